@@ -1,0 +1,49 @@
+#pragma once
+// Reading and writing JSON text.
+//
+// The writer is our own: the text must match the platform's conventions byte
+// for byte (map keys sorted, "<", ">" and "&" escaped, floating numbers in the
+// shortest form that reads back, exponent form only below 1e-6 or from 1e21).
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "jsonv/value.h"
+
+namespace jsonv {
+
+// Deepest nesting accepted when decoding; deeper input is an error.
+inline constexpr int kMaxDepth = 10000;
+
+struct ParseOptions {
+  // Objects decoded from text are maps (keys written sorted). Records keep
+  // the order of the text instead.
+  bool objects_as_records = false;
+};
+
+// Decodes one JSON value. Fails on a UTF-8 byte-order mark, trailing text,
+// nesting deeper than kMaxDepth and every syntax error. Numbers become
+// floating numbers that remember their literal text. A repeated member name
+// keeps the last value.
+tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts = {});
+
+struct WriteOptions {
+  // Two spaces per level and a space after ":" when true; compact otherwise.
+  bool indent = false;
+  // Escape "<", ">" and "&" as \u003c, \u003e, \u0026.
+  bool escape_html = true;
+};
+
+// Encodes a value. Non-finite floating numbers cannot be written: they come
+// out as null (the program never builds them; decoded input cannot hold them).
+std::string Write(const Value& v, WriteOptions opts = {});
+void WriteTo(std::string& out, const Value& v, WriteOptions opts = {});
+
+// A JSON string literal of the text, with the writer's escaping rules.
+std::string Quote(std::string_view s, bool escape_html = true);
+
+// The shortest text of a floating number as the writer puts it.
+std::string FormatFloat(double d);
+
+}  // namespace jsonv

@@ -1,0 +1,114 @@
+#include <nlohmann/json.hpp>
+
+#include "jsonv/json.h"
+
+namespace jsonv {
+
+namespace {
+
+// Builds Values straight from the SAX events, so decoded numbers keep their
+// literal text and deep input never recurses on the C++ stack.
+class Builder : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit Builder(bool records) : records_(records) {}
+
+  bool null() override { return add(Value()); }
+  bool boolean(bool b) override { return add(Value(b)); }
+  bool number_integer(number_integer_t v) override {
+    return add(Value::Number(static_cast<double>(v), std::to_string(v)));
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    return add(Value::Number(static_cast<double>(v), std::to_string(v)));
+  }
+  bool number_float(number_float_t v, const string_t& s) override {
+    return add(Value::Number(v, s));
+  }
+  bool string(string_t& s) override { return add(Value(std::move(s))); }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override {
+    if (!push()) return false;
+    stack_.push_back(Frame{Value(Object(records_)), {}});
+    return true;
+  }
+  bool key(string_t& k) override {
+    stack_.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() override { return pop(); }
+  bool start_array(std::size_t) override {
+    if (!push()) return false;
+    stack_.push_back(Frame{Value(Array{}), {}});
+    return true;
+  }
+  bool end_array() override { return pop(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    error_ = ex.what();
+    return false;
+  }
+
+  Value take() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    Value v;
+    std::string key;
+  };
+
+  bool push() {
+    if (static_cast<int>(stack_.size()) >= kMaxDepth) {
+      error_ = "exceeded max depth";
+      return false;
+    }
+    return true;
+  }
+
+  bool pop() {
+    Value v = std::move(stack_.back().v);
+    stack_.pop_back();
+    return add(std::move(v));
+  }
+
+  bool add(Value v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return true;
+    }
+    Frame& top = stack_.back();
+    if (top.v.is_array()) {
+      top.v.as_array().push_back(std::move(v));
+    } else {
+      top.v.as_object().set(std::move(top.key), std::move(v));
+    }
+    return true;
+  }
+
+  bool records_;
+  std::vector<Frame> stack_;
+  Value root_;
+  std::string error_;
+};
+
+}  // namespace
+
+tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+    return tl::make_unexpected(std::string("invalid character 'ï' looking for beginning of value"));
+  }
+  Builder b(opts.objects_as_records);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &b, nlohmann::json::input_format_t::json, true);
+  } catch (const std::exception& e) {
+    return tl::make_unexpected(std::string(e.what()));
+  }
+  if (!ok) {
+    return tl::make_unexpected(b.error().empty() ? std::string("invalid JSON") : b.error());
+  }
+  return b.take();
+}
+
+}  // namespace jsonv

@@ -1,0 +1,135 @@
+#pragma once
+// The JSON value every part of vorn passes around: payloads built by commands,
+// details of errors, decoded server answers and --json input.
+//
+// Objects come in two flavours because the printed text depends on it: a
+// record keeps its fields in the order they were added (the declared order),
+// a map is always written with its keys in ascending byte order. Numbers keep
+// apart integers made by the program and floating numbers; a number decoded
+// from JSON text is a floating number (as every decoded number is read by the
+// platform's conventions) that also remembers its literal text.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace jsonv {
+
+class Value;
+using Array = std::vector<Value>;
+
+class Object {
+ public:
+  using Member = std::pair<std::string, Value>;
+
+  Object() = default;
+  explicit Object(bool record) : record_(record) {}
+
+  static Object Record() { return Object(true); }
+  static Object Map() { return Object(false); }
+
+  bool is_record() const { return record_; }
+  void set_record(bool record) { record_ = record; }
+
+  // Sets a member, replacing the value of an existing one in place.
+  Object& set(std::string key, Value v);
+  // Sets a member only when the value is not empty (false, 0, "", null, an
+  // empty list or object): the rule for fields that are left out when empty.
+  Object& set_omitempty(std::string key, Value v);
+  bool erase(std::string_view key);
+
+  const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
+  // Member name compared without regard to ASCII case (server answers).
+  const Value* find_ci(std::string_view key) const;
+  bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+  const std::vector<Member>& members() const { return members_; }
+  std::vector<Member>& members() { return members_; }
+  // The members in the order they are written: as added for a record,
+  // ascending byte order of the keys for a map.
+  std::vector<const Member*> ordered() const;
+
+  size_t size() const { return members_.size(); }
+  bool empty() const { return members_.empty(); }
+
+  bool operator==(const Object& o) const;
+
+ private:
+  std::vector<Member> members_;
+  bool record_ = false;
+};
+
+enum class Kind { Null, Bool, Int, Double, String, Array, Object };
+
+class Value {
+ public:
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool b) : v_(b) {}
+  Value(int i) : v_(static_cast<int64_t>(i)) {}
+  Value(long i) : v_(static_cast<int64_t>(i)) {}
+  Value(long long i) : v_(static_cast<int64_t>(i)) {}
+  Value(unsigned i) : v_(static_cast<int64_t>(i)) {}
+  Value(double d) : v_(Float{d, {}}) {}
+  Value(const char* s) : v_(std::string(s)) {}
+  Value(std::string s) : v_(std::move(s)) {}
+  Value(std::string_view s) : v_(std::string(s)) {}
+  Value(Array a) : v_(std::move(a)) {}
+  Value(Object o) : v_(std::move(o)) {}
+
+  // A floating number with the literal text it was decoded from.
+  static Value Number(double d, std::string literal) {
+    Value v;
+    v.v_ = Float{d, std::move(literal)};
+    return v;
+  }
+
+  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  bool is_bool() const { return kind() == Kind::Bool; }
+  bool is_int() const { return kind() == Kind::Int; }
+  bool is_double() const { return kind() == Kind::Double; }
+  bool is_number() const { return is_int() || is_double(); }
+  bool is_string() const { return kind() == Kind::String; }
+  bool is_array() const { return kind() == Kind::Array; }
+  bool is_object() const { return kind() == Kind::Object; }
+
+  bool as_bool() const { return std::get<bool>(v_); }
+  int64_t as_int() const { return std::get<int64_t>(v_); }
+  double as_double() const { return std::get<Float>(v_).d; }
+  // Either kind of number as a double.
+  double number() const { return is_int() ? static_cast<double>(as_int()) : as_double(); }
+  // The literal text of a decoded number; empty for numbers made in code.
+  const std::string& literal() const { return std::get<Float>(v_).literal; }
+  const std::string& as_string() const { return std::get<std::string>(v_); }
+  std::string& as_string() { return std::get<std::string>(v_); }
+  const Array& as_array() const { return std::get<Array>(v_); }
+  Array& as_array() { return std::get<Array>(v_); }
+  const Object& as_object() const { return std::get<Object>(v_); }
+  Object& as_object() { return std::get<Object>(v_); }
+
+  // Member access on objects; nullptr when this is not an object or the key
+  // is missing.
+  const Value* get(std::string_view key) const;
+  const Value* get_ci(std::string_view key) const;
+
+  // The "empty value" of the left-out-when-empty rule.
+  bool is_empty() const;
+
+  bool operator==(const Value& o) const;
+
+ private:
+  struct Float {
+    double d = 0;
+    std::string literal;
+    bool operator==(const Float& o) const { return d == o.d; }
+  };
+  std::variant<std::monostate, bool, int64_t, Float, std::string, Array, Object> v_;
+};
+
+}  // namespace jsonv

@@ -1,0 +1,167 @@
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "jsonv/json.h"
+
+namespace jsonv {
+
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+// Length of a valid UTF-8 sequence at s[i], or 0 when the bytes there are not
+// one (the writer then emits U+FFFD, as the platform's own encoder does).
+size_t Utf8SeqLen(std::string_view s, size_t i) {
+  unsigned char c = s[i];
+  size_t n;
+  uint32_t cp;
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; }
+  else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; }
+  else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; }
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char d = s[i + k];
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) return 0;
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+void AppendQuoted(std::string& out, std::string_view s, bool escape_html) {
+  out.push_back('"');
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20 || (escape_html && (c == '<' || c == '>' || c == '&'))) {
+            out += "\\u00";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+          } else {
+            out.push_back(static_cast<char>(c));
+          }
+      }
+      ++i;
+      continue;
+    }
+    size_t n = Utf8SeqLen(s, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    // U+2028 and U+2029 are escaped so the text is safe inside script code.
+    if (n == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
+      out += (static_cast<unsigned char>(s[i + 2]) == 0xA8) ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(s.substr(i, n));
+    }
+    i += n;
+  }
+  out.push_back('"');
+}
+
+void Newline(std::string& out, int depth) {
+  out.push_back('\n');
+  out.append(static_cast<size_t>(depth) * 2, ' ');
+}
+
+void WriteValue(std::string& out, const Value& v, const WriteOptions& opts, int depth) {
+  switch (v.kind()) {
+    case Kind::Null: out += "null"; return;
+    case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
+    case Kind::Int: {
+      char buf[32];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.as_int());
+      out.append(buf, r.ptr);
+      return;
+    }
+    case Kind::Double: out += FormatFloat(v.as_double()); return;
+    case Kind::String: AppendQuoted(out, v.as_string(), opts.escape_html); return;
+    case Kind::Array: {
+      const Array& a = v.as_array();
+      out.push_back('[');
+      if (a.empty()) {
+        out.push_back(']');
+        return;
+      }
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        if (opts.indent) Newline(out, depth + 1);
+        WriteValue(out, a[i], opts, depth + 1);
+      }
+      if (opts.indent) Newline(out, depth);
+      out.push_back(']');
+      return;
+    }
+    case Kind::Object: {
+      const Object& o = v.as_object();
+      out.push_back('{');
+      if (o.empty()) {
+        out.push_back('}');
+        return;
+      }
+      bool first = true;
+      for (const Object::Member* m : o.ordered()) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (opts.indent) Newline(out, depth + 1);
+        AppendQuoted(out, m->first, opts.escape_html);
+        out += opts.indent ? ": " : ":";
+        WriteValue(out, m->second, opts, depth + 1);
+      }
+      if (opts.indent) Newline(out, depth);
+      out.push_back('}');
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string FormatFloat(double d) {
+  if (!std::isfinite(d)) return "null";
+  char buf[64];
+  double a = std::fabs(d);
+  if (a != 0 && (a < 1e-6 || a >= 1e21)) {
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string s(buf, r.ptr);
+    // Exponents are written without a leading zero: 1e-07 becomes 1e-7.
+    size_t e = s.find('e');
+    if (e != std::string::npos && e + 3 < s.size() + 1 && s[e + 2] == '0' && s.size() - e == 4) {
+      s.erase(e + 2, 1);
+    }
+    return s;
+  }
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+std::string Quote(std::string_view s, bool escape_html) {
+  std::string out;
+  AppendQuoted(out, s, escape_html);
+  return out;
+}
+
+void WriteTo(std::string& out, const Value& v, WriteOptions opts) { WriteValue(out, v, opts, 0); }
+
+std::string Write(const Value& v, WriteOptions opts) {
+  std::string out;
+  WriteValue(out, v, opts, 0);
+  return out;
+}
+
+}  // namespace jsonv

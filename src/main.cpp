@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("vorn: under construction");
+  return 0;
+}

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "jsonv/json.h"
+
+namespace {
+
+TEST(JsonWrite, FloatForms) {
+  struct Case {
+    double in;
+    const char* out;
+  } cases[] = {
+      {0, "0"},          {1, "1"},          {1000000, "1000000"}, {0.1, "0.1"},
+      {1e20, "100000000000000000000"},      {1e21, "1e+21"},      {1e-7, "1e-7"},
+      {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {-2.5, "-2.5"}, {123456789.125, "123456789.125"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsonv::FormatFloat(c.in), c.out) << c.in;
+}
+
+TEST(JsonWrite, MapsSortedRecordsInOrderAndEscapes) {
+  jsonv::Object rec = jsonv::Object::Record();
+  rec.set("zeta", 1).set("alpha", "<a&b>");
+  jsonv::Object map;
+  map.set("b", true).set("a", nullptr).set("\xE4\xB8\xAD", "\xE4\xB8\xAD\xE2\x80\xA8");
+  rec.set("m", map);
+  EXPECT_EQ(jsonv::Write(rec),
+            R"({"zeta":1,"alpha":"\u003ca\u0026b\u003e","m":{"a":null,"b":true,"中":"中\u2028"}})");
+  EXPECT_EQ(jsonv::Write(jsonv::Value(jsonv::Array{}), {.indent = true}), "[]");
+  EXPECT_EQ(jsonv::Write(jsonv::Value(map), {.indent = true}),
+            "{\n  \"a\": null,\n  \"b\": true,\n  \"中\": \"中\\u2028\"\n}");
+  EXPECT_EQ(jsonv::Quote("\x01\xff"), "\"\\u0001\\ufffd\"");
+}
+
+TEST(JsonParse, RejectsBomDepthAndTrailingText) {
+  EXPECT_FALSE(jsonv::Parse("\xEF\xBB\xBF{}"));
+  EXPECT_FALSE(jsonv::Parse("{} x"));
+  EXPECT_FALSE(jsonv::Parse(std::string(jsonv::kMaxDepth + 1, '[') + std::string(jsonv::kMaxDepth + 1, ']')));
+  EXPECT_TRUE(jsonv::Parse(std::string(100, '[') + std::string(100, ']')));
+}
+
+TEST(JsonParse, NumbersKeepLiteralAndRoundTrip) {
+  auto v = jsonv::Parse(R"({"b":1234567,"a":[1.50,-3e2,true,null,"x"],"b":2})");
+  ASSERT_TRUE(v) << v.error();
+  const jsonv::Value* b = v->get("b");
+  ASSERT_TRUE(b && b->is_double());
+  EXPECT_EQ(b->literal(), "2");
+  EXPECT_EQ(v->get("a")->as_array()[0].literal(), "1.50");
+  EXPECT_EQ(jsonv::Write(*v), R"({"a":[1.5,-300,true,null,"x"],"b":2})");
+  auto again = jsonv::Parse(jsonv::Write(*v));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *v);
+  EXPECT_EQ(v->get_ci("B"), b);
+}
+
+}  // namespace
