@@ -1,0 +1,46 @@
+// Reading the one configuration key the recorder needs when the run never
+// loaded the configuration (a parser error, a help request).
+#include <yaml-cpp/yaml.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "history/recorder.h"
+
+namespace history {
+namespace {
+
+// The words a boolean setting accepts; nullopt for anything else.
+std::optional<bool> ParseBoolWord(const std::string& s) {
+  if (s == "1" || s == "t" || s == "T" || s == "true" || s == "TRUE" || s == "True") return true;
+  if (s == "0" || s == "f" || s == "F" || s == "false" || s == "FALSE" || s == "False") return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ReadHistoryEnabled(const std::string& config_path) {
+  try {
+    std::ifstream in(config_path, std::ios::binary);
+    if (!in) return true;
+    std::stringstream buf;
+    buf << in.rdbuf();
+    const YAML::Node root = YAML::Load(buf.str());
+    if (!root.IsMap()) return true;
+    const YAML::Node node = root["history_enabled"];
+    if (!node.IsDefined() || node.IsNull()) return true;
+    if (const char* env = std::getenv("VORN_HISTORY_ENABLED"); env != nullptr && *env != '\0') {
+      return ParseBoolWord(env).value_or(true);
+    }
+    if (!node.IsScalar()) return true;
+    bool value = true;
+    if (!YAML::convert<bool>::decode(node, value)) return true;
+    return value;
+  } catch (...) {
+    return true;
+  }
+}
+
+}  // namespace history

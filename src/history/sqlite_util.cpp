@@ -1,0 +1,57 @@
+#include "history/sqlite_util.h"
+
+#include <chrono>
+#include <thread>
+
+namespace history::sqlite {
+
+int Stmt::Prepare(sqlite3* db, std::string_view sql, const std::vector<Param>& params) {
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  int i = 1;
+  for (const auto& p : params) {
+    if (const auto* s = std::get_if<std::string>(&p)) {
+      rc = sqlite3_bind_text(stmt_, i, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    } else {
+      rc = sqlite3_bind_int64(stmt_, i, std::get<int64_t>(p));
+    }
+    if (rc != SQLITE_OK) return rc;
+    ++i;
+  }
+  return SQLITE_OK;
+}
+
+bool IsBusy(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+int ExecRetry(sqlite3* db, std::string_view sql, const std::vector<Param>& params, int budget_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(budget_ms);
+  auto pause = std::chrono::milliseconds(2);
+  for (;;) {
+    Stmt st;
+    int rc = st.Prepare(db, sql, params);
+    if (rc == SQLITE_OK) {
+      while ((rc = st.Step()) == SQLITE_ROW) {
+      }
+      if (rc == SQLITE_DONE) return SQLITE_OK;
+    }
+    // Some lock conflicts (changing the journal mode, a first reader
+    // recovering the log) return at once without waiting in the busy
+    // handler: wait here a little and try again.
+    if (!IsBusy(rc) || Clock::now() >= deadline) return rc;
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(50)) pause *= 2;
+  }
+}
+
+std::string ErrText(sqlite3* db, int rc) {
+  if (db != nullptr && sqlite3_errcode(db) != SQLITE_OK) return sqlite3_errmsg(db);
+  return sqlite3_errstr(rc);
+}
+
+}  // namespace history::sqlite

@@ -1,0 +1,46 @@
+#pragma once
+// Thin helpers over the SQLite C API used by the store: an owning statement
+// handle with parameter binding, and a retry for the statements that may meet
+// another process's lock while the schema is being set up.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace history::sqlite {
+
+// A parameter: text or integer. The store never binds null.
+using Param = std::variant<std::string, int64_t>;
+
+class Stmt {
+ public:
+  Stmt() = default;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt() { sqlite3_finalize(stmt_); }
+
+  // Prepares `sql` and binds `params` in order; the SQLite result code.
+  int Prepare(sqlite3* db, std::string_view sql, const std::vector<Param>& params);
+  // One step: SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step() { return sqlite3_step(stmt_); }
+  int Reset() { return sqlite3_reset(stmt_); }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Whether a result code means another connection holds a lock.
+bool IsBusy(int rc);
+
+// Runs a statement without results, stepping it again while it reports a
+// lock, for up to `budget_ms` beyond the connection's own busy time-out.
+int ExecRetry(sqlite3* db, std::string_view sql, const std::vector<Param>& params, int budget_ms);
+
+// The connection's last error text, or the generic text of `rc`.
+std::string ErrText(sqlite3* db, int rc);
+
+}  // namespace history::sqlite
