@@ -1,4 +1,5 @@
 // The completion command and the hidden helper the shell scripts call.
+#include <algorithm>
 #include <ostream>
 
 #include "cli/command.h"
@@ -13,7 +14,10 @@ std::string Candidate(const std::string& word, const std::string& description) {
 }
 
 void AddSubcommands(const Command& cmd, std::string_view partial, std::vector<std::string>& out) {
-  for (const auto& c : cmd.Commands()) {
+  std::vector<const Command*> subs;
+  for (const auto& c : cmd.Commands()) subs.push_back(c.get());
+  std::sort(subs.begin(), subs.end(), [](auto* a, auto* b) { return a->Name() < b->Name(); });
+  for (const Command* c : subs) {
     if (!Listed(*c)) continue;
     if (c->Name().starts_with(partial)) {
       out.push_back(Candidate(c->Name(), c->short_help));
@@ -27,7 +31,9 @@ void AddSubcommands(const Command& cmd, std::string_view partial, std::vector<st
 
 void AddFlags(const Command& cmd, std::string_view partial, std::vector<std::string>& out) {
   bool long_only = partial.starts_with("--");
-  for (const Flag* f : cmd.VisibleFlags()) {
+  std::vector<Flag*> flags = cmd.VisibleFlags();
+  std::sort(flags.begin(), flags.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  for (const Flag* f : flags) {
     if (f->hidden) continue;
     std::string name = "--" + f->name;
     if (name.starts_with(partial)) out.push_back(Candidate(name, f->usage));

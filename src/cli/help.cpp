@@ -68,6 +68,7 @@ std::string Command::HelpText() const {
   std::vector<const Command*> subs;
   for (const auto& c : children_)
     if (detail::Listed(*c)) subs.push_back(c.get());
+  std::sort(subs.begin(), subs.end(), [](auto* a, auto* b) { return a->Name() < b->Name(); });
 
   out += "Usage:\n";
   if (Runnable()) out += "  " + UseLine() + "\n";
@@ -95,6 +96,9 @@ std::string Command::HelpText() const {
     bool mine = local_.Lookup(f->name) == f || persistent_.Lookup(f->name) == f;
     (mine ? own : inherited).push_back(f);
   }
+  auto by_name = [](const Flag* a, const Flag* b) { return a->name < b->name; };
+  std::sort(own.begin(), own.end(), by_name);
+  std::sort(inherited.begin(), inherited.end(), by_name);
   if (!own.empty()) out += "\nFlags:\n" + FlagUsages(*this, own);
   if (!inherited.empty()) out += "\nGlobal Flags:\n" + FlagUsages(*this, inherited);
   if (!subs.empty())
