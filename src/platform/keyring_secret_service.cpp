@@ -1,11 +1,10 @@
 // The credential store over the freedesktop Secret Service (gnome-keyring,
-// KeePassXC, ...), reached through libsecret on a D-Bus connection of our own.
+// KeePassXC, ...), reached through libsecret on the session bus.
 //
-// Each call opens its own connection to the session bus rather than using
-// GLib's shared one: the shared connection ends the process when the bus goes
-// away, and it would keep a bus address that changed since. Each call runs on
-// a worker thread under a deadline and is cancelled when the deadline passes,
-// so a keyring that never answers cannot hang the program.
+// Each call runs on a worker thread under a deadline and is cancelled when the
+// deadline passes, so a keyring that never answers cannot hang the program.
+// The service is talked to directly (not through libsecret's password
+// functions), so no file-based fallback store is ever chosen silently.
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
@@ -23,10 +22,6 @@ namespace {
 
 using Result = tl::expected<std::string, KeyringError>;
 using Op = std::function<Result(SecretService*, GCancellable*)>;
-
-constexpr const char* kBusName = "org.freedesktop.secrets";
-constexpr const char* kServicePath = "/org/freedesktop/secrets";
-constexpr const char* kServiceInterface = "org.freedesktop.Secret.Service";
 
 const SecretSchema* Schema() {
   static const SecretSchema schema = [] {
@@ -82,25 +77,23 @@ std::optional<std::string> SessionBusAddress() {
   return std::nullopt;
 }
 
-// Connects, builds the service proxy and runs `op` (on the worker thread).
+// Connects, opens the service and runs `op` (on the worker thread).
 Result Connect(const Op& op, GCancellable* cancellable) {
-  auto address = SessionBusAddress();
-  if (!address) {
+  // Only an existing bus is used: GLib would otherwise try to launch one.
+  if (!SessionBusAddress()) {
     return tl::unexpected(KeyringError{KeyringError::Kind::kUnreachable, "no D-Bus session bus"});
   }
   GError* err = nullptr;
-  GDBusConnection* conn = g_dbus_connection_new_for_address_sync(
-      address->c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable, &err);
+  GDBusConnection* conn = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &err);
   if (!conn) return tl::unexpected(FromGError(err, "connect to session bus"));
+  // GLib's shared session connection ends the process when the bus goes
+  // away; a keyring that disappears must only fail the call.
   g_dbus_connection_set_exit_on_close(conn, FALSE);
 
-  auto* service = static_cast<SecretService*>(
-      g_initable_new(SECRET_TYPE_SERVICE, cancellable, &err, "g-flags", G_DBUS_PROXY_FLAGS_NONE, "g-connection",
-                     conn, "g-name", kBusName, "g-object-path", kServicePath, "g-interface-name",
-                     kServiceInterface, nullptr));
+  // An uncached service object: nothing outlives the call but GLib's own
+  // connection, which is dropped once unused and so follows a changed address.
+  SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE,
+                                                    cancellable, &err);
   Result result;
   if (!service) {
     result = tl::unexpected(FromGError(err, "open secret service"));
@@ -108,7 +101,6 @@ Result Connect(const Op& op, GCancellable* cancellable) {
     result = op(service, cancellable);
     g_object_unref(service);
   }
-  g_dbus_connection_close_sync(conn, nullptr, nullptr);
   g_object_unref(conn);
   return result;
 }
