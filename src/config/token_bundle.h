@@ -23,9 +23,12 @@ struct TokenBundle {
   bool operator==(const TokenBundle&) const = default;
 };
 
+// Microsecond precision, so the far expiry of a personal access token (year 9999) fits.
+using ExpiryTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+
 // Trims blanks, then reads RFC 3339 (fraction allowed), else local time
 // YYYY-MM-DD HH:MM:SS; else "unparseable expiry time: %q".
-tl::expected<std::chrono::system_clock::time_point, std::string> ParseExpiryTime(std::string_view text);
+tl::expected<ExpiryTime, std::string> ParseExpiryTime(std::string_view text);
 
 // Compact JSON in field order: {"access_token":..,["refresh_token":..,]"expires_at":..}.
 std::string BundleToJSON(const TokenBundle& b);
