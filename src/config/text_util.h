@@ -1,0 +1,27 @@
+#pragma once
+// Small text helpers shared inside the configuration package.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace config::detail {
+
+// Trims white space at both ends: ASCII blanks and the Unicode space
+// characters (U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
+// U+205F, U+3000), so a full-width blank typed with a Chinese name goes too.
+std::string_view TrimSpace(std::string_view s);
+
+// The words a boolean setting accepts from text: 1, t, T, TRUE, true, True and
+// 0, f, F, FALSE, false, False.
+std::optional<bool> ParseBoolWord(std::string_view s);
+
+// Reads an integer from the start of the text: blanks skipped, optional sign,
+// decimal digits; what follows the digits is ignored ("15s" gives 15).
+// None without digits or beyond the 64-bit range.
+std::optional<long long> ParseLeadingInt(std::string_view s);
+
+// The whole text as a decimal integer with optional sign (no other characters).
+std::optional<long long> ParseWholeInt(std::string_view s);
+
+}  // namespace config::detail

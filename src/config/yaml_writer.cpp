@@ -1,0 +1,178 @@
+// Our own writer: yaml-cpp's emitter chooses its own quoting and layout, and
+// the file's form (key order, "" for empty texts, [] and {} for empty
+// collections, null for an absent expiry) is fixed.
+#include "config/yaml_writer.h"
+
+#include <cstdio>
+#include <string>
+
+namespace config {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Texts that a YAML reader could take for null, a boolean, a number (any base,
+// sexagesimal, .inf, .nan) or a timestamp. Anything starting like a number and
+// made only of number-ish characters counts, which over-quotes a little and
+// never under-quotes.
+bool LooksTyped(std::string_view s) {
+  if (s.empty()) return true;
+  static const char* const kWords[] = {"~", "null", "true", "false", "yes", "no", "on",
+                                       "off", "y", "n", "=", "<<", ".inf", ".nan"};
+  std::string lower = Lower(s);
+  for (const char* w : kWords)
+    if (lower == w) return true;
+  char first = s[0];
+  if (!(IsDigit(first) || first == '+' || first == '-' || first == '.')) return false;
+  bool digit = false;
+  for (char c : s) {
+    if (IsDigit(c)) digit = true;
+    else if (!(IsAlpha(c) || c == '_' || c == '.' || c == ':' || c == '+' || c == '-' || c == ' ' || c == '\t'))
+      return false;
+  }
+  return digit || lower.find("inf") != std::string::npos || lower.find("nan") != std::string::npos;
+}
+
+// Control characters and the characters YAML treats as line breaks or a byte-order mark.
+bool NeedsEscapes(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) return true;
+    if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+      return true;
+    if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBB &&
+        static_cast<unsigned char>(s[i + 2]) == 0xBF)
+      return true;
+  }
+  return false;
+}
+
+// Whether a plain scalar could be misread: indicators at the start, blanks at
+// either end, comments, "key: value" separators and flow or quote characters.
+bool NeedsQuotes(std::string_view s) {
+  static constexpr std::string_view kLeading = "-?:,[]{}#&*!|>'\"%@` \t";
+  if (kLeading.find(s.front()) != std::string_view::npos) return true;
+  if (s.back() == ' ' || s.back() == '\t' || s.back() == ':') return true;
+  static constexpr std::string_view kInside = "#,[]{}'\"`";
+  if (s.find_first_of(kInside) != std::string_view::npos) return true;
+  if (s.find(": ") != std::string_view::npos || s.find(":\t") != std::string_view::npos) return true;
+  return false;
+}
+
+std::string DoubleQuoted(std::string_view s) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      case 0: out += "\\0"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) {
+      out += "\\N";
+      i += 1;
+    } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\L" : "\\P";
+      i += 2;
+    } else if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBB &&
+               static_cast<unsigned char>(s[i + 2]) == 0xBF) {
+      out += "\\uFEFF";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string SingleQuoted(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+void Line(std::string& out, std::string_view key, const std::string& value) {
+  out.append(key).append(": ").append(value).append("\n");
+}
+
+}  // namespace
+
+std::string YAMLScalar(std::string_view text) {
+  if (NeedsEscapes(text) || LooksTyped(text)) return DoubleQuoted(text);
+  if (NeedsQuotes(text)) return SingleQuoted(text);
+  return std::string(text);
+}
+
+std::string EncodeYAML(const Config& c) {
+  std::string out;
+  auto text = [&](std::string_view key, const std::string& v) { Line(out, key, YAMLScalar(v)); };
+  auto integer = [&](std::string_view key, std::int64_t v) { Line(out, key, std::to_string(v)); };
+  auto boolean = [&](std::string_view key, bool v) { Line(out, key, v ? "true" : "false"); };
+
+  integer("version", c.Version);
+  text("base_url", c.BaseURL);
+  text("client_app", c.ClientApp);
+  text("lang", c.Lang);
+  text("default_output", c.DefaultOutput);
+  integer("history_max", c.HistoryMax);
+  boolean("history_enabled", c.HistoryEnabled);
+  text("current_user", c.CurrentUser);
+  text("current_region", c.CurrentRegion);
+  if (c.AvailableRegions.empty()) {
+    Line(out, "available_regions", "[]");
+  } else {
+    out += "available_regions:\n";
+    for (const auto& r : c.AvailableRegions) out.append("  - ").append(YAMLScalar(r)).append("\n");
+  }
+  text("current_project", c.CurrentProject);
+  text("data_cwd", c.DataCwd);
+  text("data_work_path", c.DataWorkPath);
+  text("share_personal_path", c.SharePersonalPath);
+  text("vorn_work_user_path", c.VornWorkUserPath);
+  text("username", c.Username);
+  text("token", c.Token);
+  Line(out, "token_expires_at", c.TokenExpiresAt ? YAMLScalar(*c.TokenExpiresAt) : "null");
+  text("login_time", c.LoginTime);
+  integer("timeout", c.Timeout);
+  boolean("encrypt", c.Encrypt);
+  text("user_id", c.UserID);
+  text("ruzivar_base_url", c.RuzivarBaseURL);
+  text("terminal_url", c.TerminalURL);
+  text("terminal_token", c.TerminalToken);
+  text("terminal_task_id", c.TerminalTaskID);
+  text("terminal_workspace_id", c.TerminalWorkspaceID);
+  text("terminal_workspace_status", c.TerminalWorkspaceStatus);
+  if (c.Tools.empty()) {
+    Line(out, "tools", "{}");
+  } else {
+    out += "tools:\n";
+    for (const auto& [name, path] : c.Tools) out.append("  ").append(YAMLScalar(name)).append(": ").append(YAMLScalar(path)).append("\n");
+  }
+  return out;
+}
+
+}  // namespace config

@@ -1,0 +1,57 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+
+tl::expected<FileLock, std::string> FileLock::Open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return tl::unexpected(std::string(std::strerror(errno)));
+  return FileLock(fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), locked_(std::exchange(other.locked_, false)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    locked_ = std::exchange(other.locked_, false);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() { Close(); }
+
+void FileLock::Close() {
+  if (fd_ < 0) return;
+  if (locked_) (void)Unlock();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+tl::expected<void, std::string> FileLock::TryLockExclusive() {
+  int rc;
+  do {
+    rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return tl::unexpected("flock exclusive error: " + std::string(std::strerror(errno)));
+  locked_ = true;
+  return {};
+}
+
+tl::expected<void, std::string> FileLock::Unlock() {
+  if (::flock(fd_, LOCK_UN) != 0)
+    return tl::unexpected("flock unlock error: " + std::string(std::strerror(errno)));
+  locked_ = false;
+  return {};
+}
+
+}  // namespace platform
