@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <mutex>
-#include <sstream>
-#include <sys/stat.h>
 
 #include "config/config.h"
 #include "config/config_keys.h"
@@ -72,21 +71,28 @@ tl::expected<bool, std::string> ToBool(const std::string& key, const std::string
 }
 
 // Reads the file into a map of lower-cased keys; a missing file gives an empty map.
-tl::expected<YAML::Node, std::string> ReadFile(const std::string& path, bool& exists) {
-  exists = false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+tl::expected<YAML::Node, std::string> ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return YAML::Node(YAML::NodeType::Map);
-    return Unexpected("stat " + path + ": " + std::strerror(errno));
+    return Unexpected("open " + path + ": " + std::strerror(errno));
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Unexpected("open " + path + ": " + std::strerror(errno));
-  std::stringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return Unexpected("read " + path + ": " + std::strerror(errno));
-  exists = true;
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::string msg = "read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return Unexpected(msg);
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
   try {
-    YAML::Node root = YAML::Load(buf.str());
+    YAML::Node root = YAML::Load(text);
     if (root.IsNull()) return YAML::Node(YAML::NodeType::Map);
     if (!root.IsMap()) return Unexpected("yaml: the document is not a mapping of keys to values");
     return root;
@@ -104,8 +110,7 @@ void SetLegacyTokenMigration(LegacyTokenMigration migration) {
 
 tl::expected<Config, std::string> Load() {
   Config cfg;
-  bool exists = false;
-  auto root = ReadFile(ConfigPath(), exists);
+  auto root = ReadFile(ConfigPath());
   if (!root) return Unexpected("config read error: " + root.error());
 
   // Collect the keys the file holds (names compared without regard to case).

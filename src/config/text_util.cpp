@@ -36,7 +36,7 @@ size_t SpaceAtBack(std::string_view s) {
   for (size_t len = 1; len <= 3 && len <= s.size(); ++len) {
     std::string_view tail = s.substr(s.size() - len);
     unsigned char lead = static_cast<unsigned char>(tail[0]);
-    if (len > 1 && (lead & 0xC0) == 0x80) continue;  // still inside a sequence
+    if ((lead & 0xC0) == 0x80) continue;  // inside a multi-byte character
     return SpaceAtFront(tail) == len ? len : 0;
   }
   return 0;
