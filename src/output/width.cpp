@@ -147,9 +147,10 @@ std::string SanitizeCellText(std::string_view s) {
     size_t len = 0;
     char32_t cp = DecodeRune(s, i, &len);
     bool invalid = cp == 0xFFFD && len == 1;
-    bool control = (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || (cp >= 0x7F && cp <= 0x9F);
-    if (invalid || control) {
+    if (invalid || (cp >= 0x80 && cp <= 0x9F)) {
       AppendRune(out, 0xFFFD);
+    } else if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0x7F) {
+      AppendRune(out, cp == 0x7F ? 0x2421 : 0x2400 + cp);  // control pictures: ␀ … ␟, ␡
     } else {
       out.append(s.substr(i, len));
     }

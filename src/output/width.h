@@ -44,10 +44,12 @@ inline std::string CutToWidth(std::string_view s, int width) {
   return CutToWidth(s, width, TableAmbiguousWide());
 }
 
-// Text from the server or from files, made safe to become a table cell:
-// control characters that could drive the terminal (C0 other than tab, line
-// feed and carriage return, which the table layout consumes itself; DEL; C1)
-// and invalid UTF-8 bytes each become U+FFFD.
+// Text from the server or from files, made safe to become a table cell, so
+// that no crafted name can drive the terminal: C0 control characters other
+// than tab, line feed and carriage return (which the table layout consumes
+// itself) and DEL become their visible Control Pictures (ESC shows as
+// U+241B, BEL as U+2407, DEL as U+2421; one cell wide); C1 control
+// characters and invalid UTF-8 bytes become U+FFFD.
 std::string SanitizeCellText(std::string_view s);
 
 // Decoding helper: the code point at s[i] and its length in bytes; invalid
