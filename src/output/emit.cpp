@@ -1,0 +1,93 @@
+#include "output/emit.h"
+
+#include <iostream>
+
+namespace output {
+namespace {
+
+EmitResult EmitAny(std::optional<jsonv::Value> payload, const std::vector<Option>& opts) {
+  EmitSettings s;
+  for (const auto& opt : opts) {
+    if (opt) opt(s);
+  }
+  std::string lang = s.lang.empty() ? "en" : s.lang;
+
+  Envelope env;
+  if (!s.message.empty()) {
+    env.message = s.message;
+  } else if (!s.err) {
+    env.message = "success";
+  } else {
+    env.message = s.err->Msg(lang == "zh" ? "zh" : "en");
+  }
+  env.request_id = NewRequestID();
+  env.exit_code = s.exit_code;
+  env.data = std::move(payload);
+  env.metadata = Metadata{s.page, s.page_size, s.total, ElapsedMs()};
+  if (s.err) env.error = BuildErrorInfo(*s.err, lang);
+
+  std::ostream& w = s.writer != nullptr ? *s.writer : std::cout;
+  if (s.format == "table") return RenderTable(w, env, s.table_fn);
+  if (s.format == "ndjson") {
+    if (s.records) return RenderNDJSONRecords(w, env, *s.records, s.summary);
+    return RenderNDJSON(w, env);
+  }
+  return RenderJSON(w, env);
+}
+
+}  // namespace
+
+Option WithOutput(std::string format) {
+  return [format = std::move(format)](EmitSettings& s) { s.format = format; };
+}
+Option WithLang(std::string lang) {
+  return [lang = std::move(lang)](EmitSettings& s) { s.lang = lang; };
+}
+Option WithExitCode(int64_t code) {
+  return [code](EmitSettings& s) { s.exit_code = code; };
+}
+Option WithError(codes::CliError err) {
+  return [err = std::move(err)](EmitSettings& s) { s.err = err; };
+}
+Option WithMessage(std::string msg) {
+  return [msg = std::move(msg)](EmitSettings& s) { s.message = msg; };
+}
+Option WithTable(TableFunc fn) {
+  return [fn = std::move(fn)](EmitSettings& s) { s.table_fn = fn; };
+}
+Option WithPagination(int64_t page, int64_t pageSize, int64_t total) {
+  return [=](EmitSettings& s) {
+    s.page = page;
+    s.page_size = pageSize;
+    s.total = total;
+  };
+}
+Option WithRecords(jsonv::Value records) {
+  Records r;
+  if (records.is_array()) {
+    r.is_list = true;
+    for (auto& item : records.as_array()) r.lines.push_back(RecordLine{std::move(item), {}, {}, {}});
+  }
+  return [r = std::move(r)](EmitSettings& s) { s.records = r; };
+}
+Option WithRecords(std::vector<RecordLine> lines) {
+  Records r{true, std::move(lines)};
+  return [r = std::move(r)](EmitSettings& s) { s.records = r; };
+}
+Option WithSummary(int64_t total, int64_t success, int64_t failed) {
+  return [=](EmitSettings& s) { s.summary = SummaryCounts{total, success, failed, {}}; };
+}
+Option WithSummaryFailedItems(jsonv::Array items) {
+  return [items = std::move(items)](EmitSettings& s) {
+    if (!s.summary) s.summary = SummaryCounts{};
+    s.summary->failed_items = items;
+  };
+}
+Option WithWriter(std::ostream& w) {
+  return [&w](EmitSettings& s) { s.writer = &w; };
+}
+
+EmitResult Emit(const jsonv::Value& payload, const std::vector<Option>& opts) { return EmitAny(payload, opts); }
+EmitResult EmitNoPayload(const std::vector<Option>& opts) { return EmitAny(std::nullopt, opts); }
+
+}  // namespace output

@@ -1,0 +1,119 @@
+#pragma once
+// The emitter every command ends with: wraps the payload in the result
+// envelope and writes it as a table, one indented JSON document or NDJSON
+// lines.
+//
+//   return output::Emit(payload, {output::WithOutput(format),
+//                                 output::WithTable(RenderMyTable),
+//                                 output::WithPagination(page, size, total)});
+//
+// Options are applied in the order given; a later option of the same kind
+// wins. The emitter never writes to standard error and never decides the
+// process exit code: the envelope's exit_code is only the number passed.
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "codes/cli_error.h"
+#include "jsonv/value.h"
+#include "output/envelope.h"
+
+namespace output {
+
+// What Emit and the renderers fail with (write or encoding failures, or the
+// table function's own error, handed back unchanged).
+using EmitResult = tl::expected<void, codes::Error>;
+
+// A command's table renderer: writes the payload (as passed to Emit; null
+// when there is none) to the stream.
+using TableFunc = std::function<EmitResult(std::ostream& w, const jsonv::Value& payload)>;
+
+// One line of the NDJSON record mode built by the program itself, with its
+// own error object, exit code and message where set (else the envelope's).
+// Data that came from the server or from files is passed as plain values:
+// keys such as "_error" or "_exit_code" in it are ordinary data.
+struct RecordLine {
+  jsonv::Value data;
+  std::optional<ErrorInfo> error;
+  std::optional<int64_t> exit_code;
+  std::optional<std::string> message;
+};
+
+// Replaces the counts of the NDJSON end line in record mode.
+struct SummaryCounts {
+  int64_t total = 0;
+  int64_t success = 0;
+  int64_t failed = 0;
+  jsonv::Array failed_items;  // objects; written as "failed_items" when not empty
+};
+
+// The records of the NDJSON record mode: a list (of plain values or of
+// program-built lines), or some other value, which makes the emitter fall
+// back to the plain NDJSON form.
+struct Records {
+  bool is_list = false;
+  std::vector<RecordLine> lines;
+};
+
+// The emitter's settings; options change them.
+struct EmitSettings {
+  std::ostream* writer = nullptr;  // standard output when not set
+  std::string format = "table";
+  std::string lang;
+  int64_t exit_code = 0;
+  std::optional<codes::CliError> err;
+  std::string message;
+  TableFunc table_fn;
+  int64_t page = 0;
+  int64_t page_size = 0;
+  int64_t total = 0;
+  std::optional<Records> records;
+  std::optional<SummaryCounts> summary;
+};
+
+using Option = std::function<void(EmitSettings&)>;
+
+Option WithOutput(std::string format);  // "table", "json", "ndjson"; anything else is JSON
+Option WithLang(std::string lang);      // only "zh" selects Chinese
+Option WithExitCode(int64_t code);
+Option WithError(codes::CliError err);
+Option WithMessage(std::string msg);    // an empty text counts as not given
+Option WithTable(TableFunc fn);
+Option WithPagination(int64_t page, int64_t pageSize, int64_t total);
+// A list value: one envelope line per element, the element as its data.
+// Any other value: the plain NDJSON form.
+Option WithRecords(jsonv::Value records);
+// Lines built by the program, each able to set its error, exit code and message.
+Option WithRecords(std::vector<RecordLine> lines);
+Option WithSummary(int64_t total, int64_t success, int64_t failed);  // drops earlier failed items
+Option WithSummaryFailedItems(jsonv::Array items);  // makes a zero summary when none
+// The stream written to instead of standard output.
+Option WithWriter(std::ostream& w);
+
+// Builds the envelope around `payload` and writes it in the chosen format.
+EmitResult Emit(const jsonv::Value& payload, const std::vector<Option>& opts = {});
+// The same for a result without any payload (a CLI error without details):
+// no NDJSON data line; the table format shows the message.
+EmitResult EmitNoPayload(const std::vector<Option>& opts = {});
+
+// The renderers behind Emit.
+EmitResult RenderJSON(std::ostream& w, const Envelope& env);
+EmitResult RenderNDJSON(std::ostream& w, const Envelope& env);
+EmitResult RenderNDJSONRecords(std::ostream& w, const Envelope& env, const Records& records,
+                               const std::optional<SummaryCounts>& summary);
+// The table format: the error table when the envelope has an error, else
+// the command's renderer, else the generic tables; then the page line.
+EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& table_fn);
+
+// The envelope as its indented JSON document (without the final line feed);
+// fails with the writer's reason for values JSON cannot hold.
+tl::expected<std::string, std::string> RenderEnvelopeJSON(const Envelope& env);
+// The reason a value cannot be written as JSON (a non-finite number), if any.
+std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v);
+
+}  // namespace output

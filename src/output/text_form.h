@@ -1,0 +1,22 @@
+#pragma once
+// The default text form of a value, as generic tables and the merged-
+// parameter readers show non-text values:
+//   text            unchanged (also inside lists and objects: no quotes)
+//   true / false    true / false
+//   null            <nil>
+//   integer         decimal
+//   floating        shortest form that reads back; exponent form ("1e+06",
+//                   "1.5e-05", at least two exponent digits) when the decimal
+//                   exponent is below -4 or at least 6
+//   object          map[k1:v1 k2:v2] with keys in ascending byte order
+//   list            [a b c]
+#include <string>
+
+#include "jsonv/value.h"
+
+namespace output {
+
+std::string DefaultText(const jsonv::Value& v);
+std::string DefaultFloatText(double d);
+
+}  // namespace output

@@ -1,0 +1,162 @@
+#include "output/width.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include <utf8proc.h>
+
+#include "output/east_asian_ambiguous.h"
+
+namespace output {
+namespace {
+
+std::atomic<bool> g_table_ambiguous_wide{false};
+
+// Length in bytes of the terminal escape sequence starting at s[i] (an ESC):
+// CSI ("ESC [" ... final byte 0x40-0x7E), OSC ("ESC ]" ... BEL or ESC \),
+// otherwise ESC and one more byte.
+size_t EscapeLength(std::string_view s, size_t i) {
+  size_t j = i + 1;
+  if (j >= s.size()) return 1;
+  if (s[j] == '[') {
+    for (++j; j < s.size(); ++j) {
+      auto c = static_cast<unsigned char>(s[j]);
+      if (c >= 0x40 && c <= 0x7E) return j + 1 - i;
+    }
+    return s.size() - i;
+  }
+  if (s[j] == ']') {
+    for (++j; j < s.size(); ++j) {
+      if (s[j] == '\a') return j + 1 - i;
+      if (s[j] == '\x1b' && j + 1 < s.size() && s[j + 1] == '\\') return j + 2 - i;
+    }
+    return s.size() - i;
+  }
+  return 2;
+}
+
+bool StartsWithAny(const char* v) {
+  std::string_view s(v);
+  return s.starts_with("ja") || s.starts_with("ko") || s.starts_with("zh");
+}
+
+}  // namespace
+
+void SetTableAmbiguousWide(bool wide) { g_table_ambiguous_wide.store(wide); }
+bool TableAmbiguousWide() { return g_table_ambiguous_wide.load(); }
+
+bool LocaleIsEastAsian(const char* lc_all, const char* lc_ctype, const char* lang) {
+  for (const char* v : {lc_all, lc_ctype, lang}) {
+    if (v != nullptr && *v != '\0') return StartsWithAny(v);
+  }
+  return false;
+}
+
+bool LocaleAmbiguousWide() {
+  static const bool wide =
+      LocaleIsEastAsian(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  return wide;
+}
+
+char32_t DecodeRune(std::string_view s, size_t i, size_t* len) {
+  utf8proc_int32_t cp = 0;
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                            static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+  if (n <= 0) {
+    *len = 1;
+    return 0xFFFD;
+  }
+  *len = static_cast<size_t>(n);
+  return static_cast<char32_t>(cp);
+}
+
+void AppendRune(std::string& out, char32_t cp) {
+  utf8proc_uint8_t buf[4];
+  auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+}
+
+int RuneWidth(char32_t cp, bool ambiguous_wide) {
+  if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return 0;
+  if (cp >= 0x2500 && cp <= 0x259F) return 1;
+  int w = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+  if (w <= 0) return 0;
+  if (ambiguous_wide && IsEastAsianAmbiguous(cp)) return 2;
+  return w > 2 ? 2 : w;
+}
+
+int StringWidth(std::string_view s, bool ambiguous_wide) {
+  int total = 0;
+  int cluster_width = 0;  // width of the current cluster's first non-zero character
+  utf8proc_int32_t state = 0;
+  char32_t prev = 0;
+  bool have_prev = false;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\x1b') {
+      i += EscapeLength(s, i);
+      continue;
+    }
+    size_t len = 0;
+    char32_t cp = DecodeRune(s, i, &len);
+    i += len;
+    bool boundary = !have_prev || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
+                                                                   static_cast<utf8proc_int32_t>(cp), &state);
+    if (boundary) {
+      total += cluster_width;
+      cluster_width = 0;
+    }
+    if (cluster_width == 0) cluster_width = RuneWidth(cp, ambiguous_wide);
+    prev = cp;
+    have_prev = true;
+  }
+  return total + cluster_width;
+}
+
+std::string CutToWidth(std::string_view s, int width, bool ambiguous_wide) {
+  std::string out;
+  if (width <= 0) return out;
+  int sum = 0;
+  bool cut = false;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\x1b') {
+      size_t n = EscapeLength(s, i);
+      out.append(s.substr(i, n));
+      i += n;
+      continue;
+    }
+    size_t len = 0;
+    char32_t cp = DecodeRune(s, i, &len);
+    if (!cut) {
+      int w = RuneWidth(cp, ambiguous_wide);
+      if (sum + w > width) {
+        cut = true;
+      } else {
+        sum += w;
+        out.append(s.substr(i, len));
+      }
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string SanitizeCellText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 0;
+    char32_t cp = DecodeRune(s, i, &len);
+    bool invalid = cp == 0xFFFD && len == 1;
+    if (invalid || (cp >= 0x80 && cp <= 0x9F)) {
+      AppendRune(out, 0xFFFD);
+    } else if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0x7F) {
+      AppendRune(out, cp == 0x7F ? 0x2421 : 0x2400 + cp);  // control pictures: ␀ … ␟, ␡
+    } else {
+      out.append(s.substr(i, len));
+    }
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace output

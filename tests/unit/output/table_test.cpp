@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "output/table.h"
+#include "output/width.h"
+
+namespace output {
+namespace {
+
+// Tables are drawn as the program draws them: ambiguous characters two cells.
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = TableAmbiguousWide();
+    SetTableAmbiguousWide(true);
+  }
+  void TearDown() override { SetTableAmbiguousWide(saved_); }
+
+  static std::string List(const ListTableConfig& cfg, const std::vector<Row>& rows) {
+    std::ostringstream out;
+    RenderListTable(out, cfg, rows);
+    return out.str();
+  }
+
+ private:
+  bool saved_ = false;
+};
+
+struct ListCase {
+  const char* name;
+  ListTableConfig cfg;
+  std::vector<Row> rows;
+  std::string want;
+};
+
+TEST_F(TableTest, ListLayouts) {
+  const ListCase cases[] = {
+      {"basic", {{"Name", "Size"}, {}, {}, false}, {{"a", "12"}, {"bcdef", ""}},
+       "+------+-----+\n"
+       "|NAME  |SIZE |\n"
+       "+------+-----+\n"
+       "|a     |12   |\n"
+       "|bcdef |     |\n"
+       "+------+-----+\n"},
+      {"headers without rows", {{"Name"}, {}, {}, false}, {},
+       "+-----+\n"
+       "|NAME |\n"
+       "+-----+\n"
+       "+-----+\n"},
+      {"nothing at all", {}, {}, ""},
+      {"rows without headers have no header rule", {}, {{"a", "b"}},
+       "+--+--+\n"
+       "|a |b |\n"
+       "+--+--+\n"},
+      {"cut cell", {{"Col"}, {5}, {}, false}, {{"abcdefgh"}},
+       "+------+\n"
+       "|COL   |\n"
+       "+------+\n"
+       "|abcde |\n"
+       "+------+\n"},
+      {"cut header", {{"Project Name"}, {3}, {}, false}, {{"x"}},
+       "+----+\n"
+       "|PRO |\n"
+       "+----+\n"
+       "|x   |\n"
+       "+----+\n"},
+      {"wide characters cut", {{"N"}, {5}, {}, false}, {{"三个字"}},
+       "+------+\n"
+       "|N     |\n"
+       "+------+\n"
+       "|三个  |\n"
+       "+------+\n"},
+      {"ambiguous character takes two cells", {{"X"}, {}, {}, false}, {{"①"}},
+       "+---+\n"
+       "|X  |\n"
+       "+---+\n"
+       "|① |\n"
+       "+---+\n"},
+      {"line break makes a taller row", {{"H1", "H2"}, {}, {}, false}, {{"a\nb", "c"}},
+       "+---+---+\n"
+       "|H1 |H2 |\n"
+       "+---+---+\n"
+       "|a  |c  |\n"
+       "|b  |   |\n"
+       "+---+---+\n"},
+      {"limit counts all lines; width from uncut lines", {{"H"}, {5}, {}, false}, {{"abc\ndefg"}},
+       "+-----+\n"
+       "|H    |\n"
+       "+-----+\n"
+       "|abc  |\n"
+       "|de   |\n"
+       "+-----+\n"},
+      {"separate rows", {{"A"}, {}, {}, true}, {{"x"}, {"y"}},
+       "+--+\n"
+       "|A |\n"
+       "+--+\n"
+       "|x |\n"
+       "+--+\n"
+       "|y |\n"
+       "+--+\n"},
+      {"longer row adds a column", {{"A"}, {}, {}, false}, {{"x", "yy"}},
+       "+--+---+\n"
+       "|A |   |\n"
+       "+--+---+\n"
+       "|x |yy |\n"
+       "+--+---+\n"},
+      {"shorter row gets empty cells", {{"A", "B"}, {}, {}, false}, {{"x"}},
+       "+--+--+\n"
+       "|A |B |\n"
+       "+--+--+\n"
+       "|x |  |\n"
+       "+--+--+\n"},
+      {"alignments; header stays left", {{"Name", "Value", "Mid"}, {}, {Align::Right, Align::Center, Align::Center}, false},
+       {{"ab", "c", "d"}},
+       "+-----+------+----+\n"
+       "|NAME |VALUE |MID |\n"
+       "+-----+------+----+\n"
+       "|  ab |  c   | d  |\n"
+       "+-----+------+----+\n"},
+      {"tab, CRLF and lone CR", {{"T"}, {}, {}, false}, {{"a\tb"}, {"x\r\ny"}, {"abc\rX"}},
+       "+-------+\n"
+       "|T      |\n"
+       "+-------+\n"
+       "|a    b |\n"
+       "|x      |\n"
+       "|y      |\n"
+       "|Xbc    |\n"
+       "+-------+\n"},
+      {"header upper-cased by Unicode (é is ambiguous: two cells)", {{"émoji"}, {}, {}, false}, {},
+       "+-------+\n"
+       "|ÉMOJI  |\n"
+       "+-------+\n"
+       "+-------+\n"},
+      {"left alignment drops trailing blanks", {{"Wide"}, {}, {}, false}, {{"a  "}},
+       "+-----+\n"
+       "|WIDE |\n"
+       "+-----+\n"
+       "|a    |\n"
+       "+-----+\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(List(c.cfg, c.rows), c.want) << c.name;
+}
+
+TEST_F(TableTest, RightAlignmentWithPadding) {
+  // "  ab" keeps its width 4 but is re-aligned flush right.
+  EXPECT_EQ(List({{"H"}, {}, {Align::Right}, false}, {{"  ab"}, {"x"}}),
+            "+-----+\n"
+            "|H    |\n"
+            "+-----+\n"
+            "|  ab |\n"
+            "|   x |\n"
+            "+-----+\n");
+}
+
+TEST_F(TableTest, AmbiguousNarrowWithoutTheSwitch) {
+  SetTableAmbiguousWide(false);
+  EXPECT_EQ(List({{"X"}, {}, {}, false}, {{"①"}}),
+            "+--+\n"
+            "|X |\n"
+            "+--+\n"
+            "|① |\n"
+            "+--+\n");
+}
+
+TEST_F(TableTest, ControlCharactersFromDataAreReplaced) {
+  // A crafted name must not clear the screen or set the window title.
+  std::string got = List({{"Name"}, {}, {}, false}, {{"a\x1b[2J"}, {"t\x1b]0;x\x07"}, {"c1\xc2\x9b"}});
+  EXPECT_EQ(got.find('\x1b'), std::string::npos);
+  EXPECT_EQ(got.find('\x07'), std::string::npos);
+  // Control pictures are one cell; U+FFFD (for C1) is ambiguous: two cells.
+  EXPECT_EQ(got,
+            "+--------+\n"
+            "|NAME    |\n"
+            "+--------+\n"
+            "|a\u241B[2J   |\n"
+            "|t\u241B]0;x\u2407 |\n"
+            "|c1\uFFFD    |\n"
+            "+--------+\n");
+}
+
+TEST_F(TableTest, ColouredCellsKeepTheProgramsColourOnly) {
+  std::string got = List({{"Name", "Size"}, {}, {}, false},
+                         {{Colored("dir", Color::Blue), "4"}, {Colored("x\x1b[31m", Color::Blue), "1"}});
+  EXPECT_EQ(got,
+            "+-------+-----+\n"
+            "|NAME   |SIZE |\n"
+            "+-------+-----+\n"
+            "|\x1b[34mdir\x1b[0m    |4    |\n"
+            "|\x1b[34mx\u241B[31m\x1b[0m |1    |\n"
+            "+-------+-----+\n");
+}
+
+TEST_F(TableTest, KeyValueTables) {
+  const KVPairs pairs = {{"name", "abc"}, {"size", "12"}};
+  struct Case {
+    const char* name;
+    bool header;
+    KVPairs pairs;
+    int max;
+    std::string want;
+  } cases[] = {
+      {"with header", true, pairs, 0,
+       "+-----+------+\n"
+       "|KEY  |VALUE |\n"
+       "+-----+------+\n"
+       "|name |  abc |\n"
+       "|size |   12 |\n"
+       "+-----+------+\n"},
+      {"without header: no header rule", false, pairs, 0,
+       "+-----+----+\n"
+       "|name |abc |\n"
+       "|size | 12 |\n"
+       "+-----+----+\n"},
+      {"value cut, key never", false, {{"a long key", "abcdefgh"}}, 5,
+       "+-----------+------+\n"
+       "|a long key |abcde |\n"
+       "+-----------+------+\n"},
+      {"header and no pairs", true, {}, 80,
+       "+----+------+\n"
+       "|KEY |VALUE |\n"
+       "+----+------+\n"
+       "+----+------+\n"},
+      {"no header and no pairs", false, {}, 80, ""},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    if (c.header) {
+      RenderKVTable(out, c.pairs, c.max);
+    } else {
+      RenderKVTableNoHeader(out, c.pairs, c.max);
+    }
+    EXPECT_EQ(out.str(), c.want) << c.name;
+  }
+}
+
+TEST_F(TableTest, TruncateMiddle) {
+  struct Case {
+    std::string s;
+    int max;
+    bool ambiguous_wide;
+    std::string want;
+  } cases[] = {
+      {"abcdefghij", 8, false, "abcde..."},
+      {"abcdef", 3, false, "abc"},
+      {"abcdef", 1, false, "a"},
+      {"a\nb", 0, false, "a b"},
+      {"a\nb", -4, false, "a b"},
+      {"一二三四五六", 7, false, "一二..."},
+      {"abcde", 5, false, "abcde"},
+      {"a\nbcdefgh", 6, false, "a b..."},
+      {"①②③④⑤", 8, false, "①②③④⑤"},  // one cell each: fits
+      {"①②③④⑤", 8, true, "①②..."},     // East Asian locale: two cells each
+      {"①②③", 2, false, "①"},            // widths 1 to 3 cut as tables count
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TruncateMiddle(c.s, c.max, c.ambiguous_wide), c.want) << c.s << " @" << c.max;
+  }
+}
+
+}  // namespace
+}  // namespace output

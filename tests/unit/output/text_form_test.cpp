@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "jsonv/json.h"
+#include "output/text_form.h"
+
+namespace output {
+namespace {
+
+TEST(DefaultFloatText, ShortestWithExponentOutsideMinus4To5) {
+  struct Case {
+    double d;
+    const char* want;
+  } cases[] = {
+      {3, "3"},
+      {3.5, "3.5"},
+      {20, "20"},
+      {999999, "999999"},
+      {1000000, "1e+06"},
+      {1234567, "1.234567e+06"},
+      {123456.7, "123456.7"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {-1.5e-7, "-1.5e-07"},
+      {1e21, "1e+21"},
+      {1e100, "1e+100"},
+      {0.1, "0.1"},
+      {0, "0"},
+      {-2.5, "-2.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DefaultFloatText(c.d), c.want) << c.want;
+}
+
+TEST(DefaultText, DecodedValues) {
+  struct Case {
+    const char* json;
+    const char* want;
+  } cases[] = {
+      {R"("text")", "text"},
+      {"true", "true"},
+      {"false", "false"},
+      {"null", "<nil>"},
+      {"1234567", "1.234567e+06"},
+      {"[]", "[]"},
+      {"{}", "map[]"},
+      {R"(["a","b c",1])", "[a b c 1]"},
+      {R"({"a":1,"b":[true,null]})", "map[a:1 b:[true <nil>]]"},
+      {R"({"z":{"y":"v","x":2.5},"a":[]})", "map[a:[] z:map[x:2.5 y:v]]"},
+  };
+  for (const auto& c : cases) {
+    auto v = jsonv::Parse(c.json);
+    ASSERT_TRUE(v) << c.json;
+    EXPECT_EQ(DefaultText(*v), c.want) << c.json;
+  }
+}
+
+TEST(DefaultText, ProgramValues) {
+  EXPECT_EQ(DefaultText(jsonv::Value(42)), "42");
+  auto rec = jsonv::Object::Record();
+  rec.set("z", 1);
+  rec.set("a", "x");
+  EXPECT_EQ(DefaultText(rec), "map[a:x z:1]");
+}
+
+}  // namespace
+}  // namespace output

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "output/width.h"
+
+namespace output {
+namespace {
+
+struct RuneCase {
+  char32_t cp;
+  int narrow;  // ambiguous characters one cell
+  int wide;    // ambiguous characters two cells
+};
+
+TEST(RuneWidth, FollowsEastAsianWidth) {
+  const RuneCase cases[] = {
+      {U'a', 1, 1},
+      {U'\n', 0, 0},
+      {0x07, 0, 0},      // BEL
+      {0x85, 0, 0},      // C1 control
+      {0x0301, 0, 0},    // combining acute accent (class A, still zero)
+      {0x200B, 0, 0},    // zero width space
+      {U'中', 2, 2},
+      {0xFF21, 2, 2},    // fullwidth A
+      {0x1F600, 2, 2},   // emoji
+      {U'①', 1, 2},     // circled digit: ambiguous
+      {U'α', 1, 2},     // Greek: ambiguous
+      {0xFFFD, 1, 2},    // replacement character: ambiguous
+      {0x2500, 1, 1},    // box drawing: always one
+      {0x2588, 1, 1},    // full block: always one
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RuneWidth(c.cp, false), c.narrow) << std::hex << static_cast<uint32_t>(c.cp);
+    EXPECT_EQ(RuneWidth(c.cp, true), c.wide) << std::hex << static_cast<uint32_t>(c.cp);
+  }
+}
+
+TEST(StringWidth, CountsClustersAndSkipsEscapes) {
+  struct Case {
+    std::string s;
+    int width;
+  } cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"中文", 4},
+      {"e\u0301", 1},
+      {"\x1b[31mred\x1b[0m", 3},
+      {"\x1b]0;title\x07" "ab", 2},
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},  // one family emoji
+      {"①②", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StringWidth(c.s, false), c.width) << c.s;
+  EXPECT_EQ(StringWidth("①②", true), 4);
+}
+
+TEST(CutToWidth, KeepsWhatFits) {
+  struct Case {
+    std::string s;
+    int width;
+    std::string want;
+  } cases[] = {
+      {"abcdefgh", 5, "abcde"},
+      {"abc", 0, ""},
+      {"abc", -1, ""},
+      {"abc", 10, "abc"},
+      {"三个字", 5, "三个"},
+      {"abc\ndefg", 5, "abc\nde"},
+      {"\x1b[31mabcdef\x1b[0m", 3, "\x1b[31mabc\x1b[0m"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CutToWidth(c.s, c.width, true), c.want) << c.s;
+  EXPECT_EQ(CutToWidth("①②③", 3, true), "①");
+  EXPECT_EQ(CutToWidth("①②③", 3, false), "①②③");
+}
+
+TEST(LocaleIsEastAsian, FirstSetVariableDecides) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool want;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "zh_CN.UTF-8", true},
+      {nullptr, nullptr, "ja_JP.UTF-8", true},
+      {nullptr, "ko_KR.UTF-8", "en_US.UTF-8", true},
+      {"C", nullptr, "zh_CN.UTF-8", false},
+      {"", "", "zh_TW.Big5", true},
+      {"en_US.UTF-8", "zh_CN.UTF-8", nullptr, false},
+      {nullptr, nullptr, "POSIX", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocaleIsEastAsian(c.lc_all, c.lc_ctype, c.lang), c.want);
+}
+
+TEST(SanitizeCellText, ReplacesTerminalControls) {
+  struct Case {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"plain 中文", "plain 中文"},
+      {"tab\tline\nbreak\r\n", "tab\tline\nbreak\r\n"},  // consumed by the table layout
+      {"evil\x1b[2Jname", "evil\u241B[2Jname"},
+      {"bell\a", "bell\u2407"},
+      {"del\x7f", "del\u2421"},
+      {"csi\xc2\x9b" "31m", "csi\uFFFD31m"},  // C1 CSI
+      {"bad\xff byte", "bad\uFFFD byte"},
+      {std::string("nul\0x", 5), "nul\u2400x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SanitizeCellText(c.in), c.want) << c.in;
+}
+
+}  // namespace
+}  // namespace output
