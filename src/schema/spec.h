@@ -14,29 +14,29 @@ namespace schema {
 
 // One input of a command (flag or positional argument).
 struct Parameter {
-  std::string name;         // "name"
-  std::string type;         // "type": "string", "integer", "boolean", "array"
+  std::string name{};         // "name"
+  std::string type{};         // "type": "string", "integer", "boolean", "array"
   bool required = false;    // "required"
-  std::string description;  // "description"
-  std::vector<std::string> enum_values;  // "enum", left out when empty
-  jsonv::Value default_value;            // "default", left out when null (false and 0 are shown)
-  std::string example;                   // "example", left out when empty
+  std::string description{};  // "description"
+  std::vector<std::string> enum_values{};  // "enum", left out when empty
+  jsonv::Value default_value{};            // "default", left out when null (false and 0 are shown)
+  std::string example{};                   // "example", left out when empty
 };
 
 // One example command line.
 struct Example {
-  std::string scene;    // "scene"
-  std::string command;  // "command", beginning with "vorn"
+  std::string scene{};    // "scene"
+  std::string command{};  // "command", beginning with "vorn"
 };
 
 // One registry entry.
 struct Spec {
-  std::string version;      // "version", left out when empty; documents show "1.0" then
-  std::string command;      // "command"
-  std::string description;  // "description"
-  std::vector<Parameter> parameters;  // "parameters"
-  jsonv::Value output_schema;         // "output_schema", null when absent
-  std::vector<Example> examples;      // "examples", left out when empty
+  std::string version{};      // "version", left out when empty; documents show "1.0" then
+  std::string command{};      // "command"
+  std::string description{};  // "description"
+  std::vector<Parameter> parameters{};  // "parameters"
+  jsonv::Value output_schema{};         // "output_schema", null when absent
+  std::vector<Example> examples{};      // "examples", left out when empty
 };
 
 inline constexpr std::string_view kDefaultVersion = "1.0";
@@ -69,8 +69,8 @@ std::string SpecVersion(const Spec& s);
 
 // One output field of an enveloped object: its type word and description.
 struct Field {
-  std::string type;
-  std::string description;  // left out of the schema when empty
+  std::string type{};
+  std::string description{};  // left out of the schema when empty
 };
 using Properties = std::map<std::string, Field>;
 
