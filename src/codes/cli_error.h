@@ -1,6 +1,7 @@
 #pragma once
 // The error rows of the program and the CLI error that every command returns
 // on failure.
+#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,6 +53,12 @@ const Entry* FindByAPICode(int api_code);
 const Entry* FindByCliCode(int cli_code);
 const Entry* FallbackRow(std::string_view module);
 size_t RegistrySize();
+// The registry rows by API code and the fallback rows by module word.
+const std::map<int, Entry>& Registry();
+const std::map<std::string, Entry, std::less<>>& UnknownByModule();
+// The exit code an error type fixes (business_error 1 ... network_timeout 8);
+// 0 for a name that is no error type.
+int ExitCodeForType(std::string_view type);
 
 // A details map holding one text under "error" (the common case).
 jsonv::Value ErrorDetail(std::string_view error);

@@ -21,16 +21,22 @@ namespace jsonv {
 
 class Value;
 using Array = std::vector<Value>;
+struct ObjectMember;
 
 class Object {
  public:
-  using Member = std::pair<std::string, Value>;
+  using Member = ObjectMember;
 
-  Object() = default;
-  explicit Object(bool record) : record_(record) {}
+  Object();
+  explicit Object(bool record);
+  Object(const Object&);
+  Object(Object&&) noexcept;
+  Object& operator=(const Object&);
+  Object& operator=(Object&&) noexcept;
+  ~Object();
 
-  static Object Record() { return Object(true); }
-  static Object Map() { return Object(false); }
+  static Object Record();
+  static Object Map();
 
   bool is_record() const { return record_; }
   void set_record(bool record) { record_ = record; }
@@ -54,8 +60,8 @@ class Object {
   // ascending byte order of the keys for a map.
   std::vector<const Member*> ordered() const;
 
-  size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  size_t size() const;
+  bool empty() const;
 
   bool operator==(const Object& o) const;
 
@@ -131,5 +137,24 @@ class Value {
   };
   std::variant<std::monostate, bool, int64_t, Float, std::string, Array, Object> v_;
 };
+
+// One member of an object: its name and value.
+struct ObjectMember {
+  ObjectMember(std::string k, Value v) : first(std::move(k)), second(std::move(v)) {}
+  std::string first;
+  Value second;
+};
+
+inline Object::Object() = default;
+inline Object::Object(bool record) : record_(record) {}
+inline Object::Object(const Object&) = default;
+inline Object::Object(Object&&) noexcept = default;
+inline Object& Object::operator=(const Object&) = default;
+inline Object& Object::operator=(Object&&) noexcept = default;
+inline Object::~Object() = default;
+inline Object Object::Record() { return Object(true); }
+inline Object Object::Map() { return Object(false); }
+inline size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
 
 }  // namespace jsonv

@@ -1,1 +1,0 @@
-// The command tree lives here.

@@ -1,0 +1,1 @@
+// The command tree: one source file per command group.

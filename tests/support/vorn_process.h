@@ -1,0 +1,63 @@
+#pragma once
+// Runs the vorn binary of this build tree the way a user would, for
+// end-to-end tests: a fresh temporary HOME, a scrubbed environment, the given
+// standard input and a time limit.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunResult {
+  int exit_code = -1;   // -1 when killed by a signal or the time limit
+  bool timed_out = false;
+  std::string out;
+  std::string err;
+};
+
+// A temporary folder removed when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs any program with an exact environment.
+RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                     const std::string& stdin_text, std::chrono::milliseconds limit,
+                     const std::filesystem::path& cwd = {});
+
+class VornEnv {
+ public:
+  VornEnv();
+  const std::filesystem::path& home() const { return home_.path(); }
+  std::filesystem::path config_path() const { return home() / ".vorn" / "config.yaml"; }
+  std::filesystem::path history_path() const { return home() / ".cache" / "vorn" / "history.db"; }
+
+  // Extra environment for every run (VORN_*, DBUS_SESSION_BUS_ADDRESS, ...).
+  void SetEnv(const std::string& key, const std::string& value) { extra_[key] = value; }
+  void UnsetEnv(const std::string& key) { extra_.erase(key); }
+
+  RunResult Run(const std::vector<std::string>& args, const std::string& stdin_text = "",
+                std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+
+  // Writes ~/.vorn/config.yaml with the given text (0600 in a 0700 folder).
+  void WriteConfig(const std::string& yaml) const;
+  std::string ReadConfig() const;
+
+ private:
+  TempDir home_;
+  std::map<std::string, std::string> extra_;
+};
+
+std::string ReadFile(const std::filesystem::path& p);
+
+}  // namespace testsupport
