@@ -54,6 +54,10 @@ ArgsCheck NoArgs();          // "unknown command %q for %q" on the first word
 ArgsCheck ArbitraryArgs();
 ArgsCheck ExactArgs(int n);  // "accepts %d arg(s), received %d"
 ArgsCheck MaximumNArgs(int n);  // "accepts at most %d arg(s), received %d"
+ArgsCheck MinimumNArgs(int n);  // "requires at least %d arg(s), only received %d"
+
+// `text` in double quotes with Go-style escapes (the %q of the error texts).
+std::string Quote(std::string_view text);
 
 enum class FlagType { Bool, String, Int, StringArray };
 
@@ -64,6 +68,12 @@ struct Flag {
   std::string usage;
   std::string default_text;  // as shown in help
   bool hidden = false;
+
+  // The value before parsing; Execute resets the parsed state to it.
+  bool default_bool = false;
+  int64_t default_int = 0;
+  std::string default_string;
+  std::vector<std::string> default_array;
 
   // Parsed state. `changed` is true once the flag was given on the command line.
   bool changed = false;
@@ -84,6 +94,8 @@ class FlagSet {
 
   Flag* Lookup(std::string_view name) const;
   Flag* LookupShorthand(std::string_view shorthand) const;
+  // Puts every flag back to its default value, not changed.
+  void Reset();
   const std::vector<std::unique_ptr<Flag>>& All() const { return flags_; }
 
  private:
@@ -100,6 +112,10 @@ class Command {
   RunFunc run;                 // empty for a group
   RunFunc persistent_pre_run;  // empty for all but the root, usually
   ArgsCheck args;              // empty: the default rules above
+  // Hand every word after the command's path to the run function as is.
+  bool disable_flag_parsing = false;
+  // Run without the persistent pre-run hook (the completion helper).
+  bool skip_pre_run = false;
 
   // Whatever the caller wants to attach to the command that runs (the
   // program's per-run context, set by its pre-run hook).
@@ -128,6 +144,8 @@ class Command {
   // The flag of that name visible on this command (own local or persistent
   // flag first, then the nearest ancestor's persistent one), or nullptr.
   Flag* LookupFlag(std::string_view name) const;
+  // The same by one-character shorthand ("o" for -o).
+  Flag* LookupShorthandFlag(std::string_view shorthand) const;
   // Convenience getters; the zero value when the flag does not exist.
   std::string GetString(std::string_view name) const;
   bool GetBool(std::string_view name) const;
@@ -146,6 +164,12 @@ class Command {
 
   // The help text ("Usage:", commands, flags).
   std::string HelpText() const;
+  // "vorn project ls [path] [flags]"
+  std::string UseLine() const;
+
+  // The stream Execute was given (standard output outside Execute); run
+  // functions write their normal output here.
+  std::ostream& Out() const;
 
  private:
   friend struct ParserAccess;
@@ -154,6 +178,7 @@ class Command {
   FlagSet local_;
   FlagSet persistent_;
   std::vector<std::string> changed_order_;
+  std::ostream* out_ = nullptr;
 };
 
 struct ExecuteResult {
@@ -165,5 +190,17 @@ struct ExecuteResult {
 // prints help where asked to `out`, runs the hooks and the command.
 // Adds the `help` and `completion` commands to the root on first use.
 ExecuteResult Execute(Command& root, const std::vector<std::string>& args, std::ostream& out);
+
+// Suggestions for a mistyped subcommand of `cmd`: "\n\nDid you mean
+// this?\n\t<name>\n..." or empty when no visible command is close (edit
+// distance at most 2, or the typed word is a prefix of the name).
+std::string Suggestions(const Command& cmd, std::string_view typed);
+
+// Shell completion scripts for the program named by the root's name; they
+// call "<program> __complete <words...> <partial word>".
+std::string BashCompletion(const Command& root);
+std::string ZshCompletion(const Command& root);
+std::string FishCompletion(const Command& root);
+std::string PowerShellCompletion(const Command& root);
 
 }  // namespace cli
