@@ -1,0 +1,49 @@
+#include "params/command_input.h"
+
+namespace params {
+
+std::string JSONFlagText(const cli::Command& cmd) {
+  const cli::Flag* f = cmd.LookupFlag("json");
+  if (f == nullptr || f->type != cli::FlagType::String) return "";
+  return f->string_value;
+}
+
+jsonv::Value FlagValueOf(const cli::Command& cmd, std::string_view flag_name) {
+  const cli::Flag* f = cmd.LookupFlag(flag_name);
+  if (f == nullptr) return {};
+  switch (f->type) {
+    case cli::FlagType::Bool: return jsonv::Value(f->bool_value);
+    case cli::FlagType::Int: return jsonv::Value(static_cast<long long>(f->int_value));
+    case cli::FlagType::String: return jsonv::Value(f->string_value);
+    case cli::FlagType::StringArray: return TextList(f->array_value);
+  }
+  return {};
+}
+
+void PutFlag(FlagValues& values, const cli::Command& cmd, std::string_view flag_name, Put when, std::string_view key) {
+  const cli::Flag* f = cmd.LookupFlag(flag_name);
+  if (f == nullptr) return;
+  if (when == Put::IfChanged && !f->changed) return;
+  if (when == Put::IfTrue && !(f->type == cli::FlagType::Bool && f->bool_value)) return;
+  std::string k(key.empty() ? flag_name : key);
+  if (key.empty()) {
+    for (char& c : k) {
+      if (c == '-') c = '_';
+    }
+  }
+  values.set(std::move(k), FlagValueOf(cmd, flag_name));
+}
+
+tl::expected<jsonv::Object, codes::CliError> MergeCommandInput(const cli::Command& cmd, const FlagValues& values,
+                                                               int code, Wording wording) {
+  auto merged = MergeJSONInput(JSONFlagText(cmd), values);
+  if (!merged) return tl::make_unexpected(MergeFailure(code, merged.error(), wording));
+  return std::move(*merged);
+}
+
+void RegisterPaginationFlags(cli::Command& cmd) {
+  cmd.LocalFlags().Int("page", "", 1, "Page number");
+  cmd.LocalFlags().Int("page-size", "", 20, "Page size (max 200)");
+}
+
+}  // namespace params

@@ -1,0 +1,172 @@
+#include "params/json_input.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "jsonv/json.h"
+#include "params/text.h"
+
+namespace params {
+namespace {
+
+// Reads a whole file descriptor; on failure the errno of the failing read.
+tl::expected<std::string, int> ReadAll(int fd) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) return out;
+    if (errno == EINTR) continue;
+    return tl::make_unexpected(errno);
+  }
+}
+
+tl::expected<std::string, std::string> ReadProcessStdin() {
+  auto data = ReadAll(STDIN_FILENO);
+  if (!data) return tl::make_unexpected("read /dev/stdin: " + SysErrorText(data.error()));
+  return *data;
+}
+
+tl::expected<std::string, std::string> ReadFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return tl::make_unexpected("open " + path + ": " + SysErrorText(errno));
+  auto data = ReadAll(fd);
+  ::close(fd);
+  if (!data) return tl::make_unexpected("read " + path + ": " + SysErrorText(data.error()));
+  return *data;
+}
+
+const char* KindWord(const jsonv::Value& v) {
+  switch (v.kind()) {
+    case jsonv::Kind::Bool: return "a boolean";
+    case jsonv::Kind::Int:
+    case jsonv::Kind::Double: return "a number";
+    case jsonv::Kind::String: return "a string";
+    case jsonv::Kind::Array: return "an array";
+    default: return "a value";
+  }
+}
+
+// A flag value that does not replace the JSON input.
+bool Unset(const jsonv::Value& v) {
+  switch (v.kind()) {
+    case jsonv::Kind::Null: return true;
+    case jsonv::Kind::String: return v.as_string().empty();
+    case jsonv::Kind::Array: return v.as_array().empty();
+    case jsonv::Kind::Int: return v.as_int() == 0;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+InputSources ProcessSources() {
+  InputSources s;
+  s.read_stdin = ReadProcessStdin;
+  s.json_env = []() -> std::optional<std::string> {
+    const char* v = std::getenv(kJSONParamEnv);
+    if (v == nullptr) return std::nullopt;
+    return std::string(v);
+  };
+  return s;
+}
+
+tl::expected<std::string, std::string> ResolveJSONSource(std::string_view json_flag, const InputSources& src) {
+  if (json_flag.empty()) {
+    if (!src.json_env) return std::string();
+    return src.json_env().value_or(std::string());
+  }
+  if (json_flag == "-") {
+    if (!src.read_stdin) return std::string();
+    auto data = src.read_stdin();
+    if (!data) return tl::make_unexpected("read stdin: " + data.error());
+    return std::string(TrimSpace(*data));
+  }
+  if (json_flag.front() == '@') {
+    std::string path(json_flag.substr(1));
+    auto data = ReadFile(path);
+    if (!data) return tl::make_unexpected("read file " + path + ": " + data.error());
+    return std::string(TrimSpace(*data));
+  }
+  return std::string(json_flag);
+}
+
+tl::expected<std::string, std::string> ResolveJSONSource(std::string_view json_flag) {
+  return ResolveJSONSource(json_flag, ProcessSources());
+}
+
+const std::array<std::pair<std::string_view, std::string_view>, 14>& JSONKeyAliases() {
+  static const std::array<std::pair<std::string_view, std::string_view>, 14> kAliases = {{
+      {"page-size", "page_size"},
+      {"workflow-version", "workflow_version"},
+      {"current-version", "current_version"},
+      {"new-name", "new_name"},
+      {"new-version", "new_version"},
+      {"avatar-source", "avatar_source"},
+      {"workflow-tag", "workflow_tag"},
+      {"is-public-wdl", "is_public_wdl"},
+      {"official-workflow", "official_workflow"},
+      {"official-tag", "official_tag"},
+      {"is-subscribe", "is_subscribe"},
+      {"charge-example", "charge_example"},
+      {"input-module", "input_module"},
+      {"example-report", "example_report"},
+  }};
+  return kAliases;
+}
+
+void NormalizeJSONKeyAliases(jsonv::Object& m) {
+  for (const auto& [hyphenated, snake] : JSONKeyAliases()) {
+    if (m.contains(snake)) continue;
+    if (const jsonv::Value* v = m.find(hyphenated)) {
+      jsonv::Value copy = *v;
+      m.set(std::string(snake), std::move(copy));
+    }
+  }
+}
+
+jsonv::Value TextList(const std::vector<std::string>& items) {
+  jsonv::Array a;
+  a.reserve(items.size());
+  for (const auto& s : items) a.emplace_back(s);
+  return jsonv::Value(std::move(a));
+}
+
+tl::expected<jsonv::Object, std::string> MergeJSONInput(std::string_view json_flag, const FlagValues& flag_values,
+                                                        const InputSources& src) {
+  jsonv::Object merged = jsonv::Object::Map();
+  auto text = ResolveJSONSource(json_flag, src);
+  if (!text) return tl::make_unexpected(text.error());
+  if (!text->empty()) {
+    auto decoded = jsonv::Parse(*text);
+    if (!decoded) return tl::make_unexpected("invalid JSON input: " + decoded.error());
+    if (decoded->is_object()) {
+      merged = std::move(decoded->as_object());
+      merged.set_record(false);
+    } else if (!decoded->is_null()) {
+      return tl::make_unexpected(std::string("invalid JSON input: expected a JSON object, got ") +
+                                 KindWord(*decoded));
+    }
+  }
+  for (const auto& [key, value] : flag_values.members()) {
+    if (Unset(value)) continue;
+    merged.set(key, value);
+  }
+  NormalizeJSONKeyAliases(merged);
+  return merged;
+}
+
+tl::expected<jsonv::Object, std::string> MergeJSONInput(std::string_view json_flag, const FlagValues& flag_values) {
+  return MergeJSONInput(json_flag, flag_values, ProcessSources());
+}
+
+}  // namespace params

@@ -1,0 +1,164 @@
+#include "params/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace params {
+namespace {
+
+// Length of the white-space character at the start of s, 0 when there is none.
+size_t SpaceAtStart(std::string_view s) {
+  if (s.empty()) return 0;
+  unsigned char c = static_cast<unsigned char>(s[0]);
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  if (s.size() >= 2 && c == 0xC2) {
+    unsigned char d = static_cast<unsigned char>(s[1]);
+    if (d == 0x85 || d == 0xA0) return 2;
+    return 0;
+  }
+  if (s.size() < 3) return 0;
+  unsigned char b1 = static_cast<unsigned char>(s[1]);
+  unsigned char b2 = static_cast<unsigned char>(s[2]);
+  if (c == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
+  if (c == 0xE2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;
+  if (c == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
+  if (c == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
+  return 0;
+}
+
+// Length of the white-space character at the end of s, 0 when there is none.
+size_t SpaceAtEnd(std::string_view s) {
+  for (size_t len = 1; len <= 3 && len <= s.size(); ++len) {
+    std::string_view tail = s.substr(s.size() - len);
+    if (SpaceAtStart(tail) == len) return len;
+  }
+  return 0;
+}
+
+void AppendText(std::string& out, const jsonv::Value& v) {
+  switch (v.kind()) {
+    case jsonv::Kind::Null: out += "<nil>"; return;
+    case jsonv::Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
+    case jsonv::Kind::Int: out += std::to_string(v.as_int()); return;
+    case jsonv::Kind::Double: {
+      double d = v.as_double();
+      constexpr double kExact = 9007199254740992.0;  // 2^53
+      if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= kExact) {
+        out += std::to_string(static_cast<int64_t>(d));
+      } else {
+        out += ShortFloatText(d);
+      }
+      return;
+    }
+    case jsonv::Kind::String: out += v.as_string(); return;
+    case jsonv::Kind::Array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : v.as_array()) {
+        if (!first) out += ' ';
+        first = false;
+        AppendText(out, item);
+      }
+      out += ']';
+      return;
+    }
+    case jsonv::Kind::Object: {
+      std::vector<const jsonv::Object::Member*> members;
+      for (const auto& m : v.as_object().members()) members.push_back(&m);
+      std::stable_sort(members.begin(), members.end(),
+                       [](const auto* a, const auto* b) { return a->first < b->first; });
+      out += "map[";
+      bool first = true;
+      for (const auto* m : members) {
+        if (!first) out += ' ';
+        first = false;
+        out += m->first;
+        out += ':';
+        AppendText(out, m->second);
+      }
+      out += ']';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view TrimSpace(std::string_view s) {
+  while (size_t n = SpaceAtStart(s)) s.remove_prefix(n);
+  while (size_t n = SpaceAtEnd(s)) s.remove_suffix(n);
+  return s;
+}
+
+std::string TextForm(const jsonv::Value& v) {
+  std::string out;
+  AppendText(out, v);
+  return out;
+}
+
+std::string ShortFloatText(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "+Inf" : "-Inf";
+  // The shortest digits that read back to d, in scientific form.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+  std::string sign;
+  if (!sci.empty() && sci[0] == '-') {
+    sign = "-";
+    sci.remove_prefix(1);
+  }
+  size_t epos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, epos)) {
+    if (c != '.') digits += c;
+  }
+  int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+  if (d == 0) exp = 0;
+
+  std::string out = sign;
+  if (exp < -4 || exp >= 6) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += exp < 0 ? '-' : '+';
+    int a = exp < 0 ? -exp : exp;
+    if (a < 10) out += '0';
+    out += std::to_string(a);
+    return out;
+  }
+  if (exp < 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exp - 1), '0');
+    out += digits;
+    return out;
+  }
+  size_t int_len = static_cast<size_t>(exp) + 1;
+  if (digits.size() <= int_len) {
+    out += digits;
+    out.append(int_len - digits.size(), '0');
+  } else {
+    out += digits.substr(0, int_len);
+    out += '.';
+    out += digits.substr(int_len);
+  }
+  return out;
+}
+
+std::string SysErrorText(int errnum) {
+  std::string text = std::generic_category().message(errnum);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace params

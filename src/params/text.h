@@ -1,0 +1,33 @@
+#pragma once
+// Text helpers shared by the parameter input and the schema documents.
+#include <string>
+#include <string_view>
+
+#include "jsonv/value.h"
+
+namespace params {
+
+// The text without the white space at both ends: ASCII blanks, tabs, line
+// breaks, vertical tab and form feed, and the Unicode space characters
+// (U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F,
+// U+3000). A byte-order mark is not white space.
+std::string_view TrimSpace(std::string_view s);
+
+// The plain text form of a value as it is put into a request or shown:
+// a text as it is (bare, also inside lists and objects), null as "<nil>",
+// booleans as true/false, a list as "[a b]", an object as "map[k:v k2:v2]"
+// with its keys in ascending byte order. A floating number that holds a
+// whole value within +-2^53 is written as an integer ("1234567"); others in
+// their shortest form, with an exponent ("1.5e-05", "1e+22") below 1e-4 or
+// from 1e6 on.
+std::string TextForm(const jsonv::Value& v);
+
+// The shortest text of a floating number with the exponent rule above but
+// without the whole-number rule ("1e+06").
+std::string ShortFloatText(double d);
+
+// The system's description of an errno value, starting in lower case
+// ("no such file or directory").
+std::string SysErrorText(int errnum);
+
+}  // namespace params
