@@ -1,6 +1,8 @@
-#include <cstdio>
+#include "cmd/root.h"
+#include "output/width.h"
 
-int main() {
-  std::puts("vorn: under construction");
-  return 0;
+int main(int argc, char** argv) {
+  // Tables count East-Asian ambiguous-width characters as two cells.
+  output::SetTableAmbiguousWide(true);
+  cmd::Execute(argc, argv);
 }

@@ -1,1 +1,0 @@
-// The command tree: one source file per command group.
