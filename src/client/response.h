@@ -12,6 +12,12 @@
 
 namespace client {
 
+// The identity decoder: any JSON value into a jsonv::Value.
+inline tl::expected<void, std::string> FromJSON(const jsonv::Value& in, jsonv::Value& out) {
+  out = in;
+  return {};
+}
+
 struct Response {
   int64_t Code = 0;
   std::string Msg;
@@ -47,12 +53,6 @@ struct Response {
 
   tl::expected<jsonv::Value, std::string> ParseBody() const;
 };
-
-// The identity decoder: any JSON value into a jsonv::Value.
-inline tl::expected<void, std::string> FromJSON(const jsonv::Value& in, jsonv::Value& out) {
-  out = in;
-  return {};
-}
 
 // Decodes an answer body into the envelope fields of `r` (member names matched
 // without regard to case). An empty body or the literal null leaves them at
