@@ -98,6 +98,18 @@ struct Options {
   // the server then ends at once instead of waiting out its clients' idle
   // connections.
   bool keep_alive = false;
+
+  static Options Raw() {
+    Options o;
+    o.raw_socket = true;
+    return o;
+  }
+  static Options Tls(std::string cert, std::string key) {
+    Options o;
+    o.cert_file = std::move(cert);
+    o.key_file = std::move(key);
+    return o;
+  }
 };
 
 class FakePlatform {
