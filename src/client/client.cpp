@@ -1,0 +1,209 @@
+#include "client/client.h"
+
+#include <condition_variable>
+#include <ctime>
+#include <iostream>
+#include <limits>
+#include <mutex>
+
+#include "jsonv/json.h"
+
+namespace client {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool RealSleep(std::chrono::milliseconds d, std::stop_token stop) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  return !cv.wait_for(lock, stop, d, [] { return false; }) && !stop.stop_requested();
+}
+
+jsonv::Value HTTPDetails(int status, int64_t code, const std::string& msg) {
+  jsonv::Object o = jsonv::Object::Map();
+  o.set("http_status", jsonv::Value(status));
+  o.set("api_code", jsonv::Value(static_cast<long long>(code)));
+  o.set("api_msg", jsonv::Value(msg));
+  return jsonv::Value(std::move(o));
+}
+
+jsonv::Value APIDetails(int64_t code, const std::string& msg) {
+  jsonv::Object o = jsonv::Object::Map();
+  o.set("api_code", jsonv::Value(static_cast<long long>(code)));
+  o.set("api_msg", jsonv::Value(msg));
+  return jsonv::Value(std::move(o));
+}
+
+codes::CliError SystemError(const std::string& text) { return codes::New(99999, codes::ErrorDetail(text)); }
+
+int ClampInt(int64_t v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+std::string DefaultRotatedExpiry(std::chrono::system_clock::time_point now) {
+  std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::hours(2));
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::string out = buf;
+  long off = tm.tm_gmtoff;
+  if (off == 0) return out + "Z";
+  char sign = off < 0 ? '-' : '+';
+  off = off < 0 ? -off : off;
+  std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", sign, off / 3600, (off % 3600) / 60);
+  return out + buf;
+}
+
+Client::Client(Settings settings, std::shared_ptr<TokenSource> tokens)
+    : settings_(std::move(settings)), tokens_(std::move(tokens)) {
+  base_url_ = settings_.base_url;
+  while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
+  transport_ = std::make_unique<Transport>(base_url_);
+  if (!settings_.sleeper) settings_.sleeper = RealSleep;
+}
+
+Session Client::CurrentSession() const { return settings_.session ? settings_.session() : Session{}; }
+
+std::ostream& Client::Debug() const { return settings_.debug_stream ? *settings_.debug_stream : std::cerr; }
+
+void Client::SetHeader(Headers& h, std::string_view name, std::string value) {
+  for (auto it = h.begin(); it != h.end();) {
+    if (FindHeader(Headers{*it}, name) != nullptr) {
+      it = h.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  h.emplace_back(std::string(name), std::move(value));
+}
+
+void Client::InjectHeaders(Headers& h, const Request& req, const Session& s) {
+  SetHeader(h, "X-Client-App", s.client_app);
+  if (tokens_) {
+    std::string token = tokens_->AccessToken();
+    if (!token.empty()) SetHeader(h, "X-Access-Token", token);
+  }
+  if (!req.with_domain) return;
+  const std::string& project = req.domain_project.empty() ? s.current_project : req.domain_project;
+  if (!project.empty()) {
+    SetHeader(h, "X-Domain-Code", project);
+    SetHeader(h, "projectId", project);
+  }
+  SetHeader(h, "X-Domain-Type", "21");
+  const std::string& zone = req.domain_zone.empty() ? s.zone_code : req.domain_zone;
+  if (!zone.empty()) SetHeader(h, "X-Zone", zone);
+}
+
+void Client::InjectDomainHeaders(Headers& h) {
+  Session s = CurrentSession();
+  if (!s.current_project.empty()) SetHeader(h, "X-Domain-Code", s.current_project);
+  SetHeader(h, "X-Domain-Type", "21");
+  if (!s.zone_code.empty()) SetHeader(h, "X-Zone", s.zone_code);
+  SetHeader(h, "X-Client-App", s.client_app);
+  if (tokens_) {
+    std::string token = tokens_->AccessToken();
+    if (!token.empty()) SetHeader(h, "X-Access-Token", token);
+  }
+}
+
+void Client::RefreshToken(const Response& resp) {
+  if (!tokens_) return;
+  std::string token = HeaderValue(resp.RawHeaders, "X-Access-Token");
+  if (token.empty() || token == tokens_->AccessToken()) return;
+  std::string expiry = HeaderValue(resp.RawHeaders, "X-Token-Expires-At");
+  if (expiry.empty()) expiry = DefaultRotatedExpiry(std::chrono::system_clock::now());
+  tokens_->OnRotated(token, expiry);
+}
+
+tl::expected<Response, codes::CliError> Client::Do(const Context& ctx, std::string_view method, std::string_view path,
+                                                   const std::vector<Option>& options) {
+  Request req;
+  for (const auto& opt : options) {
+    if (opt) opt(req);
+  }
+  std::string url = base_url_ + std::string(path);
+  if (!req.query.empty()) url += "?" + EncodeQuery(req.query);
+  const int max_retries = req.idempotent ? 2 : 0;
+  for (int attempt = 0;; ++attempt) {
+    bool stream_used = false;
+    auto r = DoOnce(ctx, method, url, req, stream_used);
+    if (r || r.error().ExitCode() != 8 || attempt >= max_retries || stream_used) return r;
+    if (!settings_.sleeper(std::chrono::milliseconds(1000 << attempt), ctx.stop)) {
+      return tl::unexpected(SystemError("context canceled"));
+    }
+  }
+}
+
+tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::string_view method,
+                                                       const std::string& url, Request& req, bool& stream_used) {
+  const bool debug = settings_.debug;
+  const Session session = CurrentSession();
+  RawBody json_body;
+  HttpRequest http;
+  http.method = std::string(method);
+  http.url = url;
+  http.stop = ctx.stop;
+  http.timeout = req.timeout.count() > 0 ? req.timeout : std::chrono::milliseconds(0);
+  if (req.raw_body) {
+    http.body = &*req.raw_body;
+    stream_used = req.raw_body->streamed();
+    if (!req.raw_content_type.empty()) http.headers.emplace_back("Content-Type", req.raw_content_type);
+  } else if (req.body) {
+    json_body.data = jsonv::Write(*req.body);
+    http.body = &json_body;
+    http.headers.emplace_back("Content-Type", "application/json");
+  }
+  InjectHeaders(http.headers, req, session);
+  if (debug) Debug() << "[debug] request " << method << " " << RedactSensitiveQuery(url) << "\n";
+
+  const auto start = Clock::now();
+  auto elapsed = [&] { return FormatDuration(Clock::now() - start); };
+  auto sent = transport_->Send(http);
+  if (!sent) {
+    const TransportError& te = sent.error();
+    switch (te.kind) {
+      case TransportError::Kind::Create:
+        return tl::unexpected(SystemError("create request: " + te.message));
+      case TransportError::Kind::Network:
+        if (debug) Debug() << "[debug] network error: " << te.message << " (elapsed=" << elapsed() << ")\n";
+        return tl::unexpected(codes::NewFromEntry(codes::MapHTTP(0), codes::ErrorDetail(te.message)));
+      case TransportError::Kind::Read: {
+        std::string text = "read response body: " + te.message;
+        if (debug) Debug() << "[debug] parse error: " << text << " (elapsed=" << elapsed() << ")\n";
+        return tl::unexpected(SystemError("parse response: " + text));
+      }
+    }
+  }
+  Response resp;
+  resp.Status = sent->status;
+  resp.RawHeaders = std::move(sent->headers);
+  resp.RawBody = std::move(sent->body);
+  if (auto ok = DecodeEnvelope(resp.RawBody, resp); !ok) {
+    std::string text = "unmarshal response JSON: " + ok.error() + " (body: " + resp.RawBody + ")";
+    if (debug) Debug() << "[debug] parse error: " << text << " (elapsed=" << elapsed() << ")\n";
+    return tl::unexpected(SystemError("parse response: " + text));
+  }
+  if (debug) {
+    Debug() << "[debug] response http=" << resp.Status << " code=" << resp.Code << " msg=" << resp.Msg
+            << " (elapsed=" << elapsed() << ")\n";
+  }
+  // Only the platform's own answers may hand over a token.
+  if (OriginOf(sent->url) == transport_->origin()) RefreshToken(resp);
+
+  if (resp.Status < 200 || resp.Status > 299) {
+    std::string msg = ResolveMessage(resp, session.lang);
+    return tl::unexpected(codes::NewFromEntry(codes::MapHTTP(resp.Status), HTTPDetails(resp.Status, resp.Code, msg)));
+  }
+  if (resp.Code == 0 || req.skip_code_check) return resp;
+  std::string msg = ResolveMessage(resp, session.lang);
+  return tl::unexpected(
+      codes::NewFromEntry(codes::MapAPI(ClampInt(resp.Code), ctx.module), APIDetails(resp.Code, msg)));
+}
+
+}  // namespace client

@@ -1,0 +1,69 @@
+#pragma once
+// The platform's decoded answer envelope.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "client/transport.h"
+#include "jsonv/value.h"
+
+namespace client {
+
+// The identity decoder: any JSON value into a jsonv::Value.
+inline tl::expected<void, std::string> FromJSON(const jsonv::Value& in, jsonv::Value& out) {
+  out = in;
+  return {};
+}
+
+struct Response {
+  int64_t Code = 0;
+  std::string Msg;
+  // The `data` member as decoded JSON; none when the member is absent (or
+  // the body empty). A JSON null is kept as a null value.
+  std::optional<jsonv::Value> Data;
+  std::string Time;
+  int Status = 0;       // HTTP status
+  Headers RawHeaders;   // answer headers
+  std::string RawBody;  // the whole body as received
+
+  // Whether the answer code is 0, as the call itself checks it.
+  bool IsSuccess() const { return Code == 0; }
+
+  // Decodes `data` into v. Absent or null data leaves v unchanged and is no
+  // error. Any T with `tl::expected<void, std::string> FromJSON(const
+  // jsonv::Value&, T&)` found by argument-dependent look-up can be decoded.
+  template <class T>
+  tl::expected<void, std::string> UnmarshalData(T& v) const {
+    if (!Data || Data->is_null()) return {};
+    return FromJSON(*Data, v);
+  }
+  // Decodes the whole body into v (for answers with fields beside `data`);
+  // an empty body leaves v unchanged and is no error.
+  template <class T>
+  tl::expected<void, std::string> Unmarshal(T& v) const {
+    if (RawBody.empty()) return {};
+    auto parsed = ParseBody();
+    if (!parsed) return tl::unexpected(parsed.error());
+    if (parsed->is_null()) return {};
+    return FromJSON(*parsed, v);
+  }
+
+  tl::expected<jsonv::Value, std::string> ParseBody() const;
+};
+
+// Decodes an answer body into the envelope fields of `r` (member names matched
+// without regard to case). An empty body or the literal null leaves them at
+// their zero values. Fails on text that is not JSON, on anything but an
+// object, and on a member whose type does not fit (`code` a whole number
+// within 64 bits, `msg` and `time` texts; null fits every member).
+tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r);
+
+// The message to report for an answer: `msg` when not empty, else from the
+// body's `msg`, then `message_i18n` and `message` (for "zh") or `message` and
+// `message_i18n` (any other language); empty when none is a non-empty text.
+std::string ResolveMessage(const Response& r, std::string_view lang);
+
+}  // namespace client

@@ -1,0 +1,329 @@
+#include "client/transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace client {
+namespace {
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+// The process's connection cache, shared by every easy handle. Made on the
+// first request; lives until exit.
+class Pool {
+ public:
+  static Pool& Get() {
+    static Pool* pool = new Pool();
+    return *pool;
+  }
+  CURLSH* share() const { return share_; }
+
+ private:
+  Pool() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Pool*>(user)->locks_[static_cast<size_t>(data) % kLocks].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Pool*>(user)->locks_[static_cast<size_t>(data) % kLocks].unlock();
+  }
+  static constexpr size_t kLocks = CURL_LOCK_DATA_LAST;
+  std::array<std::mutex, kLocks> locks_;
+  CURLSH* share_ = nullptr;
+};
+
+struct EasyDeleter {
+  void operator()(CURL* e) const { curl_easy_cleanup(e); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// State of one hop (one request and its answer).
+struct Hop {
+  const HttpRequest* req = nullptr;
+  HttpResponse resp;
+  bool head_done = false;  // the final (non-1xx) head was received
+  bool too_big = false;
+  bool sink_refused = false;
+  // Streamed request body.
+  const RawBody* body = nullptr;
+  size_t body_pos = 0;
+  std::string reader_error;
+};
+
+size_t OnHeader(char* data, size_t size, size_t n, void* user) {
+  auto* hop = static_cast<Hop*>(user);
+  std::string_view line(data, size * n);
+  if (line.starts_with("HTTP/")) {
+    hop->resp.headers.clear();
+    hop->head_done = false;
+    size_t sp = line.find(' ');
+    hop->resp.status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+  } else if (Trim(line).empty()) {
+    hop->head_done = hop->resp.status >= 200;
+  } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+    hop->resp.headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+  }
+  return size * n;
+}
+
+size_t OnWrite(char* data, size_t size, size_t n, void* user) {
+  auto* hop = static_cast<Hop*>(user);
+  size_t len = size * n;
+  if (hop->req->on_body) {
+    if (!hop->req->on_body(std::string_view(data, len), hop->resp.status, hop->resp.headers)) {
+      hop->sink_refused = true;
+      return 0;
+    }
+    return len;
+  }
+  if (hop->resp.body.size() + len > kMaxAnswerBytes) {
+    hop->too_big = true;
+    return 0;
+  }
+  hop->resp.body.append(data, len);
+  return len;
+}
+
+size_t OnRead(char* buf, size_t size, size_t n, void* user) {
+  auto* hop = static_cast<Hop*>(user);
+  auto got = hop->body->reader(buf, size * n);
+  if (!got) {
+    hop->reader_error = got.error();
+    return CURL_READFUNC_ABORT;
+  }
+  hop->body_pos += *got;
+  return std::min(*got, size * n);
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* hop = static_cast<Hop*>(user);
+  return hop->req->stop.stop_requested() ? 1 : 0;
+}
+
+bool ValidMethod(std::string_view m) {
+  if (m.empty()) return false;
+  return std::all_of(m.begin(), m.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+  });
+}
+
+// "Get" for "GET": the operation word of an error text.
+std::string OpWord(std::string_view method) {
+  std::string op = Lower(std::string(method));
+  if (!op.empty()) op[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(op[0])));
+  return op;
+}
+
+struct HopResult {
+  CURLcode code = CURLE_OK;
+  std::string error;
+  std::string redirect_url;
+};
+
+HopResult RunHop(Hop& hop, const std::string& method, const std::string& url, const Headers& headers,
+                 const RawBody* body, long timeout_ms) {
+  HopResult out;
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  CURL* e = easy.get();
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(e, CURLOPT_SHARE, Pool::Get().share());
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(e, CURLOPT_PROXY, "");
+  curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_MAXCONNECTS, 10L);
+  curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, 90L);
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &hop);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &hop);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &hop);
+
+  std::unique_ptr<curl_slist, ListDeleter> list;
+  auto add = [&](const std::string& line) { list.reset(curl_slist_append(list.release(), line.c_str())); };
+  bool has_type = false;
+  for (const auto& [name, value] : headers) {
+    has_type = has_type || EqualFold(name, "Content-Type");
+    add(value.empty() ? name + ";" : name + ": " + value);
+  }
+  // curl's own defaults that the platform must not see.
+  add("Accept:");
+  add("Expect:");
+  if (!has_type) add("Content-Type:");
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.get());
+
+  bool body_method = method == "POST" || method == "PUT" || method == "PATCH";
+  if (method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (body != nullptr || body_method) {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    if (body != nullptr && body->streamed()) {
+      hop.body = body;
+      curl_easy_setopt(e, CURLOPT_READFUNCTION, &OnRead);
+      curl_easy_setopt(e, CURLOPT_READDATA, &hop);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->length.value_or(-1)));
+    } else {
+      static const char kEmpty[] = "";
+      const char* data = body != nullptr ? body->data.data() : kEmpty;
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body != nullptr ? body->data.size() : 0));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, data);
+    }
+    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (method != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  out.code = curl_easy_perform(e);
+  if (out.code != CURLE_OK) {
+    if (hop.req->stop.stop_requested()) {
+      out.error = "context canceled";
+    } else if (!hop.reader_error.empty()) {
+      out.error = hop.reader_error;
+    } else {
+      out.error = errbuf[0] != 0 ? std::string(errbuf) : std::string(curl_easy_strerror(out.code));
+    }
+    return out;
+  }
+  char* location = nullptr;
+  if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+    out.redirect_url = location;
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::string* FindHeader(const Headers& h, std::string_view name) {
+  for (const auto& [k, v] : h) {
+    if (EqualFold(k, name)) return &v;
+  }
+  return nullptr;
+}
+
+std::string HeaderValue(const Headers& h, std::string_view name) {
+  const std::string* v = FindHeader(h, name);
+  return v ? *v : std::string();
+}
+
+std::string OriginOf(std::string_view url) {
+  CURLU* u = curl_url();
+  std::string out;
+  if (curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      out = Lower(scheme) + "://" + Lower(host) + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(u);
+  return out;
+}
+
+Transport::Transport(std::string base_url) : origin_(OriginOf(base_url)) {}
+
+tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& req) {
+  using Kind = TransportError::Kind;
+  if (!ValidMethod(req.method)) {
+    return tl::unexpected(TransportError{Kind::Create, "invalid method \"" + req.method + "\""});
+  }
+  if (OriginOf(req.url).empty()) {
+    return tl::unexpected(TransportError{Kind::Create, "parse \"" + req.url + "\": invalid URL"});
+  }
+  using Clock = std::chrono::steady_clock;
+  const bool limited = req.timeout.count() > 0;
+  const auto deadline = Clock::now() + req.timeout;
+  std::string method = req.method;
+  std::string url = req.url;
+  Headers headers = req.headers;
+  const RawBody* body = req.body;
+  const std::string op = OpWord(req.method);
+
+  for (int redirects = 0;; ++redirects) {
+    long timeout_ms = 0;
+    if (limited) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return tl::unexpected(TransportError{Kind::Network, op + " \"" + req.url + "\": context deadline exceeded"});
+      timeout_ms = static_cast<long>(left);
+    }
+    Hop hop;
+    hop.req = &req;
+    HopResult r = RunHop(hop, method, url, headers, body, timeout_ms);
+    if (r.code != CURLE_OK) {
+      if (hop.too_big) {
+        return tl::unexpected(TransportError{Kind::Read, "answer body exceeds the limit of 64 MiB"});
+      }
+      if (hop.sink_refused) return tl::unexpected(TransportError{Kind::Read, "answer body refused by its reader"});
+      if (hop.head_done) return tl::unexpected(TransportError{Kind::Read, r.error});
+      return tl::unexpected(TransportError{Kind::Network, op + " \"" + req.url + "\": " + r.error});
+    }
+    hop.resp.url = url;
+    int s = hop.resp.status;
+    bool redirect = (s == 301 || s == 302 || s == 303 || s == 307 || s == 308) && !r.redirect_url.empty();
+    if (!redirect || OriginOf(r.redirect_url) != origin_ || origin_.empty()) return std::move(hop.resp);
+    if (s == 307 || s == 308) {
+      // The body must be sent again; a stream that was read cannot be.
+      if (body != nullptr && body->streamed()) return std::move(hop.resp);
+    } else {
+      if (method != "GET" && method != "HEAD") method = "GET";
+      if (body != nullptr) {
+        body = nullptr;
+        headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                     [](const auto& h) { return EqualFold(h.first, "Content-Type"); }),
+                      headers.end());
+      }
+    }
+    if (redirects + 1 >= 10) {
+      return tl::unexpected(TransportError{Kind::Network, op + " \"" + r.redirect_url + "\": stopped after 10 redirects"});
+    }
+    url = r.redirect_url;
+  }
+}
+
+}  // namespace client

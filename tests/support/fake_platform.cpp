@@ -1,0 +1,189 @@
+#include "support/fake_platform.h"
+
+#include <httplib.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "client/text.h"
+#include "jsonv/json.h"
+#include "support/fake_platform_internal.h"
+
+namespace fake {
+namespace {
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool Matches(const Rule& rule, const LoggedRequest& req) {
+  if (!rule.method.empty() && rule.method != req.method) return false;
+  if (rule.path != req.path) return false;
+  for (const auto& [k, v] : rule.query) {
+    auto it = req.query.find(k);
+    if (it == req.query.end() || it->second.empty() || it->second.front() != v) return false;
+  }
+  return true;
+}
+
+class HttplibServer : public FakePlatform::Server {
+ public:
+  HttplibServer(std::shared_ptr<FakePlatform::State> state, const Options& opts) : state_(std::move(state)) {
+    if (!opts.cert_file.empty()) {
+      server_ = std::make_unique<httplib::SSLServer>(opts.cert_file.c_str(), opts.key_file.c_str());
+    } else {
+      server_ = std::make_unique<httplib::Server>();
+    }
+    if (!opts.keep_alive) server_->set_keep_alive_max_count(1);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
+    const std::string any = "/.*";
+    server_->Get(any, handler);
+    server_->Post(any, handler);
+    server_->Put(any, handler);
+    server_->Patch(any, handler);
+    server_->Delete(any, handler);
+    server_->Options(any, handler);
+    if (opts.port == 0) {
+      port_ = server_->bind_to_any_port("127.0.0.1");
+    } else {
+      port_ = server_->bind_to_port("127.0.0.1", opts.port) ? opts.port : -1;
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+  }
+  ~HttplibServer() override {
+    server_->stop();
+    thread_.join();
+  }
+  int port() const override { return port_; }
+
+ private:
+  void Serve(const httplib::Request& req, httplib::Response& res) {
+    LoggedRequest log;
+    log.method = req.method;
+    log.path = req.path;
+    size_t q = req.target.find('?');
+    if (q != std::string::npos) log.raw_query = req.target.substr(q + 1);
+    log.query = client::ParseQuery(log.raw_query);
+    for (const auto& [k, v] : req.headers) {
+      // httplib adds these for its own bookkeeping.
+      if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
+      log.headers.emplace_back(k, v);
+    }
+    log.body = req.body;
+    Answer a = state_->Handle(std::move(log));
+    if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
+    res.status = a.status;
+    for (const auto& [k, v] : a.headers) res.set_header(k, v);
+    res.set_content(a.body, a.content_type);
+  }
+
+  std::shared_ptr<FakePlatform::State> state_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = -1;
+};
+
+}  // namespace
+
+Answer Answer::Code(long code, std::string_view msg) {
+  jsonv::Object o = jsonv::Object::Record();
+  o.set("code", jsonv::Value(code));
+  o.set("msg", jsonv::Value(msg));
+  return Json(jsonv::Write(jsonv::Value(std::move(o))));
+}
+
+std::string LoggedRequest::Header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (EqualFold(k, name)) return v;
+  }
+  return "";
+}
+
+bool LoggedRequest::HasHeader(std::string_view name) const {
+  for (const auto& h : headers) {
+    if (EqualFold(h.first, name)) return true;
+  }
+  return false;
+}
+
+Answer FakePlatform::State::Handle(LoggedRequest req) {
+  std::lock_guard lock(mu);
+  log.push_back(req);
+  for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+    if (!Matches(*it, req) || it->answers.empty()) continue;
+    Answer a = it->answers.front();
+    if (it->answers.size() > 1) it->answers.pop_front();
+    return a;
+  }
+  jsonv::Object o = jsonv::Object::Record();
+  o.set("code", jsonv::Value(404));
+  o.set("msg", jsonv::Value("no rule for " + req.method + " " + req.path));
+  return Answer::Json(jsonv::Write(jsonv::Value(std::move(o))), 404);
+}
+
+std::unique_ptr<FakePlatform::Server> StartHttplibServer(std::shared_ptr<FakePlatform::State> state, const Options& opts) {
+  return std::make_unique<HttplibServer>(std::move(state), opts);
+}
+
+FakePlatform::FakePlatform(Options opts) : state_(std::make_shared<State>()) {
+  server_ = opts.raw_socket ? StartRawServer(state_, opts) : StartHttplibServer(state_, opts);
+  tls_ = !opts.cert_file.empty();
+}
+
+FakePlatform::~FakePlatform() = default;
+
+int FakePlatform::port() const { return server_->port(); }
+
+std::string FakePlatform::BaseURL() const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port());
+}
+
+void FakePlatform::AddRule(Rule rule) {
+  std::lock_guard lock(state_->mu);
+  state_->rules.push_back(std::move(rule));
+}
+
+void FakePlatform::On(std::string method, std::string path, Answer answer) {
+  OnSequence(std::move(method), std::move(path), {std::move(answer)});
+}
+
+void FakePlatform::OnSequence(std::string method, std::string path, std::vector<Answer> answers) {
+  Rule r;
+  r.method = std::move(method);
+  r.path = std::move(path);
+  r.answers.assign(answers.begin(), answers.end());
+  AddRule(std::move(r));
+}
+
+void FakePlatform::Reset() {
+  std::lock_guard lock(state_->mu);
+  state_->rules.clear();
+  state_->log.clear();
+}
+
+std::vector<LoggedRequest> FakePlatform::Requests() const {
+  std::lock_guard lock(state_->mu);
+  return state_->log;
+}
+
+size_t FakePlatform::Count(std::string_view method, std::string_view path) const {
+  std::lock_guard lock(state_->mu);
+  size_t n = 0;
+  for (const auto& r : state_->log) n += (r.method == method && r.path == path) ? 1 : 0;
+  return n;
+}
+
+bool MakeSelfSignedCert(const std::string& dir, std::string& cert_file, std::string& key_file) {
+  cert_file = dir + "/cert.pem";
+  key_file = dir + "/key.pem";
+  std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                    "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+                    key_file + "' -out '" + cert_file + "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+}  // namespace fake

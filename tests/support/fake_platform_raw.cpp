@@ -1,0 +1,169 @@
+// The raw-socket server of the fake platform: one request per connection,
+// answers written by hand so that they can break off as a test needs.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "client/text.h"
+#include "support/fake_platform_internal.h"
+
+namespace fake {
+namespace {
+
+bool SendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Reads one request (head and a Content-Length body); false when the peer
+// goes away first.
+bool ReadRequest(int fd, LoggedRequest& out) {
+  std::string buf;
+  char chunk[4096];
+  size_t head_end;
+  while ((head_end = buf.find("\r\n\r\n")) == std::string::npos) {
+    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buf.append(chunk, static_cast<size_t>(n));
+  }
+  std::string head = buf.substr(0, head_end);
+  std::string body = buf.substr(head_end + 4);
+  size_t line_end = head.find("\r\n");
+  std::string first = head.substr(0, line_end);
+  size_t sp1 = first.find(' '), sp2 = first.rfind(' ');
+  if (sp1 == std::string::npos || sp2 == sp1) return false;
+  out.method = first.substr(0, sp1);
+  std::string target = first.substr(sp1 + 1, sp2 - sp1 - 1);
+  size_t q = target.find('?');
+  out.path = target.substr(0, q);
+  if (q != std::string::npos) out.raw_query = target.substr(q + 1);
+  out.query = client::ParseQuery(out.raw_query);
+  size_t content_length = 0;
+  size_t pos = line_end == std::string::npos ? head.size() : line_end + 2;
+  while (pos < head.size()) {
+    size_t end = head.find("\r\n", pos);
+    if (end == std::string::npos) end = head.size();
+    std::string line = head.substr(pos, end - pos);
+    pos = end + 2;
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    std::string value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    out.headers.emplace_back(name, value);
+    if (strcasecmp(name.c_str(), "Content-Length") == 0) content_length = std::stoul(value);
+  }
+  while (body.size() < content_length) {
+    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    body.append(chunk, static_cast<size_t>(n));
+  }
+  out.body = body;
+  return true;
+}
+
+class RawServer : public FakePlatform::Server {
+ public:
+  RawServer(std::shared_ptr<FakePlatform::State> state, const Options& opts) : state_(std::move(state)) {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(opts.port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(listen_fd_, 64) == 0) {
+      socklen_t len = sizeof addr;
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+      port_ = ntohs(addr.sin_port);
+    }
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~RawServer() override {
+    stop_ = true;
+    thread_.join();
+    ::close(listen_fd_);
+  }
+  int port() const override { return port_; }
+
+ private:
+  void Loop() {
+    while (!stop_) {
+      pollfd p{listen_fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      int fd = ::accept(listen_fd_, nullptr, nullptr);
+      if (fd < 0) continue;
+      Serve(fd);
+      ::close(fd);
+    }
+  }
+
+  void Serve(int fd) {
+    LoggedRequest req;
+    if (!ReadRequest(fd, req)) return;
+    Answer a = state_->Handle(std::move(req));
+    if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
+    if (a.misbehave == Misbehave::CloseBeforeAnswer) return;
+    std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + ReasonPhrase(a.status) + "\r\n";
+    head += "Content-Type: " + a.content_type + "\r\n";
+    head += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+    head += "Connection: close\r\n";
+    for (const auto& [k, v] : a.headers) head += k + ": " + v + "\r\n";
+    head += "\r\n";
+    if (!SendAll(fd, head)) return;
+    switch (a.misbehave) {
+      case Misbehave::TruncatedBody:
+        SendAll(fd, std::string_view(a.body).substr(0, a.body.size() / 2));
+        return;
+      case Misbehave::SlowBody:
+        for (char c : a.body) {
+          if (stop_ || !SendAll(fd, std::string_view(&c, 1))) return;
+          std::this_thread::sleep_for(a.byte_interval);
+        }
+        return;
+      default:
+        SendAll(fd, a.body);
+    }
+  }
+
+  std::shared_ptr<FakePlatform::State> state_;
+  int listen_fd_ = -1;
+  int port_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<FakePlatform::Server> StartRawServer(std::shared_ptr<FakePlatform::State> state, const Options& opts) {
+  return std::make_unique<RawServer>(std::move(state), opts);
+}
+
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+}  // namespace fake

@@ -1,0 +1,62 @@
+// Rules of the fake platform from JSON text, for the standalone server.
+#include "jsonv/json.h"
+#include "support/fake_platform.h"
+
+namespace fake {
+namespace {
+
+tl::expected<Answer, std::string> ParseAnswer(const jsonv::Value& v) {
+  if (!v.is_object()) return tl::unexpected(std::string("an answer must be an object"));
+  Answer a;
+  if (const auto* s = v.get("status")) {
+    if (!s->is_number()) return tl::unexpected(std::string("status must be a number"));
+    a.status = static_cast<int>(s->number());
+  }
+  if (const auto* h = v.get("headers")) {
+    if (!h->is_object()) return tl::unexpected(std::string("headers must be an object"));
+    for (const auto& [k, hv] : h->as_object().members()) {
+      if (!hv.is_string()) return tl::unexpected("header " + k + " must be a text");
+      a.headers.emplace_back(k, hv.as_string());
+    }
+  }
+  if (const auto* b = v.get("body")) a.body = b->is_string() ? b->as_string() : jsonv::Write(*b);
+  if (const auto* t = v.get("content_type"); t && t->is_string()) a.content_type = t->as_string();
+  if (const auto* d = v.get("delay_ms"); d && d->is_number()) a.delay = std::chrono::milliseconds(static_cast<long>(d->number()));
+  return a;
+}
+
+}  // namespace
+
+tl::expected<std::vector<Rule>, std::string> ParseRules(std::string_view json) {
+  auto parsed = jsonv::Parse(json);
+  if (!parsed) return tl::unexpected("rules: " + parsed.error());
+  if (!parsed->is_array()) return tl::unexpected(std::string("rules: expected a list of rules"));
+  std::vector<Rule> rules;
+  for (const auto& rv : parsed->as_array()) {
+    if (!rv.is_object()) return tl::unexpected(std::string("rules: each rule must be an object"));
+    Rule r;
+    if (const auto* m = rv.get("method"); m && m->is_string()) r.method = m->as_string();
+    const auto* p = rv.get("path");
+    if (!p || !p->is_string()) return tl::unexpected(std::string("rules: each rule needs a path"));
+    r.path = p->as_string();
+    if (const auto* q = rv.get("query"); q && q->is_object()) {
+      for (const auto& [k, qv] : q->as_object().members()) r.query[k] = qv.is_string() ? qv.as_string() : jsonv::Write(qv);
+    }
+    if (const auto* list = rv.get("answers")) {
+      if (!list->is_array()) return tl::unexpected(std::string("rules: answers must be a list"));
+      for (const auto& av : list->as_array()) {
+        auto a = ParseAnswer(av);
+        if (!a) return tl::unexpected("rules: " + a.error());
+        r.answers.push_back(*a);
+      }
+    } else {
+      auto a = ParseAnswer(rv);
+      if (!a) return tl::unexpected("rules: " + a.error());
+      r.answers.push_back(*a);
+    }
+    rules.push_back(std::move(r));
+  }
+  return rules;
+}
+
+}  // namespace fake
