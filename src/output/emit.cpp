@@ -87,7 +87,9 @@ Option WithWriter(std::ostream& w) {
   return [&w](EmitSettings& s) { s.writer = &w; };
 }
 
-EmitResult Emit(const jsonv::Value& payload, const std::vector<Option>& opts) { return EmitAny(payload, opts); }
+EmitResult Emit(const jsonv::Value& payload, const std::vector<Option>& opts) {
+  return EmitAny(std::optional<jsonv::Value>(std::in_place, payload), opts);
+}
 EmitResult EmitNoPayload(const std::vector<Option>& opts) { return EmitAny(std::nullopt, opts); }
 
 }  // namespace output
