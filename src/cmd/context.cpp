@@ -1,10 +1,74 @@
 #include "cmd/context.h"
 
+#include <chrono>
+
+#include "client/client.h"
+#include "config/config.h"
+#include "config/regions.h"
+#include "config/token_store.h"
+
 namespace cmd {
+
+namespace {
+
+// Hands the client the stored access token and keeps a token the platform
+// rotated (in memory; a command that saves the configuration makes it last).
+class StoreTokenSource : public client::TokenSource {
+ public:
+  explicit StoreTokenSource(std::shared_ptr<config::TokenStore> store) : store_(std::move(store)) {}
+
+  std::string AccessToken() override {
+    auto bundle = store_->GetTokenBundle();
+    return bundle ? bundle->AccessToken : std::string();
+  }
+
+  void OnRotated(const std::string& token, const std::string& expires_at) override {
+    config::TokenBundle next;
+    if (auto current = store_->GetTokenBundle()) next = *current;
+    next.AccessToken = token;
+    next.ExpiresAt = expires_at;
+    (void)store_->SetTokenBundle(next);
+  }
+
+ private:
+  std::shared_ptr<config::TokenStore> store_;
+};
+
+}  // namespace
 
 Context* ContextOf(const cli::Command& command) {
   if (const auto* p = std::any_cast<std::shared_ptr<Context>>(&command.context)) return p->get();
   return nullptr;
+}
+
+std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool debug) {
+  auto ctx = std::make_shared<Context>();
+  ctx->config = std::move(cfg);
+  ctx->debug = debug;
+  ctx->tokens = config::NewConfigTokenStore(ctx->config.get());
+  client::Settings settings;
+  settings.base_url = ctx->config->BaseURL;
+  settings.debug = debug;
+  config::Config* record = ctx->config.get();
+  settings.session = [record]() {
+    client::Session s;
+    s.client_app = record->ClientApp;
+    s.lang = record->Lang;
+    s.current_project = record->CurrentProject;
+    s.zone_code = config::ResolveZoneCode(record->CurrentRegion, config::RegionLanguage(record->Language, record->Lang));
+    return s;
+  };
+  ctx->client = std::make_shared<client::Client>(std::move(settings), std::make_shared<StoreTokenSource>(ctx->tokens));
+  return ctx;
+}
+
+tl::expected<void, codes::Error> RequireAuth(const Context* ctx, int code) {
+  if (ctx == nullptr || !ctx->tokens) return tl::unexpected(codes::Error(codes::New(code, codes::ErrorDetail("token store not available"))));
+  auto bundle = ctx->tokens->GetTokenBundle();
+  if (!bundle || bundle->AccessToken.empty() || bundle->IsExpired(std::chrono::system_clock::now())) {
+    return tl::unexpected(codes::Error(codes::New(code, codes::ErrorDetail("not logged in or token expired"))));
+  }
+  return {};
 }
 
 }  // namespace cmd

@@ -33,10 +33,9 @@ cli::Result PreRun(cli::Command& command, const std::vector<std::string>&) {
     details.set("error", loaded.error());
     return ToCliResult(tl::unexpected(codes::Error(codes::New(99999, jsonv::Value(std::move(details))))));
   }
-  auto ctx = std::make_shared<Context>();
-  ctx->config = std::make_shared<config::Config>(std::move(*loaded));
   const cli::Flag* debug = command.LookupFlag("debug");
-  ctx->debug = debug != nullptr && debug->type == cli::FlagType::Bool && debug->bool_value;
+  bool debug_on = debug != nullptr && debug->type == cli::FlagType::Bool && debug->bool_value;
+  auto ctx = NewContext(std::make_shared<config::Config>(std::move(*loaded)), debug_on);
   command.context = ctx;
   last_loaded_config = ctx->config;
   return cli::Ok();
