@@ -8,9 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-50}
-bdir=build-bench
+# BENCH_BUILD_DIR reuses an optimised build tree instead of build-bench (Release).
+bdir=${BENCH_BUILD_DIR:-build-bench}
 
-cmake -S . -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON >/dev/null
+[ -n "${BENCH_BUILD_DIR:-}" ] || cmake -S . -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON >/dev/null
 cmake --build "$bdir" --target vorn fake_platform >/dev/null
 # The driver links the same release library as vorn.
 if [ ! -x "$bdir/bench_one_call" ] || [ bench/one_call.cpp -nt "$bdir/bench_one_call" ] || \

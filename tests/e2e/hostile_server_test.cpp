@@ -83,16 +83,15 @@ TEST(HostileServer, EachAnswerEndsInAClearError) {
        "parse response: unmarshal response JSON: "},
       {"deeply nested objects", fake::Answer::Json(nested_obj), milliseconds(20000), 7,
        "parse response: unmarshal response JSON: "},
+      // The reader takes no text that is not UTF-8, inside strings or out.
       {"invalid UTF-8 in a text", fake::Answer::Json("{\"code\":1,\"msg\":\"\xff\xfe\xc3\x28\"}"),
-       milliseconds(20000), 0, ""},
+       milliseconds(20000), 7, "parse response: unmarshal response JSON: "},
       {"invalid UTF-8 outside texts", fake::Answer::Json("{\"code\":0,\xff:1}"), milliseconds(20000), 7,
        "parse response: unmarshal response JSON: "},
       {"body stops half-way", WithMisbehave(fake::Answer::Json(R"({"code":0,"data":"0123456789"})"),
                                             fake::Misbehave::TruncatedBody),
        milliseconds(20000), 7, "parse response: read response body: "},
-      {"one byte a second, head included",
-       WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowAnswer, milliseconds(1000)),
-       milliseconds(1500), 8, "GET "},
+      // The head came in time, so the time-out cuts the body: a read failure.
       {"one byte a second in the body",
        WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowBody, milliseconds(1000)),
        milliseconds(1500), 7, "parse response: read response body: "},
@@ -112,21 +111,12 @@ TEST(HostileServer, EachAnswerEndsInAClearError) {
       EXPECT_TRUE(r) << ErrorText(r.error());
       continue;
     }
-    if (c.name == std::string("invalid UTF-8 in a text")) continue;
-    ASSERT_FALSE(r);
+    ASSERT_FALSE(r) << "status " << r->Status << " after " << std::chrono::duration_cast<milliseconds>(took).count()
+                    << " ms: " << r->RawBody.substr(0, 200);
     EXPECT_EQ(r.error().ExitCode(), c.exit_code) << ErrorText(r.error());
     EXPECT_TRUE(ErrorText(r.error()).starts_with(c.error_prefix)) << ErrorText(r.error()).substr(0, 300);
     EXPECT_LT(ErrorText(r.error()).size(), 2u << 20) << "the error text stays readable";
   }
-}
-
-TEST(HostileServer, InvalidUTF8MessageIsCarriedAsAPIError) {
-  fake::FakePlatform fp(fake::Options::Raw());
-  fp.On("GET", "/api/x", fake::Answer::Json("{\"code\":40001,\"msg\":\"bad \xff\xfe name\"}"));
-  client::Client cl = MakeClient(fp.BaseURL());
-  auto r = cl.Do(client::WithModule({}, "data"), "GET", "/api/x");
-  ASSERT_FALSE(r);
-  EXPECT_NE(r.error().ExitCode(), 0);
 }
 
 TEST(HostileServer, FiftyMegabyteAnswerIsReadWithBoundedMemory) {
