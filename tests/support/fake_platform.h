@@ -38,6 +38,7 @@ enum class Misbehave {
   CloseBeforeAnswer,  // read the request, then close without a byte
   SlowBody,           // full Content-Length, body one byte per `byte_interval`
   TruncatedBody,      // full Content-Length, then half the body, then close
+  SlowAnswer,         // the whole answer, head included, one byte per `byte_interval`
 };
 
 struct Answer {

@@ -120,6 +120,13 @@ class RawServer : public FakePlatform::Server {
     head += "Connection: close\r\n";
     for (const auto& [k, v] : a.headers) head += k + ": " + v + "\r\n";
     head += "\r\n";
+    if (a.misbehave == Misbehave::SlowAnswer) {
+      for (char c : head + a.body) {
+        if (stop_ || !SendAll(fd, std::string_view(&c, 1))) return;
+        std::this_thread::sleep_for(a.byte_interval);
+      }
+      return;
+    }
     if (!SendAll(fd, head)) return;
     switch (a.misbehave) {
       case Misbehave::TruncatedBody:
