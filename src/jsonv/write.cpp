@@ -134,6 +134,9 @@ void WriteValue(std::string& out, const Value& v, const WriteOptions& opts, int 
 
 std::string FormatFloat(double d) {
   if (!std::isfinite(d)) return "null";
+  // Negative zero is written as 0: the reader takes "-0" for the integer 0,
+  // so this keeps write-read-write stable.
+  if (d == 0) return "0";
   char buf[64];
   double a = std::fabs(d);
   if (a != 0 && (a < 1e-6 || a >= 1e21)) {

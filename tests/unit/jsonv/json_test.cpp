@@ -11,7 +11,7 @@ TEST(JsonWrite, FloatForms) {
   } cases[] = {
       {0, "0"},          {1, "1"},          {1000000, "1000000"}, {0.1, "0.1"},
       {1e20, "100000000000000000000"},      {1e21, "1e+21"},      {1e-7, "1e-7"},
-      {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {-2.5, "-2.5"}, {123456789.125, "123456789.125"},
+      {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {-2.5, "-2.5"}, {123456789.125, "123456789.125"}, {-0.0, "0"}, {5e-324, "5e-324"},
   };
   for (const auto& c : cases) EXPECT_EQ(jsonv::FormatFloat(c.in), c.out) << c.in;
 }
@@ -35,6 +35,16 @@ TEST(JsonParse, RejectsBomDepthAndTrailingText) {
   EXPECT_FALSE(jsonv::Parse("{} x"));
   EXPECT_FALSE(jsonv::Parse(std::string(jsonv::kMaxDepth + 1, '[') + std::string(jsonv::kMaxDepth + 1, ']')));
   EXPECT_TRUE(jsonv::Parse(std::string(100, '[') + std::string(100, ']')));
+}
+
+TEST(JsonParse, WriteReadWriteIsStable) {
+  const char* text = "[0.2,1e-0,5e-324,-1.5E+2,-1.510e-324,-0,1e21,123456789012345678]";
+  auto v = jsonv::Parse(text);
+  ASSERT_TRUE(v);
+  std::string once = jsonv::Write(*v);
+  auto again = jsonv::Parse(once);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(jsonv::Write(*again), once);
 }
 
 TEST(JsonParse, NumbersKeepLiteralAndRoundTrip) {
