@@ -32,7 +32,9 @@ size_t EscapeLength(std::string_view s, size_t i) {
     }
     return s.size() - i;
   }
-  return 2;
+  // ESC and one more character; a lone ESC when that would split a
+  // multi-byte character.
+  return static_cast<unsigned char>(s[j]) >= 0x80 ? 1 : 2;
 }
 
 bool StartsWithAny(const char* v) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "output/table.h"
 #include "output/width.h"
 
 namespace output {
@@ -109,3 +110,15 @@ TEST(SanitizeCellText, ReplacesTerminalControls) {
 
 }  // namespace
 }  // namespace output
+
+// An escape character in front of a multi-byte character must not make the
+// measured width of a truncated text exceed the width asked for.
+TEST(WidthRegression, EscapeBeforeMultiByteCharacter) {
+  const std::string text = std::string("N\x1b") + "\xE2\x91\xA0" + std::string(20, '(');
+  for (bool wide : {false, true}) {
+    for (int width = 1; width <= 12; ++width) {
+      EXPECT_LE(output::StringWidth(output::TruncateMiddle(text, width, wide), wide), width) << width;
+      EXPECT_LE(output::StringWidth(output::CutToWidth(text, width, wide), wide), width) << width;
+    }
+  }
+}
