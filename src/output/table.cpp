@@ -288,7 +288,7 @@ std::string TruncateMiddle(std::string_view s, int maxDisplayWidth, bool ambiguo
   std::replace(text.begin(), text.end(), '\n', ' ');
   if (maxDisplayWidth <= 0) return text;
   if (StringWidth(text, ambiguous_wide) <= maxDisplayWidth) return text;
-  if (maxDisplayWidth <= 3) return CutToWidth(text, maxDisplayWidth, ambiguous_wide);
+  if (maxDisplayWidth <= 3) return CutToWidth(text, maxDisplayWidth);
   std::string out;
   int sum = 0;
   for (size_t i = 0; i < text.size();) {

@@ -115,10 +115,13 @@ TEST(SanitizeCellText, ReplacesTerminalControls) {
 // measured width of a truncated text exceed the width asked for.
 TEST(WidthRegression, EscapeBeforeMultiByteCharacter) {
   const std::string text = std::string("N\x1b") + "\xE2\x91\xA0" + std::string(20, '(');
+  const bool saved = output::TableAmbiguousWide();
   for (bool wide : {false, true}) {
+    output::SetTableAmbiguousWide(wide);  // short widths are cut as tables count
     for (int width = 1; width <= 12; ++width) {
       EXPECT_LE(output::StringWidth(output::TruncateMiddle(text, width, wide), wide), width) << width;
       EXPECT_LE(output::StringWidth(output::CutToWidth(text, width, wide), wide), width) << width;
     }
   }
+  output::SetTableAmbiguousWide(saved);
 }
