@@ -100,12 +100,12 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   size_t pi = 0, si = 0;
   size_t star = std::u32string::npos, mark = 0;
   while (si < s.size()) {
-    if (pi < p.size() && (p[pi] == U'?' || p[pi] == s[si])) {
-      ++pi;
-      ++si;
-    } else if (pi < p.size() && p[pi] == U'*') {
+    if (pi < p.size() && p[pi] == U'*') {
       star = pi++;
       mark = si;
+    } else if (pi < p.size() && (p[pi] == U'?' || p[pi] == s[si])) {
+      ++pi;
+      ++si;
     } else if (star != std::u32string::npos) {
       pi = star + 1;
       si = ++mark;

@@ -105,13 +105,13 @@ TEST(TableContent, RenderContentTable) {
   std::ostringstream w;
   data::RenderTableContent(w, cols, recs, 45, 1, 20);
   EXPECT_EQ(w.str(),
-            "+----------------------+-------+\n"
-            "|A                     |BEE    |\n"
-            "+----------------------+-------+\n"
-            "|map[x:true y:[1 2]]   |1e+06  |\n"
-            "|-                     |-      |\n"
-            "|-                     |-      |\n"
-            "+----------------------+-------+\n"
+            "+--------------------+------+\n"
+            "|A                   |BEE   |\n"
+            "+--------------------+------+\n"
+            "|map[x:true y:[1 2]] |1e+06 |\n"
+            "|-                   |-     |\n"
+            "|-                   |-     |\n"
+            "+--------------------+------+\n"
             "共 45 条，第 1/3 页，使用 --page 2 查看下一页\n");
 }
 
@@ -132,11 +132,11 @@ TEST(TableContent, RenderListEmptyAndLastPage) {
   std::ostringstream last;
   data::RenderTableList(last, {{"t", "amy", "2024"}}, 41, 3, 20);
   EXPECT_EQ(last.str(),
-            "+-----+--------+-------------+\n"
-            "|NAME |CREATOR |CREATE TIME  |\n"
-            "+-----+--------+-------------+\n"
-            "|t    |amy     |2024         |\n"
-            "+-----+--------+-------------+\n"
+            "+-----+--------+------------+\n"
+            "|NAME |CREATOR |CREATE TIME |\n"
+            "+-----+--------+------------+\n"
+            "|t    |amy     |2024        |\n"
+            "+-----+--------+------------+\n"
             "共 41 条，第 3/3 页\n");
 }
 

@@ -128,6 +128,7 @@ TEST(TableEntries, WildcardMatch) {
       {"*", "", true},                   {"*", "anything", true},            {"a*b*c", "aXXbYYc", true},
       {"a*b*c", "aXXbYY", false},        {"样本?", "样本1", true},           {"?", "样", true},
       {"a**b", "ab", true},              {"ÉCH*", "échantillon", true},
+      {"sam*", "sam*x", true},           {"a*", "a*", true},                 {"*b", "a*b", true},
   };
   for (const auto& c : cases) EXPECT_EQ(data::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
