@@ -1,0 +1,61 @@
+#include "data/table_text.h"
+
+#include <charconv>
+
+#include <utf8proc.h>
+
+namespace data {
+
+std::u32string LowerRunes(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    utf8proc_int32_t cp = 0;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                              static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (n <= 0) {
+      out.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<char32_t>(utf8proc_tolower(cp)));
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+const char* JSONKindWord(const jsonv::Value& v) {
+  switch (v.kind()) {
+    case jsonv::Kind::Null: return "null";
+    case jsonv::Kind::Bool: return "bool";
+    case jsonv::Kind::Int:
+    case jsonv::Kind::Double: return "number";
+    case jsonv::Kind::String: return "string";
+    case jsonv::Kind::Array: return "array";
+    case jsonv::Kind::Object: return "object";
+  }
+  return "value";
+}
+
+std::string CannotUnmarshal(const jsonv::Value& v, std::string_view target) {
+  std::string out = "json: cannot unmarshal ";
+  out += JSONKindWord(v);
+  out += " into ";
+  out += target;
+  return out;
+}
+
+bool JSONInteger(const jsonv::Value& v, int64_t& out) {
+  if (v.is_int()) {
+    out = v.as_int();
+    return true;
+  }
+  if (!v.is_double()) return false;
+  const std::string& lit = v.literal();
+  if (lit.empty() || lit.find_first_of(".eE") != std::string::npos) return false;
+  auto res = std::from_chars(lit.data(), lit.data() + lit.size(), out);
+  return res.ec == std::errc() && res.ptr == lit.data() + lit.size();
+}
+
+}  // namespace data
