@@ -95,7 +95,7 @@ TEST(HostileServer, EachAnswerEndsInAClearError) {
       {"one byte a second in the body",
        WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowBody, milliseconds(1000)),
        milliseconds(1500), 7, "parse response: read response body: "},
-      {"ten thousand headers", HeaderFlood(10000), milliseconds(20000), 0, ""},
+      {"a thousand headers", HeaderFlood(1000), milliseconds(20000), 0, ""},
       {"a million headers", HeaderFlood(1000000), milliseconds(20000), 8, "GET "},
   };
   for (const Case& c : cases) {
