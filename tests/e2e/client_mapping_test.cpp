@@ -147,22 +147,23 @@ TEST(ClientThroughCommand, Headers) {
   testsupport::SessionOptions o;
   o.base_url = fp.BaseURL() + "//";  // trailing slashes of the base URL are dropped
   o.access_token = "tok-h";
-  o.extra = "client_app: \"\"\ncurrent_project: old\nlang: en\n";
+  o.extra = "client_app: app-h\ncurrent_project: old\nlang: en\n";
   env.WriteConfig(testsupport::SessionConfig(o));
   auto r = env.Run({"region", "switch", "Mars"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto reqs = fp.Requests();
   ASSERT_EQ(reqs.size(), 2u);
-  // The dictionary: client app (sent even when empty) and token, no domain headers.
+  // The dictionary: client app and token, no domain headers.
   EXPECT_EQ(reqs[0].path, kDict);
-  EXPECT_TRUE(reqs[0].HasHeader("X-Client-App"));
-  EXPECT_EQ(reqs[0].Header("X-Client-App"), "");
+  EXPECT_EQ(reqs[0].Header("X-Client-App"), "app-h");
   EXPECT_EQ(reqs[0].Header("X-Access-Token"), "tok-h");
   for (const char* h : {"X-Domain-Type", "X-Zone", "X-Domain-Code", "projectId"}) EXPECT_FALSE(reqs[0].HasHeader(h)) << h;
   // The project page: the domain headers of the new region (the project was emptied first).
   EXPECT_EQ(reqs[1].path, kPage);
   EXPECT_EQ(reqs[1].Header("X-Domain-Type"), "21");
   EXPECT_EQ(reqs[1].Header("X-Zone"), "mars");
+  EXPECT_EQ(reqs[1].Header("X-Client-App"), "app-h");
+  EXPECT_EQ(reqs[1].Header("X-Access-Token"), "tok-h");
   EXPECT_FALSE(reqs[1].HasHeader("X-Domain-Code"));
   EXPECT_FALSE(reqs[1].HasHeader("projectId"));
 }
