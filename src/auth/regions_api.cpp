@@ -1,0 +1,211 @@
+#include "auth/regions_api.h"
+
+#include <utf8proc.h>
+
+#include <cmath>
+
+#include "config/text_util.h"
+
+namespace auth {
+
+namespace {
+
+const char* KindName(const jsonv::Value& v) {
+  if (v.is_bool()) return "bool";
+  if (v.is_number()) return "number";
+  if (v.is_string()) return "string";
+  if (v.is_array()) return "array";
+  if (v.is_object()) return "object";
+  return "null";
+}
+
+std::string Mismatch(const jsonv::Value& v, std::string_view field, std::string_view want) {
+  std::string what = KindName(v);
+  if (v.is_double()) what += " " + v.literal();
+  return "cannot decode " + what + " into field " + std::string(field) + " of type " + std::string(want);
+}
+
+// One member of a decoded record; absent and null leave `out` as it is.
+tl::expected<void, std::string> ReadText(const jsonv::Object& o, std::string_view key, std::string_view field,
+                                         std::string& out) {
+  const jsonv::Value* v = o.find_ci(key);
+  if (v == nullptr || v->is_null()) return {};
+  if (!v->is_string()) return tl::unexpected(Mismatch(*v, field, "string"));
+  out = v->as_string();
+  return {};
+}
+
+tl::expected<void, std::string> ReadInt(const jsonv::Object& o, std::string_view key, std::string_view field,
+                                        int64_t& out) {
+  const jsonv::Value* v = o.find_ci(key);
+  if (v == nullptr || v->is_null()) return {};
+  if (v->is_int()) {
+    out = v->as_int();
+    return {};
+  }
+  if (v->is_double()) {
+    const std::string& lit = v->literal();
+    double d = v->as_double();
+    bool whole = lit.find_first_of(".eE") == std::string::npos && std::isfinite(d) && std::fabs(d) < 9.2e18;
+    if (whole) {
+      out = static_cast<int64_t>(d);
+      return {};
+    }
+  }
+  return tl::unexpected(Mismatch(*v, field, "int"));
+}
+
+tl::expected<void, std::string> ReadBool(const jsonv::Object& o, std::string_view key, std::string_view field,
+                                         bool& out) {
+  const jsonv::Value* v = o.find_ci(key);
+  if (v == nullptr || v->is_null()) return {};
+  if (!v->is_bool()) return tl::unexpected(Mismatch(*v, field, "bool"));
+  out = v->as_bool();
+  return {};
+}
+
+codes::CliError DecodeFailure(const std::string& what, const std::string& reason) {
+  return codes::New(99999, codes::ErrorDetail(what + ": " + reason));
+}
+
+codes::CliError NoClient() { return codes::New(99999, codes::ErrorDetail("http client not available in context")); }
+
+}  // namespace
+
+std::string LowerUnicode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    utf8proc_int32_t cp = 0;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                              static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (n <= 0) {
+      out.push_back(s[i]);
+      ++i;
+      continue;
+    }
+    utf8proc_uint8_t buf[4];
+    auto m = utf8proc_encode_char(utf8proc_tolower(cp), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(m));
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+tl::expected<std::vector<config::RegionRecord>, std::string> DecodeRegionDict(const jsonv::Value& data) {
+  std::vector<config::RegionRecord> out;
+  if (data.is_null()) return out;
+  if (!data.is_array()) return tl::unexpected(Mismatch(data, "data", "[]regionDictEntry"));
+  for (const jsonv::Value& item : data.as_array()) {
+    if (item.is_null()) continue;  // an empty entry: neither zone nor enabled
+    if (!item.is_object()) return tl::unexpected(Mismatch(item, "data[]", "regionDictEntry"));
+    const jsonv::Object& o = item.as_object();
+    std::string code, name, value;
+    int64_t sort = 0;
+    bool enabled = false;
+    if (auto r = ReadText(o, "code", "regionDictEntry.code", code); !r) return tl::unexpected(r.error());
+    if (auto r = ReadText(o, "name", "regionDictEntry.name", name); !r) return tl::unexpected(r.error());
+    if (auto r = ReadText(o, "value", "regionDictEntry.value", value); !r) return tl::unexpected(r.error());
+    if (auto r = ReadInt(o, "sort", "regionDictEntry.sort", sort); !r) return tl::unexpected(r.error());
+    if (auto r = ReadBool(o, "enabled", "regionDictEntry.enabled", enabled); !r) return tl::unexpected(r.error());
+    if (!enabled) continue;
+    std::string zone = value.empty() ? code : value;
+    if (zone.empty()) continue;
+    out.push_back(config::RegionRecord{zone, name, "", ""});
+  }
+  return out;
+}
+
+tl::expected<DefaultProject, std::string> DecodeProjectPage(const jsonv::Value& data) {
+  DefaultProject p;
+  if (data.is_null()) return p;
+  if (!data.is_object()) return tl::unexpected(Mismatch(data, "data", "projectPageResult"));
+  const jsonv::Value* records = data.as_object().find_ci("records");
+  if (records == nullptr || records->is_null()) return p;
+  if (!records->is_array()) return tl::unexpected(Mismatch(*records, "projectPageResult.records", "[]record"));
+  bool first = true;
+  for (const jsonv::Value& rec : records->as_array()) {
+    if (rec.is_null()) {
+      first = false;
+      continue;
+    }
+    if (!rec.is_object()) return tl::unexpected(Mismatch(rec, "projectPageResult.records", "record"));
+    DefaultProject r;
+    const jsonv::Object& o = rec.as_object();
+    if (auto e = ReadText(o, "code", "records.code", r.code); !e) return tl::unexpected(e.error());
+    if (auto e = ReadText(o, "name", "records.name", r.name); !e) return tl::unexpected(e.error());
+    if (auto e = ReadText(o, "zone", "records.zone", r.zone); !e) return tl::unexpected(e.error());
+    if (first) p = r;
+    first = false;
+  }
+  return p;
+}
+
+tl::expected<std::vector<config::RegionRecord>, codes::CliError> FetchAvailableRegions(client::Client* c,
+                                                                                       const client::Context& base) {
+  if (c == nullptr) return tl::unexpected(NoClient());
+  auto resp = c->Do(client::WithModule(base, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
+                    {client::WithQuery({{"parentCode", {"core:zone"}}}), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(resp.error());
+  if (!resp->Data) return std::vector<config::RegionRecord>{};
+  auto regions = DecodeRegionDict(*resp->Data);
+  if (!regions) return tl::unexpected(DecodeFailure("unmarshal region dict", regions.error()));
+  return std::move(*regions);
+}
+
+std::vector<config::RegionRecord> EnsureAvailableRegions(config::Config* cfg, client::Client* c,
+                                                         const client::Context& base) {
+  std::string lang;
+  if (cfg != nullptr) lang = cfg->Language.empty() ? cfg->Lang : cfg->Language;
+  if (cfg != nullptr && !cfg->AvailableRegions.empty()) {
+    std::vector<config::RegionRecord> out;
+    out.reserve(cfg->AvailableRegions.size());
+    for (const std::string& entry : cfg->AvailableRegions) {
+      out.push_back(config::RegionRecord{config::ResolveZoneCode(entry, lang), entry, "", ""});
+    }
+    return out;
+  }
+  if (c == nullptr) return {};
+  auto fetched = FetchAvailableRegions(c, base);
+  if (!fetched) return {};
+  if (!fetched->empty() && cfg != nullptr) {
+    std::vector<std::string> names;
+    names.reserve(fetched->size());
+    for (const auto& r : *fetched) names.push_back(r.Name.empty() ? config::RegionName(r.Zone, lang) : r.Name);
+    cfg->AvailableRegions = std::move(names);
+    (void)config::Save(*cfg);
+  }
+  return std::move(*fetched);
+}
+
+std::optional<std::string> MatchRegionInput(std::string_view input, const std::vector<config::RegionRecord>& regions,
+                             std::string_view lang) {
+  const std::string key = LowerUnicode(config::detail::TrimSpace(input));
+  for (const auto& r : regions) {
+    bool match = LowerUnicode(r.Zone) == key;
+    if (!match) match = LowerUnicode(r.Name.empty() ? config::RegionName(r.Zone, lang) : r.Name) == key;
+    if (!match) {
+      if (auto row = config::FindRegionByZone(r.Zone)) {
+        match = LowerUnicode(row->ZhName) == key || LowerUnicode(row->EnName) == key;
+      }
+    }
+    if (match) return r.Zone;
+  }
+  return std::nullopt;
+}
+
+tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Client* c,
+                                                                      const client::Context& base) {
+  if (c == nullptr) return tl::unexpected(NoClient());
+  auto resp = c->Do(client::WithModule(base, "project"), "GET", "/api/project/vornProject/userPageProjects",
+                    {client::WithQuery({{"page", {"1"}}, {"limit", {"1"}}}), client::WithDomain(),
+                     client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(resp.error());
+  if (!resp->Data) return DefaultProject{};
+  auto page = DecodeProjectPage(*resp->Data);
+  if (!page) return tl::unexpected(DecodeFailure("unmarshal user page projects", page.error()));
+  return std::move(*page);
+}
+
+}  // namespace auth
