@@ -96,7 +96,7 @@ TEST(HostileServer, EachAnswerEndsInAClearError) {
        WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowBody, milliseconds(1000)),
        milliseconds(1500), 7, "parse response: read response body: "},
       {"a thousand headers", HeaderFlood(1000), milliseconds(20000), 0, ""},
-      {"a million headers", HeaderFlood(1000000), milliseconds(20000), 8, "GET "},
+      {"a million headers", HeaderFlood(1000000), milliseconds(20000), 8, "Get \""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
