@@ -187,6 +187,9 @@ class Command {
 struct ExecuteResult {
   Command* command = nullptr;  // the command the parser found (root when none)
   Result result;
+  // Its positional arguments once its flags were parsed (empty when the run
+  // stopped before that).
+  std::vector<std::string> args;
 };
 
 // Parses `args` (without the program name) against the tree under `root`,

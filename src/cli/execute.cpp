@@ -70,7 +70,7 @@ ExecuteResult Execute(Command& root, const std::vector<std::string>& args, std::
 
   detail::Found found = detail::FindCommand(root, args);
   Command& cmd = *found.cmd;
-  ExecuteResult res{&cmd, Ok()};
+  ExecuteResult res{&cmd, Ok(), {}};
 
   // Directly under the root, a word that names no command is an error unless
   // the root checks its arguments itself.
@@ -84,6 +84,7 @@ ExecuteResult Execute(Command& root, const std::vector<std::string>& args, std::
   std::vector<std::string> positional;
   if (cmd.disable_flag_parsing) {
     positional = found.rest;
+    res.args = positional;
   } else {
     auto parsed = detail::ParseFlags(cmd, found.rest);
     if (!parsed) {
@@ -91,6 +92,7 @@ ExecuteResult Execute(Command& root, const std::vector<std::string>& args, std::
       return res;
     }
     positional = std::move(*parsed);
+    res.args = positional;
     const Flag* help = cmd.LookupFlag("help");
     if (help && help->type == FlagType::Bool && help->bool_value) {
       out << cmd.HelpText();

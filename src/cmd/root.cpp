@@ -124,7 +124,7 @@ void Execute(int argc, char** argv) {
   std::cout.flush();
 
   cli::Command* executed = FindExecutedCommand(*root, args);
-  RecordRun(res.command, executed, args, res.result);
+  RecordRun(res.command, executed, res.args, res.result);
 
   if (res.result) std::exit(0);
   const cli::Error& e = res.result.error();
