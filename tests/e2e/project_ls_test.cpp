@@ -264,3 +264,26 @@ TEST(ProjectLs, ListFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProjectGroup, HelpAndSchemas) {
+  projecttest::Session s;
+  s.Config();
+  auto h = s.Run({"project", "--help"});
+  EXPECT_EQ(h.exit_code, 0);
+  EXPECT_THAT(h.out, HasSubstr("Manage VORN Cloud projects: ls, switch, current, detail, tags, omics, and omics_tools."));
+  for (const char* sub : {"ls", "current", "detail", "switch"}) {
+    EXPECT_THAT(h.out, testing::ContainsRegex(std::string("\n  ") + sub + " +")) << sub;
+  }
+  auto sc = s.Run({"project", "ls", "--schema"});
+  EXPECT_EQ(sc.exit_code, 0);
+  EXPECT_THAT(sc.out, HasSubstr(R"("command": "project ls")"));
+  EXPECT_THAT(sc.out, HasSubstr("Total matching projects"));
+  auto d = s.Run({"project", "detail", "--describe"});
+  EXPECT_EQ(d.exit_code, 0);
+  EXPECT_THAT(d.out, HasSubstr("[optional] Project code (defaults to current project)"));
+  EXPECT_EQ(s.fp.Requests().size(), 0u);
+}
+
+}  // namespace
