@@ -1,0 +1,88 @@
+#include "project/decode.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace project::decode {
+
+namespace {
+
+const char* KindName(const jsonv::Value& v) {
+  switch (v.kind()) {
+    case jsonv::Kind::Null: return "null";
+    case jsonv::Kind::Bool: return "bool";
+    case jsonv::Kind::Int:
+    case jsonv::Kind::Double: return "number";
+    case jsonv::Kind::String: return "string";
+    case jsonv::Kind::Array: return "array";
+    case jsonv::Kind::Object: return "object";
+  }
+  return "value";
+}
+
+tl::unexpected<std::string> Mismatch(const jsonv::Value& v, std::string_view key, std::string_view want) {
+  return tl::unexpected("cannot unmarshal " + std::string(KindName(v)) + " into field " + std::string(key) +
+                        " of type " + std::string(want));
+}
+
+}  // namespace
+
+tl::expected<const jsonv::Object*, std::string> AsObject(const jsonv::Value& v, std::string_view what) {
+  if (!v.is_object()) return Mismatch(v, what, "object");
+  return &v.as_object();
+}
+
+std::optional<int64_t> WholeNumber(const jsonv::Value& v) {
+  if (v.is_int()) return v.as_int();
+  if (!v.is_double()) return std::nullopt;
+  const std::string& lit = v.literal();
+  if (!lit.empty()) {
+    int64_t n = 0;
+    auto [p, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), n);
+    if (ec != std::errc() || p != lit.data() + lit.size()) return std::nullopt;
+    return n;
+  }
+  double d = v.as_double();
+  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9.2e18) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
+Status Text(const jsonv::Object& o, std::string_view key, std::string& out) {
+  const jsonv::Value* v = o.find(key);
+  if (v == nullptr || v->is_null()) return {};
+  if (!v->is_string()) return Mismatch(*v, key, "string");
+  out = v->as_string();
+  return {};
+}
+
+Status TextOrNumber(const jsonv::Object& o, std::string_view key, std::string& out) {
+  const jsonv::Value* v = o.find(key);
+  if (v != nullptr && v->is_double() && !v->literal().empty()) {
+    out = v->literal();
+    return {};
+  }
+  if (v != nullptr && v->is_int()) {
+    out = std::to_string(v->as_int());
+    return {};
+  }
+  return Text(o, key, out);
+}
+
+Status Int(const jsonv::Object& o, std::string_view key, int64_t& out) {
+  const jsonv::Value* v = o.find(key);
+  if (v == nullptr || v->is_null()) return {};
+  auto n = WholeNumber(*v);
+  if (!n) return Mismatch(*v, key, "int");
+  out = *n;
+  return {};
+}
+
+Status Bool(const jsonv::Object& o, std::string_view key, bool& out) {
+  const jsonv::Value* v = o.find(key);
+  if (v == nullptr || v->is_null()) return {};
+  if (!v->is_bool()) return Mismatch(*v, key, "bool");
+  out = v->as_bool();
+  return {};
+}
+
+}  // namespace project::decode

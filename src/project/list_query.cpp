@@ -1,0 +1,112 @@
+#include "project/list_query.h"
+
+#include <algorithm>
+#include <map>
+
+#include "client/client.h"
+
+namespace project {
+
+const std::vector<std::string>& ValidProjectListRoles() {
+  static const std::vector<std::string> roles = {"leader", "manager", "analyst&visitor", "participant"};
+  return roles;
+}
+
+bool IsValidProjectListRole(std::string_view role) {
+  const auto& roles = ValidProjectListRoles();
+  return std::find(roles.begin(), roles.end(), role) != roles.end();
+}
+
+std::string ProjectListRoleCodes(std::string_view role) {
+  static const std::map<std::string, std::string, std::less<>> codes = {
+      {"leader", "project:leader,pm:leader"},
+      {"manager", "project:manager,pm:manager"},
+      {"analyst&visitor", "project:visitor,project:analyst,pm:visitor,pm:analyst"},
+      {"participant", "project:visitor,project:analyst,pm:visitor,pm:analyst"},
+  };
+  auto it = codes.find(role);
+  return it == codes.end() ? std::string() : it->second;
+}
+
+tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& c, const std::string& zone,
+                                                                const std::string& keyword,
+                                                                const std::string& role_codes, int64_t page,
+                                                                int64_t limit) {
+  client::Query q;
+  q["page"] = {std::to_string(page)};
+  q["limit"] = {std::to_string(limit)};
+  q["keyword"] = {keyword};
+  if (!role_codes.empty()) q["currentDomainUser.roleCodes"] = {role_codes};
+  auto resp = c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/userPageProjects",
+                   {client::WithQuery(std::move(q)), client::WithDomain(), client::WithDomainZone(zone),
+                    client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(resp.error());
+  if (!resp->Data) return ProjectPage{};
+  auto page_rec = DecodeProjectPage(*resp->Data);
+  if (!page_rec) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal project list: " + page_rec.error())));
+  return *page_rec;
+}
+
+PageSource ClientPageSource(client::Client& c, std::string zone) {
+  return [&c, zone = std::move(zone)](const std::string& keyword, const std::string& role_codes, int64_t page,
+                                      int64_t limit) { return FetchProjectListPage(c, zone, keyword, role_codes, page, limit); };
+}
+
+tl::expected<std::vector<ProjectRecord>, codes::CliError> FetchAllProjectRecords(const PageSource& source,
+                                                                                 const std::string& keyword,
+                                                                                 const std::string& role_codes) {
+  std::vector<ProjectRecord> all;
+  for (int64_t page = 1; page <= kProjectListMaxPages; ++page) {
+    auto got = source(keyword, role_codes, page, kProjectListAPIMaxLimit);
+    if (!got) return tl::unexpected(got.error());
+    const auto n = static_cast<int64_t>(got->Records.size());
+    all.insert(all.end(), std::make_move_iterator(got->Records.begin()), std::make_move_iterator(got->Records.end()));
+    // A short page is the last one: a server that ignores `page` must not
+    // make the client loop.
+    if (n == 0 || n < kProjectListAPIMaxLimit || static_cast<int64_t>(all.size()) >= got->Total) break;
+  }
+  return all;
+}
+
+std::vector<ProjectRecord> ApplyProjectListFilters(std::vector<ProjectRecord> records, const ListQuery& q) {
+  if (q.ID.empty() && q.Name.empty()) return records;
+  std::vector<ProjectRecord> out;
+  for (auto& r : records) {
+    if (!q.ID.empty() && r.Code.find(q.ID) == std::string::npos) continue;
+    if (!q.Name.empty() && r.Name.find(q.Name) == std::string::npos) continue;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void SortProjectRecordsByCreateTime(std::vector<ProjectRecord>& records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const ProjectRecord& a, const ProjectRecord& b) { return a.CreateTime > b.CreateTime; });
+}
+
+tl::expected<ListResult, codes::CliError> QueryProjectList(const PageSource& source, const ListQuery& q) {
+  std::string keyword;
+  if (q.ID.empty() || q.Name.empty()) keyword = !q.Name.empty() ? q.Name : q.ID;
+  const std::string role_codes = ProjectListRoleCodes(q.Role);
+
+  ListResult out;
+  if (!q.ID.empty() && !q.Name.empty()) {
+    auto all = FetchAllProjectRecords(source, "", role_codes);
+    if (!all) return tl::unexpected(all.error());
+    auto filtered = ApplyProjectListFilters(std::move(*all), q);
+    SortProjectRecordsByCreateTime(filtered);
+    out.Total = static_cast<int64_t>(filtered.size());
+    const int64_t start = (q.Page - 1) * q.PageSize;
+    if (start < 0 || start >= out.Total) return out;
+    const int64_t end = std::min(q.Page * q.PageSize, out.Total);
+    out.Records.assign(std::make_move_iterator(filtered.begin() + start), std::make_move_iterator(filtered.begin() + end));
+    return out;
+  }
+  auto page = source(keyword, role_codes, q.Page, q.PageSize);
+  if (!page) return tl::unexpected(page.error());
+  out.Total = page->Total;
+  out.Records = ApplyProjectListFilters(std::move(page->Records), q);
+  return out;
+}
+
+}  // namespace project

@@ -1,0 +1,80 @@
+#pragma once
+// The project-list query: one server page, or every page with local filters,
+// newest-first order and local paging, and the total that goes with it.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "codes/cli_error.h"
+#include "project/records.h"
+
+namespace client {
+class Client;
+}
+
+namespace project {
+
+// Page size used when every page is fetched.
+inline constexpr int64_t kProjectListAPIMaxLimit = 100;
+// Largest page size a caller may ask for.
+inline constexpr int64_t kProjectListMaxPageSize = 100;
+// Most pages one all-pages fetch asks for, whatever the server's total says.
+inline constexpr int64_t kProjectListMaxPages = 1000;
+
+// The resolved parameters of one list query.
+struct ListQuery {
+  std::string ID;    // contains filter on the code
+  std::string Name;  // contains filter on the name
+  std::string Role;  // one of the accepted role values, or empty
+  std::string Zone;  // as the user gave it (not read by the query)
+  int64_t Page = 1;
+  int64_t PageSize = 20;
+};
+
+// The accepted role values, in help order.
+const std::vector<std::string>& ValidProjectListRoles();
+bool IsValidProjectListRole(std::string_view role);
+// The server's role-code filter of a role value; empty for an empty or unknown one.
+std::string ProjectListRoleCodes(std::string_view role);
+
+// One page of userPageProjects for a keyword and role-code filter.
+using PageSource = std::function<tl::expected<ProjectPage, codes::CliError>(
+    const std::string& keyword, const std::string& role_codes, int64_t page, int64_t limit)>;
+
+// The page source over the platform client for one zone (zone code).
+PageSource ClientPageSource(client::Client& c, std::string zone);
+
+// One page; an undecodable answer is 99999 "unmarshal project list: ...".
+tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& c, const std::string& zone,
+                                                                const std::string& keyword,
+                                                                const std::string& role_codes, int64_t page,
+                                                                int64_t limit);
+
+// Every page from page 1 with kProjectListAPIMaxLimit, in the server's order.
+// Stops when the records reach the page's total, or a page comes back empty
+// or shorter than the limit, or after kProjectListMaxPages pages. The first
+// failing page is the result.
+tl::expected<std::vector<ProjectRecord>, codes::CliError> FetchAllProjectRecords(const PageSource& source,
+                                                                                 const std::string& keyword,
+                                                                                 const std::string& role_codes);
+
+// Records whose code contains q.ID and name contains q.Name (case-sensitive).
+std::vector<ProjectRecord> ApplyProjectListFilters(std::vector<ProjectRecord> records, const ListQuery& q);
+// Newest first by createTime text (byte order, descending); empty texts last.
+void SortProjectRecordsByCreateTime(std::vector<ProjectRecord>& records);
+
+struct ListResult {
+  std::vector<ProjectRecord> Records;
+  int64_t Total = 0;
+};
+
+// Both filters set: every page without keyword, filtered, ordered and paged
+// locally, total = filtered count. Otherwise: the server page `Page` with the
+// keyword, filtered locally, total = the server's total.
+tl::expected<ListResult, codes::CliError> QueryProjectList(const PageSource& source, const ListQuery& q);
+
+}  // namespace project

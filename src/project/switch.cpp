@@ -1,0 +1,122 @@
+#include "project/switch.h"
+
+#include <ctime>
+#include <cstdio>
+
+#include "cli/command.h"
+#include "config/config.h"
+#include "history/timefmt.h"
+#include "project/detail.h"
+
+namespace project {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const char* ws = " \t\n\r\v\f";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupExact(const PageSource& source,
+                                                                        const std::string& input, bool by_code) {
+  auto all = FetchAllProjectRecords(source, input, "");
+  if (!all) return tl::unexpected(all.error());
+  const std::string want = Trim(input);
+  for (auto& r : *all) {
+    if (Trim(by_code ? r.Code : r.Name) == want) return std::optional<ProjectRecord>(std::move(r));
+  }
+  return std::optional<ProjectRecord>();
+}
+
+ProjectDetail FromRecord(const ProjectRecord& r) {
+  ProjectDetail d;
+  d.Code = r.Code;
+  d.Name = r.Name;
+  d.Zone = r.Zone;
+  return d;
+}
+
+codes::CliError Failure(int code, std::string error, const char* key, const std::string& value) {
+  jsonv::Object details;
+  details.set("error", std::move(error));
+  details.set(key, value);
+  return codes::New(code, std::move(details));
+}
+
+}  // namespace
+
+tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupProjectRecordByExactCode(const PageSource& source,
+                                                                                          const std::string& code) {
+  return LookupExact(source, code, true);
+}
+
+tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupProjectRecordByExactName(const PageSource& source,
+                                                                                          const std::string& name) {
+  return LookupExact(source, name, false);
+}
+
+tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Client* c, const PageSource& source,
+                                                                     const std::string& zone, const std::string& id,
+                                                                     const std::string& name) {
+  if (!id.empty()) {
+    auto detail = FetchProjectDetail(c, id);
+    if (detail) return detail;
+    if (HasHTTPStatus(detail.error(), 403)) {
+      return tl::unexpected(Failure(41002, "current user has no access to project " + id, "code", id));
+    }
+    auto found = LookupProjectRecordByExactCode(source, id);
+    if (!found) return tl::unexpected(found.error());
+    if (!*found) return tl::unexpected(Failure(41001, "project " + id + " not found", "code", id));
+    return FromRecord(**found);
+  }
+  auto found = LookupProjectRecordByExactName(source, name);
+  if (!found) return tl::unexpected(found.error());
+  if (!*found) {
+    return tl::unexpected(
+        Failure(41007, "no project with exact name " + cli::Quote(name) + " in region " + zone, "name", name));
+  }
+  auto detail = FetchProjectDetail(c, (*found)->Code);
+  if (detail) return detail;
+  return FromRecord(**found);
+}
+
+bool ApplyProjectSwitch(config::Config& cfg, const std::string& code) {
+  const bool changed = cfg.CurrentProject != code;
+  cfg.CurrentProject = code;
+  cfg.DataCwd = "/Files";
+  if (!changed) return false;
+  const bool had_session = !cfg.TerminalURL.empty() || !cfg.TerminalToken.empty() || !cfg.TerminalTaskID.empty() ||
+                           !cfg.TerminalWorkspaceID.empty() || !cfg.TerminalWorkspaceStatus.empty();
+  cfg.TerminalURL.clear();
+  cfg.TerminalToken.clear();
+  cfg.TerminalTaskID.clear();
+  cfg.TerminalWorkspaceID.clear();
+  cfg.TerminalWorkspaceStatus.clear();
+  return had_session;
+}
+
+std::string SwitchTime(std::chrono::system_clock::time_point t) {
+  std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+}  // namespace project
+
+namespace project {
+
+std::string FormatSwitchTime(const std::string& text) {
+  if (text.empty()) return text;
+  auto local = history::RFC3339ToLocal(text);
+  if (!local || local->size() < 19) return text;
+  std::string out = local->substr(0, 19);
+  out[10] = ' ';
+  return out;
+}
+
+}  // namespace project
