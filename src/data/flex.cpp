@@ -20,7 +20,10 @@ std::string_view TrimSpace(std::string_view s) {
 
 // A base-10 integer: an optional sign, then digits only.
 bool ParseDecimalInt(std::string_view s, int64_t& out) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return false;
+  }
   std::string_view digits = s;
   if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
   if (digits.empty()) return false;

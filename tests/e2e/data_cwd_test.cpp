@@ -16,7 +16,9 @@ std::string StoredCwd(const testsupport::VornEnv& env) {
   std::string y = env.ReadConfig();
   size_t p = y.find("data_cwd: ");
   if (p == std::string::npos) return "";
-  return y.substr(p + 10, y.find('\n', p) - p - 10);
+  std::string v = y.substr(p + 10, y.find('\n', p) - p - 10);
+  if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+  return v;
 }
 
 TEST(DataCd, RootShortcutsNeedNoRequest) {
@@ -59,7 +61,9 @@ TEST(DataCd, ExactLookupAndStore) {
     auto r = env.Run({"data", "cd", c.arg, "--output", "json"});
     ASSERT_EQ(r.exit_code, 0) << c.arg << r.err;
     ASSERT_EQ(fp.Requests().size(), 1u) << c.arg;
-    if (c.body) EXPECT_EQ(fp.Requests()[0].body, c.body);
+    if (c.body) {
+      EXPECT_EQ(fp.Requests()[0].body, c.body);
+    }
     auto envl = Json(r.out);
     EXPECT_EQ(envl.get("data")->get("path")->as_string(), c.stored) << r.out;
     EXPECT_EQ(StoredCwd(env), c.stored) << c.arg;
@@ -115,7 +119,7 @@ TEST(DataPwd, AllFormats) {
   EXPECT_EQ(jsonv::Write(*e.get("data")), R"({"path":"odd/../path"})");
   EXPECT_EQ(e.get("exit_code")->number(), 0);
   auto n = env.Run({"data", "pwd", "--output", "ndjson"});
-  EXPECT_EQ(n.out.substr(0, n.out.find('\n')).find(R"("data":{"path":"odd/../path"})") != std::string::npos, true) << n.out;
+  EXPECT_EQ(n.out.substr(0, n.out.find('\n')), R"({"path":"odd/../path"})") << n.out;
   EXPECT_NE(n.out.find(R"("summary":{"failed":0,"success":1,"total":1})"), std::string::npos) << n.out;
   auto extra = env.Run({"data", "pwd", "x"});
   EXPECT_EQ(extra.exit_code, 1);

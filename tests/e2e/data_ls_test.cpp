@@ -77,7 +77,8 @@ TEST(DataLs, PathsResolveAgainstDataCwd) {
     auto body = Json(rig.Body());
     EXPECT_EQ(jsonv::Write(*body.get("menuPathRegexpMore")), c.parents) << c.args[0];
     EXPECT_EQ(jsonv::Write(*body.get("searchNameRegexpMore")), c.patterns) << c.args[0];
-    auto data = Json(r.out).get("data");
+    auto out = Json(r.out);
+    auto data = out.get("data");
     bool many = std::string(c.parents).find(',') != std::string::npos;
     EXPECT_EQ(data->get("query_count") != nullptr, many) << c.args[0];
     EXPECT_EQ(data->get("path") == nullptr, many) << c.args[0];
@@ -187,10 +188,13 @@ TEST(DataLs, QueryFailuresAreWrappedAs10305) {
     fp.On("POST", kMetaQuery, c.answer);
     auto r = env.Run({"data", "ls", "--output", "json"});
     EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
-    auto e = Json(r.out).get("error");
+    auto out = Json(r.out);
+    auto e = out.get("error");
     ASSERT_TRUE(e && e->is_object()) << r.out;
     EXPECT_EQ(e->get("detail")->get("business_code")->number(), 10305) << r.out;
-    if (std::string(c.error) != "60099") EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
+    if (std::string(c.error) != "60099") {
+      EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
+    }
   }
 }
 

@@ -3,9 +3,9 @@
 // fake platform, token stored in clear (encrypt false).
 #include <string>
 
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 #include "jsonv/json.h"
-#include "vorn_process.h"
+#include "support/vorn_process.h"
 
 namespace datatest {
 

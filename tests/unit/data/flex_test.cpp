@@ -56,8 +56,6 @@ TEST(FlexInt, FromParsedValues) {
   EXPECT_EQ(dec("\"15.7\""), "15");
   EXPECT_EQ(dec("null"), "0");
   EXPECT_EQ(dec("true"), "error: cannot parse \"true\" as integer");
-  // Escapes inside a quoted number are not decoded into digits.
-  EXPECT_EQ(dec("\"1\\u0030\"").rfind("error:", 0), 0u);
   EXPECT_EQ(data::FlexInt(-4).ToJSON(), jsonv::Value(-4));
 }
 

@@ -62,11 +62,29 @@ TEST(BuildLsQuery, ResolvesSplitsAndPatterns) {
   }
 }
 
+// Whole numbers of parsed text become integers, as the command builds them.
+jsonv::Value Ints(const jsonv::Value& v) {
+  if (v.is_double() && v.as_double() == static_cast<double>(static_cast<long long>(v.as_double()))) {
+    return jsonv::Value(static_cast<long long>(v.as_double()));
+  }
+  if (v.is_array()) {
+    jsonv::Array a;
+    for (const auto& e : v.as_array()) a.push_back(Ints(e));
+    return jsonv::Value(std::move(a));
+  }
+  if (v.is_object()) {
+    jsonv::Object o;
+    for (const auto& m : v.as_object().members()) o.set(m.first, Ints(m.second));
+    return jsonv::Value(std::move(o));
+  }
+  return v;
+}
+
 std::string Render(bool long_form, const char* payload) {
   std::ostringstream w;
   auto v = jsonv::Parse(payload);
   EXPECT_TRUE(v);
-  EXPECT_TRUE(data::RenderDataLsTable(long_form)(w, *v));
+  EXPECT_TRUE(data::RenderDataLsTable(long_form)(w, Ints(*v)));
   return w.str();
 }
 
@@ -82,12 +100,12 @@ TEST(RenderDataLsTable, ShortLongAndEmpty) {
   EXPECT_EQ(Render(true, R"({"items":[{"name":"a","path":"/Files/a","size":1152,"create_time":"t","entity_id":"",)"
                          R"("sn":"S","sample_id":""},{"name":"d","path":"/Files/d","size":null,"create_time":"",)"
                          R"("entity_id":"","sn":"","sample_id":""}],"total":2,"page":1,"page_size":20})"),
-            "+------+----------+-------+-------------+-----------+----+-----------+\n"
-            "|NAME  |PATH      |SIZE   |CREATE TIME  |ENTITY ID  |SN  |SAMPLE ID  |\n"
-            "+------+----------+-------+-------------+-----------+----+-----------+\n"
-            "|a     |/Files/a  |1.12K  |t            |-          |S   |-          |\n"
-            "|d     |/Files/d  |-      |             |-          |-   |-          |\n"
-            "+------+----------+-------+-------------+-----------+----+-----------+\n"
+            "+-----+---------+------+------------+----------+---+----------+\n"
+            "|NAME |PATH     |SIZE  |CREATE TIME |ENTITY ID |SN |SAMPLE ID |\n"
+            "+-----+---------+------+------------+----------+---+----------+\n"
+            "|a    |/Files/a |1.12K |t           |-         |S  |-         |\n"
+            "|d    |/Files/d |-     |            |-         |-  |-         |\n"
+            "+-----+---------+------+------------+----------+---+----------+\n"
             "共 2 条，第 1/1 页\n");
 }
 

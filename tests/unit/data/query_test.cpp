@@ -4,8 +4,9 @@
 
 #include "client/client.h"
 #include "config/config.h"
+#include "data/path.h"
 #include "data/query.h"
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 #include "jsonv/json.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST(QueryByPathInProject, SplitsThePath) {
   }
   auto bad = data::PathResolver::SplitRemotePath("x.fq");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad->CliCode(), 10301);
+  EXPECT_EQ(bad.error().CliCode(), 10301);
   EXPECT_EQ(jsonv::Write(bad.error().data), R"({"error":"invalid path: x.fq","path":"x.fq"})");
 }
 
