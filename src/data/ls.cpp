@@ -1,0 +1,157 @@
+#include "data/ls.h"
+
+#include <ostream>
+
+#include "config/config.h"
+#include "data/path.h"
+#include "data/values.h"
+#include "output/table.h"
+#include "output/width.h"
+#include "params/accessors.h"
+#include "params/text.h"
+
+namespace data {
+
+int64_t ClampPage(int64_t page) { return page < 1 ? 1 : page; }
+
+int64_t ClampPageSize(int64_t size) {
+  if (size < 1) return kDefaultPageSize;
+  return size > kMaxPageSize ? kMaxPageSize : size;
+}
+
+jsonv::Value RecordLongOrName(bool long_form, const MetaQueryRecord& r) {
+  const bool dir = r.DataType.value == kDataTypeDirectory;
+  const std::string& name = dir ? r.MenuName : r.Name;
+  jsonv::Object e;  // a map: written with sorted keys
+  e.set("name", name);
+  e.set("is_directory", dir);
+  if (!long_form) return jsonv::Value(std::move(e));
+  std::string parent = r.MenuPath;
+  if (!parent.empty() && parent.back() == '/') parent.pop_back();
+  e.set("path", parent.empty() ? name : parent + "/" + name);
+  e.set("size", dir ? jsonv::Value() : jsonv::Value(static_cast<long long>(r.FileSize.value)));
+  e.set("create_time", r.CreateTime);
+  e.set("entity_id", r.SampleID);
+  e.set("sn", r.SnID);
+  e.set("sample_id", r.SampleNum);
+  return jsonv::Value(std::move(e));
+}
+
+LsQuery BuildLsQuery(const std::string& cwd, const std::vector<std::string>& paths) {
+  LsQuery q;
+  for (const auto& p : paths) {
+    std::string resolved = CdLike(cwd, p);
+    if (!resolved.empty() && resolved.back() == '/') resolved.pop_back();
+    if (resolved.empty()) resolved = kRootPath;
+    auto [parent, base] = SplitParentBasename(resolved);
+    q.parents.push_back(std::move(parent));
+    q.patterns.push_back(WildcardToRegex(base));
+    q.resolved.push_back(std::move(resolved));
+  }
+  return q;
+}
+
+namespace {
+
+std::string Text(const jsonv::Object& e, const char* key) {
+  const jsonv::Value* v = e.find(key);
+  return v && v->is_string() ? v->as_string() : std::string();
+}
+
+std::string Dash(std::string s) { return s.empty() ? "-" : s; }
+
+}  // namespace
+
+output::TableFunc RenderDataLsTable(bool long_form) {
+  return [long_form](std::ostream& w, const jsonv::Value& payload) -> output::EmitResult {
+    if (!payload.is_object()) {
+      w << params::TextForm(payload) << "\n";
+      return {};
+    }
+    const jsonv::Value* items = payload.get("items");
+    if (!items || !items->is_array() || items->as_array().empty()) {
+      w << "\n";
+      return {};
+    }
+    if (!long_form) {
+      for (const auto& it : items->as_array()) {
+        if (!it.is_object()) continue;
+        std::string name = output::SanitizeCellText(Text(it.as_object(), "name"));
+        const jsonv::Value* dir = it.get("is_directory");
+        if (dir && dir->is_bool() && dir->as_bool()) {
+          w << "\x1b[34m" << name << "\x1b[0m\n";
+        } else {
+          w << name << "\n";
+        }
+      }
+    } else {
+      output::ListTableConfig cfg;
+      cfg.Headers = {"Name", "Path", "Size", "Create Time", "Entity ID", "SN", "Sample ID"};
+      std::vector<output::Row> rows;
+      for (const auto& it : items->as_array()) {
+        if (!it.is_object()) continue;
+        const jsonv::Object& e = it.as_object();
+        const jsonv::Value* size = e.find("size");
+        std::string size_text = size && size->is_int() ? BytesToHumanReadable(size->as_int()) : "-";
+        rows.push_back({Text(e, "name"), Text(e, "path"), size_text, Text(e, "create_time"),
+                        Dash(Text(e, "entity_id")), Dash(Text(e, "sn")), Dash(Text(e, "sample_id"))});
+      }
+      output::RenderListTable(w, cfg, rows);
+    }
+    w << params::PaginationHint(payload);
+    return {};
+  };
+}
+
+output::EmitResult RunLs(config::Config* cfg, client::Client* http, const LsOptions& o) {
+  if (!http) return tl::unexpected(codes::Error(codes::New(99999, codes::ErrorDetail("http client not available"))));
+  const std::string cwd = cfg && !cfg->DataCwd.empty() ? cfg->DataCwd : std::string(kRootPath);
+  const int64_t page = ClampPage(o.page);
+  const int64_t size = ClampPageSize(o.page_size);
+  LsQuery q = BuildLsQuery(cwd, o.paths);
+  std::vector<SortEntry> sort = {{o.by_size ? "fileSize" : "createTime", "DESC"}};
+
+  PathResolver resolver(cfg, http);
+  auto result = resolver.QueryChildrenMulti(q.parents, q.patterns, sort, page, size);
+  if (!result) return tl::unexpected(codes::Error(codes::New(10305, codes::ErrorDetail(result.error().Error()))));
+
+  jsonv::Array entries;
+  jsonv::Array records;
+  entries.reserve(result->records.size());
+  records.reserve(result->records.size());
+  for (const auto& r : result->records) {
+    jsonv::Value e = RecordLongOrName(o.long_form, r);
+    if (o.long_form) {
+      records.push_back(e);
+    } else {
+      jsonv::Object only;
+      only.set("name", *e.get("name"));
+      records.emplace_back(std::move(only));
+    }
+    entries.push_back(std::move(e));
+  }
+  const auto n = static_cast<int64_t>(entries.size());
+  const int64_t total = result->total != 0 ? result->total : n;
+
+  jsonv::Object payload;
+  payload.set("items", entries.empty() ? jsonv::Value() : jsonv::Value(std::move(entries)));
+  if (q.resolved.size() == 1) {
+    payload.set("path", q.resolved.front());
+  } else {
+    payload.set("query_count", jsonv::Value(static_cast<long long>(q.resolved.size())));
+  }
+  payload.set("page", jsonv::Value(static_cast<long long>(page)));
+  payload.set("page_size", jsonv::Value(static_cast<long long>(size)));
+  payload.set("total", jsonv::Value(static_cast<long long>(total)));
+
+  std::vector<output::Option> opts = {output::WithOutput(o.format),
+                                      output::WithExitCode(0),
+                                      output::WithPagination(page, size, total),
+                                      output::WithTable(RenderDataLsTable(o.long_form)),
+                                      output::WithRecords(jsonv::Value(std::move(records))),
+                                      output::WithSummary(n, n, 0)};
+  if (o.writer) opts.push_back(output::WithWriter(*o.writer));
+  return output::Emit(jsonv::Value(std::move(payload)), opts);
+}
+
+}  // namespace data

@@ -1,0 +1,74 @@
+#pragma once
+// `vorn data ls`: the listing query of one or more remote paths and its
+// payload, table and NDJSON forms.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "codes/cli_error.h"
+#include "data/query.h"
+#include "jsonv/value.h"
+#include "output/emit.h"
+
+namespace config {
+struct Config;
+}
+namespace client {
+class Client;
+}
+
+namespace data {
+
+inline constexpr int64_t kMaxPageSize = 200;
+inline constexpr int64_t kDefaultPageSize = 20;
+
+// A page below 1 is 1; a size below 1 is 20, above 200 is 200.
+int64_t ClampPage(int64_t page);
+int64_t ClampPageSize(int64_t size);
+
+// The listing entry of one record: name and is_directory; the long form adds
+// path, size (null for directories), create_time, entity_id, sn, sample_id.
+jsonv::Value RecordLongOrName(bool long_form, const MetaQueryRecord& r);
+
+// What one listing sends: a (parent, name pattern) pair per path, in order.
+struct LsQuery {
+  std::vector<std::string> parents;
+  std::vector<std::string> patterns;
+  std::vector<std::string> resolved;  // each path as resolved
+};
+// Resolves each path against cwd (empty: /Files), drops one trailing "/",
+// an empty result is /Files; splits it and turns the name into a pattern.
+LsQuery BuildLsQuery(const std::string& cwd, const std::vector<std::string>& paths);
+
+// The table renderer (short: names, directories in blue; long: a table);
+// then the paging hint. No entries write one empty line.
+output::TableFunc RenderDataLsTable(bool long_form);
+
+struct LsOptions {
+  std::vector<std::string> paths;  // from PathsFromMerged: never empty
+  bool long_form = false;
+  bool by_size = false;  // sort by fileSize, else createTime; always DESC
+  int64_t page = 1;
+  int64_t page_size = kDefaultPageSize;
+  std::string format = "table";
+  std::ostream* writer = nullptr;  // standard output when null
+};
+
+// One listing query and one emitted payload. A failed query becomes 10305
+// with the query error's English text.
+output::EmitResult RunLs(config::Config* cfg, client::Client* http, const LsOptions& o);
+
+// `vorn data cd`: the soft not-found outcome is emitted, not returned.
+struct CdOptions {
+  std::string target;
+  std::string format = "table";
+  std::ostream* writer = nullptr;
+};
+output::EmitResult RunCd(config::Config* cfg, client::Client* http, const CdOptions& o);
+// `vorn data pwd`.
+output::EmitResult RunPwd(config::Config* cfg, const std::string& format, std::ostream* writer = nullptr);
+
+}  // namespace data

@@ -1,0 +1,110 @@
+#include "data/query.h"
+
+#include "client/client.h"
+#include "config/config.h"
+#include "data/path.h"
+
+namespace data {
+namespace {
+
+codes::CliError Detail(int code, std::initializer_list<std::pair<const char*, std::string>> kv) {
+  jsonv::Object m;
+  for (const auto& [k, v] : kv) m.set(k, v);
+  return codes::New(code, jsonv::Value(std::move(m)));
+}
+
+}  // namespace
+
+std::string PathResolver::Project() const { return cfg_ ? cfg_->CurrentProject : std::string(); }
+std::string PathResolver::ZoneCode() const { return cfg_ ? cfg_->CurrentZoneCode() : std::string(); }
+
+tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& body, int64_t page, int64_t limit,
+                                                           const std::string& domain_project,
+                                                           const std::string& domain_zone) const {
+  if (!http_) return tl::unexpected(Detail(99999, {{"error", "http client not available"}}));
+  std::vector<client::Option> opts = {
+      client::WithBody(body.ToJSON()),
+      client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(limit)}}}),
+      client::WithDomain(),
+      client::WithIdempotent(true),
+  };
+  if (!domain_project.empty()) opts.push_back(client::WithDomainProject(domain_project));
+  if (!domain_zone.empty()) opts.push_back(client::WithDomainZone(domain_zone));
+  auto resp = http_->Do(client::WithModule({}, "data"), "POST", kMetaQueryPath, opts);
+  if (!resp) return tl::unexpected(resp.error());
+  MetaQueryPage out;
+  if (auto ok = resp->UnmarshalData(out); !ok) {
+    return tl::unexpected(Detail(99999, {{"error", "unmarshal meta/query: " + ok.error()}}));
+  }
+  return out;
+}
+
+tl::expected<std::optional<MetaQueryRecord>, QueryError> PathResolver::QueryByMenuPath(
+    const std::string& menu_path, const std::string& name, bool by_menu_name, std::optional<int64_t> data_type) const {
+  MetaQueryBody b;
+  b.ProjectID = Project();
+  b.Zone = ZoneCode();
+  b.MenuPath = menu_path;
+  (by_menu_name ? b.MenuName : b.SearchName) = name;
+  b.PreciseQuery = kPreciseQueryYes;
+  b.Status = kDataStatusExist;
+  b.DelFlag = kDataDelFlagExist;
+  b.DataType = data_type;
+  auto page = Send(b, 1, 1, "", "");
+  if (!page) return tl::unexpected(page.error());
+  if (page->records.empty()) return std::optional<MetaQueryRecord>();
+  return std::optional<MetaQueryRecord>(std::move(page->records.front()));
+}
+
+tl::expected<MetaQueryPage, QueryError> PathResolver::QueryChildrenMulti(const std::vector<std::string>& menu_paths,
+                                                                         const std::vector<std::string>& name_patterns,
+                                                                         const std::vector<SortEntry>& sort_list,
+                                                                         int64_t page, int64_t limit) const {
+  MetaQueryBody b;
+  b.ProjectID = Project();
+  b.Zone = ZoneCode();
+  b.MenuPathRegexpMore = menu_paths;
+  b.SearchNameRegexpMore = name_patterns;
+  b.Status = kDataStatusExist;
+  b.DelFlag = kDataDelFlagExist;
+  b.SameType = "dir";
+  b.SortList = sort_list;
+  return Send(b, page, limit, "", "");
+}
+
+tl::expected<std::pair<std::string, std::string>, QueryError> PathResolver::SplitRemotePath(const std::string& path) {
+  std::string p = path;
+  if (!p.empty() && p.back() == '/') p.pop_back();
+  if (p.empty() || p == kRootPath) return std::pair<std::string, std::string>("", "Files");
+  size_t i = p.rfind('/');
+  if (i == std::string::npos) {
+    return tl::unexpected(Detail(10301, {{"error", "invalid path: " + path}, {"path", path}}));
+  }
+  return std::pair<std::string, std::string>(p.substr(0, i), p.substr(i + 1));
+}
+
+tl::expected<MetaQueryRecord, QueryError> PathResolver::QueryByPathInProject(const std::string& path,
+                                                                             const std::string& project_id,
+                                                                             const std::string& zone) const {
+  if (!http_) return tl::unexpected(Detail(99999, {{"error", "http client not available"}}));
+  std::string project = project_id.empty() ? Project() : project_id;
+  std::string z = zone.empty() ? ZoneCode() : zone;
+  auto split = SplitRemotePath(path);
+  if (!split) return tl::unexpected(split.error());
+  MetaQueryBody b;
+  b.ProjectID = project;
+  b.Zone = z;
+  b.MenuPath = split->first;
+  b.SearchName = split->second;
+  b.PreciseQuery = kPreciseQueryYes;
+  b.Status = kDataStatusExist;
+  b.DelFlag = kDataDelFlagExist;
+  auto page = Send(b, 1, 1, project, z);
+  if (!page) return tl::unexpected(page.error());
+  if (page->records.empty()) {
+    return tl::unexpected(Detail(10301, {{"error", "no file found at path: " + path}, {"path", path}}));
+  }
+  return std::move(page->records.front());
+}
+
+}  // namespace data

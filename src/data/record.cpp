@@ -1,0 +1,168 @@
+#include "data/record.h"
+
+#include <array>
+#include <string_view>
+#include <unordered_map>
+
+#include "jsonv/json.h"
+
+namespace data {
+namespace {
+
+enum class FieldType { S, I, F };
+
+struct FieldInfo {
+  std::string_view key;
+  FieldType type;
+  bool always;
+};
+
+#define VORN_RECORD_INFO(member, key, type, written) FieldInfo{key, FieldType::type, #written[0] == 'A'},
+constexpr std::array kFields = {VORN_META_RECORD_FIELDS(VORN_RECORD_INFO)};
+#undef VORN_RECORD_INFO
+static_assert(kFields.size() == 78);
+
+// Pointers to the members, by field index, for decoding.
+using StrPtr = std::string MetaQueryRecord::*;
+using IntPtr = FlexInt MetaQueryRecord::*;
+using FlexStrPtr = FlexString MetaQueryRecord::*;
+struct MemberPtr {
+  StrPtr s = nullptr;
+  IntPtr i = nullptr;
+  FlexStrPtr f = nullptr;
+};
+MemberPtr MakePtr(StrPtr p) { return {p, nullptr, nullptr}; }
+MemberPtr MakePtr(IntPtr p) { return {nullptr, p, nullptr}; }
+MemberPtr MakePtr(FlexStrPtr p) { return {nullptr, nullptr, p}; }
+
+#define VORN_RECORD_PTR(member, key, type, written) MakePtr(&MetaQueryRecord::member),
+const std::array<MemberPtr, 78>& MemberPtrs() {
+  static const std::array<MemberPtr, 78> ptrs = {VORN_META_RECORD_FIELDS(VORN_RECORD_PTR)};
+  return ptrs;
+}
+#undef VORN_RECORD_PTR
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+struct KeyIndex {
+  std::unordered_map<std::string_view, size_t> exact;
+  std::unordered_map<std::string, size_t> folded;
+};
+
+const KeyIndex& Index() {
+  static const KeyIndex idx = [] {
+    KeyIndex k;
+    for (size_t i = 0; i < kFields.size(); ++i) {
+      k.exact.emplace(kFields[i].key, i);
+      k.folded.emplace(Lower(kFields[i].key), i);
+    }
+    return k;
+  }();
+  return idx;
+}
+
+const char* KindWord(const jsonv::Value& v) {
+  switch (v.kind()) {
+    case jsonv::Kind::Bool:
+      return "bool";
+    case jsonv::Kind::Int:
+    case jsonv::Kind::Double:
+      return "number";
+    case jsonv::Kind::String:
+      return "string";
+    case jsonv::Kind::Array:
+      return "array";
+    case jsonv::Kind::Object:
+      return "object";
+    default:
+      return "null";
+  }
+}
+
+tl::expected<void, std::string> DecodeField(size_t i, const jsonv::Value& v, MetaQueryRecord& r) {
+  const MemberPtr& p = MemberPtrs()[i];
+  if (p.i) {
+    auto ok = FromJSON(v, r.*p.i);
+    if (!ok) return tl::unexpected("field " + std::string(kFields[i].key) + ": " + ok.error());
+    return {};
+  }
+  if (p.f) return FromJSON(v, r.*p.f);
+  if (v.is_null()) return {};
+  if (!v.is_string()) {
+    return tl::unexpected("cannot unmarshal " + std::string(KindWord(v)) + " into field " +
+                          std::string(kFields[i].key) + " of type string");
+  }
+  r.*p.s = v.as_string();
+  return {};
+}
+
+}  // namespace
+
+std::string LastPathElement(std::string_view p) {
+  while (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.remove_suffix(1);
+  if (p.empty()) return "\\";
+  size_t i = p.find_last_of("/\\");
+  return std::string(i == std::string_view::npos ? p : p.substr(i + 1));
+}
+
+tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryRecord& out) {
+  MetaQueryRecord a;
+  if (!v.is_null()) {
+    if (!v.is_object()) return tl::unexpected("cannot unmarshal " + std::string(KindWord(v)) + " into a file record");
+    const KeyIndex& idx = Index();
+    for (const auto& m : v.as_object().members()) {
+      size_t i = 0;
+      if (auto it = idx.exact.find(m.first); it != idx.exact.end()) {
+        i = it->second;
+      } else if (auto f = idx.folded.find(Lower(m.first)); f != idx.folded.end()) {
+        i = f->second;
+      } else {
+        continue;
+      }
+      if (auto ok = DecodeField(i, m.second, a); !ok) return ok;
+    }
+  }
+  if (a.Name.empty()) {
+    if (!a.MenuName.empty()) {
+      a.Name = a.MenuName;
+    } else if (!a.SearchName.empty()) {
+      a.Name = a.SearchName;
+    } else if (!a.MenuPath.empty()) {
+      a.Name = LastPathElement(a.MenuPath);
+    }
+  }
+  out = std::move(a);
+  return {};
+}
+
+tl::expected<void, std::string> MetaQueryRecord::UnmarshalJSON(std::string_view raw) {
+  auto v = jsonv::Parse(raw);
+  if (!v) return tl::unexpected(v.error());
+  return FromJSON(*v, *this);
+}
+
+jsonv::Value MetaQueryRecord::ToJSON() const {
+  jsonv::Object o = jsonv::Object::Record();
+  const auto& ptrs = MemberPtrs();
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    const FieldInfo& f = kFields[i];
+    const MemberPtr& p = ptrs[i];
+    std::string key(f.key);
+    if (p.i) {
+      o.set(std::move(key), (this->*p.i).ToJSON());  // both FlexInt fields are always written
+    } else if (p.f) {
+      if (f.always || !(this->*p.f).empty()) o.set(std::move(key), (this->*p.f).ToJSON());
+    } else if (f.always || !(this->*p.s).empty()) {
+      o.set(std::move(key), this->*p.s);
+    }
+  }
+  return jsonv::Value(std::move(o));
+}
+
+}  // namespace data

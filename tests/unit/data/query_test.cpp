@@ -1,0 +1,155 @@
+// The metadata query bodies, the path split of QueryByPathInProject, and the
+// decoding of answers, against the fake platform.
+#include <gtest/gtest.h>
+
+#include "client/client.h"
+#include "config/config.h"
+#include "data/path.h"
+#include "data/query.h"
+#include "support/fake_platform.h"
+#include "jsonv/json.h"
+
+namespace {
+
+using fake::Answer;
+
+struct Rig {
+  explicit Rig(const std::string& base) {
+    client::Settings s;
+    s.base_url = base;
+    s.session = [] { return client::Session{"vorn", "en", "P1", "cn-test"}; };
+    s.sleeper = [](std::chrono::milliseconds, std::stop_token) { return true; };
+    http = std::make_unique<client::Client>(s, nullptr);
+  }
+  std::unique_ptr<client::Client> http;
+};
+
+constexpr const char* kQuery = "/api/data/file/meta/query";
+
+TEST(MetaQueryBody, PresenceRules) {
+  data::MetaQueryBody b;
+  EXPECT_EQ(jsonv::Write(b.ToJSON()), R"({"projectId":"","recursion":0})");
+  b.Status = 0;
+  b.DelFlag = 0;
+  b.DataType = 0;
+  b.PreciseQuery = 0;
+  b.FileSizeRangeEq = 0;
+  b.SortList = {{"createTime", "DESC"}};
+  b.MenuPathRegexpMore = {""};
+  EXPECT_EQ(jsonv::Write(b.ToJSON()),
+            R"({"projectId":"","recursion":0,"menuPathRegexpMore":[""],"status":0,"delFlag":0,"dataType":0,)"
+            R"("sortList":[{"field":"createTime","sortOrder":"DESC"}],"fileSizeRangeEq":0})");
+  data::MetaQueryBody full;
+  full.ID = "i";
+  full.Path = "p";
+  full.Zone = "z";
+  full.PreciseQuery = 1;
+  full.CreatorList = {"a", "b"};
+  EXPECT_EQ(jsonv::Write(full.ToJSON()),
+            R"({"projectId":"","zone":"z","recursion":0,"preciseQuery":1,"creatorList":["a","b"],"path":"p","id":"i"})");
+}
+
+TEST(QueryByPathInProject, SplitsThePath) {
+  struct Case {
+    const char* path;
+    const char* parent;
+    const char* name;
+  } cases[] = {
+      {"/Files", "", "Files"},          {"/Files/", "", "Files"},    {"/", "", "Files"},
+      {"", "", "Files"},                {"/Files/a/b.txt", "/Files/a", "b.txt"},
+      {"/Files/dir/", "/Files", "dir"}, {"run1/x.fq", "run1", "x.fq"}, {"/x", "", "x"},
+      {"/Files/a//", "/Files/a", ""},
+  };
+  for (const auto& c : cases) {
+    auto s = data::PathResolver::SplitRemotePath(c.path);
+    ASSERT_TRUE(s) << c.path;
+    EXPECT_EQ(s->first, c.parent) << c.path;
+    EXPECT_EQ(s->second, c.name) << c.path;
+  }
+  auto bad = data::PathResolver::SplitRemotePath("x.fq");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().CliCode(), 10301);
+  EXPECT_EQ(jsonv::Write(bad.error().data), R"({"error":"invalid path: x.fq","path":"x.fq"})");
+}
+
+TEST(QueryByPathInProject, SendsTheExactBodyWithTheAskedDomain) {
+  fake::FakePlatform fp;
+  fp.On("POST", kQuery, Answer::Json(R"({"code":0,"data":{"records":[{"searchName":"b.txt","fileSize":"9"}],"total":1}})"));
+  Rig rig(fp.BaseURL());
+  config::Config cfg;
+  cfg.CurrentProject = "P1";
+  data::PathResolver r(&cfg, rig.http.get());
+  auto rec = r.QueryByPathInProject("/Files/a/b.txt", "P2", "zone-2");
+  ASSERT_TRUE(rec) << rec.error().Error();
+  EXPECT_EQ(rec->Name, "b.txt");
+  EXPECT_EQ(rec->FileSize.value, 9);
+  auto req = fp.Requests().at(0);
+  EXPECT_EQ(req.body,
+            R"({"projectId":"P2","zone":"zone-2","recursion":0,"menuPath":"/Files/a","searchName":"b.txt",)"
+            R"("preciseQuery":1,"status":0,"delFlag":0})");
+  EXPECT_EQ(req.Header("X-Domain-Code"), "P2");
+  EXPECT_EQ(req.Header("X-Zone"), "zone-2");
+  EXPECT_EQ(req.raw_query, "limit=1&page=1");
+}
+
+TEST(QueryByPathInProject, FailuresAndEmptyAnswers) {
+  fake::FakePlatform fp;
+  fp.On("POST", kQuery, Answer::Json(R"({"code":0})"));
+  Rig rig(fp.BaseURL());
+  data::PathResolver r(nullptr, rig.http.get());
+  auto none = r.QueryByPath("/Files/x");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().CliCode(), 10301);
+  EXPECT_EQ(jsonv::Write(none.error().data), R"({"error":"no file found at path: /Files/x","path":"/Files/x"})");
+  // Without configuration: empty projectId, no zone.
+  EXPECT_EQ(fp.Requests().at(0).body.substr(0, 30), R"({"projectId":"","recursion":0,)");
+
+  data::PathResolver no_client(nullptr, nullptr);
+  auto nc = no_client.QueryByPath("/Files/x");
+  ASSERT_FALSE(nc);
+  EXPECT_EQ(jsonv::Write(nc.error().data), R"({"error":"http client not available"})");
+  EXPECT_EQ(fp.Requests().size(), 1u);
+}
+
+TEST(QueryByMenuPath, BodyAndNoRecord) {
+  fake::FakePlatform fp;
+  fp.On("POST", kQuery, Answer::Json(R"({"code":0,"data":{"records":[],"total":0}})"));
+  Rig rig(fp.BaseURL());
+  data::PathResolver r(nullptr, rig.http.get());
+  auto dir = r.QueryByMenuPath("/Files/a", "c", true, data::kDataTypeDirectory);
+  ASSERT_TRUE(dir);
+  EXPECT_FALSE(dir->has_value());
+  auto file = r.QueryByMenuPath("", "Files", false, 0);
+  ASSERT_TRUE(file);
+  auto reqs = fp.Requests();
+  EXPECT_EQ(reqs[0].body,
+            R"({"projectId":"","recursion":0,"menuPath":"/Files/a","menuName":"c","preciseQuery":1,"status":0,)"
+            R"("delFlag":0,"dataType":1})");
+  EXPECT_EQ(reqs[1].body,
+            R"({"projectId":"","recursion":0,"searchName":"Files","preciseQuery":1,"status":0,"delFlag":0,"dataType":0})");
+}
+
+TEST(QueryChildrenMulti, UndecodableAnswersAre99999) {
+  fake::FakePlatform fp;
+  fp.OnSequence("POST", kQuery,
+                {Answer::Json(R"({"code":0,"data":{"records":[{"fileSize":true}]}})"),
+                 Answer::Json(R"({"code":0,"data":{"records":[],"total":1e30}})"),
+                 Answer::Json(R"({"code":0,"data":{"records":[{"name":"a"},{"dataType":"1","menuName":"d"}],"total":7}})")});
+  Rig rig(fp.BaseURL());
+  data::PathResolver r(nullptr, rig.http.get());
+  auto bad = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().CliCode(), 99999);
+  EXPECT_EQ(jsonv::Write(bad.error().data),
+            R"({"error":"unmarshal meta/query: field fileSize: cannot parse \"true\" as integer"})");
+  auto huge = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20);
+  ASSERT_FALSE(huge);
+  auto ok = r.QueryChildrenMulti({""}, {"Files"}, {}, 3, 50);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->total, 7);
+  ASSERT_EQ(ok->records.size(), 2u);
+  EXPECT_EQ(ok->records[1].Name, "d");
+  EXPECT_EQ(fp.Requests().back().raw_query, "limit=50&page=3");
+}
+
+}  // namespace
