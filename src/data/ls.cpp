@@ -12,13 +12,6 @@
 
 namespace data {
 
-int64_t ClampPage(int64_t page) { return page < 1 ? 1 : page; }
-
-int64_t ClampPageSize(int64_t size) {
-  if (size < 1) return kDefaultPageSize;
-  return size > kMaxPageSize ? kMaxPageSize : size;
-}
-
 jsonv::Value RecordLongOrName(bool long_form, const MetaQueryRecord& r) {
   const bool dir = r.DataType.value == kDataTypeDirectory;
   const std::string& name = dir ? r.MenuName : r.Name;

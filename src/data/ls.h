@@ -10,6 +10,7 @@
 
 #include "codes/cli_error.h"
 #include "data/query.h"
+#include "data/paging.h"
 #include "jsonv/value.h"
 #include "output/emit.h"
 
@@ -22,12 +23,6 @@ class Client;
 
 namespace data {
 
-inline constexpr int64_t kMaxPageSize = 200;
-inline constexpr int64_t kDefaultPageSize = 20;
-
-// A page below 1 is 1; a size below 1 is 20, above 200 is 200.
-int64_t ClampPage(int64_t page);
-int64_t ClampPageSize(int64_t size);
 
 // The listing entry of one record: name and is_directory; the long form adds
 // path, size (null for directories), create_time, entity_id, sn, sample_id.

@@ -165,13 +165,6 @@ jsonv::Value TableListItemMap(const TableListItem& item) {
   return v;
 }
 
-int64_t ClampPage(int64_t page) { return page < 1 ? 1 : page; }
-
-int64_t ClampPageSize(int64_t size) {
-  if (size < 1) return 20;
-  return size > 200 ? 200 : size;
-}
-
 PageSpan PageBounds(int64_t page, int64_t page_size, size_t total) {
   page = ClampPage(page);
   page_size = ClampPageSize(page_size);

@@ -14,6 +14,8 @@
 
 #include "jsonv/value.h"
 
+#include "data/paging.h"
+
 namespace data {
 
 // The text of a field of an entry: a text unchanged, a missing key or null
@@ -73,10 +75,6 @@ std::vector<TableListItem> BuildTableListItems(const jsonv::Array& entries);
 jsonv::Value TableListItemRecord(const TableListItem& item);
 jsonv::Value TableListItemMap(const TableListItem& item);
 
-// Page and page size as the commands use them: a page below 1 is 1; a size
-// below 1 is 20, above 200 is 200.
-int64_t ClampPage(int64_t page);
-int64_t ClampPageSize(int64_t size);
 
 // The rows [start, end) of a page of `total` rows (page and size already
 // clamped). A page beyond the end, however large, gives start == end == total.
