@@ -81,8 +81,12 @@ TEST(ClientRetry, CancelledWaitEndsWithSystemError) {
   s.base_url = fp.BaseURL();
   std::stop_source stop;
   Client c(s, nullptr);  // default sleeper: really waits, until stopped
+  // Stop during the 1 s wait before the second attempt: once the first
+  // request has been answered, not at a fixed time (a loaded machine may
+  // still be sending it).
   std::thread stopper([&] {
-    std::this_thread::sleep_for(milliseconds(50));
+    while (fp.Count("GET", "/x") < 1) std::this_thread::sleep_for(milliseconds(5));
+    std::this_thread::sleep_for(milliseconds(300));
     stop.request_stop();
   });
   Context ctx;
