@@ -11,7 +11,7 @@
 #include "params/command_input.h"
 #include "project/billing.h"
 #include "project/detail.h"
-#include "project/regions.h"
+#include "auth/regions_api.h"
 #include "schema/spec.h"
 
 namespace cmd {
@@ -128,10 +128,10 @@ tl::expected<project::ListQuery, codes::Error> ResolveProjectListParams(const cl
 
 tl::expected<ListZone, codes::Error> ResolveProjectListZone(Context& ctx, const std::string& zone_input) {
   config::Config& cfg = *ctx.config;
-  auto regions = project::EnsureAvailableRegions(ctx.client.get(), &cfg);
+  auto regions = auth::EnsureAvailableRegions(&cfg, ctx.client.get());
   ListZone z;
   if (!zone_input.empty()) {
-    auto hit = project::MatchRegionInput(zone_input, regions, cfg.Lang);
+    auto hit = auth::MatchRegionInput(zone_input, regions, cfg.Lang);
     if (!hit) {
       jsonv::Object details;
       details.set("zone", zone_input);

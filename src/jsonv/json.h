@@ -14,7 +14,9 @@
 namespace jsonv {
 
 // Deepest nesting accepted when decoding; deeper input is an error.
-inline constexpr int kMaxDepth = 10000;
+// Real answers nest a few levels; the cap keeps every recursive walk of a
+// value (copy, write, text form) far from the end of the stack.
+inline constexpr int kMaxDepth = 1000;
 
 struct ParseOptions {
   // Objects decoded from text are maps (keys written sorted). Records keep
