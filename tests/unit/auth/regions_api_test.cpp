@@ -79,7 +79,9 @@ TEST(DecodeRegionDict, Table) {
   for (const auto& c : cases) {
     auto got = auth::DecodeRegionDict(J(c.data));
     ASSERT_EQ(!got, c.fails) << c.data;
-    if (got) EXPECT_EQ(*got, c.want) << c.data;
+    if (got) {
+      EXPECT_EQ(*got, c.want) << c.data;
+    }
   }
   auto bad = auth::DecodeRegionDict(J(R"([{"sort":"x"}])"));
   ASSERT_FALSE(bad);
