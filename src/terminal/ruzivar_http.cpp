@@ -37,7 +37,11 @@ tl::expected<PostAnswer, std::string> SendPost(const PostRequest& req) {
   CURL* e = easy.get();
 
   curl_slist* list = nullptr;
-  for (const auto& [name, value] : req.headers) list = curl_slist_append(list, (name + ": " + value).c_str());
+  for (const auto& [name, value] : req.headers) {
+    // "Name:" would tell libcurl to drop the header; "Name;" sends it empty.
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    list = curl_slist_append(list, line.c_str());
+  }
   // libcurl adds "Expect: 100-continue" to larger bodies; a plain request is wanted.
   list = curl_slist_append(list, "Expect:");
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(list, &curl_slist_free_all);
