@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,8 @@ class Command {
   bool disable_flag_parsing = false;
   // Run without the persistent pre-run hook (the completion helper).
   bool skip_pre_run = false;
+  // Free-form marks the program reads in its hooks (the parser ignores them).
+  std::map<std::string, std::string> annotations;
 
   // Whatever the caller wants to attach to the command that runs (the
   // program's per-run context, set by its pre-run hook).

@@ -28,6 +28,10 @@ cli::Result PreRun(cli::Command& command, const std::vector<std::string>&) {
     std::exit(0);
   }
   auto loaded = config::Load();
+  if (!loaded && command.annotations.contains(kRunsWithoutConfig)) {
+    command.context.reset();
+    return cli::Ok();
+  }
   if (!loaded) {
     jsonv::Object details;
     details.set("error", loaded.error());

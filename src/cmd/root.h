@@ -13,6 +13,11 @@ namespace cmd {
 
 inline constexpr const char* kVersion = "1.0.0";
 
+// Annotation of a command that still runs when the configuration file cannot
+// be read (it rewrites the file and needs nothing of the old record); its
+// body then gets no context.
+inline constexpr const char* kRunsWithoutConfig = "vorn/runs-without-config";
+
 // The root command with its global flags and the pre-run hook.
 std::unique_ptr<cli::Command> NewRootCommand();
 
