@@ -128,7 +128,8 @@ std::string ResolvePAT(const cli::Command& c, const std::vector<std::string>& ar
   if (!args.empty()) {
     if (auto t = TrimSpace(args[0]); !t.empty()) return std::string(t);
   }
-  if (auto t = TrimSpace(ReadStringFlag(c, "token")); !t.empty()) return std::string(t);
+  const std::string flag = ReadStringFlag(c, "token");
+  if (auto t = TrimSpace(flag); !t.empty()) return std::string(t);
   if (const char* env = std::getenv("VORN_PAT"); env != nullptr) {
     if (auto t = TrimSpace(env); !t.empty()) return std::string(t);
   }
