@@ -25,8 +25,11 @@ cli::RunFunc Bind(Body body) {
 }
 
 bool HandleSchemaOrDescribe(const cli::Command& command) {
-  schema::Answer a = schema::HandleSchemaOrDescribe(command.GetBool("schema"), command.GetBool("describe"),
-                                                    schema::CommandPathKey(command.CommandPath()));
+  return HandleSchemaOrDescribe(command, schema::CommandPathKey(command.CommandPath()));
+}
+
+bool HandleSchemaOrDescribe(const cli::Command& command, std::string_view key) {
+  schema::Answer a = schema::HandleSchemaOrDescribe(command.GetBool("schema"), command.GetBool("describe"), key);
   switch (a.outcome) {
     case schema::Outcome::NotAsked:
       return false;

@@ -3,6 +3,7 @@
 // context, answering --schema/--describe, choosing the output format.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -26,6 +27,8 @@ cli::RunFunc Bind(Body body);
 // (the document was printed). A request for a command without a registered
 // entry prints its line on standard error and ends the process with 2.
 bool HandleSchemaOrDescribe(const cli::Command& command);
+// The same from the entry `key`, for commands reachable under two paths.
+bool HandleSchemaOrDescribe(const cli::Command& command, std::string_view key);
 
 // The output format of a command body.
 std::string OutputFormat(const cli::Command& command, const Context& ctx);

@@ -1,3 +1,4 @@
+#include <atomic>
 #include "support/fake_platform.h"
 
 #include <httplib.h>
@@ -52,15 +53,22 @@ class HttplibServer : public FakePlatform::Server {
     } else {
       port_ = server_->bind_to_port("127.0.0.1", opts.port) ? opts.port : -1;
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+      server_->listen_after_bind();
+      listen_done_ = true;
+    });
   }
   ~HttplibServer() override {
+    // A stop that comes before the listening loop has started is lost and
+    // the loop would then run forever: wait for it to start (or to fail).
+    while (!server_->is_running() && !listen_done_) std::this_thread::yield();
     server_->stop();
     thread_.join();
   }
   int port() const override { return port_; }
 
  private:
+  std::atomic<bool> listen_done_{false};
   void Serve(const httplib::Request& req, httplib::Response& res) {
     LoggedRequest log;
     log.method = req.method;

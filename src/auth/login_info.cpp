@@ -1,0 +1,171 @@
+#include "auth/login_info.h"
+
+#include <algorithm>
+
+#include "client/client.h"
+#include "config/config.h"
+#include "config/regions.h"
+#include "config/text_util.h"
+#include "terminal/ruzivar_client.h"
+
+namespace auth {
+namespace {
+
+using config::detail::TrimSpace;
+
+const char* KindName(const jsonv::Value& v) {
+  switch (v.kind()) {
+    case jsonv::Kind::Bool:
+      return "bool";
+    case jsonv::Kind::Int:
+    case jsonv::Kind::Double:
+      return "number";
+    case jsonv::Kind::String:
+      return "string";
+    case jsonv::Kind::Array:
+      return "array";
+    case jsonv::Kind::Object:
+      return "object";
+    default:
+      return "null";
+  }
+}
+
+std::string Mismatch(const jsonv::Value& v, std::string_view field, std::string_view want) {
+  return std::string("cannot unmarshal ") + KindName(v) + " into field " + std::string(field) + " of type " +
+         std::string(want);
+}
+
+// The member `key` of an object value (null stands for "not given").
+tl::expected<const jsonv::Value*, std::string> Member(const jsonv::Value* obj, std::string_view key,
+                                                      std::string_view field) {
+  if (obj == nullptr || obj->is_null()) return nullptr;
+  if (!obj->is_object()) return tl::unexpected(Mismatch(*obj, field, "object"));
+  const jsonv::Value* v = obj->get_ci(key);
+  return v;
+}
+
+tl::expected<std::string, std::string> Text(const jsonv::Value* v, std::string_view field) {
+  if (v == nullptr || v->is_null()) return std::string();
+  if (!v->is_string()) return tl::unexpected(Mismatch(*v, field, "string"));
+  return v->as_string();
+}
+
+std::string DisplayName(const std::string& zone, std::string_view lang) {
+  auto row = config::FindRegionByZone(zone);
+  if (!row) return zone;
+  return lang == "zh" ? row->ZhName : row->EnName;
+}
+
+}  // namespace
+
+tl::expected<LoginInfo, std::string> DecodeLoginInfo(const jsonv::Value& data) {
+  LoginInfo info;
+  auto user = Member(&data, "user", "user");
+  if (!user) return tl::unexpected(user.error());
+  auto id = Member(*user, "id", "user.id");
+  if (!id) return tl::unexpected(id.error());
+  auto id_text = Text(*id, "user.id");
+  if (!id_text) return tl::unexpected(id_text.error());
+  auto name = Member(*user, "username", "user.username");
+  if (!name) return tl::unexpected(name.error());
+  auto name_text = Text(*name, "user.username");
+  if (!name_text) return tl::unexpected(name_text.error());
+
+  auto extra = Member(*user, "userExtra", "user.userExtra");
+  if (!extra) return tl::unexpected(extra.error());
+  auto pref = Member(*extra, "preference", "user.userExtra.preference");
+  if (!pref) return tl::unexpected(pref.error());
+  auto global = Member(*pref, "global", "user.userExtra.preference.global");
+  if (!global) return tl::unexpected(global.error());
+  auto zone = Member(*global, "defaultZone", "defaultZone").and_then([](const jsonv::Value* v) { return Text(v, "defaultZone"); });
+  if (!zone) return tl::unexpected(zone.error());
+  auto lang = Member(*global, "defaultLang", "defaultLang").and_then([](const jsonv::Value* v) { return Text(v, "defaultLang"); });
+  if (!lang) return tl::unexpected(lang.error());
+
+  auto zones = Member(&data, "visibleZones", "visibleZones");
+  if (!zones) return tl::unexpected(zones.error());
+  if (*zones != nullptr && !(*zones)->is_null()) {
+    if (!(*zones)->is_array()) return tl::unexpected(Mismatch(**zones, "visibleZones", "[]string"));
+    for (const auto& z : (*zones)->as_array()) {
+      auto t = Text(&z, "visibleZones");
+      if (!t) return tl::unexpected(t.error());
+      info.VisibleZones.push_back(*t);
+    }
+  }
+  info.Username = std::string(TrimSpace(*name_text));
+  info.UserHashID = std::string(TrimSpace(*id_text));
+  info.DefaultZone = std::string(TrimSpace(*zone));
+  info.DefaultLang = std::string(TrimSpace(*lang));
+  return info;
+}
+
+tl::expected<LoginInfo, codes::CliError> FetchLoginInfo(client::Client* c) {
+  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
+  auto resp = c->Do(client::WithModule({}, "auth"), "GET", "/api/user/auth/getLoginInfo",
+                    {client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(resp.error());
+  if (!resp->Data) return LoginInfo{};
+  auto info = DecodeLoginInfo(*resp->Data);
+  if (!info) {
+    return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal getLoginInfo response: " + info.error())));
+  }
+  return *info;
+}
+
+std::string NormalizeLang(std::string_view s) {
+  std::string l(s);
+  std::transform(l.begin(), l.end(), l.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  std::string_view t = TrimSpace(l);
+  if (t.starts_with("zh")) return "zh";
+  if (t.starts_with("en")) return "en";
+  return "";
+}
+
+bool ApplyLoginInfo(config::Config* cfg, const LoginInfo* info) {
+  if (cfg == nullptr || info == nullptr) return false;
+  bool changed = false;
+  if (!info->Username.empty() && info->Username != cfg->CurrentUser) {
+    cfg->CurrentUser = info->Username;
+    changed = true;
+  }
+  if (std::string l = NormalizeLang(info->DefaultLang); !l.empty() && l != cfg->Language) {
+    cfg->Lang = l;
+    cfg->Language = l;
+    changed = true;
+  }
+  const std::string display = !cfg->Language.empty() ? cfg->Language : cfg->Lang;
+  std::vector<std::string> names;
+  names.reserve(info->VisibleZones.size());
+  for (const auto& z : info->VisibleZones) names.push_back(DisplayName(z, display));
+  if (!names.empty() && names != cfg->AvailableRegions) {
+    cfg->AvailableRegions = names;
+    changed = true;
+  }
+  if (!cfg->CurrentRegion.empty() || info->VisibleZones.empty()) return changed;
+  const auto& zones = info->VisibleZones;
+  auto visible = [&](std::string_view z) { return std::find(zones.begin(), zones.end(), z) != zones.end(); };
+  std::string pick;
+  if (!info->DefaultZone.empty() && visible(info->DefaultZone)) {
+    pick = info->DefaultZone;
+  } else if (visible("yq")) {
+    pick = "yq";
+  } else {
+    pick = zones.front();
+  }
+  if (pick.empty()) return changed;
+  cfg->CurrentRegion = DisplayName(pick, display);
+  return true;
+}
+
+tl::expected<std::string, std::string> ResolveRuzivarUserIDFromLogin(const terminal::RuzivarClient& rc,
+                                                                     const LoginInfo* info) {
+  if (info == nullptr) return std::string();
+  std::string_view hash = TrimSpace(info->UserHashID);
+  if (hash.empty()) return std::string();
+  auto identity = rc.FetchUserIdentity("", hash);
+  if (!identity) return tl::unexpected("ruzivar get_user_id for " + std::string(hash) + ": " + identity.error());
+  return identity->UserID;
+}
+
+}  // namespace auth

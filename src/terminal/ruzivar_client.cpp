@@ -1,0 +1,179 @@
+#include "terminal/ruzivar_client.h"
+
+#include "config/text_util.h"
+#include "jsonv/json.h"
+#include "output/text_form.h"
+#include "terminal/ruzivar_http.h"
+
+namespace terminal {
+namespace {
+
+using config::detail::TrimSpace;
+
+constexpr std::string_view kDefaultZone = "yq";
+
+std::string ZoneOrDefault(std::string_view zone) {
+  std::string_view z = TrimSpace(zone);
+  return std::string(z.empty() ? kDefaultZone : z);
+}
+
+std::string TypeName(const jsonv::Value& v) {
+  switch (v.kind()) {
+    case jsonv::Kind::Object:
+      return "object";
+    case jsonv::Kind::Array:
+      return "array";
+    case jsonv::Kind::String:
+      return "string";
+    case jsonv::Kind::Bool:
+      return "boolean";
+    case jsonv::Kind::Null:
+      return "null";
+    default:
+      return "number";
+  }
+}
+
+Map DataObject(const Map& answer) {
+  const jsonv::Value* data = answer.find("data");
+  if (data != nullptr && data->is_object()) return data->as_object();
+  return jsonv::Object::Map();
+}
+
+}  // namespace
+
+tl::expected<Map, std::string> RuzivarClient::Post(std::string_view path, const Map& body,
+                                                   std::string_view accessToken,
+                                                   const std::optional<std::string_view>& userID,
+                                                   std::string_view zone) const {
+  const std::string p(path);
+  Map sorted = body;
+  sorted.set_record(false);
+  detail::PostRequest req;
+  std::string base = BaseURL;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  req.url = base + p;
+  req.body = jsonv::Write(jsonv::Value(std::move(sorted)));
+  req.timeout = Timeout;
+  req.max_body = kMaxRuzivarAnswerBytes;
+  req.headers.emplace_back("Content-Type", "application/json");
+  if (auto t = TrimSpace(accessToken); !t.empty()) req.headers.emplace_back("X-Access-Token", std::string(t));
+  if (auto a = TrimSpace(ClientApp); !a.empty()) req.headers.emplace_back("X-Client-App", std::string(a));
+  if (userID) req.headers.emplace_back("ruzivar-user-id", std::string(*userID));
+  if (auto z = TrimSpace(zone); !z.empty()) req.headers.emplace_back("x-zone", std::string(z));
+
+  auto sent = detail::SendPost(req);
+  if (!sent) return tl::unexpected("ruzivar POST " + p + ": " + sent.error());
+  if (sent->status < 200 || sent->status > 299) {
+    return tl::unexpected("ruzivar POST " + p + " HTTP " + std::to_string(sent->status) + ": " +
+                          sent->body.substr(0, kRuzivarErrorBodyBytes));
+  }
+  auto parsed = jsonv::Parse(sent->body);
+  if (!parsed) return tl::unexpected("ruzivar POST " + p + ": invalid JSON: " + parsed.error());
+  if (!parsed->is_object() && !parsed->is_null()) {
+    return tl::unexpected("ruzivar POST " + p + ": invalid JSON: cannot decode " + TypeName(*parsed) +
+                          " into an object");
+  }
+  Map answer = parsed->is_object() ? parsed->as_object() : jsonv::Object::Map();
+  const jsonv::Value* ret = answer.find("ret");
+  if (!RuzivarRetOK(ret)) {
+    std::string msg = "request rejected";
+    if (const jsonv::Value* m = answer.find("msg"); m != nullptr && m->is_string() && !TrimSpace(m->as_string()).empty()) {
+      msg = m->as_string();
+    }
+    const std::string ret_text = ret == nullptr ? "<nil>" : output::DefaultText(*ret);
+    return tl::unexpected("ruzivar POST " + p + " failed (ret=" + ret_text + "): " + msg);
+  }
+  return answer;
+}
+
+tl::expected<std::vector<ResourceOption>, std::string> RuzivarClient::ListResources(
+    std::string_view accessToken, std::string_view userID, std::string_view projectID, std::string_view zone) const {
+  Map body = jsonv::Object::Map();
+  body.set("project_id", std::string(projectID));
+  body.set("zone", ZoneOrDefault(zone));
+  body.set("search_type", 2);
+  body.set("resource_type", 6);
+  auto answer = Post("/chat_svr/intelligent_analysis_get_resource_cfg", body, accessToken, userID, "");
+  if (!answer) return tl::unexpected(answer.error());
+  std::vector<ResourceOption> out;
+  const jsonv::Value* data = answer->find("data");
+  if (data == nullptr || data->is_null()) return out;
+  if (!data->is_array()) {
+    return tl::unexpected("ruzivar get_resource_cfg: unexpected data type " + TypeName(*data));
+  }
+  for (const auto& item : data->as_array()) {
+    if (!item.is_object()) continue;
+    const Map& o = item.as_object();
+    out.push_back({AnyString(o.find("id")), AnyString(o.find("model_value")), AnyString(o.find("label")),
+                   AnyString(o.find("value"))});
+  }
+  return out;
+}
+
+tl::expected<WorkspaceCreds, std::string> RuzivarClient::StartWorkspace(std::string_view accessToken,
+                                                                        std::string_view userID,
+                                                                        std::string_view projectID,
+                                                                        std::string_view zone,
+                                                                        std::string_view resourceID) const {
+  Map body = jsonv::Object::Map();
+  body.set("project_id", std::string(projectID));
+  if (auto r = TrimSpace(resourceID); !r.empty()) body.set("resource_id", std::string(r));
+  auto answer = Post("/chat_svr/intelligent_analysis_start_workspace", body, accessToken, userID, ZoneOrDefault(zone));
+  if (!answer) return tl::unexpected(answer.error());
+  return CredsFromStartData(DataObject(*answer));
+}
+
+tl::expected<void, std::string> RuzivarClient::CloseWorkspace(std::string_view accessToken, std::string_view userID,
+                                                              std::string_view taskID, std::string_view workspaceID,
+                                                              std::string_view zone) const {
+  Map body = jsonv::Object::Map();
+  body.set("task_id", std::string(taskID));
+  body.set("workspace_id", std::string(workspaceID));
+  auto answer = Post("/chat_svr/intelligent_analysis_close_workspace", body, accessToken, userID, ZoneOrDefault(zone));
+  if (!answer) return tl::unexpected(answer.error());
+  return {};
+}
+
+tl::expected<Map, std::string> RuzivarClient::WorkspaceStatus(std::string_view accessToken, std::string_view userID,
+                                                              std::string_view taskID) const {
+  Map body = jsonv::Object::Map();
+  body.set("task_id", std::string(taskID));
+  auto answer = Post("/chat_svr/intelligent_analysis_get_workspace_status", body, accessToken, userID, "");
+  if (!answer) return tl::unexpected(answer.error());
+  return DataObject(*answer);
+}
+
+tl::expected<CloseRunningResult, std::string> RuzivarClient::CloseRunningWorkspace(std::string_view accessToken,
+                                                                                   std::string_view userID,
+                                                                                   std::string_view projectID,
+                                                                                   std::string_view zone) const {
+  auto started = StartWorkspace(accessToken, userID, projectID, zone, "");
+  if (!started) return tl::unexpected(started.error());
+  CloseRunningResult result;
+  result.creds = std::move(*started);
+  if (TrimSpace(result.creds.TaskID).empty() || TrimSpace(result.creds.WorkspaceID).empty()) {
+    result.error = "missing task_id/workspace_id for close (status=" + result.creds.Status + ")";
+    return result;
+  }
+  if (auto closed = CloseWorkspace(accessToken, userID, result.creds.TaskID, result.creds.WorkspaceID, zone); !closed) {
+    result.error = closed.error();
+  }
+  return result;
+}
+
+tl::expected<RuzivarUserIdentity, std::string> RuzivarClient::FetchUserIdentity(std::string_view accessToken,
+                                                                                std::string_view sub) const {
+  std::string_view token = TrimSpace(accessToken);
+  std::string_view s = TrimSpace(sub);
+  if (token.empty() && s.empty()) {
+    return tl::unexpected(std::string("ruzivar get_user_id: empty access token and sub"));
+  }
+  Map body = jsonv::Object::Map();
+  if (!s.empty()) body.set("sub", std::string(s));
+  auto answer = Post("/chat_svr/get_user_id", body, token, std::nullopt, "");
+  if (!answer) return tl::unexpected(answer.error());
+  return RuzivarUserIdentityFromResponse(&*answer);
+}
+
+}  // namespace terminal

@@ -1,0 +1,33 @@
+// Making the assistant client from the configuration.
+#include "auth/login_info.h"
+#include "config/config.h"
+#include "config/text_util.h"
+#include "terminal/ruzivar_base.h"
+#include "terminal/ruzivar_client.h"
+
+namespace terminal {
+
+RuzivarClient NewRuzivarClient(const config::Config* cfg) {
+  RuzivarClient rc;
+  std::string_view app = cfg != nullptr ? config::detail::TrimSpace(cfg->ClientApp) : std::string_view();
+  rc.ClientApp = app.empty() ? std::string(kDefaultClientApp) : std::string(app);
+  rc.BaseURL = ResolveRuzivarBaseURL(cfg);
+  return rc;
+}
+
+tl::expected<RuzivarUserIdentity, std::string> FetchRuzivarUserIdentity(const config::Config* cfg,
+                                                                        std::string_view accessToken,
+                                                                        std::string_view sub) {
+  return NewRuzivarClient(cfg).FetchUserIdentity(accessToken, sub);
+}
+
+}  // namespace terminal
+
+namespace auth {
+
+tl::expected<std::string, std::string> ResolveRuzivarUserIDFromLogin(const config::Config* cfg,
+                                                                     const LoginInfo* info) {
+  return ResolveRuzivarUserIDFromLogin(terminal::NewRuzivarClient(cfg), info);
+}
+
+}  // namespace auth
