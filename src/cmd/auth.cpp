@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "cmd/registry.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace cmd {
 namespace {

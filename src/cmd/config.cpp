@@ -14,7 +14,7 @@
 #include "config/token_store.h"
 #include "output/table.h"
 #include "output/text_form.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace cmd {
 namespace {

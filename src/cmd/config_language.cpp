@@ -12,7 +12,7 @@
 #include "output/table.h"
 #include "output/text_form.h"
 #include "params/json_input.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace cmd {
 namespace {

@@ -7,7 +7,7 @@
 #include "data/ls.h"
 #include "data/path_list.h"
 #include "params/command_input.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The flags and schema entry of `vorn data download`. The download command's
 // body lives with the transfer commands; it calls these when it is built.
 #include "cli/command.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace cmd {
 

@@ -13,7 +13,7 @@
 #include "output/table.h"
 #include "output/text_form.h"
 #include "params/command_input.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace cmd {
 namespace {

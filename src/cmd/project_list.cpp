@@ -12,7 +12,7 @@
 #include "project/billing.h"
 #include "project/detail.h"
 #include "auth/regions_api.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace cmd {
 

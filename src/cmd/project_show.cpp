@@ -9,7 +9,7 @@
 #include "output/text_form.h"
 #include "project/billing.h"
 #include "project/detail.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace cmd {
 

@@ -11,7 +11,7 @@
 #include "params/command_input.h"
 #include "project/detail.h"
 #include "project/switch.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace cmd {
 

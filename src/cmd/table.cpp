@@ -15,7 +15,7 @@
 #include "data/table_render.h"
 #include "output/emit.h"
 #include "params/command_input.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "params/text.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace schema {
 namespace {

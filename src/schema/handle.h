@@ -6,7 +6,7 @@
 
 #include <tl/expected.hpp>
 
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace schema {
 

@@ -1,7 +1,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace schema {
 namespace {

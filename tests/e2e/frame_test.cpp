@@ -108,12 +108,12 @@ TEST(Frame, BashCompletionCompletesCommandNames) {
   std::string dir = std::filesystem::path(VORN_BINARY).parent_path().string();
   std::string script =
       "source <(vorn completion bash)\n"
-      "COMP_WORDS=(vorn com); COMP_CWORD=1; __vorn_complete; printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+      "COMP_WORDS=(vorn con); COMP_CWORD=1; __vorn_complete; printf '%s\\n' \"${COMPREPLY[@]}\"\n";
   auto r = testsupport::RunProgram({"/bin/bash", "--norc", "--noprofile", "-c", script},
                                    {{"HOME", env.home().string()}, {"PATH", dir + ":/usr/bin:/bin"}}, "",
                                    std::chrono::seconds(30));
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "completion\n");
+  EXPECT_EQ(r.out, "config\n");
 }
 
 }  // namespace

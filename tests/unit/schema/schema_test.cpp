@@ -2,7 +2,7 @@
 
 #include "jsonv/json.h"
 #include "schema/handle.h"
-#include "schema/spec.h"
+#include "schema/schema.h"
 
 namespace {
 
