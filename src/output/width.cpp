@@ -32,9 +32,11 @@ size_t EscapeLength(std::string_view s, size_t i) {
     }
     return s.size() - i;
   }
-  // ESC and one more character; a lone ESC when that would split a
-  // multi-byte character.
-  return static_cast<unsigned char>(s[j]) >= 0x80 ? 1 : 2;
+  // ESC and one more printable character; a lone ESC before anything else
+  // (another ESC, a control character, part of a multi-byte character), so
+  // the text after it is measured the same wherever it is cut.
+  const auto next = static_cast<unsigned char>(s[j]);
+  return next >= 0x20 && next <= 0x7E ? 2 : 1;
 }
 
 bool StartsWithAny(const char* v) {

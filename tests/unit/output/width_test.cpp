@@ -114,7 +114,9 @@ TEST(SanitizeCellText, ReplacesTerminalControls) {
 // An escape character in front of a multi-byte character must not make the
 // measured width of a truncated text exceed the width asked for.
 TEST(WidthRegression, EscapeBeforeMultiByteCharacter) {
-  const std::string text = std::string("N\x1b") + "\xE2\x91\xA0" + std::string(20, '(');
+  for (const std::string& text : {std::string("N\x1b") + "\xE2\x91\xA0" + std::string(20, '('),
+                                 std::string(20, '~') + "\x1b\xE1n_\x1b[6Lmred"}) {
+  SCOPED_TRACE(text);
   const bool saved = output::TableAmbiguousWide();
   for (bool wide : {false, true}) {
     output::SetTableAmbiguousWide(wide);  // short widths are cut as tables count
@@ -124,4 +126,5 @@ TEST(WidthRegression, EscapeBeforeMultiByteCharacter) {
     }
   }
   output::SetTableAmbiguousWide(saved);
+  }
 }
