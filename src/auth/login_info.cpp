@@ -13,26 +13,8 @@ namespace {
 
 using config::detail::TrimSpace;
 
-const char* KindName(const jsonv::Value& v) {
-  switch (v.kind()) {
-    case jsonv::Kind::Bool:
-      return "bool";
-    case jsonv::Kind::Int:
-    case jsonv::Kind::Double:
-      return "number";
-    case jsonv::Kind::String:
-      return "string";
-    case jsonv::Kind::Array:
-      return "array";
-    case jsonv::Kind::Object:
-      return "object";
-    default:
-      return "null";
-  }
-}
-
 std::string Mismatch(const jsonv::Value& v, std::string_view field, std::string_view want) {
-  return std::string("cannot unmarshal ") + KindName(v) + " into field " + std::string(field) + " of type " +
+  return std::string("cannot unmarshal ") + jsonv::KindName(v) + " into field " + std::string(field) + " of type " +
          std::string(want);
 }
 

@@ -10,17 +10,8 @@ namespace auth {
 
 namespace {
 
-const char* KindName(const jsonv::Value& v) {
-  if (v.is_bool()) return "bool";
-  if (v.is_number()) return "number";
-  if (v.is_string()) return "string";
-  if (v.is_array()) return "array";
-  if (v.is_object()) return "object";
-  return "null";
-}
-
 std::string Mismatch(const jsonv::Value& v, std::string_view field, std::string_view want) {
-  std::string what = KindName(v);
+  std::string what = jsonv::KindName(v);
   if (v.is_double()) what += " " + v.literal();
   return "cannot decode " + what + " into field " + std::string(field) + " of type " + std::string(want);
 }

@@ -7,21 +7,8 @@
 namespace client {
 namespace {
 
-const char* KindName(const jsonv::Value& v) {
-  switch (v.kind()) {
-    case jsonv::Kind::Null: return "null";
-    case jsonv::Kind::Bool: return "bool";
-    case jsonv::Kind::Int:
-    case jsonv::Kind::Double: return "number";
-    case jsonv::Kind::String: return "string";
-    case jsonv::Kind::Array: return "array";
-    case jsonv::Kind::Object: return "object";
-  }
-  return "value";
-}
-
 tl::expected<void, std::string> TypeError(const jsonv::Value& v, std::string_view field, std::string_view want) {
-  std::string what = KindName(v);
+  std::string what = jsonv::KindName(v);
   if (v.is_double() && !v.literal().empty()) what += " " + v.literal();
   return tl::unexpected("cannot decode " + what + " into field " + std::string(field) + " of type " + std::string(want));
 }

@@ -25,22 +25,9 @@ std::u32string LowerRunes(std::string_view s) {
   return out;
 }
 
-const char* JSONKindWord(const jsonv::Value& v) {
-  switch (v.kind()) {
-    case jsonv::Kind::Null: return "null";
-    case jsonv::Kind::Bool: return "bool";
-    case jsonv::Kind::Int:
-    case jsonv::Kind::Double: return "number";
-    case jsonv::Kind::String: return "string";
-    case jsonv::Kind::Array: return "array";
-    case jsonv::Kind::Object: return "object";
-  }
-  return "value";
-}
-
 std::string CannotUnmarshal(const jsonv::Value& v, std::string_view target) {
   std::string out = "json: cannot unmarshal ";
-  out += JSONKindWord(v);
+  out += jsonv::KindName(v);
   out += " into ";
   out += target;
   return out;

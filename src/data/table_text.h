@@ -11,9 +11,6 @@ namespace data {
 // that are not valid UTF-8 become U+FFFD.
 std::u32string LowerRunes(std::string_view s);
 
-// The JSON reader's kind word of a value: "null", "bool", "number",
-// "string", "array", "object".
-const char* JSONKindWord(const jsonv::Value& v);
 
 // "json: cannot unmarshal <kind> into <target>".
 std::string CannotUnmarshal(const jsonv::Value& v, std::string_view target);

@@ -103,6 +103,19 @@ bool Value::is_empty() const {
   return false;
 }
 
+const char* KindName(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Null: return "null";
+    case Kind::Bool: return "bool";
+    case Kind::Int:
+    case Kind::Double: return "number";
+    case Kind::String: return "string";
+    case Kind::Array: return "array";
+    case Kind::Object: return "object";
+  }
+  return "value";
+}
+
 bool Value::operator==(const Value& o) const {
   if (is_number() && o.is_number()) {
     if (is_int() && o.is_int()) return as_int() == o.as_int();

@@ -138,6 +138,10 @@ class Value {
   std::variant<std::monostate, bool, int64_t, Float, std::string, Array, Object> v_;
 };
 
+// The JSON type of a value as a word for error texts: null, bool, number,
+// string, array or object.
+const char* KindName(const Value& v);
+
 // One member of an object: its name and value.
 struct ObjectMember {
   ObjectMember(std::string k, Value v) : first(std::move(k)), second(std::move(v)) {}

@@ -7,21 +7,8 @@ namespace project::decode {
 
 namespace {
 
-const char* KindName(const jsonv::Value& v) {
-  switch (v.kind()) {
-    case jsonv::Kind::Null: return "null";
-    case jsonv::Kind::Bool: return "bool";
-    case jsonv::Kind::Int:
-    case jsonv::Kind::Double: return "number";
-    case jsonv::Kind::String: return "string";
-    case jsonv::Kind::Array: return "array";
-    case jsonv::Kind::Object: return "object";
-  }
-  return "value";
-}
-
 tl::unexpected<std::string> Mismatch(const jsonv::Value& v, std::string_view key, std::string_view want) {
-  return tl::unexpected("cannot unmarshal " + std::string(KindName(v)) + " into field " + std::string(key) +
+  return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(v)) + " into field " + std::string(key) +
                         " of type " + std::string(want));
 }
 
