@@ -8,7 +8,7 @@
 namespace output {
 namespace {
 
-void Append(std::string& out, const jsonv::Value& v) {
+void Append(std::string& out, const jsonv::Value& v, FloatText float_text) {
   switch (v.kind()) {
     case jsonv::Kind::Null:
       out += "<nil>";
@@ -20,7 +20,7 @@ void Append(std::string& out, const jsonv::Value& v) {
       out += std::to_string(v.as_int());
       return;
     case jsonv::Kind::Double:
-      out += DefaultFloatText(v.as_double());
+      out += float_text(v.as_double());
       return;
     case jsonv::Kind::String:
       out += v.as_string();
@@ -31,7 +31,7 @@ void Append(std::string& out, const jsonv::Value& v) {
       for (const auto& item : v.as_array()) {
         if (!first) out += ' ';
         first = false;
-        Append(out, item);
+        Append(out, item, float_text);
       }
       out += ']';
       return;
@@ -48,7 +48,7 @@ void Append(std::string& out, const jsonv::Value& v) {
         first = false;
         out += m->first;
         out += ':';
-        Append(out, m->second);
+        Append(out, m->second, float_text);
       }
       out += ']';
       return;
@@ -73,9 +73,11 @@ std::string DefaultFloatText(double d) {
   return std::string(buf, fixed.ptr);
 }
 
-std::string DefaultText(const jsonv::Value& v) {
+std::string DefaultText(const jsonv::Value& v) { return DefaultText(v, &DefaultFloatText); }
+
+std::string DefaultText(const jsonv::Value& v, FloatText float_text) {
   std::string out;
-  Append(out, v);
+  Append(out, v, float_text);
   return out;
 }
 

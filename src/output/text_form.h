@@ -19,4 +19,9 @@ namespace output {
 std::string DefaultText(const jsonv::Value& v);
 std::string DefaultFloatText(double d);
 
+// The same form with floating numbers written by `float_text` (request text
+// writes whole numbers as integers).
+using FloatText = std::string (*)(double);
+std::string DefaultText(const jsonv::Value& v, FloatText float_text);
+
 }  // namespace output

@@ -1,5 +1,7 @@
 #include "params/text.h"
 
+#include "output/text_form.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -42,51 +44,11 @@ size_t SpaceAtEnd(std::string_view s) {
   return 0;
 }
 
-void AppendText(std::string& out, const jsonv::Value& v) {
-  switch (v.kind()) {
-    case jsonv::Kind::Null: out += "<nil>"; return;
-    case jsonv::Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
-    case jsonv::Kind::Int: out += std::to_string(v.as_int()); return;
-    case jsonv::Kind::Double: {
-      double d = v.as_double();
-      constexpr double kExact = 9007199254740992.0;  // 2^53
-      if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= kExact) {
-        out += std::to_string(static_cast<int64_t>(d));
-      } else {
-        out += ShortFloatText(d);
-      }
-      return;
-    }
-    case jsonv::Kind::String: out += v.as_string(); return;
-    case jsonv::Kind::Array: {
-      out += '[';
-      bool first = true;
-      for (const auto& item : v.as_array()) {
-        if (!first) out += ' ';
-        first = false;
-        AppendText(out, item);
-      }
-      out += ']';
-      return;
-    }
-    case jsonv::Kind::Object: {
-      std::vector<const jsonv::Object::Member*> members;
-      for (const auto& m : v.as_object().members()) members.push_back(&m);
-      std::stable_sort(members.begin(), members.end(),
-                       [](const auto* a, const auto* b) { return a->first < b->first; });
-      out += "map[";
-      bool first = true;
-      for (const auto* m : members) {
-        if (!first) out += ' ';
-        first = false;
-        out += m->first;
-        out += ':';
-        AppendText(out, m->second);
-      }
-      out += ']';
-      return;
-    }
-  }
+// Whole numbers within 2^53 as integers, others in the short form.
+std::string RequestFloatText(double d) {
+  constexpr double kExact = 9007199254740992.0;  // 2^53
+  if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= kExact) return std::to_string(static_cast<int64_t>(d));
+  return ShortFloatText(d);
 }
 
 }  // namespace
@@ -98,9 +60,7 @@ std::string_view TrimSpace(std::string_view s) {
 }
 
 std::string TextForm(const jsonv::Value& v) {
-  std::string out;
-  AppendText(out, v);
-  return out;
+  return output::DefaultText(v, &RequestFloatText);
 }
 
 std::string ShortFloatText(double d) {
