@@ -300,7 +300,11 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
         return tl::unexpected(TransportError{Kind::Read, "answer body exceeds the limit of 64 MiB"});
       }
       if (hop.sink_refused) return tl::unexpected(TransportError{Kind::Read, "answer body refused by its reader"});
-      if (hop.head_done) return tl::unexpected(TransportError{Kind::Read, r.error});
+      // The attempt's time limit covers the whole answer: running out of it is
+      // a network time-out even when the head had already arrived.
+      if (hop.head_done && r.code != CURLE_OPERATION_TIMEDOUT) {
+        return tl::unexpected(TransportError{Kind::Read, r.error});
+      }
       return tl::unexpected(TransportError{Kind::Network, op + " \"" + req.url + "\": " + r.error});
     }
     hop.resp.url = url;

@@ -98,6 +98,11 @@ tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts)
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     return tl::make_unexpected(std::string("invalid character 'ï' looking for beginning of value"));
   }
+  // The underlying lexer takes a NUL byte for the end of input, which would
+  // accept "1\0anything" as 1. JSON never has a raw NUL, so refuse it here.
+  if (text.find('\0') != std::string_view::npos) {
+    return tl::make_unexpected(std::string("invalid character '\\x00' in JSON text"));
+  }
   Builder b(opts.objects_as_records);
   bool ok = false;
   try {

@@ -91,10 +91,13 @@ TEST(HostileServer, EachAnswerEndsInAClearError) {
       {"body stops half-way", WithMisbehave(fake::Answer::Json(R"({"code":0,"data":"0123456789"})"),
                                             fake::Misbehave::TruncatedBody),
        milliseconds(20000), 7, "parse response: read response body: "},
-      // The head came in time, so the time-out cuts the body: a read failure.
+      // The time limit covers the whole answer, the body included.
       {"one byte a second in the body",
        WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowBody, milliseconds(1000)),
-       milliseconds(1500), 7, "parse response: read response body: "},
+       milliseconds(1500), 8, "Get \""},
+      {"one byte a second from the first",
+       WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowAnswer, milliseconds(1000)),
+       milliseconds(1500), 8, "Get \""},
       {"a thousand headers", HeaderFlood(1000), milliseconds(20000), 0, ""},
       {"a million headers", HeaderFlood(1000000), milliseconds(20000), 8, "Get \""},
   };

@@ -37,6 +37,15 @@ TEST(JsonParse, RejectsBomDepthAndTrailingText) {
   EXPECT_TRUE(jsonv::Parse(std::string(100, '[') + std::string(100, ']')));
 }
 
+TEST(JsonParse, NulByteIsNotTheEndOfInput) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"-9\0garbage"s, "{}\0"s, "\0"s, "[1,\0 2]"s, "\"a\0b\""s}) {
+    auto v = jsonv::Parse(text);
+    ASSERT_FALSE(v) << jsonv::Write(*v);
+    EXPECT_EQ(v.error(), "invalid character '\\x00' in JSON text");
+  }
+}
+
 TEST(JsonParse, WriteReadWriteIsStable) {
   const char* text = "[0.2,1e-0,5e-324,-1.5E+2,-1.510e-324,-0,1e21,123456789012345678]";
   auto v = jsonv::Parse(text);
