@@ -3,8 +3,6 @@
 # (against the standalone fake platform, beside curl fetching the same
 # endpoint) and the peak memory of each. Prints medians; no pass/fail.
 #   bench/run.sh [runs (default 50)]
-# BENCH_CALL_ARGS="user info" measures a real vorn command instead of the
-# bench driver (bench/one_call.cpp) for the one-call row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-50}
@@ -13,13 +11,6 @@ bdir=${BENCH_BUILD_DIR:-build-bench}
 
 [ -n "${BENCH_BUILD_DIR:-}" ] || cmake -S . -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON >/dev/null
 cmake --build "$bdir" --target vorn fake_platform >/dev/null
-# The driver links the same release library as vorn.
-if [ ! -x "$bdir/bench_one_call" ] || [ bench/one_call.cpp -nt "$bdir/bench_one_call" ] || \
-   [ "$bdir/libvorn_lib.a" -nt "$bdir/bench_one_call" ]; then
-  g++ -std=c++20 -O2 -DNDEBUG -Isrc -I"$bdir/generated" bench/one_call.cpp -o "$bdir/bench_one_call" \
-    "$bdir/libvorn_lib.a" -lyaml-cpp \
-    $(pkg-config --libs libcurl sqlite3 libssl libcrypto libsecret-1 libutf8proc) -pthread
-fi
 
 work=$(mktemp -d)
 fp_pid=
@@ -30,33 +21,44 @@ cleanup() {
 trap cleanup EXIT
 
 cat >"$work/rules.json" <<'JSON'
-[{"method":"GET","path":"/api/user/info",
-  "body":{"code":0,"msg":"ok","data":{"user_id":"u-1","username":"alice","email":"alice@example.invalid",
-          "projects":[{"id":"p1","name":"genomes"},{"id":"p2","name":"proteins"}]}}}]
+[{"method":"POST","path":"/api/data/file/meta/query",
+  "body":{"code":0,"msg":"ok","data":{"total":2,"records":[
+    {"id":"f1","parentId":"d1","name":"reads_R1.fastq.gz","dataType":0,"fileSize":"1048576","createTime":"2026-12-01 10:00:00","creator":"alice","path":"/Files/reads/reads_R1.fastq.gz","menuPath":"/Files/reads"},
+    {"id":"f2","parentId":"d1","name":"reads_R2.fastq.gz","dataType":0,"fileSize":"1048577","createTime":"2026-12-01 10:00:01","creator":"alice","path":"/Files/reads/reads_R2.fastq.gz","menuPath":"/Files/reads"}]}}}]
 JSON
-mkfifo "$work/port"
-"$bdir/tests/fake_platform" --rules "$work/rules.json" >"$work/port" &
-fp_pid=$!
-read -r port <"$work/port"
-url="http://127.0.0.1:$port"
 
 export HOME="$work/home"
 mkdir -p "$HOME/.vorn"
 chmod 700 "$HOME/.vorn"
-printf 'base_url: %s\nencrypt: false\nhistory_enabled: false\n' "$url" >"$HOME/.vorn/config.yaml"
-chmod 600 "$HOME/.vorn/config.yaml"
 export LC_ALL=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
-
 vorn="$bdir/vorn"
-local_cmd=("$vorn" help)
-if "$vorn" config show --output json >/dev/null 2>&1; then local_cmd=("$vorn" config show --output json); fi
-if [ -n "${BENCH_CALL_ARGS:-}" ]; then
-  # shellcheck disable=SC2206
-  call_cmd=("$vorn" $BENCH_CALL_ARGS --output json)
-else
-  call_cmd=("$bdir/bench_one_call" /api/user/info)
-fi
-curl_cmd=(curl -s -o /dev/null "$url/api/user/info")
+
+start_fake() {  # start_fake [--log FILE]; sets fp_pid and url
+  mkfifo "$work/port.$$"
+  "$bdir/tests/fake_platform" --rules "$work/rules.json" "$@" >"$work/port.$$" &
+  fp_pid=$!
+  read -r port <"$work/port.$$"
+  rm -f "$work/port.$$"
+  url="http://127.0.0.1:$port"
+  printf 'base_url: %s\nencrypt: false\nhistory_enabled: false\ncurrent_project: P1\ncurrent_region: bj\ndata_cwd: /Files\n' "$url" >"$HOME/.vorn/config.yaml"
+  printf "token: '{\"access_token\":\"tok\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n" >>"$HOME/.vorn/config.yaml"
+  chmod 600 "$HOME/.vorn/config.yaml"
+}
+
+# One run against a logging fake platform gives the exact request vorn sends,
+# so curl can send the same one.
+call_args=(data ls /Files/reads --output json)
+start_fake --log "$work/requests.jsonl"
+"$vorn" "${call_args[@]}" >/dev/null
+kill "$fp_pid"; wait "$fp_pid" 2>/dev/null || true
+body=$(python3 -c 'import json,sys; print(json.loads(open(sys.argv[1]).readline())["body"])' "$work/requests.jsonl")
+printf '%s' "$body" >"$work/body.json"
+start_fake
+
+local_cmd=("$vorn" config show --output json)
+call_cmd=("$vorn" "${call_args[@]}")
+curl_cmd=(curl -s -o /dev/null -X POST -H "Content-Type: application/json" -H "X-Access-Token: tok"
+          --data-binary "@$work/body.json" "$url/api/data/file/meta/query")
 
 python3 - "$runs" <<PY
 import statistics, subprocess, sys, time

@@ -1,6 +1,6 @@
 #include "client/transport.h"
 
-#include <curl/curl.h>
+#include "platform/libcurl.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +29,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The loaded libcurl; only reached once Send has made sure it loads.
+const platform::CurlApi& Cx() { return **platform::Curl(); }
+
 // The process's connection cache, shared by every easy handle. Made on the
 // first request; lives until exit.
 class Pool {
@@ -41,14 +44,13 @@ class Pool {
 
  private:
   Pool() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    share_ = curl_share_init();
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    share_ = Cx().share_init();
+    Cx().share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
+    Cx().share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    Cx().share_setopt(share_, CURLSHOPT_USERDATA, this);
+    Cx().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    Cx().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    Cx().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
   static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<Pool*>(user)->locks_[static_cast<size_t>(data) % kLocks].lock();
@@ -62,10 +64,10 @@ class Pool {
 };
 
 struct EasyDeleter {
-  void operator()(CURL* e) const { curl_easy_cleanup(e); }
+  void operator()(CURL* e) const { Cx().easy_cleanup(e); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { Cx().slist_free_all(l); }
 };
 
 // State of one hop (one request and its answer).
@@ -154,33 +156,33 @@ struct HopResult {
 HopResult RunHop(Hop& hop, const std::string& method, const std::string& url, const Headers& headers,
                  const RawBody* body, long timeout_ms) {
   HopResult out;
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURL, EasyDeleter> easy(Cx().easy_init());
   CURL* e = easy.get();
   char errbuf[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(e, CURLOPT_SHARE, Pool::Get().share());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_PROXY, "");
-  curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_MAXCONNECTS, 10L);
-  curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, 90L);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &hop);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &hop);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &hop);
+  Cx().easy_setopt(e, CURLOPT_SHARE, Pool::Get().share());
+  Cx().easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  Cx().easy_setopt(e, CURLOPT_URL, url.c_str());
+  Cx().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  Cx().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  Cx().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  Cx().easy_setopt(e, CURLOPT_PROXY, "");
+  Cx().easy_setopt(e, CURLOPT_NOPROXY, "*");
+  Cx().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  Cx().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  Cx().easy_setopt(e, CURLOPT_MAXCONNECTS, 10L);
+  Cx().easy_setopt(e, CURLOPT_MAXAGE_CONN, 90L);
+  Cx().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+  Cx().easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms);
+  Cx().easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+  Cx().easy_setopt(e, CURLOPT_HEADERDATA, &hop);
+  Cx().easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
+  Cx().easy_setopt(e, CURLOPT_WRITEDATA, &hop);
+  Cx().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  Cx().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  Cx().easy_setopt(e, CURLOPT_XFERINFODATA, &hop);
 
   std::unique_ptr<curl_slist, ListDeleter> list;
-  auto add = [&](const std::string& line) { list.reset(curl_slist_append(list.release(), line.c_str())); };
+  auto add = [&](const std::string& line) { list.reset(Cx().slist_append(list.release(), line.c_str())); };
   bool has_type = false;
   for (const auto& [name, value] : headers) {
     has_type = has_type || EqualFold(name, "Content-Type");
@@ -190,43 +192,43 @@ HopResult RunHop(Hop& hop, const std::string& method, const std::string& url, co
   add("Accept:");
   add("Expect:");
   if (!has_type) add("Content-Type:");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.get());
+  Cx().easy_setopt(e, CURLOPT_HTTPHEADER, list.get());
 
   bool body_method = method == "POST" || method == "PUT" || method == "PATCH";
   if (method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    Cx().easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else if (body != nullptr || body_method) {
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    Cx().easy_setopt(e, CURLOPT_POST, 1L);
     if (body != nullptr && body->streamed()) {
       hop.body = body;
-      curl_easy_setopt(e, CURLOPT_READFUNCTION, &OnRead);
-      curl_easy_setopt(e, CURLOPT_READDATA, &hop);
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->length.value_or(-1)));
+      Cx().easy_setopt(e, CURLOPT_READFUNCTION, &OnRead);
+      Cx().easy_setopt(e, CURLOPT_READDATA, &hop);
+      Cx().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->length.value_or(-1)));
     } else {
       static const char kEmpty[] = "";
       const char* data = body != nullptr ? body->data.data() : kEmpty;
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body != nullptr ? body->data.size() : 0));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, data);
+      Cx().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body != nullptr ? body->data.size() : 0));
+      Cx().easy_setopt(e, CURLOPT_POSTFIELDS, data);
     }
-    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "POST") Cx().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    if (method != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    Cx().easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (method != "GET") Cx().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
-  out.code = curl_easy_perform(e);
+  out.code = Cx().easy_perform(e);
   if (out.code != CURLE_OK) {
     if (hop.req->stop.stop_requested()) {
       out.error = "context canceled";
     } else if (!hop.reader_error.empty()) {
       out.error = hop.reader_error;
     } else {
-      out.error = errbuf[0] != 0 ? std::string(errbuf) : std::string(curl_easy_strerror(out.code));
+      out.error = errbuf[0] != 0 ? std::string(errbuf) : std::string(Cx().easy_strerror(out.code));
     }
     return out;
   }
   char* location = nullptr;
-  if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+  if (Cx().easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
     out.redirect_url = location;
   }
   return out;
@@ -247,29 +249,34 @@ std::string HeaderValue(const Headers& h, std::string_view name) {
 }
 
 std::string OriginOf(std::string_view url) {
-  CURLU* u = curl_url();
+  if (!platform::Curl()) return "";
+  CURLU* u = Cx().url();
   std::string out;
-  if (curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
+  if (Cx().url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
     char* scheme = nullptr;
     char* host = nullptr;
     char* port = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    if (Cx().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        Cx().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        Cx().url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
       out = Lower(scheme) + "://" + Lower(host) + ":" + port;
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
+    Cx().free(scheme);
+    Cx().free(host);
+    Cx().free(port);
   }
-  curl_url_cleanup(u);
+  Cx().url_cleanup(u);
   return out;
 }
 
-Transport::Transport(std::string base_url) : origin_(OriginOf(base_url)) {}
+const std::string& Transport::origin() const {
+  std::call_once(origin_once_, [this] { origin_ = OriginOf(base_url_); });
+  return origin_;
+}
 
 tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& req) {
   using Kind = TransportError::Kind;
+  if (auto lib = platform::Curl(); !lib) return tl::unexpected(TransportError{Kind::Create, lib.error()});
   if (!ValidMethod(req.method)) {
     return tl::unexpected(TransportError{Kind::Create, "invalid method \"" + req.method + "\""});
   }
@@ -310,7 +317,7 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
     hop.resp.url = url;
     int s = hop.resp.status;
     bool redirect = (s == 301 || s == 302 || s == 303 || s == 307 || s == 308) && !r.redirect_url.empty();
-    if (!redirect || OriginOf(r.redirect_url) != origin_ || origin_.empty()) return std::move(hop.resp);
+    if (!redirect || OriginOf(r.redirect_url) != origin() || origin().empty()) return std::move(hop.resp);
     if (s == 307 || s == 308) {
       // The body must be sent again; a stream that was read cannot be.
       if (body != nullptr && body->streamed()) return std::move(hop.resp);

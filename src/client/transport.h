@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,12 +81,15 @@ std::string OriginOf(std::string_view url);
 class Transport {
  public:
   // `base_url` fixes the origin that redirects may stay within.
-  explicit Transport(std::string base_url);
+  explicit Transport(std::string base_url) : base_url_(std::move(base_url)) {}
   tl::expected<HttpResponse, TransportError> Send(const HttpRequest& req);
-  const std::string& origin() const { return origin_; }
+  // The base URL's origin, worked out on first use (it needs libcurl).
+  const std::string& origin() const;
 
  private:
-  std::string origin_;
+  std::string base_url_;
+  mutable std::once_flag origin_once_;
+  mutable std::string origin_;
 };
 
 }  // namespace client

@@ -16,9 +16,74 @@
 #include <thread>
 
 #include "platform/keyring.h"
+#include "platform/shared_library.h"
 
 namespace platform {
 namespace {
+
+// libsecret and GLib, loaded on the first credential-store call so that the
+// many libraries behind them are never mapped by commands that keep no
+// secrets. Types and constants come from the headers; every call goes
+// through this table.
+struct SecretApi {
+  GQuark (*dbus_error_quark)();
+  GQuark (*io_error_quark)();
+  void (*error_free)(GError*);
+  GDBusConnection* (*bus_get_sync)(GBusType, GCancellable*, GError**);
+  void (*connection_set_exit_on_close)(GDBusConnection*, gboolean);
+  void (*object_unref)(gpointer);
+  GCancellable* (*cancellable_new)();
+  void (*cancellable_cancel)(GCancellable*);
+  GHashTable* (*hash_table_new_full)(GHashFunc, GEqualFunc, GDestroyNotify, GDestroyNotify);
+  gboolean (*hash_table_insert)(GHashTable*, gpointer, gpointer);
+  void (*hash_table_unref)(GHashTable*);
+  guint (*str_hash)(gconstpointer);
+  gboolean (*str_equal)(gconstpointer, gconstpointer);
+  void (*free)(gpointer);
+  gchar* (*strdup)(const gchar*);
+  GType (*service_get_type)();
+  SecretService* (*service_open_sync)(GType, const gchar*, SecretServiceFlags, GCancellable*, GError**);
+  SecretValue* (*service_lookup_sync)(SecretService*, const SecretSchema*, GHashTable*, GCancellable*, GError**);
+  gboolean (*service_store_sync)(SecretService*, const SecretSchema*, GHashTable*, const gchar*, const gchar*,
+                                 SecretValue*, GCancellable*, GError**);
+  gboolean (*service_clear_sync)(SecretService*, const SecretSchema*, GHashTable*, GCancellable*, GError**);
+  SecretValue* (*value_new)(const gchar*, gssize, const gchar*);
+  const gchar* (*value_get)(SecretValue*, gsize*);
+  void (*value_unref)(gpointer);
+};
+
+tl::expected<const SecretApi*, std::string> LoadSecretApi() {
+  static SecretApi api{};
+  auto lib = SharedLibrary::Open({"libsecret-1.so.0", "libsecret-1.so"});
+  if (!lib) return tl::unexpected("cannot load libsecret: " + lib.error());
+  bool ok = lib->Bind(api.dbus_error_quark, "g_dbus_error_quark") &&
+            lib->Bind(api.io_error_quark, "g_io_error_quark") && lib->Bind(api.error_free, "g_error_free") &&
+            lib->Bind(api.bus_get_sync, "g_bus_get_sync") &&
+            lib->Bind(api.connection_set_exit_on_close, "g_dbus_connection_set_exit_on_close") &&
+            lib->Bind(api.object_unref, "g_object_unref") && lib->Bind(api.cancellable_new, "g_cancellable_new") &&
+            lib->Bind(api.cancellable_cancel, "g_cancellable_cancel") &&
+            lib->Bind(api.hash_table_new_full, "g_hash_table_new_full") &&
+            lib->Bind(api.hash_table_insert, "g_hash_table_insert") &&
+            lib->Bind(api.hash_table_unref, "g_hash_table_unref") && lib->Bind(api.str_hash, "g_str_hash") &&
+            lib->Bind(api.str_equal, "g_str_equal") && lib->Bind(api.free, "g_free") &&
+            lib->Bind(api.strdup, "g_strdup") && lib->Bind(api.service_get_type, "secret_service_get_type") &&
+            lib->Bind(api.service_open_sync, "secret_service_open_sync") &&
+            lib->Bind(api.service_lookup_sync, "secret_service_lookup_sync") &&
+            lib->Bind(api.service_store_sync, "secret_service_store_sync") &&
+            lib->Bind(api.service_clear_sync, "secret_service_clear_sync") &&
+            lib->Bind(api.value_new, "secret_value_new") && lib->Bind(api.value_get, "secret_value_get") &&
+            lib->Bind(api.value_unref, "secret_value_unref");
+  if (!ok) return tl::unexpected("cannot load libsecret: " + lib->Error());
+  return &api;
+}
+
+tl::expected<const SecretApi*, std::string> Secret() {
+  static const tl::expected<const SecretApi*, std::string> loaded = LoadSecretApi();
+  return loaded;
+}
+
+// Only reached after RunWithDeadline has made sure the library loads.
+const SecretApi& G() { return **Secret(); }
 
 using Result = tl::expected<std::string, KeyringError>;
 using Op = std::function<Result(SecretService*, GCancellable*)>;
@@ -41,7 +106,7 @@ const SecretSchema* Schema() {
 KeyringError FromGError(GError* err, std::string_view step) {
   KeyringError out;
   out.kind = KeyringError::Kind::kFailed;
-  if (err->domain == G_DBUS_ERROR) {
+  if (err->domain == G().dbus_error_quark()) {
     switch (err->code) {
       case G_DBUS_ERROR_SERVICE_UNKNOWN:
       case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
@@ -58,11 +123,11 @@ KeyringError FromGError(GError* err, std::string_view step) {
       default:
         break;
     }
-  } else if (err->domain == G_IO_ERROR) {
+  } else if (err->domain == G().io_error_quark()) {
     out.kind = KeyringError::Kind::kUnreachable;
   }
   out.message = std::string(step) + ": " + (err->message ? err->message : "unknown error");
-  g_error_free(err);
+  G().error_free(err);
   return out;
 }
 
@@ -84,24 +149,24 @@ Result Connect(const Op& op, GCancellable* cancellable) {
     return tl::unexpected(KeyringError{KeyringError::Kind::kUnreachable, "no D-Bus session bus"});
   }
   GError* err = nullptr;
-  GDBusConnection* conn = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &err);
+  GDBusConnection* conn = G().bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &err);
   if (!conn) return tl::unexpected(FromGError(err, "connect to session bus"));
   // GLib's shared session connection ends the process when the bus goes
   // away; a keyring that disappears must only fail the call.
-  g_dbus_connection_set_exit_on_close(conn, FALSE);
+  G().connection_set_exit_on_close(conn, FALSE);
 
   // An uncached service object: nothing outlives the call but GLib's own
   // connection, which is dropped once unused and so follows a changed address.
-  SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE,
+  SecretService* service = G().service_open_sync(G().service_get_type(), nullptr, SECRET_SERVICE_NONE,
                                                     cancellable, &err);
   Result result;
   if (!service) {
     result = tl::unexpected(FromGError(err, "open secret service"));
   } else {
     result = op(service, cancellable);
-    g_object_unref(service);
+    G().object_unref(service);
   }
-  g_object_unref(conn);
+  G().object_unref(conn);
   return result;
 }
 
@@ -110,11 +175,12 @@ struct Call {
   std::condition_variable cv;
   bool done = false;
   Result result;
-  GCancellable* cancellable = g_cancellable_new();
-  ~Call() { g_object_unref(cancellable); }
+  GCancellable* cancellable = G().cancellable_new();
+  ~Call() { G().object_unref(cancellable); }
 };
 
 Result RunWithDeadline(std::chrono::milliseconds timeout, Op op) {
+  if (auto lib = Secret(); !lib) return tl::unexpected(KeyringError{KeyringError::Kind::kUnreachable, lib.error()});
   auto call = std::make_shared<Call>();
   std::thread worker([call, op = std::move(op)] {
     Result r = Connect(op, call->cancellable);
@@ -126,7 +192,7 @@ Result RunWithDeadline(std::chrono::milliseconds timeout, Op op) {
   std::unique_lock lock(call->mu);
   bool timed_out = !call->cv.wait_for(lock, timeout, [&] { return call->done; });
   if (timed_out) {
-    g_cancellable_cancel(call->cancellable);
+    G().cancellable_cancel(call->cancellable);
     // A cancelled call normally returns at once; one stuck inside a library is
     // left behind rather than waited for.
     if (!call->cv.wait_for(lock, std::chrono::seconds(1), [&] { return call->done; })) {
@@ -144,9 +210,9 @@ Result RunWithDeadline(std::chrono::milliseconds timeout, Op op) {
 }
 
 GHashTable* Attributes(const std::string& service, const std::string& account) {
-  GHashTable* attrs = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
-  g_hash_table_insert(attrs, g_strdup("service"), g_strdup(service.c_str()));
-  g_hash_table_insert(attrs, g_strdup("account"), g_strdup(account.c_str()));
+  GHashTable* attrs = G().hash_table_new_full(G().str_hash, G().str_equal, G().free, G().free);
+  G().hash_table_insert(attrs, G().strdup("service"), G().strdup(service.c_str()));
+  G().hash_table_insert(attrs, G().strdup("account"), G().strdup(account.c_str()));
   return attrs;
 }
 
@@ -161,14 +227,14 @@ class SecretServiceStore : public CredentialStore {
                                          SecretService* svc, GCancellable* c) -> Result {
       GHashTable* attrs = Attributes(s, a);
       GError* err = nullptr;
-      SecretValue* value = secret_service_lookup_sync(svc, Schema(), attrs, c, &err);
-      g_hash_table_unref(attrs);
+      SecretValue* value = G().service_lookup_sync(svc, Schema(), attrs, c, &err);
+      G().hash_table_unref(attrs);
       if (err) return tl::unexpected(FromGError(err, "read credential"));
       if (!value) return tl::unexpected(NotFound());
       gsize len = 0;
-      const gchar* data = secret_value_get(value, &len);
+      const gchar* data = G().value_get(value, &len);
       std::string out(data, len);
-      secret_value_unref(value);
+      G().value_unref(value);
       return out;
     });
   }
@@ -178,13 +244,13 @@ class SecretServiceStore : public CredentialStore {
     auto r = RunWithDeadline(timeout_, [s = std::string(service), a = std::string(account),
                                         v = std::string(secret)](SecretService* svc, GCancellable* c) -> Result {
       GHashTable* attrs = Attributes(s, a);
-      SecretValue* value = secret_value_new(v.data(), static_cast<gssize>(v.size()), "text/plain");
+      SecretValue* value = G().value_new(v.data(), static_cast<gssize>(v.size()), "text/plain");
       std::string label = s + ":" + a;
       GError* err = nullptr;
-      gboolean ok = secret_service_store_sync(svc, Schema(), attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+      gboolean ok = G().service_store_sync(svc, Schema(), attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value,
                                               c, &err);
-      secret_value_unref(value);
-      g_hash_table_unref(attrs);
+      G().value_unref(value);
+      G().hash_table_unref(attrs);
       if (!ok) {
         if (!err) return tl::unexpected(KeyringError{KeyringError::Kind::kFailed, "store credential: refused"});
         return tl::unexpected(FromGError(err, "store credential"));
@@ -200,8 +266,8 @@ class SecretServiceStore : public CredentialStore {
                                            SecretService* svc, GCancellable* c) -> Result {
       GHashTable* attrs = Attributes(s, a);
       GError* err = nullptr;
-      gboolean removed = secret_service_clear_sync(svc, Schema(), attrs, c, &err);
-      g_hash_table_unref(attrs);
+      gboolean removed = G().service_clear_sync(svc, Schema(), attrs, c, &err);
+      G().hash_table_unref(attrs);
       if (err) return tl::unexpected(FromGError(err, "delete credential"));
       if (!removed) return tl::unexpected(NotFound());
       return std::string();

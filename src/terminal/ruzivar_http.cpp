@@ -1,17 +1,12 @@
 #include "terminal/ruzivar_http.h"
 
-#include <curl/curl.h>
+#include "platform/libcurl.h"
 
 #include <memory>
 #include <mutex>
 
 namespace terminal::detail {
 namespace {
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Sink {
   std::string* out;
@@ -31,8 +26,10 @@ size_t Collect(char* data, size_t size, size_t n, void* user) {
 }  // namespace
 
 tl::expected<PostAnswer, std::string> SendPost(const PostRequest& req) {
-  GlobalInit();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+  auto lib = platform::Curl();
+  if (!lib) return tl::unexpected(lib.error());
+  const platform::CurlApi& cx = **lib;
+  std::unique_ptr<CURL, decltype(cx.easy_cleanup)> easy(cx.easy_init(), cx.easy_cleanup);
   if (!easy) return tl::unexpected(std::string("curl_easy_init failed"));
   CURL* e = easy.get();
 
@@ -40,36 +37,36 @@ tl::expected<PostAnswer, std::string> SendPost(const PostRequest& req) {
   for (const auto& [name, value] : req.headers) {
     // "Name:" would tell libcurl to drop the header; "Name;" sends it empty.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    list = curl_slist_append(list, line.c_str());
+    list = cx.slist_append(list, line.c_str());
   }
   // libcurl adds "Expect: 100-continue" to larger bodies; a plain request is wanted.
-  list = curl_slist_append(list, "Expect:");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(list, &curl_slist_free_all);
+  list = cx.slist_append(list, "Expect:");
+  std::unique_ptr<curl_slist, decltype(cx.slist_free_all)> headers(list, cx.slist_free_all);
 
   PostAnswer answer;
   Sink sink{&answer.body, req.max_body};
   char errbuf[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_POST, 1L);
-  curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
-  curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-  if (req.timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
+  cx.easy_setopt(e, CURLOPT_URL, req.url.c_str());
+  cx.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  cx.easy_setopt(e, CURLOPT_POST, 1L);
+  cx.easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
+  cx.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+  cx.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  cx.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Collect);
+  cx.easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+  cx.easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  cx.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  cx.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  if (req.timeout.count() > 0) cx.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
 
-  CURLcode rc = curl_easy_perform(e);
+  CURLcode rc = cx.easy_perform(e);
   long status = 0;
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  cx.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   // A body cut short by the peer is used as far as it came; the decoder then
   // judges it. Everything else without a whole answer is a transport failure.
   const bool partial_body = status > 0 && (rc == CURLE_PARTIAL_FILE || rc == CURLE_RECV_ERROR);
   if (rc != CURLE_OK && !partial_body) {
-    std::string text = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc);
+    std::string text = errbuf[0] != '\0' ? errbuf : cx.easy_strerror(rc);
     return tl::unexpected(text);
   }
   answer.status = static_cast<int>(status);

@@ -1,24 +1,29 @@
 // The fake platform as a program of its own, for benchmarks:
-//   fake_platform --rules rules.json [--port N]
-// prints the port it listens on (127.0.0.1) and serves until it is ended.
+//   fake_platform --rules rules.json [--port N] [--log FILE]
+// prints the port it listens on (127.0.0.1) and serves until it is ended;
+// with --log it then writes each request it saw to FILE, one JSON per line.
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "jsonv/json.h"
 #include "support/fake_platform.h"
 
 int main(int argc, char** argv) {
   std::string rules_file;
   int port = 0;
+  std::string log_file;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rules") == 0 && i + 1 < argc) {
       rules_file = argv[++i];
     } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
       port = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
+      log_file = argv[++i];
     } else {
-      std::cerr << "usage: fake_platform --rules rules.json [--port N]\n";
+      std::cerr << "usage: fake_platform --rules rules.json [--port N] [--log FILE]\n";
       return 2;
     }
   }
@@ -55,5 +60,16 @@ int main(int argc, char** argv) {
   std::cout << fp.port() << std::endl;
   int sig = 0;
   sigwait(&set, &sig);
+  if (!log_file.empty()) {
+    std::ofstream out(log_file, std::ios::binary | std::ios::trunc);
+    for (const auto& r : fp.Requests()) {
+      jsonv::Object line = jsonv::Object::Record();
+      line.set("method", r.method);
+      line.set("path", r.path);
+      line.set("query", r.raw_query);
+      line.set("body", r.body);
+      out << jsonv::Write(jsonv::Value(std::move(line))) << "\n";
+    }
+  }
   return 0;
 }

@@ -1,0 +1,35 @@
+#pragma once
+// Shared libraries loaded when first needed rather than at start-up, so that
+// commands which never reach the network or the credential store start
+// without mapping them (and their dependencies) at all.
+#include <string>
+
+#include <tl/expected.hpp>
+
+namespace platform {
+
+class SharedLibrary {
+ public:
+  // Opens the first of `names` (sonames) that loads.
+  static tl::expected<SharedLibrary, std::string> Open(std::initializer_list<const char*> names);
+
+  // The address of `symbol` in the library or its dependencies; nullptr when
+  // absent (the error is kept for Error()).
+  void* Find(const char* symbol);
+
+  // Fills `fn` with `symbol`; false (and Error() names it) when absent.
+  template <typename Fn>
+  bool Bind(Fn& fn, const char* symbol) {
+    fn = reinterpret_cast<Fn>(Find(symbol));
+    return fn != nullptr;
+  }
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  void* handle_ = nullptr;
+  std::string name_;
+  std::string error_;
+};
+
+}  // namespace platform

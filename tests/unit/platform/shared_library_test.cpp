@@ -1,0 +1,43 @@
+#include "platform/shared_library.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/libcurl.h"
+
+namespace {
+
+TEST(SharedLibrary, MissingLibraryNamesEveryTry) {
+  auto lib = platform::SharedLibrary::Open({"libvorn-nothing.so.9", "libvorn-nothing.so"});
+  ASSERT_FALSE(lib);
+  EXPECT_NE(lib.error().find("libvorn-nothing.so.9"), std::string::npos) << lib.error();
+  EXPECT_NE(lib.error().find("libvorn-nothing.so:"), std::string::npos) << lib.error();
+}
+
+TEST(SharedLibrary, MissingSymbolIsReportedAndLeavesNull) {
+  auto lib = platform::SharedLibrary::Open({"libcurl.so.4"});
+  ASSERT_TRUE(lib) << lib.error();
+  void (*fn)() = reinterpret_cast<void (*)()>(1);
+  EXPECT_FALSE(lib->Bind(fn, "curl_no_such_function"));
+  EXPECT_EQ(fn, nullptr);
+  EXPECT_EQ(lib->Error(), "libcurl.so.4: missing symbol curl_no_such_function");
+  // The first missing symbol stays the one reported.
+  EXPECT_FALSE(lib->Bind(fn, "curl_another_missing_one"));
+  EXPECT_EQ(lib->Error(), "libcurl.so.4: missing symbol curl_no_such_function");
+}
+
+TEST(SharedLibrary, CurlLoadsOnceAndWorks) {
+  auto a = platform::Curl();
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(*a, *platform::Curl());
+  const platform::CurlApi& cx = **a;
+  EXPECT_STREQ(cx.easy_strerror(CURLE_OK), "No error");
+  CURLU* u = cx.url();
+  ASSERT_EQ(cx.url_set(u, CURLUPART_URL, "http://Example.invalid:81/x", 0), CURLUE_OK);
+  char* host = nullptr;
+  ASSERT_EQ(cx.url_get(u, CURLUPART_HOST, &host, 0), CURLUE_OK);
+  EXPECT_STREQ(host, "Example.invalid");
+  cx.free(host);
+  cx.url_cleanup(u);
+}
+
+}  // namespace
