@@ -1,0 +1,161 @@
+#include "project/billing_groups.h"
+
+#include <set>
+
+#include "auth/regions_api.h"
+#include "cli/command.h"
+#include "client/client.h"
+#include "config/text_util.h"
+#include "project/decode.h"
+
+namespace project {
+
+namespace d = decode;
+
+namespace {
+
+#define VORN_TRY(expr)                    \
+  do {                                    \
+    if (auto r_ = (expr); !r_) return r_; \
+  } while (0)
+
+d::Status DecodeUser(const jsonv::Object& o, UserInfo& u) {
+  VORN_TRY(d::Text(o, "username", u.Username));
+  return d::Text(o, "email", u.Email);
+}
+
+d::Status DecodeBillingRecord(const jsonv::Object& o, BillingRecord& r) {
+  VORN_TRY(d::Text(o, "createBy", r.CreateBy));
+  VORN_TRY(d::Text(o, "createTime", r.CreateTime));
+  VORN_TRY(d::Text(o, "code", r.Code));
+  VORN_TRY(d::Text(o, "name", r.Name));
+  VORN_TRY(d::Text(o, "balance", r.Balance));
+  VORN_TRY(d::Text(o, "arrearsThreshold", r.ArrearsThreshold));
+  VORN_TRY(d::Int(o, "status", r.Status));
+  return d::Nested(o, "createByUser", r.CreateByUser, DecodeUser);
+}
+
+#undef VORN_TRY
+
+std::string Trimmed(std::string_view s) { return std::string(config::detail::TrimSpace(s)); }
+
+}  // namespace
+
+tl::expected<std::vector<BillingRecord>, std::string> DecodeBillingRecords(const jsonv::Value& data) {
+  std::vector<BillingRecord> out;
+  if (data.is_null()) return out;
+  if (!data.is_array()) {
+    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(data)) + " into a list of billing groups");
+  }
+  for (const auto& item : data.as_array()) {
+    BillingRecord r;
+    if (!item.is_null()) {
+      auto obj = d::AsObject(item, "billing group");
+      if (!obj) return tl::unexpected(obj.error());
+      if (auto st = DecodeBillingRecord(**obj, r); !st) return tl::unexpected(st.error());
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUser(client::Client* c) {
+  if (c == nullptr) return tl::unexpected(codes::New(82001, codes::ErrorDetail("http client not available in context")));
+  client::Query q;
+  q["sources"] = {"1,99"};
+  auto resp = c->Do(client::WithModule({}, "billing"), "GET", "/api/billing/vornBilling/listByUser",
+                    {client::WithQuery(std::move(q)), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(resp.error());
+  if (!resp->Data) return std::vector<BillingRecord>{};
+  auto groups = DecodeBillingRecords(*resp->Data);
+  if (!groups) return tl::unexpected(codes::New(82001, codes::ErrorDetail("unmarshal billing groups: " + groups.error())));
+  return std::move(*groups);
+}
+
+tl::expected<BillingRecord, codes::CliError> FindBillingGroupByName(const std::vector<BillingRecord>& groups,
+                                                                    const std::string& name) {
+  const std::string want = Trimmed(name);
+  for (const auto& g : groups) {
+    if (Trimmed(g.Name) == want) return g;
+  }
+  jsonv::Object details;
+  details.set("error", "billing group " + cli::Quote(name) + " not found");
+  details.set("name", name);
+  return tl::unexpected(codes::New(40207, std::move(details)));
+}
+
+tl::expected<BillingRecord, codes::CliError> FetchBillingGroupByName(client::Client* c, const std::string& name) {
+  auto groups = FetchBillingGroupsByUser(c);
+  if (!groups) return tl::unexpected(groups.error());
+  return FindBillingGroupByName(*groups, name);
+}
+
+std::string MapBillingStatus(int64_t status) {
+  switch (status) {
+    case 1: return "normal";
+    case 2: return "low_balance";
+    case 3: return "arrears";
+    case 4: return "data_pending_cleanup";
+    case 5: return "data_cleaned";
+    default: return "unknown_" + std::to_string(status);
+  }
+}
+
+std::vector<std::string> CreatorIDsToLookUp(const std::vector<BillingRecord>& groups) {
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  for (const auto& g : groups) {
+    if (g.CreateByUser && !g.CreateByUser->Username.empty()) continue;
+    if (g.CreateBy.empty() || !seen.insert(g.CreateBy).second) continue;
+    ids.push_back(g.CreateBy);
+  }
+  return ids;
+}
+
+std::vector<BillingListItem> BuildBillingListItems(const std::vector<BillingRecord>& groups,
+                                                   const std::map<std::string, std::string>& user_names) {
+  std::vector<BillingListItem> rows;
+  rows.reserve(groups.size());
+  for (const auto& g : groups) {
+    BillingListItem row;
+    row.BillingGroup = g.Name;
+    row.Status = MapBillingStatus(g.Status);
+    if (g.CreateByUser && !g.CreateByUser->Username.empty()) {
+      row.Creator = g.CreateByUser->Username;
+    } else {
+      auto it = g.CreateBy.empty() ? user_names.end() : user_names.find(g.CreateBy);
+      row.Creator = it != user_names.end() && !it->second.empty() ? it->second : g.CreateBy;
+    }
+    row.CreateDate = g.CreateTime.substr(0, 10);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<BillingListItem> FilterBillingByName(std::vector<BillingListItem> rows, std::string_view keyword) {
+  const std::string key = auth::LowerUnicode(config::detail::TrimSpace(keyword));
+  if (key.empty()) return rows;
+  std::vector<BillingListItem> out;
+  for (auto& r : rows) {
+    if (auth::LowerUnicode(r.BillingGroup).find(key) != std::string::npos) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+namespace {
+
+jsonv::Value ItemValue(const BillingListItem& row, bool record) {
+  jsonv::Object o(record);
+  o.set("billing_group", row.BillingGroup);
+  o.set("status", row.Status);
+  o.set("creator", row.Creator);
+  o.set("create_date", row.CreateDate);
+  return o;
+}
+
+}  // namespace
+
+jsonv::Value BillingListItemValue(const BillingListItem& row) { return ItemValue(row, true); }
+jsonv::Value BillingListItemRecord(const BillingListItem& row) { return ItemValue(row, false); }
+
+}  // namespace project

@@ -1,0 +1,259 @@
+#include "project/catalog.h"
+
+#include <algorithm>
+
+#include "auth/regions_api.h"
+#include "client/client.h"
+#include "config/text_util.h"
+#include "project/decode.h"
+
+namespace project {
+
+namespace d = decode;
+
+namespace {
+
+#define VORN_TRY(expr)                    \
+  do {                                    \
+    if (auto r_ = (expr); !r_) return r_; \
+  } while (0)
+
+d::Status DecodeEntry(const jsonv::Object& o, DictEntry& e) {
+  VORN_TRY(d::Text(o, "code", e.Code));
+  VORN_TRY(d::Text(o, "name", e.Name));
+  VORN_TRY(d::Text(o, "value", e.Value));
+  VORN_TRY(d::Int(o, "sort", e.Sort));
+  return d::Bool(o, "enabled", e.Enabled);
+}
+
+d::Status DecodeTool(const jsonv::Object& o, OmicsTool& t) {
+  VORN_TRY(d::Text(o, "name", t.Name));
+  return d::Text(o, "intro", t.Description);
+}
+
+// {"count": n, "workflowTools": {"count": n, "list": [...]}}; the counts are
+// checked for their type and otherwise ignored.
+d::Status DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tools) {
+  int64_t ignored = 0;
+  VORN_TRY(d::Int(o, "count", ignored));
+  const jsonv::Value* wt = o.find("workflowTools");
+  if (wt == nullptr || wt->is_null()) return {};
+  auto wobj = d::AsObject(*wt, "workflowTools");
+  if (!wobj) return tl::unexpected(wobj.error());
+  VORN_TRY(d::Int(**wobj, "count", ignored));
+  const jsonv::Value* list = (*wobj)->find("list");
+  if (list == nullptr || list->is_null()) return {};
+  if (!list->is_array()) {
+    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*list)) + " into field list of type array");
+  }
+  for (const auto& item : list->as_array()) {
+    OmicsTool t;
+    if (!item.is_null()) {
+      auto obj = d::AsObject(item, "list");
+      if (!obj) return tl::unexpected(obj.error());
+      VORN_TRY(DecodeTool(**obj, t));
+    }
+    tools.push_back(std::move(t));
+  }
+  return {};
+}
+
+#undef VORN_TRY
+
+}  // namespace
+
+tl::expected<std::vector<DictEntry>, std::string> DecodeDictEntries(const jsonv::Value& data) {
+  std::vector<DictEntry> out;
+  if (data.is_null()) return out;
+  if (!data.is_array()) {
+    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(data)) + " into a list of dictionary entries");
+  }
+  for (const auto& item : data.as_array()) {
+    DictEntry e;
+    if (!item.is_null()) {
+      auto obj = d::AsObject(item, "dictionary entry");
+      if (!obj) return tl::unexpected(obj.error());
+      if (auto st = DecodeEntry(**obj, e); !st) return tl::unexpected(st.error());
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::vector<DictEntry> EnabledSorted(std::vector<DictEntry> entries) {
+  std::erase_if(entries, [](const DictEntry& e) { return !e.Enabled; });
+  std::stable_sort(entries.begin(), entries.end(), [](const DictEntry& a, const DictEntry& b) {
+    if (a.Sort != b.Sort) return a.Sort < b.Sort;
+    return a.Name < b.Name;
+  });
+  return entries;
+}
+
+tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Client* c, const std::string& parent_code,
+                                                                      const std::string& tags) {
+  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
+  client::Query q;
+  q["parentCode"] = {parent_code};
+  if (!tags.empty()) q["tags"] = {tags};
+  auto resp = c->Do(client::WithModule({}, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
+                    {client::WithQuery(std::move(q)), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(resp.error());
+  if (!resp->Data) return std::vector<DictEntry>{};
+  auto entries = DecodeDictEntries(*resp->Data);
+  if (!entries) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal dict: " + entries.error())));
+  return EnabledSorted(std::move(*entries));
+}
+
+std::string NormalizeCatalogKey(std::string_view text) {
+  std::string key = auth::LowerUnicode(config::detail::TrimSpace(text));
+  for (char& ch : key) {
+    if (ch == ' ' || ch == '-') ch = '_';
+  }
+  return key;
+}
+
+namespace {
+
+// Every "|"-separated piece, trimmed (empty pieces kept).
+std::vector<std::string> SplitPieces(std::string_view value) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t bar = value.find('|', start);
+    out.emplace_back(config::detail::TrimSpace(value.substr(start, bar == std::string_view::npos ? bar : bar - start)));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> DictValueItems(std::string_view value) {
+  std::vector<std::string> items = SplitPieces(value);
+  std::erase_if(items, [](const std::string& s) { return s.empty(); });
+  return items;
+}
+
+tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv::Value& data) {
+  ToolsByCode out;
+  if (data.is_null()) return out;
+  auto obj = d::AsObject(data, "data");
+  if (!obj) return tl::unexpected(obj.error());
+  for (const auto& m : (*obj)->members()) {
+    std::vector<OmicsTool> tools;
+    if (!m.second.is_null()) {
+      auto entry = d::AsObject(m.second, m.first);
+      if (!entry) return tl::unexpected(entry.error());
+      if (auto st = DecodeToolsAnswer(**entry, tools); !st) return tl::unexpected(st.error());
+    }
+    out[m.first] = std::move(tools);
+  }
+  return out;
+}
+
+tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::Client* c,
+                                                                      const std::vector<DictEntry>& entries) {
+  std::string joined;
+  for (const auto& e : entries) {
+    if (e.Code.empty()) continue;
+    if (!joined.empty()) joined += ",";
+    joined += e.Code;
+  }
+  if (joined.empty()) return ToolsByCode{};
+  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
+  client::Query q;
+  q["researchDirections"] = {joined};
+  auto resp = c->Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/listResearchDirectionTools",
+                    {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(resp.error());
+  if (!resp->Data) return ToolsByCode{};
+  auto tools = DecodeResearchDirectionTools(*resp->Data);
+  if (!tools) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal omics tools: " + tools.error())));
+  return std::move(*tools);
+}
+
+std::vector<ProjectTagItem> BuildProjectTagItems(const std::vector<DictEntry>& entries) {
+  std::vector<ProjectTagItem> rows;
+  for (const auto& e : entries) {
+    for (auto& item : DictValueItems(e.Value)) rows.push_back({e.Name, std::move(item)});
+  }
+  std::sort(rows.begin(), rows.end(), [](const ProjectTagItem& a, const ProjectTagItem& b) {
+    if (a.PrimaryTag != b.PrimaryTag) return a.PrimaryTag < b.PrimaryTag;
+    return a.SecondaryTag < b.SecondaryTag;
+  });
+  return rows;
+}
+
+std::string FormatOmicsDictValue(std::string_view value) {
+  if (value.empty()) return {};
+  std::string out;
+  bool first = true;
+  for (const auto& piece : SplitPieces(value)) {
+    if (!first) out += ", ";
+    out += piece;
+    first = false;
+  }
+  return out;
+}
+
+std::vector<ProjectOmicsDictItem> BuildProjectOmicsDictItems(const std::vector<DictEntry>& entries) {
+  std::vector<ProjectOmicsDictItem> rows;
+  for (const auto& e : entries) rows.push_back({e.Code, e.Name, FormatOmicsDictValue(e.Value)});
+  return rows;
+}
+
+std::vector<ProjectOmicsItem> BuildProjectOmicsItems(const std::vector<DictEntry>& entries, const ToolsByCode& tools) {
+  std::vector<ProjectOmicsItem> rows;
+  for (const auto& e : entries) {
+    ProjectOmicsItem row{e.Code, {}};
+    if (auto it = tools.find(e.Code); it != tools.end()) row.Tools = it->second;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+jsonv::Value ProjectTagItemsValue(const std::vector<ProjectTagItem>& rows) {
+  if (rows.empty()) return nullptr;
+  jsonv::Array out;
+  for (const auto& r : rows) {
+    jsonv::Object o = jsonv::Object::Record();
+    o.set("primary_tag", r.PrimaryTag);
+    o.set("secondary_tag", r.SecondaryTag);
+    out.emplace_back(std::move(o));
+  }
+  return out;
+}
+
+jsonv::Value ProjectOmicsDictItemsValue(const std::vector<ProjectOmicsDictItem>& rows, bool records) {
+  jsonv::Array out;
+  for (const auto& r : rows) {
+    jsonv::Object o(!records);
+    o.set("code", r.Code);
+    o.set("name", r.Name);
+    o.set("omics", r.Omics);
+    out.emplace_back(std::move(o));
+  }
+  return out;
+}
+
+jsonv::Value ProjectOmicsItemsValue(const std::vector<ProjectOmicsItem>& rows, bool records) {
+  jsonv::Array out;
+  for (const auto& r : rows) {
+    jsonv::Array tools;
+    for (const auto& t : r.Tools) {
+      jsonv::Object to(!records);
+      to.set("name", t.Name);
+      to.set("description", t.Description);
+      tools.emplace_back(std::move(to));
+    }
+    jsonv::Object o(!records);
+    o.set("code", r.Code);
+    o.set("tool_count", static_cast<long long>(r.Tools.size()));
+    o.set("tools", std::move(tools));
+    out.emplace_back(std::move(o));
+  }
+  return out;
+}
+
+}  // namespace project

@@ -1,0 +1,256 @@
+#include "project/create.h"
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+#include "cli/command.h"
+#include "client/client.h"
+#include "config/text_util.h"
+#include "project/switch.h"
+
+namespace project {
+
+namespace {
+
+std::string Trimmed(std::string_view s) { return std::string(config::detail::TrimSpace(s)); }
+
+codes::CliError Refused(int code, std::string error, const char* key, const std::string& value) {
+  jsonv::Object details;
+  details.set("error", std::move(error));
+  details.set(key, value);
+  return codes::New(code, std::move(details));
+}
+
+// A 40201 for a save answer without a usable code: the platform may have
+// created the project all the same.
+codes::CliError UnknownOutcome(std::string error) {
+  jsonv::Object details;
+  details.set("error", std::move(error));
+  details.set("detail_hint_zh", "平台可能已创建该项目；重试前请先执行 vorn project ls 确认，避免重复创建");
+  details.set("detail_hint_en",
+              "the platform may have created the project; check vorn project ls before retrying to avoid a duplicate");
+  return codes::New(40201, std::move(details));
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommaValues(const std::vector<std::string>& list) {
+  if (list.empty()) return list;
+  std::vector<std::string> out;
+  for (const auto& element : list) {
+    std::string_view rest = element;
+    while (true) {
+      size_t comma = rest.find(',');
+      std::string piece = Trimmed(rest.substr(0, comma));
+      if (!piece.empty()) out.push_back(std::move(piece));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  return out;
+}
+
+tl::expected<std::vector<std::string>, codes::CliError> ResolveTagsAgainst(const std::vector<DictEntry>& entries,
+                                                                           const std::vector<std::string>& tags) {
+  std::map<std::string, std::string> by_full;
+  std::map<std::string, std::string> by_short;
+  for (const auto& e : entries) {
+    if (e.Value.empty()) continue;
+    const std::string primary = Trimmed(e.Name);
+    for (const auto& item : DictValueItems(e.Value)) {
+      const std::string key = NormalizeCatalogKey(item);
+      by_full[primary + ":" + key] = item;
+      by_short.try_emplace(key, item);
+    }
+  }
+  std::vector<std::string> out;
+  for (const auto& given : tags) {
+    const std::string tag = Trimmed(given);
+    if (tag.empty()) continue;
+    const std::map<std::string, std::string>* table = &by_short;
+    std::string key;
+    if (auto colon = tag.find(':'); colon == std::string::npos) {
+      key = NormalizeCatalogKey(tag);
+    } else {
+      table = &by_full;
+      key = Trimmed(std::string_view(tag).substr(0, colon)) + ":" +
+            NormalizeCatalogKey(Trimmed(std::string_view(tag).substr(colon + 1)));
+    }
+    auto it = table->find(key);
+    if (it == table->end()) return tl::unexpected(Refused(40208, "tag " + cli::Quote(tag) + " is not a preset value", "tag", tag));
+    out.push_back(it->second);
+  }
+  return out;
+}
+
+tl::expected<std::vector<std::string>, codes::CliError> ResolveOmicsAgainst(const std::vector<DictEntry>& entries,
+                                                                            const std::vector<std::string>& omics) {
+  static constexpr std::string_view kPrefix = "omics_tech:";
+  std::map<std::string, bool> codes_set;
+  std::map<std::string, std::string> aliases;
+  for (const auto& e : entries) {
+    if (e.Code.empty()) continue;
+    codes_set[e.Code] = true;
+    if (!e.Value.empty()) {
+      for (const auto& item : DictValueItems(e.Value)) aliases[NormalizeCatalogKey(item)] = e.Code;
+    } else {
+      std::string_view bare = e.Code;
+      if (bare.starts_with(kPrefix)) bare.remove_prefix(kPrefix.size());
+      aliases[NormalizeCatalogKey(bare)] = e.Code;
+    }
+  }
+  std::vector<std::string> out;
+  for (const auto& given : omics) {
+    const std::string value = Trimmed(given);
+    if (value.empty()) continue;
+    if (codes_set.contains(value)) {
+      out.push_back(value);
+      continue;
+    }
+    auto it = aliases.find(NormalizeCatalogKey(value));
+    if (it == aliases.end()) {
+      return tl::unexpected(Refused(40209, "omics " + cli::Quote(value) + " is not a preset value", "omics", value));
+    }
+    out.push_back(it->second);
+  }
+  return out;
+}
+
+tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateTags(client::Client* c,
+                                                                                 const std::vector<std::string>& tags) {
+  if (tags.empty()) return std::vector<std::string>{};
+  auto entries = FetchSystemDict(c, kTagDictParent, kTagDictTags);
+  if (!entries) return tl::unexpected(codes::New(40208, codes::ErrorDetail("fetch tags dict: " + entries.error().Error())));
+  return ResolveTagsAgainst(*entries, tags);
+}
+
+tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateOmics(client::Client* c,
+                                                                                  const std::vector<std::string>& omics) {
+  if (omics.empty()) return std::vector<std::string>{};
+  auto entries = FetchSystemDict(c, kOmicsDictParent, kOmicsDictTags);
+  if (!entries) return tl::unexpected(codes::New(40209, codes::ErrorDetail("fetch omics dict: " + entries.error().Error())));
+  return ResolveOmicsAgainst(*entries, omics);
+}
+
+jsonv::Value BuildSaveProjectBody(const ProjectCreateParams& p, const std::string& zone,
+                                  const std::string& billing_code, const std::vector<std::string>& tags,
+                                  const std::vector<std::string>& research_directions) {
+  auto texts = [](const std::vector<std::string>& list) {
+    jsonv::Array a;
+    for (const auto& s : list) a.emplace_back(s);
+    return jsonv::Value(std::move(a));
+  };
+  jsonv::Object inner = jsonv::Object::Record();
+  inner.set("code", billing_code);
+  jsonv::Object billing = jsonv::Object::Record();
+  billing.set("billing", std::move(inner));
+  jsonv::Object body = jsonv::Object::Record();
+  body.set("name", p.Name);
+  body.set("zone", zone);
+  body.set("billingProject", std::move(billing));
+  body.set("description", p.Desc);
+  if (!tags.empty() || !research_directions.empty()) {
+    jsonv::Object detail = jsonv::Object::Record();
+    detail.set_omitempty("tags", texts(tags));
+    detail.set_omitempty("researchDirections", texts(research_directions));
+    jsonv::Object extra = jsonv::Object::Record();
+    extra.set("detail", std::move(detail));
+    body.set("projectExtra", std::move(extra));
+  }
+  return body;
+}
+
+tl::expected<std::string, codes::CliError> SaveProject(client::Client* c, const jsonv::Value& body,
+                                                       const std::string& zone) {
+  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
+  auto resp = c->Do(client::WithModule({}, "project"), "POST", "/api/project/vornProject/saveProject",
+                    {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone)});
+  if (!resp) return tl::unexpected(resp.error());
+  std::string code;
+  if (resp->Data && !resp->Data->is_null()) {
+    if (!resp->Data->is_string()) {
+      return tl::unexpected(UnknownOutcome("unmarshal saveProject response: cannot unmarshal " +
+                                           std::string(jsonv::KindName(*resp->Data)) + " into a project code of type string"));
+    }
+    code = resp->Data->as_string();
+  }
+  code = Trimmed(code);
+  if (code.empty()) return tl::unexpected(UnknownOutcome("saveProject returned empty project code"));
+  return code;
+}
+
+codes::CliError CreatedButFailed(const std::string& code, const std::string& error) {
+  jsonv::Object details;
+  details.set("error", error + " (project " + code + " was created on the platform)");
+  details.set("project_id", code);
+  details.set("detail_hint_zh", "项目 " + code + " 已在平台创建，请勿重复创建；可执行 vorn project switch --id " + code +
+                                    " 切换到该项目");
+  details.set("detail_hint_en", "project " + code + " was created on the platform; do not create it again, run vorn "
+                                "project switch --id " + code + " to make it current");
+  return codes::New(40201, std::move(details));
+}
+
+namespace {
+
+bool Digits(std::string_view s, size_t from, size_t n, int& out) {
+  out = 0;
+  for (size_t i = from; i < from + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    out = out * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+int DaysIn(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+std::string NormalizeProjectCreateTime(std::string_view text) {
+  const std::string t = Trimmed(text);
+  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':') return t;
+  int year, month, day, hour, minute, second;
+  if (!Digits(t, 0, 4, year) || !Digits(t, 5, 2, month) || !Digits(t, 8, 2, day) || !Digits(t, 11, 2, hour) ||
+      !Digits(t, 14, 2, minute) || !Digits(t, 17, 2, second)) {
+    return t;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > DaysIn(year, month) || hour > 23 || minute > 59 || second > 59) {
+    return t;
+  }
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  std::time_t secs = std::mktime(&tm);
+  if (secs == static_cast<std::time_t>(-1) && !(year == 1969 || year == 1970)) return t;
+  return UTCTime(std::chrono::system_clock::from_time_t(secs));
+}
+
+std::string FormatProjectCreateTime(const std::string& text) { return FormatSwitchTime(text); }
+
+std::string UTCTime(std::chrono::system_clock::time_point t) { return SwitchTime(t); }
+
+jsonv::Value ProjectCreateOutputValue(const ProjectCreateOutput& o) {
+  jsonv::Array tags;
+  for (const auto& t : o.Tags) tags.emplace_back(t);
+  jsonv::Object out = jsonv::Object::Record();
+  out.set("project_id", o.ProjectID);
+  out.set("project_name", o.ProjectName);
+  out.set("region", o.Region);
+  out.set("billing_group", o.BillingGroup);
+  out.set("description", o.Description);
+  out.set("tags", std::move(tags));
+  out.set("create_time", o.CreateTime);
+  out.set("owner", o.Owner);
+  return out;
+}
+
+}  // namespace project
