@@ -28,64 +28,56 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-// A null payload is the empty tag list.
-output::EmitResult RenderProjectTagsTable(std::ostream& w, const jsonv::Value& payload) {
-  if (!payload.is_array() && !payload.is_null()) {
+// The frame the three tables share: a payload that is not a list is written
+// in its default text form, an empty list as `empty_text` (and null too where
+// the list is sent as null when empty).
+template <class RowsOf>
+output::EmitResult RenderCatalogTable(std::ostream& w, const jsonv::Value& payload, bool null_is_empty,
+                                      const char* empty_text, output::ListTableConfig cfg, RowsOf rows_of) {
+  const bool empty = (null_is_empty && payload.is_null()) || (payload.is_array() && payload.as_array().empty());
+  if (!empty && !payload.is_array()) {
     w << output::DefaultText(payload) << "\n";
     return {};
   }
-  if (payload.is_null() || payload.as_array().empty()) {
-    w << "（无标签数据）\n";
+  if (empty) {
+    w << empty_text << "\n";
     return {};
   }
   std::vector<output::Row> rows;
-  for (const auto& item : payload.as_array()) {
-    rows.push_back({TextMember(item, "primary_tag"), TextMember(item, "secondary_tag")});
-  }
-  output::ListTableConfig cfg;
-  cfg.Headers = {"Primary Tag", "Secondary Tag"};
+  for (const auto& item : payload.as_array()) rows_of(item, rows);
   output::RenderListTable(w, cfg, rows);
   return {};
+}
+
+output::EmitResult RenderProjectTagsTable(std::ostream& w, const jsonv::Value& payload) {
+  output::ListTableConfig cfg;
+  cfg.Headers = {"Primary Tag", "Secondary Tag"};
+  return RenderCatalogTable(w, payload, true, "（无标签数据）", cfg, [](const jsonv::Value& item, auto& rows) {
+    rows.push_back({TextMember(item, "primary_tag"), TextMember(item, "secondary_tag")});
+  });
 }
 
 output::EmitResult RenderProjectOmicsDictTable(std::ostream& w, const jsonv::Value& payload) {
-  if (!payload.is_array()) {
-    w << output::DefaultText(payload) << "\n";
-    return {};
-  }
-  if (payload.as_array().empty()) {
-    w << "（无组学数据）\n";
-    return {};
-  }
-  std::vector<output::Row> rows;
-  for (const auto& item : payload.as_array()) {
-    rows.push_back({TextMember(item, "code"), TextMember(item, "name"), TextMember(item, "omics")});
-  }
   output::ListTableConfig cfg;
   cfg.Headers = {"Code", "Name", "omics"};
   cfg.SeparateRows = true;
-  output::RenderListTable(w, cfg, rows);
-  return {};
+  return RenderCatalogTable(w, payload, false, "（无组学数据）", cfg, [](const jsonv::Value& item, auto& rows) {
+    rows.push_back({TextMember(item, "code"), TextMember(item, "name"), TextMember(item, "omics")});
+  });
 }
 
 output::EmitResult RenderProjectOmicsToolsTable(std::ostream& w, const jsonv::Value& payload) {
-  if (!payload.is_array()) {
-    w << output::DefaultText(payload) << "\n";
-    return {};
-  }
-  if (payload.as_array().empty()) {
-    w << "（无组学数据）\n";
-    return {};
-  }
-  std::vector<output::Row> rows;
-  for (const auto& item : payload.as_array()) {
+  output::ListTableConfig cfg;
+  cfg.Headers = {"Code", "Tool Count", "Tool Name", "Tool Description"};
+  cfg.SeparateRows = true;
+  return RenderCatalogTable(w, payload, false, "（无组学数据）", cfg, [](const jsonv::Value& item, auto& rows) {
     const jsonv::Value* tools = item.get("tools");
     const jsonv::Value* count = item.get("tool_count");
     const std::string code = TextMember(item, "code");
     const std::string count_text = count != nullptr ? output::DefaultText(*count) : "0";
     if (tools == nullptr || !tools->is_array() || tools->as_array().empty()) {
       rows.push_back({code, count_text, "", ""});
-      continue;
+      return;
     }
     bool first = true;
     for (const auto& tool : tools->as_array()) {
@@ -93,12 +85,7 @@ output::EmitResult RenderProjectOmicsToolsTable(std::ostream& w, const jsonv::Va
                       OneLine(TextMember(tool, "description"))});
       first = false;
     }
-  }
-  output::ListTableConfig cfg;
-  cfg.Headers = {"Code", "Tool Count", "Tool Name", "Tool Description"};
-  cfg.SeparateRows = true;
-  output::RenderListTable(w, cfg, rows);
-  return {};
+  });
 }
 
 enum class Catalog { Tags, Omics, OmicsTools };

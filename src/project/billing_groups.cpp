@@ -14,49 +14,23 @@ namespace d = decode;
 
 namespace {
 
-#define VORN_TRY(expr)                    \
-  do {                                    \
-    if (auto r_ = (expr); !r_) return r_; \
-  } while (0)
-
-d::Status DecodeUser(const jsonv::Object& o, UserInfo& u) {
-  VORN_TRY(d::Text(o, "username", u.Username));
-  return d::Text(o, "email", u.Email);
-}
-
 d::Status DecodeBillingRecord(const jsonv::Object& o, BillingRecord& r) {
-  VORN_TRY(d::Text(o, "createBy", r.CreateBy));
-  VORN_TRY(d::Text(o, "createTime", r.CreateTime));
-  VORN_TRY(d::Text(o, "code", r.Code));
-  VORN_TRY(d::Text(o, "name", r.Name));
-  VORN_TRY(d::Text(o, "balance", r.Balance));
-  VORN_TRY(d::Text(o, "arrearsThreshold", r.ArrearsThreshold));
-  VORN_TRY(d::Int(o, "status", r.Status));
-  return d::Nested(o, "createByUser", r.CreateByUser, DecodeUser);
+  VORN_DECODE_TRY(d::Text(o, "createBy", r.CreateBy));
+  VORN_DECODE_TRY(d::Text(o, "createTime", r.CreateTime));
+  VORN_DECODE_TRY(d::Text(o, "code", r.Code));
+  VORN_DECODE_TRY(d::Text(o, "name", r.Name));
+  VORN_DECODE_TRY(d::Text(o, "balance", r.Balance));
+  VORN_DECODE_TRY(d::Text(o, "arrearsThreshold", r.ArrearsThreshold));
+  VORN_DECODE_TRY(d::Int(o, "status", r.Status));
+  return d::Nested(o, "createByUser", r.CreateByUser, DecodeUserInfo);
 }
-
-#undef VORN_TRY
 
 std::string Trimmed(std::string_view s) { return std::string(config::detail::TrimSpace(s)); }
 
 }  // namespace
 
 tl::expected<std::vector<BillingRecord>, std::string> DecodeBillingRecords(const jsonv::Value& data) {
-  std::vector<BillingRecord> out;
-  if (data.is_null()) return out;
-  if (!data.is_array()) {
-    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(data)) + " into a list of billing groups");
-  }
-  for (const auto& item : data.as_array()) {
-    BillingRecord r;
-    if (!item.is_null()) {
-      auto obj = d::AsObject(item, "billing group");
-      if (!obj) return tl::unexpected(obj.error());
-      if (auto st = DecodeBillingRecord(**obj, r); !st) return tl::unexpected(st.error());
-    }
-    out.push_back(std::move(r));
-  }
-  return out;
+  return d::List<BillingRecord>(data, "billing groups", "billing group", DecodeBillingRecord);
 }
 
 tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUser(client::Client* c) {

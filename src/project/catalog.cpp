@@ -13,21 +13,16 @@ namespace d = decode;
 
 namespace {
 
-#define VORN_TRY(expr)                    \
-  do {                                    \
-    if (auto r_ = (expr); !r_) return r_; \
-  } while (0)
-
 d::Status DecodeEntry(const jsonv::Object& o, DictEntry& e) {
-  VORN_TRY(d::Text(o, "code", e.Code));
-  VORN_TRY(d::Text(o, "name", e.Name));
-  VORN_TRY(d::Text(o, "value", e.Value));
-  VORN_TRY(d::Int(o, "sort", e.Sort));
+  VORN_DECODE_TRY(d::Text(o, "code", e.Code));
+  VORN_DECODE_TRY(d::Text(o, "name", e.Name));
+  VORN_DECODE_TRY(d::Text(o, "value", e.Value));
+  VORN_DECODE_TRY(d::Int(o, "sort", e.Sort));
   return d::Bool(o, "enabled", e.Enabled);
 }
 
 d::Status DecodeTool(const jsonv::Object& o, OmicsTool& t) {
-  VORN_TRY(d::Text(o, "name", t.Name));
+  VORN_DECODE_TRY(d::Text(o, "name", t.Name));
   return d::Text(o, "intro", t.Description);
 }
 
@@ -35,12 +30,12 @@ d::Status DecodeTool(const jsonv::Object& o, OmicsTool& t) {
 // checked for their type and otherwise ignored.
 d::Status DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tools) {
   int64_t ignored = 0;
-  VORN_TRY(d::Int(o, "count", ignored));
+  VORN_DECODE_TRY(d::Int(o, "count", ignored));
   const jsonv::Value* wt = o.find("workflowTools");
   if (wt == nullptr || wt->is_null()) return {};
   auto wobj = d::AsObject(*wt, "workflowTools");
   if (!wobj) return tl::unexpected(wobj.error());
-  VORN_TRY(d::Int(**wobj, "count", ignored));
+  VORN_DECODE_TRY(d::Int(**wobj, "count", ignored));
   const jsonv::Value* list = (*wobj)->find("list");
   if (list == nullptr || list->is_null()) return {};
   if (!list->is_array()) {
@@ -51,33 +46,17 @@ d::Status DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tool
     if (!item.is_null()) {
       auto obj = d::AsObject(item, "list");
       if (!obj) return tl::unexpected(obj.error());
-      VORN_TRY(DecodeTool(**obj, t));
+      VORN_DECODE_TRY(DecodeTool(**obj, t));
     }
     tools.push_back(std::move(t));
   }
   return {};
 }
 
-#undef VORN_TRY
-
 }  // namespace
 
 tl::expected<std::vector<DictEntry>, std::string> DecodeDictEntries(const jsonv::Value& data) {
-  std::vector<DictEntry> out;
-  if (data.is_null()) return out;
-  if (!data.is_array()) {
-    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(data)) + " into a list of dictionary entries");
-  }
-  for (const auto& item : data.as_array()) {
-    DictEntry e;
-    if (!item.is_null()) {
-      auto obj = d::AsObject(item, "dictionary entry");
-      if (!obj) return tl::unexpected(obj.error());
-      if (auto st = DecodeEntry(**obj, e); !st) return tl::unexpected(st.error());
-    }
-    out.push_back(std::move(e));
-  }
-  return out;
+  return d::List<DictEntry>(data, "dictionary entries", "dictionary entry", DecodeEntry);
 }
 
 std::vector<DictEntry> EnabledSorted(std::vector<DictEntry> entries) {

@@ -6,25 +6,20 @@ namespace project {
 
 namespace d = decode;
 
-namespace {
-
-#define VORN_TRY(expr)                  \
-  do {                                  \
-    if (auto r_ = (expr); !r_) return r_; \
-  } while (0)
-
-d::Status DecodeUser(const jsonv::Object& o, UserInfo& u) {
-  VORN_TRY(d::Text(o, "username", u.Username));
+tl::expected<void, std::string> DecodeUserInfo(const jsonv::Object& o, UserInfo& u) {
+  VORN_DECODE_TRY(d::Text(o, "username", u.Username));
   return d::Text(o, "email", u.Email);
 }
 
+namespace {
+
 d::Status DecodeRole(const jsonv::Object& o, RoleInfo& r) {
-  VORN_TRY(d::Text(o, "code", r.Code));
+  VORN_DECODE_TRY(d::Text(o, "code", r.Code));
   return d::Text(o, "name", r.Name);
 }
 
 d::Status DecodeMember(const jsonv::Object& o, DomainMember& m) {
-  VORN_TRY(d::Nested(o, "user", m.User, DecodeUser));
+  VORN_DECODE_TRY(d::Nested(o, "user", m.User, DecodeUserInfo));
   return d::Nested(o, "role", m.Role, DecodeRole);
 }
 
@@ -33,60 +28,60 @@ d::Status DecodeBillingProject(const jsonv::Object& o, BillingProject& b) {
 }
 
 d::Status DecodeExtra(const jsonv::Object& o, ProjectExtra& e) {
-  VORN_TRY(d::Text(o, "initTime", e.InitTime));
-  VORN_TRY(d::Text(o, "numClicks", e.NumClicks));
-  VORN_TRY(d::Text(o, "storageQuota", e.StorageQuota));
+  VORN_DECODE_TRY(d::Text(o, "initTime", e.InitTime));
+  VORN_DECODE_TRY(d::Text(o, "numClicks", e.NumClicks));
+  VORN_DECODE_TRY(d::Text(o, "storageQuota", e.StorageQuota));
   return d::Int(o, "as3d", e.As3D);
 }
 
 d::Status DecodeBudget(const jsonv::Object& o, Budget& b) {
-  VORN_TRY(d::Text(o, "totalBudget", b.TotalBudget));
-  VORN_TRY(d::Text(o, "analysisBudget", b.AnalysisBudget));
-  VORN_TRY(d::Text(o, "storageBudget", b.StorageBudget));
-  VORN_TRY(d::Text(o, "downloadBudget", b.DownloadBudget));
-  VORN_TRY(d::Text(o, "aiServiceBudget", b.AIServiceBudget));
-  VORN_TRY(d::Text(o, "totalUsed", b.TotalUsed));
+  VORN_DECODE_TRY(d::Text(o, "totalBudget", b.TotalBudget));
+  VORN_DECODE_TRY(d::Text(o, "analysisBudget", b.AnalysisBudget));
+  VORN_DECODE_TRY(d::Text(o, "storageBudget", b.StorageBudget));
+  VORN_DECODE_TRY(d::Text(o, "downloadBudget", b.DownloadBudget));
+  VORN_DECODE_TRY(d::Text(o, "aiServiceBudget", b.AIServiceBudget));
+  VORN_DECODE_TRY(d::Text(o, "totalUsed", b.TotalUsed));
   return d::Text(o, "expenseStatMonth", b.ExpenseStatMonth);
 }
 
 d::Status DecodeRecord(const jsonv::Object& o, ProjectRecord& r) {
-  VORN_TRY(d::TextOrNumber(o, "id", r.ID));
-  VORN_TRY(d::Text(o, "code", r.Code));
-  VORN_TRY(d::Text(o, "name", r.Name));
-  VORN_TRY(d::Int(o, "status", r.Status));
-  VORN_TRY(d::Int(o, "type", r.Type));
-  VORN_TRY(d::Text(o, "zone", r.Zone));
-  VORN_TRY(d::Text(o, "createTime", r.CreateTime));
-  VORN_TRY(d::Nested(o, "projectLeader", r.ProjectLeader, DecodeMember));
-  VORN_TRY(d::Nested(o, "currentDomainUser", r.CurrentDomainUser, DecodeMember));
+  VORN_DECODE_TRY(d::TextOrNumber(o, "id", r.ID));
+  VORN_DECODE_TRY(d::Text(o, "code", r.Code));
+  VORN_DECODE_TRY(d::Text(o, "name", r.Name));
+  VORN_DECODE_TRY(d::Int(o, "status", r.Status));
+  VORN_DECODE_TRY(d::Int(o, "type", r.Type));
+  VORN_DECODE_TRY(d::Text(o, "zone", r.Zone));
+  VORN_DECODE_TRY(d::Text(o, "createTime", r.CreateTime));
+  VORN_DECODE_TRY(d::Nested(o, "projectLeader", r.ProjectLeader, DecodeMember));
+  VORN_DECODE_TRY(d::Nested(o, "currentDomainUser", r.CurrentDomainUser, DecodeMember));
   return d::Nested(o, "billingProject", r.Billing, DecodeBillingProject);
 }
 
 d::Status DecodeDetail(const jsonv::Object& o, ProjectDetail& p) {
-  VORN_TRY(d::Text(o, "code", p.Code));
-  VORN_TRY(d::Text(o, "foreignCode", p.ForeignCode));
-  VORN_TRY(d::Text(o, "name", p.Name));
-  VORN_TRY(d::Int(o, "status", p.Status));
-  VORN_TRY(d::Int(o, "type", p.Type));
-  VORN_TRY(d::Text(o, "zone", p.Zone));
-  VORN_TRY(d::Text(o, "dataPermId", p.DataPermID));
-  VORN_TRY(d::Bool(o, "enabled", p.Enabled));
-  VORN_TRY(d::Text(o, "createBy", p.CreateBy));
-  VORN_TRY(d::Text(o, "createTime", p.CreateTime));
-  VORN_TRY(d::Text(o, "updateTime", p.UpdateTime));
-  VORN_TRY(d::Nested(o, "projectExtra", p.Extra, DecodeExtra));
-  VORN_TRY(d::Nested(o, "billingProject", p.Billing, DecodeBillingProject));
-  VORN_TRY(d::Nested(o, "projectLeader", p.ProjectLeader, DecodeMember));
-  VORN_TRY(d::Nested(o, "currentDomainUser", p.CurrentDomainUser, DecodeMember));
+  VORN_DECODE_TRY(d::Text(o, "code", p.Code));
+  VORN_DECODE_TRY(d::Text(o, "foreignCode", p.ForeignCode));
+  VORN_DECODE_TRY(d::Text(o, "name", p.Name));
+  VORN_DECODE_TRY(d::Int(o, "status", p.Status));
+  VORN_DECODE_TRY(d::Int(o, "type", p.Type));
+  VORN_DECODE_TRY(d::Text(o, "zone", p.Zone));
+  VORN_DECODE_TRY(d::Text(o, "dataPermId", p.DataPermID));
+  VORN_DECODE_TRY(d::Bool(o, "enabled", p.Enabled));
+  VORN_DECODE_TRY(d::Text(o, "createBy", p.CreateBy));
+  VORN_DECODE_TRY(d::Text(o, "createTime", p.CreateTime));
+  VORN_DECODE_TRY(d::Text(o, "updateTime", p.UpdateTime));
+  VORN_DECODE_TRY(d::Nested(o, "projectExtra", p.Extra, DecodeExtra));
+  VORN_DECODE_TRY(d::Nested(o, "billingProject", p.Billing, DecodeBillingProject));
+  VORN_DECODE_TRY(d::Nested(o, "projectLeader", p.ProjectLeader, DecodeMember));
+  VORN_DECODE_TRY(d::Nested(o, "currentDomainUser", p.CurrentDomainUser, DecodeMember));
   return d::Nested(o, "projectBudget", p.ProjectBudget, DecodeBudget);
 }
 
 }  // namespace
 
 tl::expected<void, std::string> DecodeBillingInfo(const jsonv::Object& o, BillingInfo& b) {
-  VORN_TRY(d::Text(o, "code", b.Code));
-  VORN_TRY(d::Text(o, "name", b.Name));
-  VORN_TRY(d::Text(o, "balance", b.Balance));
+  VORN_DECODE_TRY(d::Text(o, "code", b.Code));
+  VORN_DECODE_TRY(d::Text(o, "name", b.Name));
+  VORN_DECODE_TRY(d::Text(o, "balance", b.Balance));
   return d::Text(o, "arrearsThreshold", b.ArrearsThreshold);
 }
 

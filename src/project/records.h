@@ -95,6 +95,8 @@ struct ProjectDetail {
 };
 
 // Decoders; null decodes to the zero record. Errors are the decoder's messages.
+// The user record nested in several answers (username, email).
+tl::expected<void, std::string> DecodeUserInfo(const jsonv::Object& o, UserInfo& u);
 tl::expected<void, std::string> DecodeBillingInfo(const jsonv::Object& o, BillingInfo& out);
 tl::expected<ProjectPage, std::string> DecodeProjectPage(const jsonv::Value& data);
 tl::expected<ProjectDetail, std::string> DecodeProjectDetail(const jsonv::Value& data);

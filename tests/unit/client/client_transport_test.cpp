@@ -76,30 +76,21 @@ TEST(ClientBrokenAnswer, BodyStoppingHalfWayIsAReadFailure) {
 }
 
 TEST(ClientBrokenAnswer, AttemptLimitCoversReadingTheBody) {
-  fake::FakePlatform fp(fake::Options::Raw());
-  Answer a = Answer::Json(R"({"code":0,"data":"a long and slow answer"})");
-  a.misbehave = fake::Misbehave::SlowBody;
-  a.byte_interval = milliseconds(100);
-  fp.On("GET", "/x", a);
-  ClientRig rig(fp.BaseURL());
-  auto r = rig.client->Do({}, "GET", "/x", {WithTimeout(milliseconds(300))});
-  ASSERT_FALSE(r);
-  // Running out of time is a network time-out wherever it happens.
-  EXPECT_EQ(r.error().ExitCode(), 8) << r.error().data.get("error")->as_string();
-  EXPECT_EQ(fp.Count("GET", "/x"), 1u) << "a call that is not idempotent is not retried";
-}
-
-TEST(ClientBrokenAnswer, SlowBodyOfAnIdempotentCallIsRetried) {
-  fake::FakePlatform fp(fake::Options::Raw());
-  Answer a = Answer::Json(R"({"code":0,"data":"a long and slow answer"})");
-  a.misbehave = fake::Misbehave::SlowBody;
-  a.byte_interval = milliseconds(100);
-  fp.On("GET", "/x", a);
-  ClientRig rig(fp.BaseURL());
-  auto r = rig.client->Do({}, "GET", "/x", {WithTimeout(milliseconds(300)), client::WithIdempotent(true)});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().ExitCode(), 8);
-  EXPECT_EQ(fp.Count("GET", "/x"), 3u);
+  // Running out of time is a network time-out wherever it happens, so an
+  // idempotent call is tried three times and any other call once.
+  for (const bool idempotent : {false, true}) {
+    SCOPED_TRACE(idempotent ? "idempotent" : "not idempotent");
+    fake::FakePlatform fp(fake::Options::Raw());
+    Answer a = Answer::Json(R"({"code":0,"data":"a long and slow answer"})");
+    a.misbehave = fake::Misbehave::SlowBody;
+    a.byte_interval = milliseconds(100);
+    fp.On("GET", "/x", a);
+    ClientRig rig(fp.BaseURL());
+    auto r = rig.client->Do({}, "GET", "/x", {WithTimeout(milliseconds(300)), client::WithIdempotent(idempotent)});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().ExitCode(), 8) << r.error().data.get("error")->as_string();
+    EXPECT_EQ(fp.Count("GET", "/x"), idempotent ? 3u : 1u);
+  }
 }
 
 TEST(ClientBrokenAnswer, SlowBodyWithinTheLimitIsRead) {
