@@ -1,0 +1,225 @@
+#include "data/find.h"
+
+#include <ostream>
+
+#include "cli/command.h"
+#include "client/client.h"
+#include "config/config.h"
+#include "data/path.h"
+#include "data/query.h"
+#include "data/values.h"
+#include "output/table.h"
+#include "params/accessors.h"
+#include "params/text.h"
+
+namespace data {
+namespace {
+
+codes::CliError Detail(int code, const char* key, const std::string& value) {
+  jsonv::Object m;
+  m.set(key, value);
+  return codes::New(code, jsonv::Value(std::move(m)));
+}
+
+jsonv::Value Int(int64_t v) { return jsonv::Value(static_cast<long long>(v)); }
+
+jsonv::Value TextList(const std::vector<std::string>& items) {
+  jsonv::Array a;
+  a.reserve(items.size());
+  for (const auto& s : items) a.emplace_back(s);
+  return jsonv::Value(std::move(a));
+}
+
+std::string Text(const jsonv::Object& m, const char* key) {
+  const jsonv::Value* v = m.find(key);
+  return v && v->is_string() ? v->as_string() : std::string();
+}
+
+std::string Dash(std::string s) { return s.empty() ? "-" : s; }
+
+}  // namespace
+
+const std::vector<std::string>& FindCriteriaKeys() {
+  static const std::vector<std::string> kKeys = {"path",   "type", "name", "size",     "entity", "sample",
+                                                 "sn",     "task", "workflow", "user", "time"};
+  return kKeys;
+}
+
+FindCriteria FindCriteriaFromMerged(const jsonv::Object& merged) {
+  FindCriteria c;
+  c.path = Text(merged, "path");
+  c.type = Text(merged, "type");
+  c.name = Text(merged, "name");
+  c.size = Text(merged, "size");
+  c.entity = Text(merged, "entity");
+  c.sample = Text(merged, "sample");
+  c.sn = Text(merged, "sn");
+  c.task = Text(merged, "task");
+  c.workflow = Text(merged, "workflow");
+  c.user = Text(merged, "user");
+  c.time = Text(merged, "time");
+  return c;
+}
+
+tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& c, const std::string& cwd,
+                                                            const std::string& project, const std::string& zone) {
+  FindRequest req;
+  const std::string current = cwd.empty() ? std::string(kRootPath) : cwd;
+  req.start_path = c.path.empty() ? current : CdLike(current, c.path);
+
+  jsonv::Object body;  // a map: the server gets its keys in byte order
+  jsonv::Object echo;
+  body.set("projectId", project);
+  body.set("zone", zone);
+  body.set("recursion", Int(1));
+  body.set("menuPathRegexpMany", TextList({req.start_path}));
+
+  if (!c.type.empty()) {
+    if (c.type != "d" && c.type != "f") return tl::unexpected(Detail(10410, "type", c.type));
+    body.set("dataType", Int(c.type == "d" ? kDataTypeDirectory : kDataTypeFile));
+    echo.set("type", c.type);
+  }
+
+  if (auto names = FilterValues(c.name); !names.empty()) {
+    body.set("searchNameRegexpMany", TextList(names));  // wildcards go to the server as typed
+    echo.set("name", TextList(names));
+  }
+  struct Exclusive {
+    const std::string& value;
+    const char* echo_key;
+    const char* single;
+    const char* list;
+  };
+  const Exclusive ids[] = {
+      {c.entity, "entity", "sampleId", "sampleIdList"}, {c.sample, "sample", "sampleNum", "sampleNumList"},
+      {c.sn, "sn", "snId", "snIdList"},                 {c.task, "task", "taskId", "taskIdList"},
+  };
+  for (const auto& e : ids) {
+    auto vals = FilterValues(e.value);
+    if (vals.empty()) continue;
+    ProcessExclusiveOption(body, vals, e.single, e.list);
+    // A single task id is echoed as text; every other id criterion as a list.
+    bool bare = std::string_view(e.echo_key) == "task" && vals.size() == 1;
+    echo.set(e.echo_key, bare ? jsonv::Value(vals.front()) : TextList(vals));
+  }
+  if (!c.workflow.empty()) {
+    ProcessCoexistentOption(body, c.workflow, "processId", "processVersion", " ");
+    echo.set("workflow", c.workflow);
+  }
+  if (auto users = FilterValues(c.user); !users.empty()) {
+    ProcessExclusiveOption(body, users, "creator", "creatorList");
+    echo.set("user", TextList(users));
+  }
+
+  if (!c.size.empty()) {
+    auto bytes = HumanReadableToBytes(c.size);
+    if (!bytes) return tl::unexpected(Detail(10404, "size", c.size));
+    const char* key = c.size.front() == '+' ? "fileSizeRangeGt"
+                      : c.size.front() == '-' ? "fileSizeRangeLt"
+                                              : "fileSizeRangeEq";
+    body.set(key, Int(*bytes));
+    echo.set("size", c.size);
+  }
+
+  if (!c.time.empty()) {
+    auto range = ParseTimeRange(c.time);
+    if (!range) {
+      return tl::unexpected(Detail(10405, "error", "invalid time range " + cli::Quote(c.time) + ": " + range.error()));
+    }
+    if (!range->start.empty()) body.set("startQueryTime", range->start);
+    if (!range->end.empty()) body.set("endQueryTime", range->end);
+    echo.set("time", c.time);
+  }
+
+  req.body = jsonv::Value(std::move(body));
+  req.filters = jsonv::Value(std::move(echo));
+  return req;
+}
+
+jsonv::Value FindRow(const MetaQueryRecord& r) {
+  const bool dir = r.DataType.value == kDataTypeDirectory;
+  jsonv::Object row;
+  row.set("name", dir ? r.MenuName : r.Name);
+  row.set("path", r.MenuPath);
+  row.set("size", dir ? jsonv::Value() : Int(r.FileSize.value));
+  row.set("create_time", r.CreateTime);
+  row.set("entity_id", r.SampleID);
+  row.set("sn", r.SnID);
+  row.set("sample_id", r.SampleNum);
+  return jsonv::Value(std::move(row));
+}
+
+output::TableFunc RenderDataFindTable() {
+  return [](std::ostream& w, const jsonv::Value& payload) -> output::EmitResult {
+    if (!payload.is_object()) {
+      w << params::TextForm(payload) << "\n";
+      return {};
+    }
+    const jsonv::Value* items = payload.get("items");
+    std::vector<output::Row> rows;
+    if (items && items->is_array()) {
+      for (const auto& it : items->as_array()) {
+        if (!it.is_object()) continue;
+        const jsonv::Object& e = it.as_object();
+        const jsonv::Value* size = e.find("size");
+        std::string size_text = size && size->is_int() ? BytesToHumanReadable(size->as_int()) : "-";
+        rows.push_back({Text(e, "name"), Text(e, "path"), size_text, Text(e, "create_time"),
+                        Dash(Text(e, "entity_id")), Dash(Text(e, "sn")), Dash(Text(e, "sample_id"))});
+      }
+    }
+    if (rows.empty()) {
+      w << "\n";
+      return {};
+    }
+    output::ListTableConfig cfg;
+    cfg.Headers = {"Name", "Path", "Size", "Create Time", "Entity ID", "SN", "Sample ID"};
+    output::RenderListTable(w, cfg, rows);
+    w << params::PaginationHint(payload);
+    return {};
+  };
+}
+
+output::EmitResult RunFind(config::Config* cfg, client::Client* http, const FindOptions& o) {
+  if (!http) return tl::unexpected(codes::Error(Detail(99999, "error", "http client not available")));
+  const std::string cwd = cfg && !cfg->DataCwd.empty() ? cfg->DataCwd : std::string(kRootPath);
+  const std::string project = cfg ? cfg->CurrentProject : std::string();
+  const std::string zone = cfg ? cfg->CurrentZoneCode() : std::string();
+  auto req = BuildFindRequest(o.criteria, cwd, project, zone);
+  if (!req) return tl::unexpected(codes::Error(req.error()));
+
+  const int64_t page = ClampPage(o.page);
+  const int64_t size = ClampPageSize(o.page_size);
+  auto resp = http->Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
+                       {client::WithBody(req->body),
+                        client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(size)}}}),
+                        client::WithDomain(), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(codes::Error(Detail(10407, "error", resp.error().Error())));
+  MetaQueryPage answer;
+  if (auto ok = resp->UnmarshalData(answer); !ok) {
+    return tl::unexpected(codes::Error(Detail(99999, "error", "unmarshal data find response: " + ok.error())));
+  }
+
+  jsonv::Array rows;
+  rows.reserve(answer.records.size());
+  for (const auto& r : answer.records) rows.push_back(FindRow(r));
+  const auto n = static_cast<int64_t>(rows.size());
+
+  jsonv::Object payload;
+  payload.set("path", req->start_path);
+  payload.set("filters", req->filters);
+  payload.set("items", jsonv::Value(rows));
+  payload.set("page", Int(page));
+  payload.set("page_size", Int(size));
+  payload.set("total", Int(answer.total));
+
+  std::vector<output::Option> opts = {output::WithOutput(o.format),
+                                      output::WithExitCode(0),
+                                      output::WithPagination(page, size, answer.total),
+                                      output::WithTable(RenderDataFindTable()),
+                                      output::WithRecords(jsonv::Value(std::move(rows))),
+                                      output::WithSummary(n, n, 0)};
+  if (o.writer) opts.push_back(output::WithWriter(*o.writer));
+  return output::Emit(jsonv::Value(std::move(payload)), opts);
+}
+
+}  // namespace data
