@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "client/client.h"
 #include "config/config.h"
+#include "data/ls.h"
 #include "data/path.h"
 #include "data/query.h"
 #include "data/values.h"
@@ -35,7 +36,6 @@ std::string Text(const jsonv::Object& m, const char* key) {
   return v && v->is_string() ? v->as_string() : std::string();
 }
 
-std::string Dash(std::string s) { return s.empty() ? "-" : s; }
 
 }  // namespace
 
@@ -157,22 +157,13 @@ output::TableFunc RenderDataFindTable() {
     }
     const jsonv::Value* items = payload.get("items");
     std::vector<output::Row> rows;
-    if (items && items->is_array()) {
-      for (const auto& it : items->as_array()) {
-        if (!it.is_object()) continue;
-        const jsonv::Object& e = it.as_object();
-        const jsonv::Value* size = e.find("size");
-        std::string size_text = size && size->is_int() ? BytesToHumanReadable(size->as_int()) : "-";
-        rows.push_back({Text(e, "name"), Text(e, "path"), size_text, Text(e, "create_time"),
-                        Dash(Text(e, "entity_id")), Dash(Text(e, "sn")), Dash(Text(e, "sample_id"))});
-      }
-    }
+    if (items && items->is_array()) rows = LongListingRows(items->as_array());
     if (rows.empty()) {
       w << "\n";
       return {};
     }
     output::ListTableConfig cfg;
-    cfg.Headers = {"Name", "Path", "Size", "Create Time", "Entity ID", "SN", "Sample ID"};
+    cfg.Headers = LongListingHeaders();
     output::RenderListTable(w, cfg, rows);
     w << params::PaginationHint(payload);
     return {};

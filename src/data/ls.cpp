@@ -55,6 +55,19 @@ std::string Dash(std::string s) { return s.empty() ? "-" : s; }
 
 }  // namespace
 
+std::vector<output::Row> LongListingRows(const jsonv::Array& items) {
+  std::vector<output::Row> rows;
+  for (const auto& it : items) {
+    if (!it.is_object()) continue;
+    const jsonv::Object& e = it.as_object();
+    const jsonv::Value* size = e.find("size");
+    std::string size_text = size && size->is_int() ? BytesToHumanReadable(size->as_int()) : "-";
+    rows.push_back({Text(e, "name"), Text(e, "path"), size_text, Text(e, "create_time"), Dash(Text(e, "entity_id")),
+                    Dash(Text(e, "sn")), Dash(Text(e, "sample_id"))});
+  }
+  return rows;
+}
+
 output::TableFunc RenderDataLsTable(bool long_form) {
   return [long_form](std::ostream& w, const jsonv::Value& payload) -> output::EmitResult {
     if (!payload.is_object()) {
@@ -79,17 +92,8 @@ output::TableFunc RenderDataLsTable(bool long_form) {
       }
     } else {
       output::ListTableConfig cfg;
-      cfg.Headers = {"Name", "Path", "Size", "Create Time", "Entity ID", "SN", "Sample ID"};
-      std::vector<output::Row> rows;
-      for (const auto& it : items->as_array()) {
-        if (!it.is_object()) continue;
-        const jsonv::Object& e = it.as_object();
-        const jsonv::Value* size = e.find("size");
-        std::string size_text = size && size->is_int() ? BytesToHumanReadable(size->as_int()) : "-";
-        rows.push_back({Text(e, "name"), Text(e, "path"), size_text, Text(e, "create_time"),
-                        Dash(Text(e, "entity_id")), Dash(Text(e, "sn")), Dash(Text(e, "sample_id"))});
-      }
-      output::RenderListTable(w, cfg, rows);
+      cfg.Headers = LongListingHeaders();
+      output::RenderListTable(w, cfg, LongListingRows(items->as_array()));
     }
     w << params::PaginationHint(payload);
     return {};

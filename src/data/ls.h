@@ -11,6 +11,7 @@
 #include "codes/cli_error.h"
 #include "data/query.h"
 #include "data/paging.h"
+#include "output/table.h"
 #include "jsonv/value.h"
 #include "output/emit.h"
 
@@ -41,6 +42,13 @@ LsQuery BuildLsQuery(const std::string& cwd, const std::vector<std::string>& pat
 // The table renderer (short: names, directories in blue; long: a table);
 // then the paging hint. No entries write one empty line.
 output::TableFunc RenderDataLsTable(bool long_form);
+
+// The long listing table that `ls -l` and `find` both draw: its headers, and
+// one row per listing entry (entries that are not objects are skipped).
+inline std::vector<std::string> LongListingHeaders() {
+  return {"Name", "Path", "Size", "Create Time", "Entity ID", "SN", "Sample ID"};
+}
+std::vector<output::Row> LongListingRows(const jsonv::Array& items);
 
 struct LsOptions {
   std::vector<std::string> paths;  // from PathsFromMerged: never empty
