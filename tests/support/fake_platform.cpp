@@ -24,6 +24,8 @@ bool EqualFold(std::string_view a, std::string_view b) {
 bool Matches(const Rule& rule, const LoggedRequest& req) {
   if (!rule.method.empty() && rule.method != req.method) return false;
   if (rule.path != req.path) return false;
+  if (!rule.body_has.empty() && req.body.find(rule.body_has) == std::string::npos) return false;
+  if (!rule.body_lacks.empty() && req.body.find(rule.body_lacks) != std::string::npos) return false;
   for (const auto& [k, v] : rule.query) {
     auto it = req.query.find(k);
     if (it == req.query.end() || it->second.empty() || it->second.front() != v) return false;

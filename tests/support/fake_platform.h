@@ -74,6 +74,8 @@ struct Rule {
   std::string path;
   std::map<std::string, std::string> query;  // each key must carry this value
   std::deque<Answer> answers;
+  std::string body_has{};    // when set, the body must hold this text
+  std::string body_lacks{};  // when set, the body must not hold this text
 };
 
 struct LoggedRequest {

@@ -39,6 +39,8 @@ tl::expected<std::vector<Rule>, std::string> ParseRules(std::string_view json) {
     const auto* p = rv.get("path");
     if (!p || !p->is_string()) return tl::unexpected(std::string("rules: each rule needs a path"));
     r.path = p->as_string();
+    if (const auto* b = rv.get("body_has"); b && b->is_string()) r.body_has = b->as_string();
+    if (const auto* b = rv.get("body_lacks"); b && b->is_string()) r.body_lacks = b->as_string();
     if (const auto* q = rv.get("query"); q && q->is_object()) {
       for (const auto& [k, qv] : q->as_object().members()) r.query[k] = qv.is_string() ? qv.as_string() : jsonv::Write(qv);
     }

@@ -1,0 +1,76 @@
+#include "data/remove_body.h"
+
+#include <cmath>
+#include <limits>
+
+#include "data/helpers.h"
+
+namespace data {
+namespace {
+
+jsonv::Value TextList(const std::vector<std::string>& items) {
+  jsonv::Array a;
+  a.reserve(items.size());
+  for (const auto& s : items) a.emplace_back(s);
+  return jsonv::Value(std::move(a));
+}
+
+std::optional<int64_t> StrictInteger(std::string_view s) {
+  size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+  if (i == s.size()) return std::nullopt;
+  for (size_t j = i; j < s.size(); ++j) {
+    if (s[j] < '0' || s[j] > '9') return std::nullopt;
+  }
+  auto v = StringToInt(s);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+std::optional<int64_t> ReadScalar(const jsonv::Value& v, CountText text_rule) {
+  if (v.is_int()) return v.as_int();
+  if (v.is_double()) {
+    double d = std::trunc(v.as_double());
+    // Beyond the 64-bit range (or not finite) no count can be read.
+    if (!std::isfinite(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return std::nullopt;
+    return static_cast<int64_t>(d);
+  }
+  if (v.is_string()) {
+    if (text_rule == CountText::Strict) return StrictInteger(v.as_string());
+    auto n = StringToInt(v.as_string());
+    if (!n) return std::nullopt;
+    return *n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+jsonv::Value CountRequestBody::ToJSON() const {
+  jsonv::Object o = jsonv::Object::Record();
+  o.set("interfaceType", "count");
+  o.set("projectId", project_id);
+  o.set("srcFilePathList", TextList(paths));
+  o.set("zone", zone);
+  return jsonv::Value(std::move(o));
+}
+
+jsonv::Value DeleteRequestBody::ToJSON() const {
+  jsonv::Object o = jsonv::Object::Record();
+  o.set("projectId", project_id);
+  o.set("srcFilePathList", TextList(paths));
+  o.set("zone", zone);
+  return jsonv::Value(std::move(o));
+}
+
+std::optional<int64_t> ReadCountAnswer(const std::optional<jsonv::Value>& data, CountText text_rule) {
+  if (!data) return std::nullopt;
+  if (data->is_object()) {
+    const jsonv::Value* inner = data->get("data");
+    if (!inner) inner = data->get_ci("data");
+    if (!inner) return std::nullopt;
+    return ReadScalar(*inner, text_rule);
+  }
+  return ReadScalar(*data, text_rule);
+}
+
+}  // namespace data

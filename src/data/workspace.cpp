@@ -1,0 +1,87 @@
+#include "data/workspace.h"
+
+#include "jsonv/json.h"
+
+namespace data {
+namespace {
+
+const jsonv::Value* Member(const jsonv::Object& o, const char* key) {
+  const jsonv::Value* v = o.find(key);
+  return v ? v : o.find_ci(key);
+}
+
+// A text member (null or absent: empty); another kind is a decoding error.
+tl::expected<std::string, std::string> Text(const jsonv::Object& o, const char* key, const std::string& where) {
+  const jsonv::Value* v = Member(o, key);
+  if (!v || v->is_null()) return std::string();
+  if (!v->is_string()) {
+    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*v) + " into field " + where +
+                          " of type string");
+  }
+  return v->as_string();
+}
+
+tl::expected<const jsonv::Object*, std::string> ObjectMember(const jsonv::Value* v, const std::string& where) {
+  if (!v || v->is_null()) return nullptr;
+  if (!v->is_object()) {
+    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*v) + " into field " + where +
+                          " of type object");
+  }
+  return &v->as_object();
+}
+
+}  // namespace
+
+tl::expected<Workspace, std::string> DecodeWorkspaceBody(const std::string& body) {
+  Workspace ws;
+  if (body.empty()) return ws;
+  auto parsed = jsonv::Parse(body);
+  if (!parsed) return tl::unexpected(parsed.error());
+  if (parsed->is_null()) return ws;
+  if (!parsed->is_object()) {
+    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*parsed) + " into the workspace answer");
+  }
+  const jsonv::Object& top = parsed->as_object();
+  auto data = ObjectMember(Member(top, "data"), "data");
+  if (!data) return tl::unexpected(data.error());
+  if (*data) {
+    auto id = Text(**data, "workspace_id", "data.workspace_id");
+    if (!id) return tl::unexpected(id.error());
+    ws.id = *id;
+  }
+  const jsonv::Value* list = Member(top, "env_list");
+  if (list && !list->is_null()) {
+    if (!list->is_array()) {
+      return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*list) +
+                            " into field env_list of type array");
+    }
+    for (const auto& e : list->as_array()) {
+      auto entry = ObjectMember(&e, "env_list");
+      if (!entry) return tl::unexpected(entry.error());
+      if (!*entry) continue;  // a null entry decodes as an empty one
+      auto name = Text(**entry, "name", "env_list.name");
+      if (!name) return tl::unexpected(name.error());
+      auto value = Text(**entry, "value", "env_list.value");
+      if (!value) return tl::unexpected(value.error());
+      ws.env[*name] = *value;
+    }
+  }
+  return ws;
+}
+
+tl::expected<Workspace, codes::CliError> FetchWorkspace(const client::Context& ctx, client::Client* http,
+                                                        const std::string& project_id) {
+  if (!http) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available")));
+  jsonv::Object body = jsonv::Object::Record();
+  body.set("project_id", project_id);
+  auto resp = http->Do(ctx, "POST", kWorkspacePath,
+                       {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain(),
+                        client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(resp.error());
+  auto ws = DecodeWorkspaceBody(resp->RawBody);
+  if (!ws) return tl::unexpected(codes::New(81201, codes::ErrorDetail("unmarshal workspace: " + ws.error())));
+  if (ws->id.empty()) return tl::unexpected(codes::New(81201, codes::ErrorDetail("get_workspace 返回 workspace_id 为空")));
+  return std::move(*ws);
+}
+
+}  // namespace data
