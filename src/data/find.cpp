@@ -12,10 +12,10 @@
 #include "output/table.h"
 #include "params/accessors.h"
 #include "params/text.h"
+#include "params/json_input.h"
 
 namespace data {
 namespace {
-
 codes::CliError Detail(int code, const char* key, const std::string& value) {
   jsonv::Object m;
   m.set(key, value);
@@ -23,13 +23,6 @@ codes::CliError Detail(int code, const char* key, const std::string& value) {
 }
 
 jsonv::Value Int(int64_t v) { return jsonv::Value(static_cast<long long>(v)); }
-
-jsonv::Value TextList(const std::vector<std::string>& items) {
-  jsonv::Array a;
-  a.reserve(items.size());
-  for (const auto& s : items) a.emplace_back(s);
-  return jsonv::Value(std::move(a));
-}
 
 std::string Text(const jsonv::Object& m, const char* key) {
   const jsonv::Value* v = m.find(key);
@@ -72,7 +65,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
   body.set("projectId", project);
   body.set("zone", zone);
   body.set("recursion", Int(1));
-  body.set("menuPathRegexpMany", TextList({req.start_path}));
+  body.set("menuPathRegexpMany", params::TextList({req.start_path}));
 
   if (!c.type.empty()) {
     if (c.type != "d" && c.type != "f") return tl::unexpected(Detail(10410, "type", c.type));
@@ -81,8 +74,8 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
   }
 
   if (auto names = FilterValues(c.name); !names.empty()) {
-    body.set("searchNameRegexpMany", TextList(names));  // wildcards go to the server as typed
-    echo.set("name", TextList(names));
+    body.set("searchNameRegexpMany", params::TextList(names));  // wildcards go to the server as typed
+    echo.set("name", params::TextList(names));
   }
   struct Exclusive {
     const std::string& value;
@@ -100,7 +93,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
     ProcessExclusiveOption(body, vals, e.single, e.list);
     // A single task id is echoed as text; every other id criterion as a list.
     bool bare = std::string_view(e.echo_key) == "task" && vals.size() == 1;
-    echo.set(e.echo_key, bare ? jsonv::Value(vals.front()) : TextList(vals));
+    echo.set(e.echo_key, bare ? jsonv::Value(vals.front()) : params::TextList(vals));
   }
   if (!c.workflow.empty()) {
     ProcessCoexistentOption(body, c.workflow, "processId", "processVersion", " ");
@@ -108,7 +101,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
   }
   if (auto users = FilterValues(c.user); !users.empty()) {
     ProcessExclusiveOption(body, users, "creator", "creatorList");
-    echo.set("user", TextList(users));
+    echo.set("user", params::TextList(users));
   }
 
   if (!c.size.empty()) {

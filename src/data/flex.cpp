@@ -18,21 +18,6 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
-// A base-10 integer: an optional sign, then digits only.
-bool ParseDecimalInt(std::string_view s, int64_t& out) {
-  if (!s.empty() && s.front() == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s.front() == '-') return false;
-  }
-  std::string_view digits = s;
-  if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
-  if (digits.empty()) return false;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-  }
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 
 // A floating number in the usual decimal or hexadecimal-with-exponent forms,
 // or inf/infinity/nan, with an optional sign and nothing around it.
@@ -65,6 +50,21 @@ bool ParseFloat(std::string_view s, double& out) {
 }
 
 }  // namespace
+
+bool ParseDecimalInt(std::string_view s, int64_t& out) {
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return false;
+  }
+  std::string_view digits = s;
+  if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+  if (digits.empty()) return false;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
 
 tl::expected<void, std::string> FlexInt::UnmarshalJSON(std::string_view raw) {
   std::string_view s = TrimSpace(raw);

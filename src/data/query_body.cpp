@@ -1,20 +1,13 @@
 #include "data/query.h"
+#include "params/json_input.h"
 
 namespace data {
 namespace {
-
-jsonv::Value TextList(const std::vector<std::string>& items) {
-  jsonv::Array a;
-  a.reserve(items.size());
-  for (const auto& s : items) a.emplace_back(s);
-  return jsonv::Value(std::move(a));
-}
-
 void SetText(jsonv::Object& o, const char* key, const std::string& v) {
   if (!v.empty()) o.set(key, v);
 }
 void SetList(jsonv::Object& o, const char* key, const std::vector<std::string>& v) {
-  if (!v.empty()) o.set(key, TextList(v));
+  if (!v.empty()) o.set(key, params::TextList(v));
 }
 void SetOpt(jsonv::Object& o, const char* key, const std::optional<int64_t>& v) {
   if (v) o.set(key, jsonv::Value(static_cast<long long>(*v)));

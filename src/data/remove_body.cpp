@@ -3,27 +3,16 @@
 #include <cmath>
 #include <limits>
 
+#include "data/flex.h"
 #include "data/helpers.h"
+#include "params/json_input.h"
 
 namespace data {
 namespace {
-
-jsonv::Value TextList(const std::vector<std::string>& items) {
-  jsonv::Array a;
-  a.reserve(items.size());
-  for (const auto& s : items) a.emplace_back(s);
-  return jsonv::Value(std::move(a));
-}
-
 std::optional<int64_t> StrictInteger(std::string_view s) {
-  size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
-  if (i == s.size()) return std::nullopt;
-  for (size_t j = i; j < s.size(); ++j) {
-    if (s[j] < '0' || s[j] > '9') return std::nullopt;
-  }
-  auto v = StringToInt(s);
-  if (!v) return std::nullopt;
-  return *v;
+  int64_t v = 0;
+  if (!ParseDecimalInt(s, v)) return std::nullopt;
+  return v;
 }
 
 std::optional<int64_t> ReadScalar(const jsonv::Value& v, CountText text_rule) {
@@ -49,7 +38,7 @@ jsonv::Value CountRequestBody::ToJSON() const {
   jsonv::Object o = jsonv::Object::Record();
   o.set("interfaceType", "count");
   o.set("projectId", project_id);
-  o.set("srcFilePathList", TextList(paths));
+  o.set("srcFilePathList", params::TextList(paths));
   o.set("zone", zone);
   return jsonv::Value(std::move(o));
 }
@@ -57,7 +46,7 @@ jsonv::Value CountRequestBody::ToJSON() const {
 jsonv::Value DeleteRequestBody::ToJSON() const {
   jsonv::Object o = jsonv::Object::Record();
   o.set("projectId", project_id);
-  o.set("srcFilePathList", TextList(paths));
+  o.set("srcFilePathList", params::TextList(paths));
   o.set("zone", zone);
   return jsonv::Value(std::move(o));
 }
