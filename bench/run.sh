@@ -64,6 +64,7 @@ python3 - "$runs" <<PY
 import statistics, subprocess, sys, time
 runs = int(sys.argv[1])
 rows = [
+    ("baseline: /bin/true (process start here)", ["/bin/true"]),
     ("start-up: vorn --version", ["$vorn", "--version"]),
     ("local: ${local_cmd[*]#$bdir/}", [$(printf '"%s",' "${local_cmd[@]}")]),
     ("one call: ${call_cmd[*]#$bdir/}", [$(printf '"%s",' "${call_cmd[@]}")]),
@@ -80,11 +81,22 @@ def peak_kib(argv):
     r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, text=True)
     return int(r.stderr.strip().splitlines()[-1])
+def instructions_m(argv):
+    # Instruction counts do not depend on the machine's load; "-" without valgrind.
+    try:
+        r = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    except FileNotFoundError:
+        return "-"
+    for line in r.stderr.splitlines():
+        if "Collected :" in line:
+            return f"{int(line.split(':')[-1]) / 1e6:.1f}"
+    return "-"
 for _, argv in rows:
     subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # warm the caches
-res = [(name, median_ms(argv), peak_kib(argv)) for name, argv in rows]
-print(f"{'measure':<46} {'median ms':>10} {'peak MiB':>9}")
-for name, ms, kib in res:
-    print(f"{name:<46} {ms:>10.2f} {kib/1024:>9.1f}")
-print(f"one call / curl: {res[2][1]/res[3][1]:.2f}x   (runs: {runs}; goals: start-up < 5 ms, peak < 16 MiB, one call < 1.5x curl)")
+res = [(name, median_ms(argv), peak_kib(argv), instructions_m(argv)) for name, argv in rows]
+print(f"{'measure':<52} {'median ms':>10} {'peak MiB':>9} {'M instr':>8}")
+for name, ms, kib, ins in res:
+    print(f"{name:<52} {ms:>10.2f} {kib/1024:>9.1f} {ins:>8}")
+print(f"one call / curl: {res[3][1]/res[4][1]:.2f}x   (runs: {runs}; goals: start-up < 5 ms, peak < 16 MiB, one call < 1.5x curl)")
 PY
