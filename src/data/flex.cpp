@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli/command.h"
+#include "config/text_util.h"
 #include "jsonv/json.h"
 
 namespace data {
@@ -51,20 +52,6 @@ bool ParseFloat(std::string_view s, double& out) {
 
 }  // namespace
 
-bool ParseDecimalInt(std::string_view s, int64_t& out) {
-  if (!s.empty() && s.front() == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s.front() == '-') return false;
-  }
-  std::string_view digits = s;
-  if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
-  if (digits.empty()) return false;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-  }
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 
 tl::expected<void, std::string> FlexInt::UnmarshalJSON(std::string_view raw) {
   std::string_view s = TrimSpace(raw);
@@ -78,9 +65,8 @@ tl::expected<void, std::string> FlexInt::UnmarshalJSON(std::string_view raw) {
     value = 0;
     return {};
   }
-  int64_t i = 0;
-  if (ParseDecimalInt(s, i)) {
-    value = i;
+  if (auto i = config::detail::ParseWholeInt(s)) {
+    value = *i;
     return {};
   }
   double d = 0;

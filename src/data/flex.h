@@ -11,9 +11,6 @@
 
 namespace data {
 
-// A base-10 integer: an optional sign, then digits only, within 64 bits.
-bool ParseDecimalInt(std::string_view s, int64_t& out);
-
 // A signed 64-bit integer read from a JSON number, a number written as a JSON
 // string, or null (0). Written back as a plain JSON number.
 struct FlexInt {

@@ -3,17 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "data/flex.h"
+#include "config/text_util.h"
 #include "data/helpers.h"
 #include "params/json_input.h"
 
 namespace data {
 namespace {
-std::optional<int64_t> StrictInteger(std::string_view s) {
-  int64_t v = 0;
-  if (!ParseDecimalInt(s, v)) return std::nullopt;
-  return v;
-}
 
 std::optional<int64_t> ReadScalar(const jsonv::Value& v, CountText text_rule) {
   if (v.is_int()) return v.as_int();
@@ -24,7 +19,7 @@ std::optional<int64_t> ReadScalar(const jsonv::Value& v, CountText text_rule) {
     return static_cast<int64_t>(d);
   }
   if (v.is_string()) {
-    if (text_rule == CountText::Strict) return StrictInteger(v.as_string());
+    if (text_rule == CountText::Strict) return config::detail::ParseWholeInt(v.as_string());
     auto n = StringToInt(v.as_string());
     if (!n) return std::nullopt;
     return *n;

@@ -4,27 +4,15 @@
 
 #include "client/client.h"
 #include "cli/command.h"
+#include "config/text_util.h"
 #include "project/decode.h"
 
 namespace project {
 
 std::optional<int64_t> ParseDecimalInt(std::string_view text) {
-  std::string_view s = text;
-  bool neg = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    neg = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
-  uint64_t mag = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), mag);
-  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-  if (neg) {
-    if (mag > static_cast<uint64_t>(INT64_MAX) + 1) return std::nullopt;
-    return mag == static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<int64_t>(mag);
-  }
-  if (mag > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-  return static_cast<int64_t>(mag);
+  auto v = config::detail::ParseWholeInt(text);
+  if (!v) return std::nullopt;
+  return static_cast<int64_t>(*v);
 }
 
 std::optional<double> ParseDecimalFloat(std::string_view text) {
