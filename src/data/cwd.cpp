@@ -35,7 +35,7 @@ codes::Error CdError(int code, const std::string& text) {
 
 output::EmitResult RunCd(config::Config* cfg, client::Client* http, const CdOptions& o) {
   if (!cfg) return tl::unexpected(CdError(10801, "config not loaded"));
-  const std::string current = cfg->DataCwd.empty() ? std::string(kRootPath) : cfg->DataCwd;
+  const std::string current = CurrentDataDir(cfg->DataCwd);
   const std::string new_path = CdLike(current, o.target);
 
   auto store = [&](const std::string& path) -> output::EmitResult {
@@ -60,7 +60,7 @@ output::EmitResult RunCd(config::Config* cfg, client::Client* http, const CdOpti
 
 output::EmitResult RunPwd(config::Config* cfg, const std::string& format, std::ostream* writer) {
   if (!cfg) return tl::unexpected(CdError(10801, "config not loaded"));
-  return EmitPath(cfg->DataCwd.empty() ? std::string(kRootPath) : cfg->DataCwd, format, writer);
+  return EmitPath(CurrentDataDir(cfg->DataCwd), format, writer);
 }
 
 }  // namespace data

@@ -57,7 +57,7 @@ FindCriteria FindCriteriaFromMerged(const jsonv::Object& merged) {
 tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& c, const std::string& cwd,
                                                             const std::string& project, const std::string& zone) {
   FindRequest req;
-  const std::string current = cwd.empty() ? std::string(kRootPath) : cwd;
+  const std::string current = CurrentDataDir(cwd);
   req.start_path = c.path.empty() ? current : CdLike(current, c.path);
 
   jsonv::Object body;  // a map: the server gets its keys in byte order
@@ -165,7 +165,7 @@ output::TableFunc RenderDataFindTable() {
 
 output::EmitResult RunFind(config::Config* cfg, client::Client* http, const FindOptions& o) {
   if (!http) return tl::unexpected(codes::Error(Detail(99999, "error", "http client not available")));
-  const std::string cwd = cfg && !cfg->DataCwd.empty() ? cfg->DataCwd : std::string(kRootPath);
+  const std::string cwd = CurrentDataDir(cfg ? cfg->DataCwd : std::string());
   const std::string project = cfg ? cfg->CurrentProject : std::string();
   const std::string zone = cfg ? cfg->CurrentZoneCode() : std::string();
   auto req = BuildFindRequest(o.criteria, cwd, project, zone);

@@ -130,7 +130,7 @@ output::TableFunc PrintLine(std::string text) {
 }  // namespace
 
 std::pair<std::string, std::string> InfoLookupTarget(const std::string& cwd, const std::string& path) {
-  std::string resolved = CdLike(cwd.empty() ? std::string(kRootPath) : cwd, path);
+  std::string resolved = CdLike(CurrentDataDir(cwd), path);
   if (!resolved.empty() && resolved.back() == '/') resolved.pop_back();
   if (resolved.empty()) resolved = kRootPath;
   return SplitParentBasename(resolved);

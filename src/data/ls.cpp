@@ -102,7 +102,7 @@ output::TableFunc RenderDataLsTable(bool long_form) {
 
 output::EmitResult RunLs(config::Config* cfg, client::Client* http, const LsOptions& o) {
   if (!http) return tl::unexpected(codes::Error(codes::New(99999, codes::ErrorDetail("http client not available"))));
-  const std::string cwd = cfg && !cfg->DataCwd.empty() ? cfg->DataCwd : std::string(kRootPath);
+  const std::string cwd = CurrentDataDir(cfg ? cfg->DataCwd : std::string());
   const int64_t page = ClampPage(o.page);
   const int64_t size = ClampPageSize(o.page_size);
   LsQuery q = BuildLsQuery(cwd, o.paths);

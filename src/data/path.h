@@ -12,6 +12,11 @@ inline constexpr const char* kRootPath = "/Files";
 inline constexpr int64_t kDataTypeFile = 0;
 inline constexpr int64_t kDataTypeDirectory = 1;
 
+// The current remote directory: `data_cwd`, or /Files when it is empty.
+inline std::string CurrentDataDir(std::string_view data_cwd) {
+  return data_cwd.empty() ? std::string(kRootPath) : std::string(data_cwd);
+}
+
 // `target` seen from `current` (an empty current directory is /Files), always
 // cleaned. Only a leading "/" makes a target absolute; backslashes count as
 // separators. Never fails.

@@ -41,7 +41,7 @@ std::string ReadAnswer(std::istream& in) {
 }  // namespace
 
 std::vector<std::string> ResolveRmPaths(const std::string& cwd, const std::string& argument) {
-  const std::string current = cwd.empty() ? std::string(kRootPath) : cwd;
+  const std::string current = CurrentDataDir(cwd);
   std::vector<std::string> out;
   size_t start = 0;
   while (start <= argument.size()) {
