@@ -1,6 +1,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -54,8 +55,8 @@ tl::expected<std::int64_t, std::string> ToInt(const std::string& key, const std:
   std::string s(t);
   errno = 0;
   double d = std::strtod(s.c_str(), &end);
-  if (!s.empty() && end == s.c_str() + s.size() && errno == 0 && d == static_cast<double>(static_cast<std::int64_t>(d)) &&
-      d >= -9.2e18 && d <= 9.2e18)
+  // The range test comes before any conversion: casting an out-of-range double is undefined.
+  if (!s.empty() && end == s.c_str() + s.size() && errno == 0 && d >= -9.2e18 && d <= 9.2e18 && std::trunc(d) == d)
     return static_cast<std::int64_t>(d);
   return Unexpected("'" + key + "' cannot parse \"" + text + "\" as an integer");
 }

@@ -48,6 +48,11 @@ TEST_F(LoadTest, FileValuesAndRestoredDefaults) {
          EXPECT_EQ(c.Timeout, 30);
          EXPECT_EQ(c.Version, 0);
        }},
+      {"whole floating number fits an integer key", "timeout: 45.0\nhistory_max: 2e3\n",
+       [](const Config& c) {
+         EXPECT_EQ(c.Timeout, 45);
+         EXPECT_EQ(c.HistoryMax, 2000);
+       }},
       {"history_enabled false stays", "history_enabled: false\n", [](const Config& c) { EXPECT_FALSE(c.HistoryEnabled); }},
       {"lists, tools and expiry",
        "available_regions:\n  - 北京\n  - QOZ-Center\ntools:\n  aws: /usr/bin/aws\n  ossutil: /opt/ossutil\n"
@@ -126,6 +131,12 @@ TEST_F(LoadTest, ErrorsNameTheStep) {
       {"encrypt: maybe\n", "config unmarshal error: "},
       {"tools: /usr/bin\n", "config unmarshal error: "},
       {"base_url:\n  nested: map\n", "config unmarshal error: "},
+      // Numbers beyond 64 bits, written whole or as floating text, are refused.
+      {"version: 166666666666666666666\n", "config unmarshal error: "},
+      {"timeout: 1.7e20\n", "config unmarshal error: "},
+      {"timeout: -1e300\n", "config unmarshal error: "},
+      {"timeout: .nan\n", "config unmarshal error: "},
+      {"timeout: 30.5\n", "config unmarshal error: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.yaml);
