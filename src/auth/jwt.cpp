@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "jsonv/json.h"
 
 namespace auth {
@@ -81,7 +81,7 @@ tl::expected<jsonv::Object, std::string> ExtractJWTClaims(std::string_view token
 }
 
 std::string NormalizeRuzivarUserID(std::string_view s) {
-  std::string_view t = config::detail::TrimSpace(s);
+  std::string_view t = text::TrimSpace(s);
   if (t.empty() || t.starts_with("user_")) return "";
   for (char c : t) {
     if (c < '0' || c > '9') return "";

@@ -5,13 +5,13 @@
 #include "client/client.h"
 #include "config/config.h"
 #include "config/regions.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "terminal/ruzivar_client.h"
 
 namespace auth {
 namespace {
 
-using config::detail::TrimSpace;
+using text::TrimSpace;
 
 std::string Mismatch(const jsonv::Value& v, std::string_view field, std::string_view want) {
   return std::string("cannot unmarshal ") + jsonv::KindName(v) + " into field " + std::string(field) + " of type " +

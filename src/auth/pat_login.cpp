@@ -4,18 +4,12 @@
 #include <cmath>
 #include <ctime>
 
-#include "config/text_util.h"
+#include "text/text_util.h"
 
 namespace auth {
 namespace {
 
-using config::detail::TrimSpace;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+using text::TrimSpace;
 
 // The whole part of a number (a fraction is dropped); none when out of range.
 std::optional<long long> WholeNumber(const jsonv::Value& v) {
@@ -61,7 +55,7 @@ bool HasTrailingTZOffset(std::string_view s) {
 }
 
 bool IsNeverExpiresValue(std::string_view text) {
-  std::string l = Lower(text);
+  std::string l = text::LowerASCII(text);
   std::string_view t = TrimSpace(l);
   return t == "never" || t == "永不过期" || t.starts_with("9999-");
 }
@@ -105,7 +99,7 @@ std::optional<bool> ToBool(const jsonv::Value& v) {
     return v.number() != 0;
   }
   if (v.is_string()) {
-    std::string l = Lower(v.as_string());
+    std::string l = text::LowerASCII(v.as_string());
     std::string_view t = TrimSpace(l);
     if (t.empty() || t == "0" || t == "no" || t == "false") return false;
     if (t == "1" || t == "yes" || t == "true") return true;
@@ -121,7 +115,7 @@ std::string NormalizeExpiryValue(const jsonv::Value& v) {
   }
   if (!v.is_string()) return "";
   std::string_view t = TrimSpace(v.as_string());
-  if (t.empty() || Lower(t) == "null" || IsNeverExpiresValue(t)) return "";
+  if (t.empty() || text::LowerASCII(t) == "null" || IsNeverExpiresValue(t)) return "";
   std::string converted = ToRFC3339IfPending(t);
   return converted.empty() ? std::string(t) : converted;
 }

@@ -1,10 +1,9 @@
 #include "auth/regions_api.h"
 
-#include <utf8proc.h>
 
 #include <cmath>
 
-#include "config/text_util.h"
+#include "text/text_util.h"
 
 namespace auth {
 
@@ -62,27 +61,6 @@ codes::CliError DecodeFailure(const std::string& what, const std::string& reason
 codes::CliError NoClient() { return codes::New(99999, codes::ErrorDetail("http client not available in context")); }
 
 }  // namespace
-
-std::string LowerUnicode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    utf8proc_int32_t cp = 0;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                              static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) {
-      out.push_back(s[i]);
-      ++i;
-      continue;
-    }
-    utf8proc_uint8_t buf[4];
-    auto m = utf8proc_encode_char(utf8proc_tolower(cp), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(m));
-    i += static_cast<size_t>(n);
-  }
-  return out;
-}
 
 tl::expected<std::vector<config::RegionRecord>, std::string> DecodeRegionDict(const jsonv::Value& data) {
   std::vector<config::RegionRecord> out;
@@ -172,13 +150,13 @@ std::vector<config::RegionRecord> EnsureAvailableRegions(config::Config* cfg, cl
 
 std::optional<std::string> MatchRegionInput(std::string_view input, const std::vector<config::RegionRecord>& regions,
                              std::string_view lang) {
-  const std::string key = LowerUnicode(config::detail::TrimSpace(input));
+  const std::string key = text::LowerUnicode(text::TrimSpace(input));
   for (const auto& r : regions) {
-    bool match = LowerUnicode(r.Zone) == key;
-    if (!match) match = LowerUnicode(r.Name.empty() ? config::RegionName(r.Zone, lang) : r.Name) == key;
+    bool match = text::LowerUnicode(r.Zone) == key;
+    if (!match) match = text::LowerUnicode(r.Name.empty() ? config::RegionName(r.Zone, lang) : r.Name) == key;
     if (!match) {
       if (auto row = config::FindRegionByZone(r.Zone)) {
-        match = LowerUnicode(row->ZhName) == key || LowerUnicode(row->EnName) == key;
+        match = text::LowerUnicode(row->ZhName) == key || text::LowerUnicode(row->EnName) == key;
       }
     }
     if (match) return r.Zone;

@@ -54,7 +54,4 @@ tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Cl
 tl::expected<std::vector<config::RegionRecord>, std::string> DecodeRegionDict(const jsonv::Value& data);
 tl::expected<DefaultProject, std::string> DecodeProjectPage(const jsonv::Value& data);
 
-// Unicode lower case of a UTF-8 text (invalid bytes kept as they are).
-std::string LowerUnicode(std::string_view s);
-
 }  // namespace auth

@@ -4,15 +4,10 @@
 
 #include "cli/command.h"
 #include "cli/internal.h"
+#include "text/text_util.h"
 
 namespace cli {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
 
 // Edit distance (insertions, deletions, substitutions), on bytes.
 size_t Levenshtein(std::string_view a, std::string_view b) {
@@ -33,11 +28,11 @@ size_t Levenshtein(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string Suggestions(const Command& cmd, std::string_view typed) {
-  std::string word = Lower(typed);
+  std::string word = text::LowerASCII(typed);
   std::string out;
   for (const auto& c : cmd.Commands()) {
     if (!detail::Listed(*c)) continue;
-    std::string name = Lower(c->Name());
+    std::string name = text::LowerASCII(c->Name());
     bool close = Levenshtein(word, name) <= 2 || (!word.empty() && name.starts_with(word));
     if (close) out += "\t" + c->Name() + "\n";
   }

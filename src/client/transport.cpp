@@ -1,6 +1,7 @@
 #include "client/transport.h"
 
 #include "platform/libcurl.h"
+#include "text/text_util.h"
 
 #include <algorithm>
 #include <array>
@@ -16,11 +17,6 @@ bool EqualFold(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -142,7 +138,7 @@ bool ValidMethod(std::string_view m) {
 
 // "Get" for "GET": the operation word of an error text.
 std::string OpWord(std::string_view method) {
-  std::string op = Lower(std::string(method));
+  std::string op = text::LowerASCII(std::string(method));
   if (!op.empty()) op[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(op[0])));
   return op;
 }
@@ -259,7 +255,7 @@ std::string OriginOf(std::string_view url) {
     if (Cx().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
         Cx().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
         Cx().url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      out = Lower(scheme) + "://" + Lower(host) + ":" + port;
+      out = text::LowerASCII(scheme) + "://" + text::LowerASCII(host) + ":" + port;
     }
     Cx().free(scheme);
     Cx().free(host);

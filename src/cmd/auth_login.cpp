@@ -15,7 +15,7 @@
 #include "config/config.h"
 #include "config/login_time.h"
 #include "config/regions.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "config/token_store.h"
 #include "output/emit.h"
 #include "output/table.h"
@@ -25,7 +25,7 @@
 namespace cmd {
 namespace {
 
-using config::detail::TrimSpace;
+using text::TrimSpace;
 
 constexpr const char* kStoreHint =
     "无法加密保存令牌：请确认 OS 密钥环可用，或运行 `vorn config set encrypt false` 以明文存储";

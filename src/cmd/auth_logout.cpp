@@ -13,7 +13,7 @@
 #include "client/client.h"
 #include "cmd/auth.h"
 #include "config/config.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "config/token_store.h"
 #include "output/emit.h"
 #include "output/table.h"
@@ -132,7 +132,7 @@ tl::expected<bool, codes::Error> ResolveLogoutParams(const cli::Command& c) {
   if (v == nullptr) return false;
   if (v->is_bool()) return v->as_bool();
   if (v->is_string()) {
-    std::string t(config::detail::TrimSpace(v->as_string()));
+    std::string t(text::TrimSpace(v->as_string()));
     std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     if (t == "true") return true;
     if (t == "false") return false;

@@ -1,6 +1,5 @@
 // vorn config language [zh|en]: shows or switches the display language kept
 // in the local configuration file.
-#include <utf8proc.h>
 
 #include <memory>
 #include <ostream>
@@ -8,7 +7,7 @@
 #include "cmd/config_commands.h"
 #include "cmd/registry.h"
 #include "config/config.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "output/table.h"
 #include "output/text_form.h"
 #include "params/json_input.h"
@@ -19,30 +18,6 @@ namespace {
 
 constexpr const char* kJSONHint =
     "check the --json input format; supports inline JSON, @file, - (stdin), or the VORN_JSON_PARAM env var";
-
-// Lower-cases every character (not only ASCII), so the echoed unsupported
-// language reads as it was typed; invalid UTF-8 bytes are kept as they are.
-std::string ToLower(std::string_view s) {
-  std::string out;
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-  while (left > 0) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-    if (n <= 0) {
-      out.push_back(static_cast<char>(*p));
-      ++p;
-      --left;
-      continue;
-    }
-    utf8proc_uint8_t buf[4];
-    utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(cp), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(m));
-    p += n;
-    left -= n;
-  }
-  return out;
-}
 
 std::string InForce(const config::Config& cfg) {
   if (!cfg.Language.empty()) return cfg.Language;
@@ -120,7 +95,7 @@ tl::expected<std::optional<std::string>, codes::Error> ResolveConfigLanguage(con
     details.set("detail_message_en", "Please pass zh or en");
     return tl::unexpected(codes::Error(codes::New(90001, jsonv::Value(std::move(details)))));
   }
-  std::string want = ToLower(config::detail::TrimSpace(lang->as_string()));
+  std::string want = text::LowerUnicode(text::TrimSpace(lang->as_string()));
   if (want.empty()) return std::optional<std::string>();
   if (want == "zh" || want == "en") return std::optional<std::string>(want);
   jsonv::Object details = jsonv::Object::Record();

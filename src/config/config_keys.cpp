@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/text_util.h"
+#include "text/text_util.h"
 
 namespace config {
 namespace {
@@ -152,7 +152,7 @@ tl::expected<void, std::string> SetKey(Config& cfg, std::string_view key, std::s
   if (key.starts_with(kToolPrefix)) {
     std::string name(key.substr(kToolPrefix.size()));
     if (!IsValidTool(name)) return Unexpected(UnknownTool(name));
-    std::string_view path = detail::TrimSpace(value);
+    std::string_view path = text::TrimSpace(value);
     if (path.empty()) cfg.Tools.erase(name);
     else cfg.Tools[name] = std::string(path);
     return {};
@@ -174,13 +174,13 @@ tl::expected<void, std::string> SetKey(Config& cfg, std::string_view key, std::s
     return {};
   }
   if (key == "timeout") {
-    auto v = detail::ParseLeadingInt(value);
+    auto v = text::ParseLeadingInt(value);
     if (!v || *v <= 0) return Unexpected("timeout must be a positive integer");
     cfg.Timeout = *v;
     return {};
   }
   if (key == "history_max") {
-    auto v = detail::ParseLeadingInt(value);
+    auto v = text::ParseLeadingInt(value);
     if (!v) return Unexpected("history_max must be an integer");
     cfg.HistoryMax = *v;
     return {};

@@ -2,7 +2,7 @@
 
 #include "config/config_keys.h"
 #include "config/login_time.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "config/token_bundle.h"
 #include "config/token_crypto.h"
 #include "config/token_store.h"
@@ -16,14 +16,14 @@ jsonv::Value OptionalText(const std::optional<std::string>& v) { return v ? json
 }  // namespace
 
 std::string MaskConfigToken(std::string_view token) {
-  std::string_view t = detail::TrimSpace(token);
+  std::string_view t = text::TrimSpace(token);
   if (t.empty()) return {};
   if (t.starts_with(kEncryptedTokenPrefix)) return std::string(kEncryptedTokenPrefix) + "***";
   return "***";
 }
 
 std::string MaskConfigSecret(std::string_view secret) {
-  std::string_view t = detail::TrimSpace(secret);
+  std::string_view t = text::TrimSpace(secret);
   if (t.empty()) return {};
   if (t.size() > 8) return std::string(t.substr(0, 4)) + "..." + std::string(t.substr(t.size() - 4));
   return "***";
@@ -31,7 +31,7 @@ std::string MaskConfigSecret(std::string_view secret) {
 
 std::optional<std::string> TokenExpiresAtForShow(const Config* cfg) {
   if (cfg == nullptr || !cfg->TokenExpiresAt) return std::nullopt;
-  std::string_view t = detail::TrimSpace(*cfg->TokenExpiresAt);
+  std::string_view t = text::TrimSpace(*cfg->TokenExpiresAt);
   if (t.empty() || t == kNeverExpires || t.starts_with("9999-")) {
     return cfg->Lang == "zh" ? std::string("永不过期") : std::string("Never expires");
   }

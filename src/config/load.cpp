@@ -11,19 +11,13 @@
 
 #include "config/config.h"
 #include "config/config_keys.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 
 namespace config {
 namespace {
 
 std::mutex g_migration_mu;
 LegacyTokenMigration g_migration;
-
-std::string LowerASCII(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string UpperASCII(std::string s) {
   for (char& c : s)
@@ -48,8 +42,8 @@ struct Raw {
 using Unexpected = tl::unexpected<std::string>;
 
 tl::expected<std::int64_t, std::string> ToInt(const std::string& key, const std::string& text) {
-  std::string_view t = detail::TrimSpace(text);
-  if (auto v = detail::ParseWholeInt(t)) return *v;
+  std::string_view t = text::TrimSpace(text);
+  if (auto v = text::ParseWholeInt(t)) return *v;
   // A floating number without fraction (for example 30.0) still fits an integer key.
   char* end = nullptr;
   std::string s(t);
@@ -62,9 +56,9 @@ tl::expected<std::int64_t, std::string> ToInt(const std::string& key, const std:
 }
 
 tl::expected<bool, std::string> ToBool(const std::string& key, const std::string& text, bool yaml_words) {
-  if (auto b = detail::ParseBoolWord(text)) return *b;
+  if (auto b = text::ParseBoolWord(text)) return *b;
   if (yaml_words) {
-    std::string l = LowerASCII(text);
+    std::string l = text::LowerASCII(text);
     if (l == "yes" || l == "on" || l == "y") return true;
     if (l == "no" || l == "off" || l == "n") return false;
   }
@@ -121,7 +115,7 @@ tl::expected<Config, std::string> Load() {
   try {
     for (const auto& kv : *root) {
       if (!kv.first.IsScalar()) continue;
-      std::string key = LowerASCII(kv.first.Scalar());
+      std::string key = text::LowerASCII(kv.first.Scalar());
       const YAML::Node& v = kv.second;
       if (key == "tools") {
         if (v.IsNull()) continue;
@@ -130,7 +124,7 @@ tl::expected<Config, std::string> Load() {
         for (const auto& t : v) {
           if (!t.first.IsScalar() || !(t.second.IsScalar() || t.second.IsNull()))
             return Unexpected("config unmarshal error: 'tools' entries must be texts");
-          std::string name = LowerASCII(t.first.Scalar());
+          std::string name = text::LowerASCII(t.first.Scalar());
           std::string path = t.second.IsNull() ? "" : t.second.Scalar();
           if (auto e = Env("VORN_TOOLS." + UpperASCII(name))) path = *e;
           tools[name] = path;

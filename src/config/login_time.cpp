@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "config/token_bundle.h"
 
 namespace config {
@@ -16,7 +16,7 @@ bool HasLocalShape(std::string_view t) { return t.size() == 19 && t[10] == ' '; 
 }  // namespace
 
 std::string NormalizeLoginTime(std::string_view text) {
-  std::string_view t = detail::TrimSpace(text);
+  std::string_view t = text::TrimSpace(text);
   if (t.empty()) return {};
   auto parsed = ParseExpiryTime(t);
   if (!parsed || HasLocalShape(t)) return std::string(t);

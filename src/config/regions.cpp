@@ -3,7 +3,7 @@
 #include <array>
 
 #include "config/config.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 
 namespace config {
 namespace {
@@ -55,7 +55,7 @@ std::vector<RegionRecord> StaticRegions() {
 }
 
 std::string ResolveZoneCode(std::string_view name, std::string_view lang) {
-  std::string_view text = detail::TrimSpace(name);
+  std::string_view text = text::TrimSpace(name);
   if (text.empty()) return "";
   for (const auto& r : kRegions)
     if (r.zone == text) return std::string(text);

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "jsonv/json.h"
 
 namespace config {
@@ -98,7 +98,7 @@ std::optional<ExpiryTime> ParseLocal(std::string_view s) {
 }  // namespace
 
 tl::expected<ExpiryTime, std::string> ParseExpiryTime(std::string_view text) {
-  std::string_view t = detail::TrimSpace(text);
+  std::string_view t = text::TrimSpace(text);
   if (auto v = ParseRFC3339(t)) return *v;
   if (auto v = ParseLocal(t)) return *v;
   return Unexpected("unparseable expiry time: " + jsonv::Quote(text, false));

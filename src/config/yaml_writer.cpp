@@ -2,6 +2,7 @@
 // the file's form (key order, "" for empty texts, [] and {} for empty
 // collections, null for an absent expiry) is fixed.
 #include "config/yaml_writer.h"
+#include "text/text_util.h"
 
 #include <cstdio>
 #include <string>
@@ -12,13 +13,6 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // Texts that a YAML reader could take for null, a boolean, a number (any base,
 // sexagesimal, .inf, .nan) or a timestamp. Anything starting like a number and
 // made only of number-ish characters counts, which over-quotes a little and
@@ -27,7 +21,7 @@ bool LooksTyped(std::string_view s) {
   if (s.empty()) return true;
   static const char* const kWords[] = {"~", "null", "true", "false", "yes", "no", "on",
                                        "off", "y", "n", "=", "<<", ".inf", ".nan"};
-  std::string lower = Lower(s);
+  std::string lower = text::LowerASCII(s);
   for (const char* w : kWords)
     if (lower == w) return true;
   char first = s[0];

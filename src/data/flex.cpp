@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "cli/command.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "jsonv/json.h"
 
 namespace data {
@@ -65,7 +65,7 @@ tl::expected<void, std::string> FlexInt::UnmarshalJSON(std::string_view raw) {
     value = 0;
     return {};
   }
-  if (auto i = config::detail::ParseWholeInt(s)) {
+  if (auto i = text::ParseWholeInt(s)) {
     value = *i;
     return {};
   }

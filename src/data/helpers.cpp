@@ -6,17 +6,10 @@
 
 #include "config/config.h"
 #include "params/text.h"
+#include "text/text_util.h"
 
 namespace data {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -26,7 +19,7 @@ std::pair<std::string, std::string> ZoneProjectFromCfg(const config::Config* cfg
 }
 
 bool ConfirmYes(std::string_view answer) {
-  std::string a = Lower(params::TrimSpace(answer));
+  std::string a = text::LowerASCII(params::TrimSpace(answer));
   return a == "y" || a == "yes";
 }
 
@@ -85,7 +78,7 @@ tl::expected<void, codes::CliError> AssertCrossRegionCopyAvailable() {
 
 tl::expected<void, codes::CliError> AssertCrossRegionCopyAvailable(const std::optional<std::string>& value) {
   if (!value) return {};
-  std::string v = Lower(*value);
+  std::string v = text::LowerASCII(*value);
   if (v == "0" || v == "no" || v == "off" || v == "false") {
     return tl::unexpected(codes::New(10610, codes::ErrorDetail("跨片区复制已被禁用")));
   }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "jsonv/json.h"
+#include "text/text_util.h"
 
 namespace data {
 namespace {
@@ -42,14 +43,6 @@ const std::array<MemberPtr, 78>& MemberPtrs() {
 }
 #undef VORN_RECORD_PTR
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 struct KeyIndex {
   std::unordered_map<std::string_view, size_t> exact;
   std::unordered_map<std::string, size_t> folded;
@@ -60,7 +53,7 @@ const KeyIndex& Index() {
     KeyIndex k;
     for (size_t i = 0; i < kFields.size(); ++i) {
       k.exact.emplace(kFields[i].key, i);
-      k.folded.emplace(Lower(kFields[i].key), i);
+      k.folded.emplace(text::LowerASCII(kFields[i].key), i);
     }
     return k;
   }();
@@ -120,7 +113,7 @@ tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryRecord&
       size_t i = 0;
       if (auto it = idx.exact.find(m.first); it != idx.exact.end()) {
         i = it->second;
-      } else if (auto f = idx.folded.find(Lower(m.first)); f != idx.folded.end()) {
+      } else if (auto f = idx.folded.find(text::LowerASCII(m.first)); f != idx.folded.end()) {
         i = f->second;
       } else {
         continue;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "data/helpers.h"
 #include "params/json_input.h"
 
@@ -19,7 +19,7 @@ std::optional<int64_t> ReadScalar(const jsonv::Value& v, CountText text_rule) {
     return static_cast<int64_t>(d);
   }
   if (v.is_string()) {
-    if (text_rule == CountText::Strict) return config::detail::ParseWholeInt(v.as_string());
+    if (text_rule == CountText::Strict) return text::ParseWholeInt(v.as_string());
     auto n = StringToInt(v.as_string());
     if (!n) return std::nullopt;
     return *n;

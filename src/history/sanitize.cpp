@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "jsonv/json.h"
+#include "text/text_util.h"
 
 namespace history {
 namespace {
@@ -16,14 +17,6 @@ constexpr std::array<std::string_view, 8> kSecretKeys = {
     "token", "password", "passwd", "secret", "api_key", "access_key", "refresh_token", "pat"};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::vector<std::string_view> Fields(std::string_view s) {
   std::vector<std::string_view> out;
@@ -62,7 +55,7 @@ bool MaskValue(jsonv::Value& v) {
 
 }  // namespace
 
-bool IsSensitiveFlag(std::string_view dashed_name) { return Contains(kSensitiveFlags, Lower(dashed_name)); }
+bool IsSensitiveFlag(std::string_view dashed_name) { return Contains(kSensitiveFlags, text::LowerASCII(dashed_name)); }
 
 std::string SanitizeCommand(std::string_view command) {
   const auto tokens = Fields(command);
@@ -84,7 +77,7 @@ std::string SanitizeCommand(std::string_view command) {
     }
     const size_t eq = tok.find('=');
     if (eq != std::string_view::npos && eq > 0 && IsSensitiveFlag(tok.substr(0, eq))) {
-      emit(Lower(tok.substr(0, eq)) + "=" + std::string(kMask));
+      emit(text::LowerASCII(tok.substr(0, eq)) + "=" + std::string(kMask));
       continue;
     }
     emit(tok);
@@ -93,7 +86,7 @@ std::string SanitizeCommand(std::string_view command) {
 }
 
 bool IsSensitiveCommand(std::string_view command) {
-  const std::string lower = Lower(command);
+  const std::string lower = text::LowerASCII(command);
   auto tokens = Fields(lower);
   if (!tokens.empty() && tokens.front() == "vorn") tokens.erase(tokens.begin());
   if (tokens.empty()) return false;
@@ -104,7 +97,7 @@ bool IsSensitiveCommand(std::string_view command) {
 }
 
 bool IsSecretJSONKey(std::string_view key) {
-  std::string k = Lower(key);
+  std::string k = text::LowerASCII(key);
   std::replace(k.begin(), k.end(), '-', '_');
   return Contains(kSecretKeys, k);
 }

@@ -15,35 +15,6 @@
 namespace params {
 namespace {
 
-// Length of the white-space character at the start of s, 0 when there is none.
-size_t SpaceAtStart(std::string_view s) {
-  if (s.empty()) return 0;
-  unsigned char c = static_cast<unsigned char>(s[0]);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  if (s.size() >= 2 && c == 0xC2) {
-    unsigned char d = static_cast<unsigned char>(s[1]);
-    if (d == 0x85 || d == 0xA0) return 2;
-    return 0;
-  }
-  if (s.size() < 3) return 0;
-  unsigned char b1 = static_cast<unsigned char>(s[1]);
-  unsigned char b2 = static_cast<unsigned char>(s[2]);
-  if (c == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
-  if (c == 0xE2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;
-  if (c == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
-  if (c == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
-  return 0;
-}
-
-// Length of the white-space character at the end of s, 0 when there is none.
-size_t SpaceAtEnd(std::string_view s) {
-  for (size_t len = 1; len <= 3 && len <= s.size(); ++len) {
-    std::string_view tail = s.substr(s.size() - len);
-    if (SpaceAtStart(tail) == len) return len;
-  }
-  return 0;
-}
-
 // Whole numbers within 2^53 as integers, others in the short form.
 std::string RequestFloatText(double d) {
   constexpr double kExact = 9007199254740992.0;  // 2^53
@@ -52,12 +23,6 @@ std::string RequestFloatText(double d) {
 }
 
 }  // namespace
-
-std::string_view TrimSpace(std::string_view s) {
-  while (size_t n = SpaceAtStart(s)) s.remove_prefix(n);
-  while (size_t n = SpaceAtEnd(s)) s.remove_suffix(n);
-  return s;
-}
 
 std::string TextForm(const jsonv::Value& v) {
   return output::DefaultText(v, &RequestFloatText);

@@ -4,14 +4,13 @@
 #include <string_view>
 
 #include "jsonv/value.h"
+#include "text/text_util.h"
 
 namespace params {
 
-// The text without the white space at both ends: ASCII blanks, tabs, line
-// breaks, vertical tab and form feed, and the Unicode space characters
-// (U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F,
-// U+3000). A byte-order mark is not white space.
-std::string_view TrimSpace(std::string_view s);
+// The text without the white space at both ends (see text::TrimSpace); a
+// byte-order mark is not white space.
+using text::TrimSpace;
 
 // The plain text form of a value as it is put into a request or shown:
 // a text as it is (bare, also inside lists and objects), null as "<nil>",

@@ -4,13 +4,13 @@
 
 #include "client/client.h"
 #include "cli/command.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "project/decode.h"
 
 namespace project {
 
 std::optional<int64_t> ParseDecimalInt(std::string_view text) {
-  auto v = config::detail::ParseWholeInt(text);
+  auto v = text::ParseWholeInt(text);
   if (!v) return std::nullopt;
   return static_cast<int64_t>(*v);
 }

@@ -5,7 +5,7 @@
 #include "auth/regions_api.h"
 #include "cli/command.h"
 #include "client/client.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "project/decode.h"
 
 namespace project {
@@ -25,7 +25,7 @@ d::Status DecodeBillingRecord(const jsonv::Object& o, BillingRecord& r) {
   return d::Nested(o, "createByUser", r.CreateByUser, DecodeUserInfo);
 }
 
-std::string Trimmed(std::string_view s) { return std::string(config::detail::TrimSpace(s)); }
+std::string Trimmed(std::string_view s) { return std::string(text::TrimSpace(s)); }
 
 }  // namespace
 
@@ -107,11 +107,11 @@ std::vector<BillingListItem> BuildBillingListItems(const std::vector<BillingReco
 }
 
 std::vector<BillingListItem> FilterBillingByName(std::vector<BillingListItem> rows, std::string_view keyword) {
-  const std::string key = auth::LowerUnicode(config::detail::TrimSpace(keyword));
+  const std::string key = text::LowerUnicode(text::TrimSpace(keyword));
   if (key.empty()) return rows;
   std::vector<BillingListItem> out;
   for (auto& r : rows) {
-    if (auth::LowerUnicode(r.BillingGroup).find(key) != std::string::npos) out.push_back(std::move(r));
+    if (text::LowerUnicode(r.BillingGroup).find(key) != std::string::npos) out.push_back(std::move(r));
   }
   return out;
 }

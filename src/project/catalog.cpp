@@ -4,7 +4,7 @@
 
 #include "auth/regions_api.h"
 #include "client/client.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "project/decode.h"
 
 namespace project {
@@ -84,7 +84,7 @@ tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Cl
 }
 
 std::string NormalizeCatalogKey(std::string_view text) {
-  std::string key = auth::LowerUnicode(config::detail::TrimSpace(text));
+  std::string key = text::LowerUnicode(text::TrimSpace(text));
   for (char& ch : key) {
     if (ch == ' ' || ch == '-') ch = '_';
   }
@@ -99,7 +99,7 @@ std::vector<std::string> SplitPieces(std::string_view value) {
   size_t start = 0;
   while (true) {
     size_t bar = value.find('|', start);
-    out.emplace_back(config::detail::TrimSpace(value.substr(start, bar == std::string_view::npos ? bar : bar - start)));
+    out.emplace_back(text::TrimSpace(value.substr(start, bar == std::string_view::npos ? bar : bar - start)));
     if (bar == std::string_view::npos) break;
     start = bar + 1;
   }

@@ -6,14 +6,14 @@
 
 #include "cli/command.h"
 #include "client/client.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "project/switch.h"
 
 namespace project {
 
 namespace {
 
-std::string Trimmed(std::string_view s) { return std::string(config::detail::TrimSpace(s)); }
+std::string Trimmed(std::string_view s) { return std::string(text::TrimSpace(s)); }
 
 codes::CliError Refused(int code, std::string error, const char* key, const std::string& value) {
   jsonv::Object details;

@@ -4,7 +4,7 @@
 
 #include "build_config.h"
 #include "config/config.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 
 namespace terminal {
 namespace {
@@ -27,7 +27,7 @@ const std::string& RuzivarTestURL() {
 }
 
 std::string DeriveRuzivarBaseURL(std::string_view base_url) {
-  std::string lower(config::detail::TrimSpace(base_url));
+  std::string lower(text::TrimSpace(base_url));
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   });
@@ -36,13 +36,13 @@ std::string DeriveRuzivarBaseURL(std::string_view base_url) {
 
 std::string ResolveRuzivarBaseURL(const config::Config* cfg) {
   if (cfg == nullptr) return RuzivarReleaseURL();
-  std::string_view set = config::detail::TrimSpace(cfg->RuzivarBaseURL);
+  std::string_view set = text::TrimSpace(cfg->RuzivarBaseURL);
   if (!set.empty()) return std::string(TrimTrailingSlashes(set));
   return DeriveRuzivarBaseURL(cfg->BaseURL);
 }
 
 bool IsDerivedRuzivarBaseURL(std::string_view u) {
-  std::string_view v = TrimTrailingSlashes(config::detail::TrimSpace(u));
+  std::string_view v = TrimTrailingSlashes(text::TrimSpace(u));
   return v == RuzivarTestURL() || v == RuzivarReleaseURL();
 }
 

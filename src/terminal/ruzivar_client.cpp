@@ -1,6 +1,6 @@
 #include "terminal/ruzivar_client.h"
 
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "jsonv/json.h"
 #include "output/text_form.h"
 #include "terminal/ruzivar_http.h"
@@ -8,7 +8,7 @@
 namespace terminal {
 namespace {
 
-using config::detail::TrimSpace;
+using text::TrimSpace;
 
 constexpr std::string_view kDefaultZone = "yq";
 

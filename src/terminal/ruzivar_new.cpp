@@ -1,7 +1,7 @@
 // Making the assistant client from the configuration.
 #include "auth/login_info.h"
 #include "config/config.h"
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "terminal/ruzivar_base.h"
 #include "terminal/ruzivar_client.h"
 
@@ -9,7 +9,7 @@ namespace terminal {
 
 RuzivarClient NewRuzivarClient(const config::Config* cfg) {
   RuzivarClient rc;
-  std::string_view app = cfg != nullptr ? config::detail::TrimSpace(cfg->ClientApp) : std::string_view();
+  std::string_view app = cfg != nullptr ? text::TrimSpace(cfg->ClientApp) : std::string_view();
   rc.ClientApp = app.empty() ? std::string(kDefaultClientApp) : std::string(app);
   rc.BaseURL = ResolveRuzivarBaseURL(cfg);
   return rc;

@@ -2,14 +2,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "config/text_util.h"
+#include "text/text_util.h"
 #include "output/text_form.h"
 #include "terminal/ruzivar_client.h"
 
 namespace terminal {
 namespace {
 
-using config::detail::TrimSpace;
+using text::TrimSpace;
 
 std::string WholeNumber(double d) {
   char buf[400];

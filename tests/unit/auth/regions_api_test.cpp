@@ -48,12 +48,6 @@ TEST(MatchRegionInput, Table) {
   EXPECT_EQ(auth::MatchRegionInput("guizhou", unnamed, "zh"), "gz");
 }
 
-TEST(LowerUnicode, NonAscii) {
-  EXPECT_EQ(auth::LowerUnicode("ÄBC-Ω"), "äbc-ω");
-  EXPECT_EQ(auth::LowerUnicode("北京"), "北京");
-  EXPECT_EQ(auth::LowerUnicode(std::string("A\xff" "B")), std::string("a\xff" "b"));
-}
-
 TEST(DecodeRegionDict, Table) {
   struct Case {
     const char* data;

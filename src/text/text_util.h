@@ -1,16 +1,24 @@
 #pragma once
-// Small text helpers shared inside the configuration package.
+// Small text helpers every library shares: trimming, case and whole numbers
+// read the same way wherever outside text comes in.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace config::detail {
+namespace text {
 
 // Trims white space at both ends: ASCII blanks and the Unicode space
 // characters (U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
 // U+205F, U+3000), so a full-width blank typed with a Chinese name goes too.
 std::string_view TrimSpace(std::string_view s);
+
+// A-Z become a-z; every other byte stays.
+std::string LowerASCII(std::string_view s);
+
+// Lower-cases every character (not only ASCII); bytes that are not valid
+// UTF-8 are kept as they are.
+std::string LowerUnicode(std::string_view s);
 
 // The words a boolean setting accepts from text: 1, t, T, TRUE, true, True and
 // 0, f, F, FALSE, false, False.
@@ -24,4 +32,4 @@ std::optional<long long> ParseLeadingInt(std::string_view s);
 // The whole text as a decimal integer with optional sign (no other characters).
 std::optional<long long> ParseWholeInt(std::string_view s);
 
-}  // namespace config::detail
+}  // namespace text

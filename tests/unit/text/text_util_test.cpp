@@ -1,0 +1,34 @@
+#include "text/text_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(LowerUnicode, NonAscii) {
+  EXPECT_EQ(text::LowerUnicode("ÄBC-Ω"), "äbc-ω");
+  EXPECT_EQ(text::LowerUnicode("北京"), "北京");
+  EXPECT_EQ(text::LowerUnicode(std::string("A\xff" "B")), std::string("a\xff" "b"));
+}
+
+TEST(LowerASCII, OnlyAsciiLettersChange) {
+  EXPECT_EQ(text::LowerASCII("GET Http://Host"), "get http://host");
+  EXPECT_EQ(text::LowerASCII("ÄB"), "Äb");
+}
+
+TEST(TrimSpace, UnicodeBlanksByTheirExactBytes) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"\xE3\x80\x80name\xC2\xA0", "name"},          // U+3000 and U+00A0
+      {"\xE1\x9A\x80x\xE2\x81\x9F", "x"},            // U+1680 and U+205F
+      {"\xE3\xC0\x80x", "\xE3\xC0\x80x"},            // not UTF-8: kept
+      {"x\xE1\xDA\x80", "x\xE1\xDA\x80"},            // not UTF-8: kept
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},            // U+200B is not a blank
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::TrimSpace(c.in), c.want);
+}
+
+}  // namespace
