@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "text/text_util.h"
+#include "timefmt/timefmt.h"
 
 namespace auth {
 namespace {
@@ -17,32 +18,6 @@ std::optional<long long> WholeNumber(const jsonv::Value& v) {
   const double d = v.as_double();
   if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return std::nullopt;
   return static_cast<long long>(d);
-}
-
-std::string FormatUTC(long long secs) {
-  std::time_t t = static_cast<std::time_t>(secs);
-  std::tm tm{};
-  if (gmtime_r(&t, &tm) == nullptr) return "";
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
-bool Digits(std::string_view s, size_t pos, size_t n, int& out) {
-  if (pos + n > s.size()) return false;
-  out = 0;
-  for (size_t i = pos; i < pos + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysIn(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
 }  // namespace
@@ -69,17 +44,17 @@ std::string ToRFC3339IfPending(std::string_view text) {
   // fraction of a second may follow (it is dropped).
   int y, mo, d, h, mi, se;
   size_t p = 0;
-  if (!Digits(text, 0, 4, y) || text.size() < 5 || text[4] != '-' || !Digits(text, 5, 2, mo) || text.size() < 8 ||
-      text[7] != '-' || !Digits(text, 8, 2, d) || text.size() < 11 || text[10] != ' ') {
+  if (!timefmt::Digits(text, 0, 4, y) || text.size() < 5 || text[4] != '-' || !timefmt::Digits(text, 5, 2, mo) || text.size() < 8 ||
+      text[7] != '-' || !timefmt::Digits(text, 8, 2, d) || text.size() < 11 || text[10] != ' ') {
     return "";
   }
   p = 11;
   size_t hour_len = (p + 1 < text.size() && text[p + 1] >= '0' && text[p + 1] <= '9') ? 2 : 1;
-  if (!Digits(text, p, hour_len, h)) return "";
+  if (!timefmt::Digits(text, p, hour_len, h)) return "";
   p += hour_len;
-  if (p >= text.size() || text[p] != ':' || !Digits(text, p + 1, 2, mi)) return "";
+  if (p >= text.size() || text[p] != ':' || !timefmt::Digits(text, p + 1, 2, mi)) return "";
   p += 3;
-  if (p >= text.size() || text[p] != ':' || !Digits(text, p + 1, 2, se)) return "";
+  if (p >= text.size() || text[p] != ':' || !timefmt::Digits(text, p + 1, 2, se)) return "";
   p += 3;
   if (p < text.size()) {
     if (text[p] != '.' && text[p] != ',') return "";
@@ -87,7 +62,7 @@ std::string ToRFC3339IfPending(std::string_view text) {
     while (q < text.size() && text[q] >= '0' && text[q] <= '9') ++q;
     if (q == p + 1 || q != text.size()) return "";
   }
-  if (mo < 1 || mo > 12 || d < 1 || d > DaysIn(y, mo) || h > 23 || mi > 59 || se > 59) return "";
+  if (mo < 1 || mo > 12 || d < 1 || d > timefmt::DaysInMonth(y, mo) || h > 23 || mi > 59 || se > 59) return "";
   char buf[96];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", y, mo, d, h, mi, se);
   return buf;
@@ -111,7 +86,7 @@ std::string NormalizeExpiryValue(const jsonv::Value& v) {
   if (v.is_number()) {
     auto n = WholeNumber(v);
     if (!n || *n <= 0) return "";
-    return FormatUTC(*n);
+    return timefmt::FormatUTC(static_cast<std::time_t>(*n));
   }
   if (!v.is_string()) return "";
   std::string_view t = TrimSpace(v.as_string());

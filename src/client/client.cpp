@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "jsonv/json.h"
+#include "timefmt/timefmt.h"
 
 namespace client {
 namespace {
@@ -46,18 +47,7 @@ int ClampInt(int64_t v) {
 }  // namespace
 
 std::string DefaultRotatedExpiry(std::chrono::system_clock::time_point now) {
-  std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::hours(2));
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::string out = buf;
-  long off = tm.tm_gmtoff;
-  if (off == 0) return out + "Z";
-  char sign = off < 0 ? '-' : '+';
-  off = off < 0 ? -off : off;
-  std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", sign, off / 3600, (off % 3600) / 60);
-  return out + buf;
+  return timefmt::FormatLocal(std::chrono::system_clock::to_time_t(now + std::chrono::hours(2)));
 }
 
 Client::Client(Settings settings, std::shared_ptr<TokenSource> tokens)

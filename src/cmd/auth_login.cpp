@@ -21,6 +21,7 @@
 #include "output/table.h"
 #include "output/text_form.h"
 #include "platform/console.h"
+#include "timefmt/timefmt.h"
 
 namespace cmd {
 namespace {
@@ -35,15 +36,6 @@ constexpr const char* kUserIDHint =
 void Warn(const std::string& text) {
   std::cout.flush();
   std::fprintf(stderr, "warning: %s\n", text.c_str());
-}
-
-std::string LocalNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
 }
 
 std::string OutputLang(const config::Config& cfg) {
@@ -215,7 +207,7 @@ RunResult RunAuthLogin(Context& ctx, cli::Command& c, const std::vector<std::str
     }
   }
   cfg->Username = cfg->CurrentUser;
-  cfg->LoginTime = LocalNow();
+  cfg->LoginTime = timefmt::FormatLocalPlain(std::time(nullptr));
   // A login that cannot be written down is no login: the next command would
   // find the old session (or none).
   if (auto saved = config::Save(*cfg); !saved) {
@@ -231,7 +223,7 @@ RunResult RunAuthLogin(Context& ctx, cli::Command& c, const std::vector<std::str
   if (user_id.empty()) payload.set("user_id_hint", kUserIDHint);
   payload.set("token", auth::MaskPAT(pat, show, lang));
   payload.set("token_expires_at", TokenExpiresAtForOutput(*cfg));
-  payload.set("login_time", LocalNow());
+  payload.set("login_time", cfg->LoginTime);
   payload.set("current_region", cfg->CurrentRegion);
   jsonv::Array regions;
   for (const auto& r : cfg->AvailableRegions) regions.emplace_back(r);

@@ -19,6 +19,7 @@
 #include "output/table.h"
 #include "output/text_form.h"
 #include "params/command_input.h"
+#include "timefmt/timefmt.h"
 
 namespace cmd {
 namespace {
@@ -40,22 +41,6 @@ std::string OutputLang(const config::Config& cfg) {
 std::string LogoutMessage(bool logged_in, std::string_view lang) {
   if (logged_in) return lang == "zh" ? "退出登录成功" : "Logout successful";
   return lang == "zh" ? "当前未登录，无需退出" : "Not logged in; no logout needed";
-}
-
-// Now as RFC 3339 with the local offset ("Z" for UTC).
-std::string NowRFC3339() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::string out = buf;
-  long off = tm.tm_gmtoff;
-  if (off == 0) return out + "Z";
-  const char sign = off < 0 ? '-' : '+';
-  off = off < 0 ? -off : off;
-  std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", sign, off / 3600, (off % 3600) / 60);
-  return out + buf;
 }
 
 // Removes the history database file and its write-ahead companions. Only
@@ -198,7 +183,7 @@ RunResult RunAuthLogout(Context& ctx, cli::Command& c, const std::vector<std::st
   payload.set("logged_out_user", logged_in ? user : std::string());
   payload.set("purged", *purge);
   payload.set("cleared_context", jsonv::Value(std::move(cleared)));
-  payload.set("logout_time", NowRFC3339());
+  payload.set("logout_time", timefmt::FormatLocal(std::time(nullptr)));
   return output::Emit(jsonv::Value(std::move(payload)),
                       {output::WithOutput(OutputFormat(c, ctx)), output::WithLang(lang), output::WithExitCode(0),
                        output::WithMessage(message),

@@ -11,13 +11,13 @@
 #include "cmd/registry.h"
 #include "config/config.h"
 #include "config/regions.h"
-#include "history/timefmt.h"
 #include "jsonv/json.h"
 #include "output/emit.h"
 #include "output/table.h"
 #include "output/text_form.h"
 #include "params/command_input.h"
 #include "schema/schema.h"
+#include "timefmt/timefmt.h"
 
 namespace cmd {
 
@@ -146,7 +146,7 @@ RunResult RunRegionSwitch(Context& ctx, const std::string& input, const std::str
   data.set("current_region", name);
   data.set("previous_project", previous_project);
   data.set("current_project", cfg.CurrentProject);
-  data.set("switch_time", history::FormatLocal(std::time(nullptr)));
+  data.set("switch_time", timefmt::FormatLocal(std::time(nullptr)));
   return output::Emit(jsonv::Value(std::move(data)), {output::WithOutput(format), output::WithExitCode(0)});
 }
 

@@ -1,11 +1,11 @@
 #include "config/login_time.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
 #include "text/text_util.h"
 #include "config/token_bundle.h"
+#include "timefmt/timefmt.h"
 
 namespace config {
 namespace {
@@ -21,13 +21,8 @@ std::string NormalizeLoginTime(std::string_view text) {
   auto parsed = ParseExpiryTime(t);
   if (!parsed || HasLocalShape(t)) return std::string(t);
   auto secs = std::chrono::floor<std::chrono::seconds>(*parsed).time_since_epoch().count();
-  std::time_t tt = static_cast<std::time_t>(secs);
-  std::tm tm{};
-  if (localtime_r(&tt, &tm) == nullptr) return std::string(t);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
+  std::string local = timefmt::FormatLocalPlain(static_cast<std::time_t>(secs));
+  return local.empty() ? std::string(t) : local;
 }
 
 }  // namespace config

@@ -1,8 +1,8 @@
 #include "history/query.h"
+#include "timefmt/timefmt.h"
 
 #include <utility>
 
-#include "history/timefmt.h"
 
 namespace history {
 namespace {
@@ -23,7 +23,7 @@ tl::expected<void, codes::CliError> ValidateListQuery(const ListQuery& q) {
 }
 
 std::string NormalizeSince(const std::string& since) {
-  if (auto local = RFC3339ToLocal(since)) return *local;
+  if (auto local = timefmt::RFC3339ToLocal(since)) return *local;
   return since;
 }
 

@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <ctime>
 #include <utility>
 
 #include "history/fsutil.h"
 #include "history/sanitize.h"
 #include "history/sqlite_util.h"
+#include "timefmt/timefmt.h"
 
 namespace history {
 namespace {
@@ -240,5 +242,7 @@ tl::expected<Record, Error> Store::Get(const std::string& request_id) {
   if (!r) return tl::unexpected(Wrap("history: get error: ", r.error()));
   return std::move(*r);
 }
+
+std::string LocalTimestamp() { return timefmt::FormatLocal(std::time(nullptr)); }
 
 }  // namespace history

@@ -8,6 +8,7 @@
 #include "client/client.h"
 #include "text/text_util.h"
 #include "project/switch.h"
+#include "timefmt/timefmt.h"
 
 namespace project {
 
@@ -191,43 +192,12 @@ codes::CliError CreatedButFailed(const std::string& code, const std::string& err
   return codes::New(40201, std::move(details));
 }
 
-namespace {
-
-bool Digits(std::string_view s, size_t from, size_t n, int& out) {
-  out = 0;
-  for (size_t i = from; i < from + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-int DaysIn(int year, int month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : days[month - 1];
-}
-
-}  // namespace
-
 std::string NormalizeProjectCreateTime(std::string_view text) {
   const std::string t = Trimmed(text);
-  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':') return t;
-  int year, month, day, hour, minute, second;
-  if (!Digits(t, 0, 4, year) || !Digits(t, 5, 2, month) || !Digits(t, 8, 2, day) || !Digits(t, 11, 2, hour) ||
-      !Digits(t, 14, 2, minute) || !Digits(t, 17, 2, second)) {
-    return t;
-  }
-  if (month < 1 || month > 12 || day < 1 || day > DaysIn(year, month) || hour > 23 || minute > 59 || second > 59) {
-    return t;
-  }
+  size_t pos = 0;
   std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
+  if (!timefmt::ReadDateTime(t, pos, ' ', tm) || pos != t.size()) return t;
+  const int year = tm.tm_year + 1900;
   tm.tm_isdst = -1;
   std::time_t secs = std::mktime(&tm);
   if (secs == static_cast<std::time_t>(-1) && !(year == 1969 || year == 1970)) return t;

@@ -5,8 +5,8 @@
 
 #include "cli/command.h"
 #include "config/config.h"
-#include "history/timefmt.h"
 #include "project/detail.h"
+#include "timefmt/timefmt.h"
 
 namespace project {
 
@@ -98,12 +98,7 @@ bool ApplyProjectSwitch(config::Config& cfg, const std::string& code) {
 }
 
 std::string SwitchTime(std::chrono::system_clock::time_point t) {
-  std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
+  return timefmt::FormatUTC(std::chrono::system_clock::to_time_t(t));
 }
 
 }  // namespace project
@@ -112,7 +107,7 @@ namespace project {
 
 std::string FormatSwitchTime(const std::string& text) {
   if (text.empty()) return text;
-  auto local = history::RFC3339ToLocal(text);
+  auto local = timefmt::RFC3339ToLocal(text);
   if (!local || local->size() < 19) return text;
   std::string out = local->substr(0, 19);
   out[10] = ' ';

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "history/query.h"
-#include "history/timefmt.h"
+#include "timefmt/timefmt.h"
 #include "jsonv/json.h"
 #include "temp_dir.h"
 
@@ -158,11 +158,13 @@ TEST_F(SinceTest, TimestampsMoveToLocalOffsetOtherTextStays) {
       {"2026-01-01", "2026-01-01"},
       {"2026-01-01T00:00:00", "2026-01-01T00:00:00"},
       {"2026-13-01T00:00:00Z", "2026-13-01T00:00:00Z"},
+      {"2025-02-29T00:00:00Z", "2025-02-29T00:00:00Z"},
+      {"2024-02-29T00:00:00Z", "2024-02-29T08:00:00+08:00"},
       {"yesterday", "yesterday"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(history::NormalizeSince(c.in), c.out) << c.in;
-  EXPECT_EQ(history::FormatLocal(0), "1970-01-01T08:00:00+08:00");
+  EXPECT_EQ(timefmt::FormatLocal(0), "1970-01-01T08:00:00+08:00");
 }
 
 TEST(FormatLocal, ZeroOffsetIsZ) {
@@ -170,7 +172,7 @@ TEST(FormatLocal, ZeroOffsetIsZ) {
   std::string old = tz ? tz : "";
   setenv("TZ", "UTC0", 1);
   tzset();
-  EXPECT_EQ(history::FormatLocal(86400), "1970-01-02T00:00:00Z");
+  EXPECT_EQ(timefmt::FormatLocal(86400), "1970-01-02T00:00:00Z");
   if (tz) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
   tzset();
 }
