@@ -130,6 +130,12 @@ std::string ReadStringFlag(const cli::Command& c, std::string_view name) {
   return f->string_value;
 }
 
+std::string AuthOutputLang(const config::Config& cfg) {
+  if (!cfg.Lang.empty()) return cfg.Lang;
+  if (!cfg.Language.empty()) return cfg.Language;
+  return "zh";
+}
+
 }  // namespace cmd
 
 VORN_REGISTER_COMMANDS(auth) {

@@ -8,12 +8,16 @@
 #include "cli/command.h"
 #include "cmd/command_util.h"
 #include "cmd/context.h"
+#include "config/config.h"
 
 namespace cmd {
 
 // The value of the command's text flag of that name; "" when the command has
 // no such flag or it is not a text flag.
 std::string ReadStringFlag(const cli::Command& c, std::string_view name);
+
+// The language of the login and logout output: lang, else language, else zh.
+std::string AuthOutputLang(const config::Config& cfg);
 
 // The run bodies of both forms of each command.
 RunResult RunAuthLogin(Context& ctx, cli::Command& c, const std::vector<std::string>& args);

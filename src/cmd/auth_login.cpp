@@ -33,17 +33,6 @@ constexpr const char* kStoreHint =
 constexpr const char* kUserIDHint =
     "Ruzivar 数字 user_id 未解析；请确认 getLoginInfo 返回 user.id 且 Pathmate get_user_id 可用";
 
-void Warn(const std::string& text) {
-  std::cout.flush();
-  std::fprintf(stderr, "warning: %s\n", text.c_str());
-}
-
-std::string OutputLang(const config::Config& cfg) {
-  if (!cfg.Lang.empty()) return cfg.Lang;
-  if (!cfg.Language.empty()) return cfg.Language;
-  return "zh";
-}
-
 // null when the token never expires; otherwise the stored expiry as local time.
 jsonv::Value TokenExpiresAtForOutput(const config::Config& cfg) {
   if (!cfg.TokenExpiresAt) return jsonv::Value();
@@ -215,7 +204,7 @@ RunResult RunAuthLogin(Context& ctx, cli::Command& c, const std::vector<std::str
   }
 
   const bool show = c.GetBool("show-secrets");
-  const std::string lang = OutputLang(*cfg);
+  const std::string lang = AuthOutputLang(*cfg);
   jsonv::Object payload = jsonv::Object::Map();
   payload.set("username", cfg->CurrentUser);
   const std::string user_id(TrimSpace(cfg->UserID));

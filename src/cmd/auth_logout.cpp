@@ -1,12 +1,6 @@
 // The run body of vorn auth logout / vorn logout.
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -15,56 +9,31 @@
 #include "config/config.h"
 #include "text/text_util.h"
 #include "config/token_store.h"
+#include "history/fsutil.h"
 #include "output/emit.h"
 #include "output/table.h"
 #include "output/text_form.h"
 #include "params/command_input.h"
+#include "params/merge_error.h"
 #include "timefmt/timefmt.h"
 
 namespace cmd {
 namespace {
-
-constexpr const char* kJSONHint =
-    "check the --json input format; supports inline JSON, @file, - (stdin), or the VORN_JSON_PARAM env var";
-
-void Warn(const std::string& text) {
-  std::cout.flush();
-  std::fprintf(stderr, "warning: %s\n", text.c_str());
-}
-
-std::string OutputLang(const config::Config& cfg) {
-  if (!cfg.Lang.empty()) return cfg.Lang;
-  if (!cfg.Language.empty()) return cfg.Language;
-  return "zh";
-}
 
 std::string LogoutMessage(bool logged_in, std::string_view lang) {
   if (logged_in) return lang == "zh" ? "退出登录成功" : "Logout successful";
   return lang == "zh" ? "当前未登录，无需退出" : "Not logged in; no logout needed";
 }
 
-// Removes the history database file and its write-ahead companions. Only
-// regular files go: a folder or anything else of that name is left alone.
+// Removes the history database files; each one left behind is a warning.
 void RemoveHistoryDatabase() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') {
     Warn("failed to remove history: home folder unknown; nothing removed");
     return;
   }
-  const std::string db = config::HistoryDBPath();
-  for (const std::string& path : {db, db + "-wal", db + "-shm"}) {
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) Warn("failed to remove history: stat " + path + ": " + std::strerror(errno));
-      continue;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      Warn("failed to remove history: " + path + " is not a regular file; left in place");
-      continue;
-    }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      Warn("failed to remove history: remove " + path + ": " + std::strerror(errno));
-    }
+  for (const std::string& failure : history::RemoveDBFiles(config::HistoryDBPath())) {
+    Warn("failed to remove history: " + failure);
   }
 }
 
@@ -107,18 +76,12 @@ tl::expected<bool, codes::Error> ResolveLogoutParams(const cli::Command& c) {
   params::FlagValues values = jsonv::Object::Map();
   if (c.Changed("purge")) values.set("purge", c.GetBool("purge"));
   auto merged = params::MergeJSONInput(params::JSONFlagText(c), values);
-  if (!merged) {
-    jsonv::Object d = jsonv::Object::Map();
-    d.set("error", "failed to parse JSON input: " + merged.error());
-    d.set("hint", kJSONHint);
-    return tl::unexpected(codes::Error(codes::New(60101, jsonv::Value(std::move(d)))));
-  }
+  if (!merged) return tl::unexpected(codes::Error(params::MergeFailure(60101, merged.error(), params::Wording::English)));
   const jsonv::Value* v = merged->find("purge");
   if (v == nullptr) return false;
   if (v->is_bool()) return v->as_bool();
   if (v->is_string()) {
-    std::string t(text::TrimSpace(v->as_string()));
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    const std::string t = text::LowerASCII(text::TrimSpace(v->as_string()));
     if (t == "true") return true;
     if (t == "false") return false;
   }
@@ -128,7 +91,7 @@ tl::expected<bool, codes::Error> ResolveLogoutParams(const cli::Command& c) {
 RunResult RunAuthLogout(Context& ctx, cli::Command& c, const std::vector<std::string>&) {
   if (HandleSchemaOrDescribe(c, "auth logout")) return {};
   config::Config* cfg = ctx.config.get();
-  const std::string lang = OutputLang(*cfg);
+  const std::string lang = AuthOutputLang(*cfg);
   auto purge = ResolveLogoutParams(c);
   if (!purge) return tl::unexpected(purge.error());
 

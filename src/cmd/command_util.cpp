@@ -49,6 +49,11 @@ std::string OutputFormat(const cli::Command& command, const Context& ctx) {
   return ResolveOutputFormat(&command, ctx.config.get());
 }
 
+void Warn(const std::string& text) {
+  std::cout.flush();
+  std::fprintf(stderr, "warning: %s\n", text.c_str());
+}
+
 codes::Error Fail(int code, const std::string& error) { return codes::New(code, codes::ErrorDetail(error)); }
 
 cli::ArgsCheck SchemaAwareExactArgs(int n) {

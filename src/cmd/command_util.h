@@ -33,6 +33,10 @@ bool HandleSchemaOrDescribe(const cli::Command& command, std::string_view key);
 // The output format of a command body.
 std::string OutputFormat(const cli::Command& command, const Context& ctx);
 
+// One "warning: <text>" line on standard error, after what standard output
+// holds so far.
+void Warn(const std::string& text);
+
 // A CLI error with one "error" detail.
 codes::Error Fail(int code, const std::string& error);
 

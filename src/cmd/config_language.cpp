@@ -11,13 +11,11 @@
 #include "output/table.h"
 #include "output/text_form.h"
 #include "params/json_input.h"
+#include "params/merge_error.h"
 #include "schema/schema.h"
 
 namespace cmd {
 namespace {
-
-constexpr const char* kJSONHint =
-    "check the --json input format; supports inline JSON, @file, - (stdin), or the VORN_JSON_PARAM env var";
 
 std::string InForce(const config::Config& cfg) {
   if (!cfg.Language.empty()) return cfg.Language;
@@ -80,12 +78,7 @@ tl::expected<std::optional<std::string>, codes::Error> ResolveConfigLanguage(con
   params::FlagValues flags;
   flags.set("language", positional);
   auto merged = params::MergeJSONInput(command.GetString("json"), flags);
-  if (!merged) {
-    jsonv::Object details = jsonv::Object::Record();
-    details.set("error", "failed to parse JSON input: " + merged.error());
-    details.set("hint", kJSONHint);
-    return tl::unexpected(codes::Error(codes::New(2, jsonv::Value(std::move(details)))));
-  }
+  if (!merged) return tl::unexpected(codes::Error(params::MergeFailure(2, merged.error(), params::Wording::English)));
   const jsonv::Value* lang = merged->find("language");
   if (lang == nullptr || lang->is_null()) return std::optional<std::string>();
   if (!lang->is_string()) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cmd/command_util.h"
 #include "cmd/context.h"
 #include "codes/cli_error.h"
 #include "config/config.h"
@@ -62,8 +63,7 @@ void RecordRun(cli::Command* ran, cli::Command* executed, const std::vector<std:
   history::RunRecord run = DescribeRun(ran, executed, args, result);
   if (!history::ShouldRecord(run)) return;
   if (auto warning = history::RecordRun(config::HistoryDBPath(), run, output::NewRequestID())) {
-    std::fprintf(stderr, "warning: %s\n", warning->c_str());
-    std::fflush(stderr);
+    Warn(*warning);
   }
 }
 

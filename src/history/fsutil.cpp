@@ -50,4 +50,21 @@ FsError PrepareDBFile(const std::string& path) {
   return {};
 }
 
+std::vector<std::string> RemoveDBFiles(const std::string& db) {
+  std::vector<std::string> failures;
+  for (const std::string& path : {db, db + "-wal", db + "-shm"}) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) failures.push_back(SysErr("stat", path, errno));
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      failures.push_back(path + " is not a regular file; left in place");
+      continue;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) failures.push_back(SysErr("remove", path, errno));
+  }
+  return failures;
+}
+
 }  // namespace history
