@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "config/regions.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "terminal/ruzivar_client.h"
 
 namespace auth {
@@ -72,12 +73,15 @@ tl::expected<LoginInfo, std::string> DecodeLoginInfo(const jsonv::Value& data) {
     for (const auto& z : (*zones)->as_array()) {
       auto t = Text(&z, "visibleZones");
       if (!t) return tl::unexpected(t.error());
+      // A zone code is saved and becomes the X-Zone header: one holding a
+      // control character is refused.
+      if (text::HasControl(*t)) continue;
       info.VisibleZones.push_back(*t);
     }
   }
   info.Username = std::string(TrimSpace(*name_text));
   info.UserHashID = std::string(TrimSpace(*id_text));
-  info.DefaultZone = std::string(TrimSpace(*zone));
+  info.DefaultZone = text::HasControl(TrimSpace(*zone)) ? std::string() : std::string(TrimSpace(*zone));
   info.DefaultLang = std::string(TrimSpace(*lang));
   return info;
 }

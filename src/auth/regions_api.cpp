@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace auth {
 
@@ -81,6 +82,9 @@ tl::expected<std::vector<config::RegionRecord>, std::string> DecodeRegionDict(co
     if (!enabled) continue;
     std::string zone = value.empty() ? code : value;
     if (zone.empty()) continue;
+    // Zone codes and names are saved and become the X-Zone header; one with a
+    // control character is refused like an entry without a zone.
+    if (text::HasControl(zone) || text::HasControl(name)) continue;
     out.push_back(config::RegionRecord{zone, name, "", ""});
   }
   return out;
@@ -174,6 +178,13 @@ tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Cl
   if (!resp->Data) return DefaultProject{};
   auto page = DecodeProjectPage(*resp->Data);
   if (!page) return tl::unexpected(DecodeFailure("unmarshal user page projects", page.error()));
+  // The code becomes the current project and goes into request headers; the
+  // zone names the current region. Neither may hold a control character.
+  for (const auto& [what, value] : {std::pair{"project code", &page->code}, std::pair{"project zone", &page->zone}}) {
+    if (text::HasControl(*value)) {
+      return tl::unexpected(codes::New(99999, codes::ErrorDetail(text::ControlRefusal(what, *value))));
+    }
+  }
   return std::move(*page);
 }
 

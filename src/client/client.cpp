@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "jsonv/json.h"
+#include "output/width.h"
+#include "text/untrusted.h"
 #include "timefmt/timefmt.h"
 
 namespace client {
@@ -60,7 +62,12 @@ Client::Client(Settings settings, std::shared_ptr<TokenSource> tokens)
 
 Session Client::CurrentSession() const { return settings_.session ? settings_.session() : Session{}; }
 
-std::ostream& Client::Debug() const { return settings_.debug_stream ? *settings_.debug_stream : std::cerr; }
+// Trace lines quote the server's answers and the configured URL: each is
+// cleaned into one line, with any password in a URL masked.
+void Client::Trace(const std::string& line) const {
+  std::ostream& out = settings_.debug_stream ? *settings_.debug_stream : std::cerr;
+  out << output::SanitizeText(text::MaskURLUserInfo(line), output::Keep::Line) << "\n";
+}
 
 void Client::SetHeader(Headers& h, std::string_view name, std::string value) {
   for (auto it = h.begin(); it != h.end();) {
@@ -150,23 +157,25 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
     http.headers.emplace_back("Content-Type", "application/json");
   }
   InjectHeaders(http.headers, req, session);
-  if (debug) Debug() << "[debug] request " << method << " " << RedactSensitiveQuery(url) << "\n";
+  if (debug) Trace("[debug] request " + std::string(method) + " " + RedactSensitiveQuery(url));
 
   const auto start = Clock::now();
   auto elapsed = [&] { return FormatDuration(Clock::now() - start); };
   auto sent = transport_->Send(http);
   if (!sent) {
     const TransportError& te = sent.error();
+    // Transport errors name the URL, which may carry the user's credentials.
+    const std::string message = text::MaskURLUserInfo(te.message);
     switch (te.kind) {
       case TransportError::Kind::Create:
-        return tl::unexpected(SystemError("create request: " + te.message));
+        return tl::unexpected(SystemError("create request: " + message));
       case TransportError::Kind::Network:
-        if (debug) Debug() << "[debug] network error: " << te.message << " (elapsed=" << elapsed() << ")\n";
-        return tl::unexpected(codes::NewFromEntry(codes::MapHTTP(0), codes::ErrorDetail(te.message)));
+        if (debug) Trace("[debug] network error: " + message + " (elapsed=" + elapsed() + ")");
+        return tl::unexpected(codes::NewFromEntry(codes::MapHTTP(0), codes::ErrorDetail(message)));
       case TransportError::Kind::Read: {
-        std::string text = "read response body: " + te.message;
-        if (debug) Debug() << "[debug] parse error: " << text << " (elapsed=" << elapsed() << ")\n";
-        return tl::unexpected(SystemError("parse response: " + text));
+        std::string reason = "read response body: " + message;
+        if (debug) Trace("[debug] parse error: " + reason + " (elapsed=" + elapsed() + ")");
+        return tl::unexpected(SystemError("parse response: " + reason));
       }
     }
   }
@@ -175,23 +184,24 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   resp.RawHeaders = std::move(sent->headers);
   resp.RawBody = std::move(sent->body);
   if (auto ok = DecodeEnvelope(resp.RawBody, resp); !ok) {
-    std::string text = "unmarshal response JSON: " + ok.error() + " (body: " + resp.RawBody + ")";
-    if (debug) Debug() << "[debug] parse error: " << text << " (elapsed=" << elapsed() << ")\n";
-    return tl::unexpected(SystemError("parse response: " + text));
+    std::string reason = "unmarshal response JSON: " + text::CapQuoted(ok.error()) +
+                         " (body: " + text::CapQuoted(resp.RawBody) + ")";
+    if (debug) Trace("[debug] parse error: " + reason + " (elapsed=" + elapsed() + ")");
+    return tl::unexpected(SystemError("parse response: " + reason));
   }
   if (debug) {
-    Debug() << "[debug] response http=" << resp.Status << " code=" << resp.Code << " msg=" << resp.Msg
-            << " (elapsed=" << elapsed() << ")\n";
+    Trace("[debug] response http=" + std::to_string(resp.Status) + " code=" + std::to_string(resp.Code) +
+          " msg=" + text::CapQuoted(resp.Msg) + " (elapsed=" + elapsed() + ")");
   }
   // Only the platform's own answers may hand over a token.
   if (OriginOf(sent->url) == transport_->origin()) RefreshToken(resp);
 
   if (resp.Status < 200 || resp.Status > 299) {
-    std::string msg = ResolveMessage(resp, session.lang);
+    std::string msg = text::CapQuoted(ResolveMessage(resp, session.lang));
     return tl::unexpected(codes::NewFromEntry(codes::MapHTTP(resp.Status), HTTPDetails(resp.Status, resp.Code, msg)));
   }
   if (resp.Code == 0 || req.skip_code_check) return resp;
-  std::string msg = ResolveMessage(resp, session.lang);
+  std::string msg = text::CapQuoted(ResolveMessage(resp, session.lang));
   return tl::unexpected(
       codes::NewFromEntry(codes::MapAPI(ClampInt(resp.Code), ctx.module), APIDetails(resp.Code, msg)));
 }

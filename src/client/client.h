@@ -136,7 +136,8 @@ class Client {
   void InjectHeaders(Headers& h, const Request& req, const Session& s);
   void RefreshToken(const Response& resp);
   Session CurrentSession() const;
-  std::ostream& Debug() const;
+  // One --debug line on the debug stream, made safe to show (see Trace in client.cpp).
+  void Trace(const std::string& line) const;
 
   Settings settings_;
   std::shared_ptr<TokenSource> tokens_;

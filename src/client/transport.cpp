@@ -2,6 +2,7 @@
 
 #include "platform/libcurl.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 #include <algorithm>
 #include <array>
@@ -278,6 +279,12 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
   }
   if (OriginOf(req.url).empty()) {
     return tl::unexpected(TransportError{Kind::Create, "parse \"" + req.url + "\": invalid URL"});
+  }
+  // A value from the configuration or the server must not split the request.
+  for (const auto& [name, value] : req.headers) {
+    if (!text::IsHeaderValueSafe(value)) {
+      return tl::unexpected(TransportError{Kind::Create, "invalid header field value for \"" + name + "\""});
+    }
   }
   using Clock = std::chrono::steady_clock;
   const bool limited = req.timeout.count() > 0;

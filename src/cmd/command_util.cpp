@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cmd/root.h"
+#include "output/width.h"
 #include "schema/handle.h"
 
 namespace cmd {
@@ -51,7 +52,7 @@ std::string OutputFormat(const cli::Command& command, const Context& ctx) {
 
 void Warn(const std::string& text) {
   std::cout.flush();
-  std::fprintf(stderr, "warning: %s\n", text.c_str());
+  std::fprintf(stderr, "warning: %s\n", output::SanitizeText(text, output::Keep::Line).c_str());
 }
 
 codes::Error Fail(int code, const std::string& error) { return codes::New(code, codes::ErrorDetail(error)); }

@@ -7,6 +7,7 @@
 #include "output/emit.h"
 #include "output/table.h"
 #include "output/text_form.h"
+#include "output/width.h"
 #include "params/accessors.h"
 #include "params/command_input.h"
 #include "project/billing.h"
@@ -35,7 +36,7 @@ output::EmitResult RenderProjectListTable(std::ostream& w, const jsonv::Value& p
     return {};
   }
   const jsonv::Object& m = payload.as_object();
-  w << "\nProject list (region " << NonEmptyText(m, "zone") << ", total " << IntMember(m, "total") << ")\n\n";
+  w << "\nProject list (region " << output::SanitizeText(NonEmptyText(m, "zone"), output::Keep::Line) << ", total " << IntMember(m, "total") << ")\n\n";
   if (projects->as_array().empty()) {
     w << "(no matching projects)\n";
   } else {

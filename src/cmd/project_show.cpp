@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "output/emit.h"
 #include "output/table.h"
+#include "output/width.h"
 #include "output/text_form.h"
 #include "project/billing.h"
 #include "project/detail.h"
@@ -64,7 +65,8 @@ RunResult RunProjectCurrent(Context& ctx, const cli::Command& c) {
   if (count) {
     failed = *count;
   } else if (ctx.debug) {
-    std::fprintf(stderr, "[debug] failed to fetch task statistics: %s\n", count.error().Text().c_str());
+    std::fprintf(stderr, "[debug] failed to fetch task statistics: %s\n",
+                 output::SanitizeText(count.error().Text(), output::Keep::Line).c_str());
   }
   return output::Emit(project::BuildProjectCurrentOutput(*detail, failed, cfg.Lang),
                       {output::WithOutput(OutputFormat(c, ctx)), output::WithExitCode(0),

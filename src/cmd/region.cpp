@@ -133,7 +133,7 @@ RunResult RunRegionSwitch(Context& ctx, const std::string& input, const std::str
     if (project) {
       cfg.CurrentProject = project->code;
     } else {
-      std::cerr << "warning: failed to auto-select default project: " << project.error().Error() << "\n";
+      Warn("failed to auto-select default project: " + project.error().Error());
     }
   }
 

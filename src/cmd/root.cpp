@@ -11,6 +11,7 @@
 #include "codes/cli_error.h"
 #include "config/config.h"
 #include "output/emit.h"
+#include "output/width.h"
 
 namespace cmd {
 
@@ -45,11 +46,13 @@ cli::Result PreRun(cli::Command& command, const std::vector<std::string>&) {
   return cli::Ok();
 }
 
+// The error lines carry the server's message and details: each is cleaned
+// into one safe line.
 void WriteErrorLines(const codes::CliError& err, const std::string& lang) {
-  std::fprintf(stderr, "Error: %s\n", err.LocalizedError(lang).c_str());
+  std::fprintf(stderr, "Error: %s\n", output::SanitizeText(err.LocalizedError(lang), output::Keep::Line).c_str());
   std::fprintf(stderr, "business_code: %d\n", err.CliCode());
   std::string hint = err.Hint(lang);
-  if (!hint.empty()) std::fprintf(stderr, "hint: %s\n", hint.c_str());
+  if (!hint.empty()) std::fprintf(stderr, "hint: %s\n", output::SanitizeText(hint, output::Keep::Line).c_str());
 }
 
 void EmitErrorEnvelope(const codes::CliError& err, const std::string& format, const std::string& lang) {
@@ -139,7 +142,8 @@ void Execute(int argc, char** argv) {
     }
     std::exit(err->ExitCode());
   }
-  std::fprintf(stderr, "Error: %s\n", e.message.c_str());
+  // Parser errors span lines (suggestions); a configuration error may quote the file.
+  std::fprintf(stderr, "Error: %s\n", output::SanitizeText(e.message, output::Keep::Lines).c_str());
   std::exit(1);
 }
 

@@ -8,13 +8,6 @@
 namespace data {
 namespace {
 
-output::TableFunc PrintLine(std::string text) {
-  return [text = std::move(text)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
-    w << text << "\n";
-    return {};
-  };
-}
-
 output::EmitResult EmitPath(const std::string& path, const std::string& format, std::ostream* writer,
                             int64_t exit_code = 0, const std::string& message = "",
                             const std::string& line = "") {
@@ -22,7 +15,7 @@ output::EmitResult EmitPath(const std::string& path, const std::string& format, 
   payload.set("path", path);
   std::vector<output::Option> opts = {output::WithOutput(format), output::WithExitCode(exit_code)};
   if (!message.empty()) opts.push_back(output::WithMessage(message));
-  opts.push_back(output::WithTable(PrintLine(line.empty() ? path : line)));
+  opts.push_back(output::WithTable(output::LineTable(line.empty() ? path : line)));
   if (writer) opts.push_back(output::WithWriter(*writer));
   return output::Emit(jsonv::Value(std::move(payload)), opts);
 }

@@ -104,7 +104,7 @@ const ViewLine kFileView[] = {
 constexpr std::string_view kColon = "：";  // full-width colon after every label
 
 void Line(std::ostream& w, std::string_view label, const std::string& value) {
-  w << label << kColon << output::SanitizeCellText(value) << "\n";
+  w << label << kColon << output::SanitizeText(value, output::Keep::Lines) << "\n";
 }
 
 std::string ReplaceCommas(const std::string& s) {
@@ -118,13 +118,6 @@ std::string ReplaceCommas(const std::string& s) {
     }
   }
   return out;
-}
-
-output::TableFunc PrintLine(std::string text) {
-  return [text = std::move(text)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
-    w << text << "\n";
-    return {};
-  };
 }
 
 }  // namespace
@@ -180,7 +173,7 @@ output::EmitResult RunInfo(config::Config* cfg, client::Client* http, const Info
   if (!*found) {
     opts.push_back(output::WithExitCode(5));
     opts.push_back(output::WithMessage("file or directory does not exist"));
-    opts.push_back(output::WithTable(PrintLine("No such file or directory")));
+    opts.push_back(output::WithTable(output::LineTable("No such file or directory")));
     return output::Emit(jsonv::Value(), opts);
   }
   jsonv::Value payload = (*found)->ToJSON();

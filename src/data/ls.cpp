@@ -82,7 +82,7 @@ output::TableFunc RenderDataLsTable(bool long_form) {
     if (!long_form) {
       for (const auto& it : items->as_array()) {
         if (!it.is_object()) continue;
-        std::string name = output::SanitizeCellText(Text(it.as_object(), "name"));
+        std::string name = output::SanitizeText(Text(it.as_object(), "name"), output::Keep::Line);
         const jsonv::Value* dir = it.get("is_directory");
         if (dir && dir->is_bool() && dir->as_bool()) {
           w << "\x1b[34m" << name << "\x1b[0m\n";

@@ -12,18 +12,11 @@
 namespace data {
 namespace {
 
-output::TableFunc MessageLine(std::string text) {
-  return [text = std::move(text)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
-    w << text << "\n";
-    return {};
-  };
-}
-
 output::EmitResult EmitOutcome(const RmOptions& o, int64_t count, const std::string& message) {
   jsonv::Object payload;
   payload.set("total_count", jsonv::Value(static_cast<long long>(count)));
   std::vector<output::Option> opts = {output::WithOutput(o.format), output::WithExitCode(0),
-                                      output::WithMessage(message), output::WithTable(MessageLine(message))};
+                                      output::WithMessage(message), output::WithTable(output::LineTable(message))};
   if (o.out) opts.push_back(output::WithWriter(*o.out));
   return output::Emit(jsonv::Value(std::move(payload)), opts);
 }

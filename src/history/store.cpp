@@ -9,6 +9,7 @@
 #include "history/fsutil.h"
 #include "history/sanitize.h"
 #include "history/sqlite_util.h"
+#include "text/untrusted.h"
 #include "timefmt/timefmt.h"
 
 namespace history {
@@ -180,7 +181,10 @@ tl::expected<void, Error> Store::Add(Record r) {
   if (db_ == nullptr) return tl::unexpected(Closed("history: insert error: "));
   if (r.executed_at.empty()) r.executed_at = LocalTimestamp();
   if (r.status.empty()) r.status = r.exit_code != 0 ? "failed" : "success";
-  r.command = SanitizeCommand(r.command);
+  // A URL's password (a base_url holding credentials) is never stored, and
+  // an error text quoting a whole page is kept to its first 4 KiB.
+  r.command = text::MaskURLUserInfo(SanitizeCommand(r.command));
+  r.summary = text::CapQuoted(text::MaskURLUserInfo(r.summary));
   if (IsSensitiveCommand(r.command)) {
     r.output_snippet.clear();
   } else if (r.output_snippet.size() > kMaxSnippetBytes) {

@@ -70,7 +70,9 @@ class Store {
 
   // Writes one record, replacing a row with the same request id. Fills an
   // empty executed_at with the current local time and an empty status from
-  // the exit code, masks secrets in the command and limits the snippet.
+  // the exit code, masks secrets and URL passwords in the command, masks URL
+  // passwords in the summary and cuts it to 4 KiB ("…" marks the cut), and
+  // limits the snippet.
   tl::expected<void, Error> Add(Record record);
   // Matching rows, newest first; limit <= 0 means all of them.
   tl::expected<std::vector<Record>, Error> List(int64_t limit, const std::string& status,

@@ -84,6 +84,8 @@ Option WithExitCode(int64_t code);
 Option WithError(codes::CliError err);
 Option WithMessage(std::string msg);    // an empty text counts as not given
 Option WithTable(TableFunc fn);
+// A table renderer that writes one line, `line` cleaned for the terminal.
+TableFunc LineTable(std::string line);
 Option WithPagination(int64_t page, int64_t pageSize, int64_t total);
 // A list value: one envelope line per element, the element as its data.
 // Any other value: the plain NDJSON form.

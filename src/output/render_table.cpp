@@ -5,6 +5,7 @@
 #include "output/emit.h"
 #include "output/table.h"
 #include "output/text_form.h"
+#include "output/width.h"
 
 namespace output {
 namespace {
@@ -90,6 +91,13 @@ void RenderErrorTable(std::ostream& w, const Envelope& env) {
 
 }  // namespace
 
+TableFunc LineTable(std::string line) {
+  return [line = SanitizeText(line, Keep::Line)](std::ostream& w, const jsonv::Value&) -> EmitResult {
+    w << line << "\n";
+    return {};
+  };
+}
+
 EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& table_fn) {
   if (env.GetError()) {
     RenderErrorTable(w, env);
@@ -97,12 +105,12 @@ EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& ta
   }
   if (table_fn) return table_fn(w, env.GetData() ? *env.GetData() : jsonv::Value());
   if (!env.GetData()) {
-    w << env.GetMessage() << "\n";
+    w << SanitizeText(env.GetMessage(), Keep::Lines) << "\n";
     return {};
   }
   auto data = RoundTrip(*env.GetData());
   if (!data) {
-    w << DefaultText(*env.GetData()) << "\n";
+    w << SanitizeText(DefaultText(*env.GetData()), Keep::Lines) << "\n";
     return {};
   }
   if (data->is_object()) {
@@ -112,7 +120,7 @@ EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& ta
   } else if (IsListOfObjects(*data)) {
     RenderGenericArray(w, data->as_array());
   } else {
-    w << jsonv::Write(*data) << "\n";
+    w << SanitizeText(jsonv::Write(*data), Keep::Lines) << "\n";
   }
   Metadata md = env.GetMetadata();
   if (md.total > 0 && md.page_size > 0) {

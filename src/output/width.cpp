@@ -144,16 +144,23 @@ std::string CutToWidth(std::string_view s, int width, bool ambiguous_wide) {
   return out;
 }
 
-std::string SanitizeCellText(std::string_view s) {
+std::string SanitizeText(std::string_view s, Keep keep) {
+  auto kept = [keep](char32_t cp) {
+    if (cp == '\t') return true;
+    if (cp == '\n') return keep != Keep::Line;
+    if (cp == '\r') return keep == Keep::Layout;
+    return false;
+  };
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     size_t len = 0;
     char32_t cp = DecodeRune(s, i, &len);
     bool invalid = cp == 0xFFFD && len == 1;
-    if (invalid || (cp >= 0x80 && cp <= 0x9F)) {
+    bool bidi = (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+    if (invalid || bidi || (cp >= 0x80 && cp <= 0x9F)) {
       AppendRune(out, 0xFFFD);
-    } else if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0x7F) {
+    } else if ((cp < 0x20 && !kept(cp)) || cp == 0x7F) {
       AppendRune(out, cp == 0x7F ? 0x2421 : 0x2400 + cp);  // control pictures: ␀ … ␟, ␡
     } else {
       out.append(s.substr(i, len));

@@ -44,13 +44,24 @@ inline std::string CutToWidth(std::string_view s, int width) {
   return CutToWidth(s, width, TableAmbiguousWide());
 }
 
-// Text from the server or from files, made safe to become a table cell, so
-// that no crafted name can drive the terminal: C0 control characters other
-// than tab, line feed and carriage return (which the table layout consumes
-// itself) and DEL become their visible Control Pictures (ESC shows as
-// U+241B, BEL as U+2407, DEL as U+2421; one cell wide); C1 control
-// characters and invalid UTF-8 bytes become U+FFFD.
-std::string SanitizeCellText(std::string_view s);
+// Which layout characters a cleaned text keeps.
+enum class Keep {
+  Layout,  // tab, line feed and carriage return: a table cell, whose layout consumes them
+  Lines,   // tab and line feed: a message or view of one or more lines
+  Line,    // tab only: one line, such as an error, warning or trace line or a listed name
+};
+
+// Text from the server, from files or from settings, made safe to show in a
+// terminal inside vorn's own output (table cells, error, hint, warning and
+// trace lines, listings, views), so that no crafted text can drive the
+// terminal or disguise itself: C0 control characters other than those `keep`
+// names, and DEL, become their visible Control Pictures (ESC shows as U+241B,
+// BEL as U+2407, CR as U+240D, DEL as U+2421; one cell wide); C1 control
+// characters, the bidirectional embeddings, overrides and isolates (U+202A to
+// U+202E, U+2066 to U+2069) and invalid UTF-8 bytes become U+FFFD. Payload
+// written as it is (file content, command output, logs) does not come here.
+std::string SanitizeText(std::string_view s, Keep keep);
+inline std::string SanitizeCellText(std::string_view s) { return SanitizeText(s, Keep::Layout); }
 
 // Decoding helper: the code point at s[i] and its length in bytes; invalid
 // bytes read as U+FFFD of length 1.

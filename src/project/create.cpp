@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "client/client.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "project/switch.h"
 #include "timefmt/timefmt.h"
 
@@ -178,6 +179,8 @@ tl::expected<std::string, codes::CliError> SaveProject(client::Client* c, const 
   }
   code = Trimmed(code);
   if (code.empty()) return tl::unexpected(UnknownOutcome("saveProject returned empty project code"));
+  // The code becomes the current project and goes into request headers.
+  if (text::HasControl(code)) return tl::unexpected(UnknownOutcome(text::ControlRefusal("project code", code)));
   return code;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "config/config.h"
 #include "project/detail.h"
+#include "text/untrusted.h"
 #include "timefmt/timefmt.h"
 
 namespace project {
@@ -57,9 +58,12 @@ tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupProjectRecordB
   return LookupExact(source, name, false);
 }
 
-tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Client* c, const PageSource& source,
-                                                                     const std::string& zone, const std::string& id,
-                                                                     const std::string& name) {
+namespace {
+
+// The target as the server names it, before its code and zone are checked.
+tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client* c, const PageSource& source,
+                                                        const std::string& zone, const std::string& id,
+                                                        const std::string& name) {
   if (!id.empty()) {
     auto detail = FetchProjectDetail(c, id);
     if (detail) return detail;
@@ -80,6 +84,23 @@ tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Cli
   auto detail = FetchProjectDetail(c, (*found)->Code);
   if (detail) return detail;
   return FromRecord(**found);
+}
+
+}  // namespace
+
+tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Client* c, const PageSource& source,
+                                                                     const std::string& zone, const std::string& id,
+                                                                     const std::string& name) {
+  auto target = FindTarget(c, source, zone, id, name);
+  if (!target) return target;
+  // The code is saved and sent in request headers from now on; the zone is
+  // shown and compared. Neither may hold a control character.
+  for (const auto& [what, value] : {std::pair{"project code", &target->Code}, std::pair{"project zone", &target->Zone}}) {
+    if (text::HasControl(*value)) {
+      return tl::unexpected(codes::New(99999, codes::ErrorDetail(text::ControlRefusal(what, *value))));
+    }
+  }
+  return target;
 }
 
 bool ApplyProjectSwitch(config::Config& cfg, const std::string& code) {

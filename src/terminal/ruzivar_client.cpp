@@ -1,6 +1,7 @@
 #include "terminal/ruzivar_client.h"
 
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "jsonv/json.h"
 #include "output/text_form.h"
 #include "terminal/ruzivar_http.h"
@@ -79,7 +80,7 @@ tl::expected<Map, std::string> RuzivarClient::Post(std::string_view path, const 
   if (!RuzivarRetOK(ret)) {
     std::string msg = "request rejected";
     if (const jsonv::Value* m = answer.find("msg"); m != nullptr && m->is_string() && !TrimSpace(m->as_string()).empty()) {
-      msg = m->as_string();
+      msg = text::CapQuoted(m->as_string());
     }
     const std::string ret_text = ret == nullptr ? "<nil>" : output::DefaultText(*ret);
     return tl::unexpected("ruzivar POST " + p + " failed (ret=" + ret_text + "): " + msg);

@@ -1,6 +1,7 @@
 #include "terminal/ruzivar_http.h"
 
 #include "platform/libcurl.h"
+#include "text/untrusted.h"
 
 #include <memory>
 #include <mutex>
@@ -26,6 +27,10 @@ size_t Collect(char* data, size_t size, size_t n, void* user) {
 }  // namespace
 
 tl::expected<PostAnswer, std::string> SendPost(const PostRequest& req) {
+  // A value from the configuration or the server must not split the request.
+  for (const auto& [name, value] : req.headers) {
+    if (!text::IsHeaderValueSafe(value)) return tl::unexpected("invalid header field value for \"" + name + "\"");
+  }
   auto lib = platform::Curl();
   if (!lib) return tl::unexpected(lib.error());
   const platform::CurlApi& cx = **lib;
