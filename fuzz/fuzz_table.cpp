@@ -29,7 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)output::StringWidth(text, wide);
   std::string c2 = output::CutToWidth(text, width, wide);
   if (output::StringWidth(c2, wide) > (width > 0 ? width : 0)) abort();
-  (void)output::SanitizeCellText(text);
+  // Cleaned text keeps no control character but those its mode names, no
+  // DEL, no C1 control, no bidirectional override and no invalid UTF-8.
+  for (auto keep : {output::Keep::Layout, output::Keep::Lines, output::Keep::Line}) {
+    const std::string clean = output::SanitizeText(text, keep);
+    for (size_t i = 0; i < clean.size();) {
+      size_t len = 0;
+      const char32_t cp = output::DecodeRune(clean, i, &len);
+      if (cp == 0xFFFD && len == 1) abort();
+      if (cp < 0x20 && cp != '\t' && !(cp == '\n' && keep != output::Keep::Line) &&
+          !(cp == '\r' && keep == output::Keep::Layout)) {
+        abort();
+      }
+      if ((cp >= 0x7F && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) abort();
+      i += len;
+    }
+  }
 
   // A list table and the key/value tables.
   std::vector<std::vector<std::string>> rows(1);

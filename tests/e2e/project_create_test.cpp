@@ -237,6 +237,9 @@ TEST(ProjectCreate, SaveAnswers) {
       {"absent", fake::Answer::Json(R"({"code":0})"), 2, R"("error": "saveProject returned empty project code")"},
       {"blank", fake::Answer::Json(Ok(R"("  ")")), 2, R"("error": "saveProject returned empty project code")"},
       {"number", fake::Answer::Json(Ok("12")), 2, R"("error": "unmarshal saveProject response: )"},
+      // It would become the current project and split every later request.
+      {"control characters", fake::Answer::Json(Ok(R"("P9\r\nX-Pad: 1")")), 2,
+       R"("error": "project code \"P9\\r\\nX-Pad: 1\" from the server holds control characters")"},
   };
   for (auto& c : cases) {
     projecttest::Session s;

@@ -113,7 +113,6 @@ TEST(SanitizeText, ReplacesTerminalControls) {
       {"\u2029\u2065\u206A\u200F", Keep::Line, "\u2029\u2065\u206A\u200F"},
   };
   for (const auto& c : cases) EXPECT_EQ(SanitizeText(c.in, c.keep), c.want) << c.in;
-  EXPECT_EQ(SanitizeCellText("a\rb\x1b"), SanitizeText("a\rb\x1b", Keep::Layout));
 }
 
 }  // namespace

@@ -139,6 +139,15 @@ TEST_F(RuzivarClientTest, TransportFailureNamesPath) {
   EXPECT_TRUE(r.error().starts_with("ruzivar POST /chat_svr/get_user_id: ")) << r.error();
 }
 
+TEST_F(RuzivarClientTest, HeaderValueThatWouldSplitTheRequestIsNotSent) {
+  fp.On("POST", "/chat_svr/get_user_id", Answer::Json(R"({"ret":0})"));
+  rc.ClientApp = "vorn\r\n\r\nGET /smuggled HTTP/1.1\r\nX-Pad: x";
+  auto r = rc.FetchUserIdentity("t", "");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "ruzivar POST /chat_svr/get_user_id: invalid header field value for \"X-Client-App\"");
+  EXPECT_TRUE(fp.Requests().empty());
+}
+
 TEST_F(RuzivarClientTest, ListResourcesRequestAndAnswer) {
   fp.On("POST", "/chat_svr/intelligent_analysis_get_resource_cfg",
         Answer::Json(R"({"ret":0,"data":[{"id":3,"model_value":"m","label":"L"},"skip",{"value":" v "}]})"));
