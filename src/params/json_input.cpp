@@ -19,7 +19,7 @@ tl::expected<std::string, std::string> ReadProcessStdin() {
   auto data = platform::ReadStream(STDIN_FILENO);
   if (!data) {
     if (data.error().kind == platform::InputError::Kind::TooLarge)
-      return tl::make_unexpected(std::string("standard input is larger than ") + platform::kMaxLocalInputText);
+      return tl::make_unexpected("standard input is larger than " + platform::SizeText(data.error().limit));
     return tl::make_unexpected(data.error().Text("/dev/stdin", SysText));
   }
   return *data;

@@ -16,6 +16,12 @@ std::string NotRegularText(const std::string& path) { return path + " is not a r
 
 }  // namespace
 
+std::string SizeText(size_t bytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 std::string InputError::Text(const std::string& path, std::string (*sys)(int)) const {
   switch (kind) {
     case Kind::Open: return "open " + path + ": " + sys(sys_errno);
@@ -23,7 +29,7 @@ std::string InputError::Text(const std::string& path, std::string (*sys)(int)) c
     case Kind::NotRegular: return NotRegularText(path);
     case Kind::TooLarge: break;
   }
-  return path + " is larger than " + kMaxLocalInputText;
+  return path + " is larger than " + SizeText(limit);
 }
 
 tl::expected<std::string, InputError> ReadStream(int fd, size_t max_bytes) {
@@ -38,7 +44,7 @@ tl::expected<std::string, InputError> ReadStream(int fd, size_t max_bytes) {
     if (n < 0) return tl::unexpected(InputError{InputError::Kind::Read, errno});
     if (n == 0) return out;
     out.append(buf, static_cast<size_t>(n));
-    if (out.size() > max_bytes) return tl::unexpected(InputError{InputError::Kind::TooLarge, 0});
+    if (out.size() > max_bytes) return tl::unexpected(InputError{InputError::Kind::TooLarge, 0, max_bytes});
   }
 }
 
@@ -57,7 +63,7 @@ tl::expected<std::string, InputError> ReadRegularFile(const std::string& path, s
   } else if (!S_ISREG(st.st_mode)) {
     out = tl::unexpected(InputError{InputError::Kind::NotRegular, 0});
   } else if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
-    out = tl::unexpected(InputError{InputError::Kind::TooLarge, 0});
+    out = tl::unexpected(InputError{InputError::Kind::TooLarge, 0, max_bytes});
   } else {
     out = ReadStream(fd, max_bytes);
   }

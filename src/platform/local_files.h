@@ -15,7 +15,9 @@ namespace platform {
 // The most vorn reads of one local input: the configuration, the legacy
 // token file, a --json file or standard input.
 inline constexpr size_t kMaxLocalInputBytes = size_t{16} << 20;
-inline constexpr const char* kMaxLocalInputText = "16 MiB";
+
+// A limit as it is written in messages: "16 MiB", or "100 bytes".
+std::string SizeText(size_t bytes);
 
 // Why a local input could not be read.
 struct InputError {
@@ -27,9 +29,10 @@ struct InputError {
   };
   Kind kind = Kind::Open;
   int sys_errno = 0;
+  size_t limit = 0;  // TooLarge: the limit passed
 
   // "open P: <sys>", "read P: <sys>", "P is not a regular file",
-  // "P is larger than 16 MiB"; `sys` writes an errno value in the caller's
+  // "P is larger than 16 MiB" (the limit); `sys` writes an errno value in the caller's
   // own wording.
   std::string Text(const std::string& path, std::string (*sys)(int)) const;
 };
