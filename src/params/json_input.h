@@ -33,9 +33,9 @@ InputSources ProcessSources();
 //   ""         the value of VORN_JSON_PARAM, unchanged (empty when unset);
 //   "-"        all of standard input, trimmed;    failure: "read stdin: ..."
 //   "@path"    the whole file at path, trimmed;   failure: "read file <path>: ..."
-//              (a regular file only, a link to one included)
-// Either input may hold at most 16 MiB; more is a failure.
 //   otherwise  the flag's text itself, unchanged (inline JSON).
+// The file must be a regular file (a link to one is followed); standard
+// input and the file may each hold at most 16 MiB, more is a failure.
 tl::expected<std::string, std::string> ResolveJSONSource(std::string_view json_flag, const InputSources& src);
 tl::expected<std::string, std::string> ResolveJSONSource(std::string_view json_flag);
 
