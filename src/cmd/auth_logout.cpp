@@ -139,6 +139,9 @@ RunResult RunAuthLogout(Context& ctx, cli::Command& c, const std::vector<std::st
       return tl::unexpected(codes::Error(codes::New(90003, jsonv::Value(std::move(d)))));
     }
   }
+  // A save cut short may have left a temporary copy of the file, the token
+  // in it; a logout leaves none behind, whether it saved or not.
+  if (auto left = config::RemoveSaveLeftovers(); !left) Warn("failed to remove leftover config files: " + left.error());
   if (*purge) RemoveHistoryDatabase();
 
   const std::string message = LogoutMessage(logged_in, lang);

@@ -1,12 +1,14 @@
 #include "cmd/history_recorder.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "cmd/command_util.h"
 #include "cmd/context.h"
 #include "codes/cli_error.h"
 #include "config/config.h"
 #include "history/from_cli.h"
+#include "history/sanitize.h"
 #include "output/envelope.h"
 
 namespace cmd {
@@ -22,6 +24,30 @@ bool HistoryEnabled(const cli::Command* ran) {
   return history::ReadHistoryEnabled(config::ConfigPath());
 }
 
+// The parser's refusal of a word that names no command begins so.
+constexpr std::string_view kUnknownCommand = "unknown command \"";
+
+// Whether the words of the command line ended on no command: a group given
+// words it has no subcommand for, or a command without arguments refusing
+// one as an unknown command.
+bool WordsUnresolved(const cli::Command& ran, const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  if (!ran.Runnable()) return true;
+  if (!ran.args) return false;
+  const auto refused = ran.args(ran, args);
+  return refused && refused->starts_with(kUnknownCommand);
+}
+
+// That refusal quotes the word, which may be a secret typed where a command
+// name was due ("vorn vpat_..."): the history keeps "****" in its place.
+std::string MaskUnknownWord(const std::string& text) {
+  if (!text.starts_with(kUnknownCommand)) return text;
+  size_t end = kUnknownCommand.size();
+  while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+  if (end >= text.size()) return text;
+  return std::string(kUnknownCommand) + std::string(history::kMask) + text.substr(end);
+}
+
 }  // namespace
 
 history::RunRecord DescribeRun(cli::Command* ran, cli::Command* executed, const std::vector<std::string>& args,
@@ -30,6 +56,7 @@ history::RunRecord DescribeRun(cli::Command* ran, cli::Command* executed, const 
   history::RunRecord run;
   if (executed == ran) {
     run = history::FromCommand(*executed, args);
+    run.resolved = !WordsUnresolved(*executed, args);
   } else {
     // The words named a command other than the one that ran (an alias, or a
     // flag value taken as a word): its path, with the given flags it sees
@@ -50,7 +77,7 @@ history::RunRecord DescribeRun(cli::Command* ran, cli::Command* executed, const 
       run.error_text = ce->Error();
     } else {
       run.exit_code = 1;
-      run.error_text = e.message;
+      run.error_text = MaskUnknownWord(e.message);
     }
   }
   run.history_enabled = HistoryEnabled(ran);

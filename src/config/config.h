@@ -69,7 +69,13 @@ tl::expected<Config, std::string> Load();
 
 // Writes the record atomically under the exclusive non-blocking lock of
 // ~/.vorn/config.yaml.lock; the file gets mode 0600 and ~/.vorn 0700.
+// Before writing it removes the temporary files that an interrupted save
+// left beside config.yaml.
 tl::expected<void, std::string> Save(const Config& cfg);
+
+// Removes those leftovers without saving, under the same lock (logout). A
+// lock held by another process is no failure: that save clears them itself.
+tl::expected<void, std::string> RemoveSaveLeftovers();
 
 // The token store registers its one-time move of older stored tokens here; Load
 // runs it as its last step (it may change and save the record; it reports nothing).

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <map>
 #include <mutex>
 
 #include "config/config.h"
 #include "config/config_keys.h"
+#include "platform/local_files.h"
 #include "text/text_util.h"
 
 namespace config {
@@ -65,27 +64,20 @@ tl::expected<bool, std::string> ToBool(const std::string& key, const std::string
   return Unexpected("'" + key + "' cannot parse \"" + text + "\" as a boolean");
 }
 
-// Reads the file into a map of lower-cased keys; a missing file gives an empty map.
+std::string StrError(int err) { return std::strerror(err); }
+
+// Reads the file into a map of lower-cased keys; a missing file gives an empty
+// map. Only a regular file of at most 16 MiB is read: a FIFO, a device or an
+// endless file there is an error, not a hang.
 tl::expected<YAML::Node, std::string> ReadFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return YAML::Node(YAML::NodeType::Map);
-    return Unexpected("open " + path + ": " + std::strerror(errno));
+  auto read = platform::ReadRegularFile(path);
+  if (!read) {
+    const platform::InputError& e = read.error();
+    if (e.kind == platform::InputError::Kind::Open && (e.sys_errno == ENOENT || e.sys_errno == ENOTDIR))
+      return YAML::Node(YAML::NodeType::Map);
+    return Unexpected(e.Text(path, StrError));
   }
-  std::string text;
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::string msg = "read " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      return Unexpected(msg);
-    }
-    if (n == 0) break;
-    text.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
+  const std::string& text = *read;
   try {
     YAML::Node root = YAML::Load(text);
     if (root.IsNull()) return YAML::Node(YAML::NodeType::Map);

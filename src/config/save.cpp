@@ -2,12 +2,16 @@
 // the same folder, which is synced and renamed over config.yaml. The lock is
 // held on a separate, long-lived lock file because the rename replaces the
 // inode of config.yaml itself.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #include "config/config.h"
 #include "config/yaml_writer.h"
@@ -18,9 +22,15 @@ namespace {
 
 using Unexpected = tl::unexpected<std::string>;
 
+// A save writes "config.yaml.tmp-" and six characters from mkstemp.
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr size_t kTempRandomChars = 6;
+
 std::string Errno() { return std::strerror(errno); }
 
-// Creates the folder and its parents; the folder itself always ends up 0700.
+// Creates the folder and its parents. A real folder ends up 0700, the mode
+// set on the folder opened; a symbolic link to a folder is used as it is,
+// and the folder it leads to keeps the mode its owner gave it.
 tl::expected<void, std::string> MakeConfigDir(const std::string& dir) {
   for (size_t pos = 1; pos <= dir.size(); ++pos) {
     if (pos != dir.size() && dir[pos] != '/') continue;
@@ -28,10 +38,22 @@ tl::expected<void, std::string> MakeConfigDir(const std::string& dir) {
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Unexpected("mkdir " + part + ": " + Errno());
   }
   struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return Unexpected("stat " + dir + ": " + Errno());
+  if (::lstat(dir.c_str(), &st) != 0) return Unexpected("stat " + dir + ": " + Errno());
+  if (S_ISLNK(st.st_mode)) {
+    if (::stat(dir.c_str(), &st) != 0) return Unexpected("stat " + dir + ": " + Errno());
+    if (!S_ISDIR(st.st_mode)) return Unexpected("mkdir " + dir + ": not a directory");
+    return {};
+  }
   if (!S_ISDIR(st.st_mode)) return Unexpected("mkdir " + dir + ": not a directory");
-  if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0)
-    return Unexpected("chmod " + dir + ": " + Errno());
+  if ((st.st_mode & 07777) == 0700) return {};
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Unexpected("open " + dir + ": " + Errno());
+  if (::fchmod(fd, 0700) != 0) {
+    std::string msg = "chmod " + dir + ": " + Errno();
+    ::close(fd);
+    return Unexpected(msg);
+  }
+  ::close(fd);
   return {};
 }
 
@@ -51,7 +73,7 @@ tl::expected<void, std::string> WriteAll(int fd, const std::string& data) {
 // Writes `data` to a new 0600 file beside `path` and renames it over `path`.
 tl::expected<void, std::string> ReplaceFile(const std::string& dir, const std::string& path,
                                             const std::string& data) {
-  std::string tmp = path + ".tmp-XXXXXX";
+  std::string tmp = path + std::string(kTempMark) + std::string(kTempRandomChars, 'X');
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) return Unexpected("create temporary file in " + dir + ": " + Errno());
   auto fail = [&](const std::string& step) {
@@ -88,6 +110,41 @@ tl::expected<void, std::string> ReplaceFile(const std::string& dir, const std::s
   return {};
 }
 
+// Whether `name` is a temporary file of a save of the file named `base`.
+bool IsSaveLeftover(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + kTempMark.size() + kTempRandomChars) return false;
+  if (!name.starts_with(base) || name.substr(base.size(), kTempMark.size()) != kTempMark) return false;
+  for (char c : name.substr(base.size() + kTempMark.size())) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files that an interrupted save left in `dir` (one
+// may hold the plain token). Runs only under the lock, when no save of
+// another process can be writing one. Folders of such a name stay.
+tl::expected<void, std::string> RemoveLeftovers(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    if (errno == ENOENT) return {};
+    return Unexpected("open " + dir + ": " + Errno());
+  }
+  const std::string base = std::filesystem::path(ConfigPath()).filename().string();
+  std::string failures;
+  while (const dirent* e = ::readdir(d)) {
+    if (!IsSaveLeftover(e->d_name, base)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (::unlinkat(::dirfd(d), e->d_name, 0) != 0 && errno != ENOENT) {
+      if (!failures.empty()) failures += "; ";
+      failures += "remove " + dir + "/" + e->d_name + ": " + Errno();
+    }
+  }
+  ::closedir(d);
+  if (!failures.empty()) return Unexpected(failures);
+  return {};
+}
+
 }  // namespace
 
 tl::expected<void, std::string> Save(const Config& cfg) {
@@ -98,9 +155,23 @@ tl::expected<void, std::string> Save(const Config& cfg) {
   if (!lock) return Unexpected("config: open error: " + lock.error());
   if (auto l = lock->TryLockExclusive(); !l) return Unexpected("config: " + l.error());
 
+  // A leftover that cannot go does not stop the save; logout reports it.
+  (void)RemoveLeftovers(dir);
   if (auto w = ReplaceFile(dir, ConfigPath(), EncodeYAML(cfg)); !w)
     return Unexpected("config: write error: " + w.error());
   (void)lock->Unlock();  // closing the lock file releases it anyway
+  return {};
+}
+
+tl::expected<void, std::string> RemoveSaveLeftovers() {
+  const std::string dir = ConfigDir();
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return {};  // no folder, nothing left over
+  auto lock = platform::FileLock::Open(ConfigPath() + ".lock");
+  if (!lock) return Unexpected("config: open error: " + lock.error());
+  // Another process is saving: its own save clears what is left over.
+  if (!lock->TryLockExclusive()) return {};
+  if (auto r = RemoveLeftovers(dir); !r) return Unexpected("config: " + r.error());
   return {};
 }
 

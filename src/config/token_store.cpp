@@ -3,12 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "config/token_crypto.h"
 #include "platform/keyring.h"
+#include "platform/local_files.h"
 
 namespace config {
 
@@ -99,12 +98,11 @@ tl::expected<TokenBundle, std::string> DecryptBundle(std::string_view stored) {
 std::string TokenFilePath() { return HomeDir() + "/.vorn/token.json"; }
 
 std::optional<TokenBundle> ReadLegacyTokenFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  auto bundle = BundleFromJSON(text.str());
+  // Only a regular file of at most 16 MiB: a FIFO or a device put there is
+  // passed over like any other unusable file, never waited on.
+  auto text = platform::ReadRegularFile(path);
+  if (!text) return std::nullopt;
+  auto bundle = BundleFromJSON(*text);
   if (!bundle || bundle->AccessToken.empty()) return std::nullopt;
   return *bundle;
 }

@@ -3,11 +3,10 @@
 #include <yaml-cpp/yaml.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "history/recorder.h"
+#include "platform/local_files.h"
 
 namespace history {
 namespace {
@@ -23,11 +22,11 @@ std::optional<bool> ParseBoolWord(const std::string& s) {
 
 bool ReadHistoryEnabled(const std::string& config_path) {
   try {
-    std::ifstream in(config_path, std::ios::binary);
-    if (!in) return true;
-    std::stringstream buf;
-    buf << in.rdbuf();
-    const YAML::Node root = YAML::Load(buf.str());
+    // The loader's own limits: a regular file of at most 16 MiB, so a FIFO
+    // or a device there cannot stall the recording.
+    auto text = platform::ReadRegularFile(config_path);
+    if (!text) return true;
+    const YAML::Node root = YAML::Load(*text);
     if (!root.IsMap()) return true;
     const YAML::Node node = root["history_enabled"];
     if (!node.IsDefined() || node.IsNull()) return true;

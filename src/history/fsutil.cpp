@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/local_files.h"
 
 namespace history {
 namespace {
@@ -35,18 +38,26 @@ FsError MakeDirs(const std::filesystem::path& dir) {
 
 }  // namespace
 
-FsError PrepareDBFile(const std::string& path) {
-  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+FsError PrepareDBFile(const std::string& path, std::string* sqlite_path) {
+  const std::filesystem::path file(path);
+  const std::filesystem::path dir = file.parent_path();
   if (!dir.empty() && dir != ".") {
     if (auto e = MakeDirs(dir); !e.message.empty()) return e;
   }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return {"history: create db file error: ", SysErr("open", path, errno)};
-    ::close(fd);
+  // The side files first, so that a refusal leaves everything as it was.
+  for (const char* side : {"-journal", "-wal", "-shm"}) {
+    if (auto ok = platform::CheckOwnFileIfPresent(path + side); !ok) return {"history: open sqlite error: ", ok.error()};
   }
-  if (::chmod(path.c_str(), 0600) != 0) return {"history: chmod error: ", SysErr("chmod", path, errno)};
+  auto fd = platform::OpenOwnFile(path, O_RDONLY | O_CREAT, 0600);
+  if (!fd) return {"history: create db file error: ", fd.error()};
+  const int chmod_err = ::fchmod(*fd, 0600) == 0 ? 0 : errno;
+  ::close(*fd);
+  if (chmod_err != 0) return {"history: chmod error: ", SysErr("chmod", path, chmod_err)};
+  const std::string folder = dir.empty() ? "." : dir.string();
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return {"history: open sqlite error: ", SysErr("realpath", folder, errno)};
+  *sqlite_path = (std::filesystem::path(real) / file.filename()).string();
+  std::free(real);
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "history/sanitize.h"
+#include "text/text_util.h"
 
 namespace history {
 namespace {
@@ -74,10 +75,10 @@ std::string BuildCommandString(const RunRecord& run) {
 
   const std::string path = CommandPathWithoutRoot(run.command_path);
   const bool login = path == "auth login" || path == "login";
-  const bool config_secret =
-      path == "config set" && !run.args.empty() && (run.args[0] == "token" || run.args[0] == "terminal_token");
+  const std::string key = run.args.empty() ? std::string() : text::LowerASCII(run.args[0]);
+  const bool config_secret = path == "config set" && (key == "token" || key == "terminal_token");
   for (size_t i = 0; i < run.args.size(); ++i) {
-    if (login || (config_secret && i == 1)) {
+    if (!run.resolved || login || (config_secret && i == 1)) {
       parts.emplace_back(kMask);
     } else {
       parts.push_back(run.args[i]);

@@ -30,6 +30,10 @@ struct RunRecord {
   std::string command_path;          // "vorn project ls": root name first, single spaces
   std::vector<FlagValue> flags;      // every flag given on the command line; any order
   std::vector<std::string> args;     // positional arguments in order
+  // False when the words named no command (a group given a word it has no
+  // subcommand for): every positional word is then written as "****", since
+  // it may be the secret of a mistyped command ("vorn auth logn <token>").
+  bool resolved = true;
   bool failed = false;               // the run returned an error
   int64_t exit_code = 0;             // of that error: its row's exit code, 1 for a plain error
   std::string error_text;            // of that error: the English text (CliError::Error())
@@ -45,8 +49,10 @@ std::string FormatFlagValue(const FlagValue& f);
 // The command line: the path, then every given flag in ascending byte order
 // of its name as "--name value" (except version, help, no-history, debug and
 // quiet), then the arguments. Secrets are written as "****": values of
-// sensitive flags, secret keys inside a --json value, the token argument of
-// "auth login"/"login" and the value of "config set token|terminal_token".
+// sensitive flags, secret keys inside a --json value (an unreadable value
+// whole), the token argument of "auth login"/"login", the value of
+// "config set token|terminal_token" (the key in any case) and every
+// argument of a run whose words resolved to no command.
 std::string BuildCommandString(const RunRecord& run);
 
 // The path without the root name: "project ls" for "vorn project ls".

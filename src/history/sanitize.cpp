@@ -103,8 +103,9 @@ bool IsSecretJSONKey(std::string_view key) {
 }
 
 std::string MaskJSONSecrets(std::string_view text) {
+  if (text.empty() || text == "-" || text.starts_with('@')) return std::string(text);
   auto parsed = jsonv::Parse(text, {.objects_as_records = true});
-  if (!parsed) return std::string(text);
+  if (!parsed) return std::string(kMask);
   if (!MaskValue(*parsed)) return std::string(text);
   return jsonv::Write(*parsed, {.indent = false, .escape_html = false});
 }

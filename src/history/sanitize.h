@@ -29,8 +29,10 @@ bool IsSensitiveCommand(std::string_view command);
 bool IsSecretJSONKey(std::string_view key);
 
 // A --json value with the values of secret keys, at any depth, replaced by
-// "****". Text that is not JSON, or JSON without such keys, comes back
-// unchanged.
+// "****"; JSON without such keys comes back unchanged, and so do the names
+// of the other sources ("-", "@file") and the empty text. Any other text
+// that is not JSON may be JSON with a slip in it ('{"token":"x",}') and
+// comes back as "****" whole.
 std::string MaskJSONSecrets(std::string_view text);
 
 }  // namespace history

@@ -118,10 +118,15 @@ Error ErrNotFound() {
 }
 
 tl::expected<Store, Error> Store::Open(const std::string& path) {
-  if (auto err = PrepareDBFile(path); !err.message.empty()) return tl::unexpected(Wrap(err.prefix, err.message));
+  std::string sqlite_path;
+  if (auto err = PrepareDBFile(path, &sqlite_path); !err.message.empty())
+    return tl::unexpected(Wrap(err.prefix, err.message));
 
+  // The file was just checked; NOFOLLOW keeps SQLite from following a link
+  // put in its place since (its side files it never follows).
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(sqlite_path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     Error e = SqlError(db, "history: open sqlite error: ", rc);
     sqlite3_close_v2(db);

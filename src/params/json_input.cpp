@@ -1,47 +1,35 @@
 #include "params/json_input.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "jsonv/json.h"
 #include "params/text.h"
+#include "platform/local_files.h"
 
 namespace params {
 namespace {
 
-// Reads a whole file descriptor; on failure the errno of the failing read.
-tl::expected<std::string, int> ReadAll(int fd) {
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
-      continue;
-    }
-    if (n == 0) return out;
-    if (errno == EINTR) continue;
-    return tl::make_unexpected(errno);
-  }
-}
+std::string SysText(int err) { return SysErrorText(err); }
 
+// At most 16 MiB of standard input: an endless stream ends in an error
+// instead of filling the memory.
 tl::expected<std::string, std::string> ReadProcessStdin() {
-  auto data = ReadAll(STDIN_FILENO);
-  if (!data) return tl::make_unexpected("read /dev/stdin: " + SysErrorText(data.error()));
+  auto data = platform::ReadStream(STDIN_FILENO);
+  if (!data) {
+    if (data.error().kind == platform::InputError::Kind::TooLarge)
+      return tl::make_unexpected("standard input is larger than " + platform::SizeText(data.error().limit));
+    return tl::make_unexpected(data.error().Text("/dev/stdin", SysText));
+  }
   return *data;
 }
 
+// A regular file of at most 16 MiB: a FIFO or a device is refused before
+// anything is read from it.
 tl::expected<std::string, std::string> ReadFile(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return tl::make_unexpected("open " + path + ": " + SysErrorText(errno));
-  auto data = ReadAll(fd);
-  ::close(fd);
-  if (!data) return tl::make_unexpected("read " + path + ": " + SysErrorText(data.error()));
+  auto data = platform::ReadRegularFile(path);
+  if (!data) return tl::make_unexpected(data.error().Text(path, SysText));
   return *data;
 }
 

@@ -21,7 +21,8 @@ inline constexpr const char* kJSONParamEnv = "VORN_JSON_PARAM";
 // Where the JSON text may come from besides the flag itself. The process's
 // own standard input and environment by default; tests put their own.
 struct InputSources {
-  // All of standard input, or the system's description of the read failure.
+  // All of standard input (at most 16 MiB), or the description of the
+  // read failure.
   std::function<tl::expected<std::string, std::string>()> read_stdin;
   // The value of VORN_JSON_PARAM; nullopt when it is not set.
   std::function<std::optional<std::string>()> json_env;
@@ -33,6 +34,8 @@ InputSources ProcessSources();
 //   "-"        all of standard input, trimmed;    failure: "read stdin: ..."
 //   "@path"    the whole file at path, trimmed;   failure: "read file <path>: ..."
 //   otherwise  the flag's text itself, unchanged (inline JSON).
+// The file must be a regular file (a link to one is followed); standard
+// input and the file may each hold at most 16 MiB, more is a failure.
 tl::expected<std::string, std::string> ResolveJSONSource(std::string_view json_flag, const InputSources& src);
 tl::expected<std::string, std::string> ResolveJSONSource(std::string_view json_flag);
 

@@ -13,8 +13,10 @@ namespace platform {
 bool IsTerminal(int fd);
 
 // One line from the terminal on `fd` with echo turned off; the terminal's
-// settings are restored on every way out (also when reading fails). The line
-// feed is not part of the result; carriage returns are dropped.
+// settings are restored on every way out: when reading fails, and when
+// SIGINT or SIGTERM ends the process during the read (the signal then ends
+// it as it would have). The line feed is not part of the result; carriage
+// returns are dropped.
 tl::expected<std::string, std::string> ReadPasswordLine(int fd);
 
 // One line from a byte stream: a line feed ends it (not kept), carriage

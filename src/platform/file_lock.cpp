@@ -8,12 +8,14 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/local_files.h"
+
 namespace platform {
 
 tl::expected<FileLock, std::string> FileLock::Open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return tl::unexpected(std::string(std::strerror(errno)));
-  return FileLock(fd);
+  auto fd = OpenOwnFile(path, O_RDWR | O_CREAT, 0600);
+  if (!fd) return tl::unexpected(fd.error());
+  return FileLock(*fd);
 }
 
 FileLock::FileLock(FileLock&& other) noexcept

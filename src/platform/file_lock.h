@@ -9,8 +9,9 @@ namespace platform {
 
 class FileLock {
  public:
-  // Opens (creating with mode 0600 when missing) the file that carries the lock.
-  // Errors are the system's message for the failed open.
+  // Opens (creating with mode 0600 when missing) the file that carries the
+  // lock, never through a symbolic link and only when it is a regular file.
+  // Errors are the texts of OpenOwnFile ("open <path>: <cause>", ...).
   static tl::expected<FileLock, std::string> Open(const std::string& path);
 
   FileLock(FileLock&& other) noexcept;

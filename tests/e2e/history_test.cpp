@@ -122,7 +122,8 @@ TEST(HistoryRecording, RowsForRuns) {
        "ok"},
       {{"help", "project", "ls"}, "vorn help project ls", 0, "ok"},
       // Parser errors: the command reached, exit code 1, the error text.
-      {{"--output", "json", "nope"}, "vorn", 1, R"(unknown command "nope" for "vorn")"},
+      // The unknown word may be a secret typed in the wrong place: masked.
+      {{"--output", "json", "nope"}, "vorn", 1, R"(unknown command "****" for "vorn")"},
       {{"help", "--bogus"}, "vorn help", 1, "unknown flag: --bogus"},
   };
   for (const auto& c : cases) {
@@ -135,6 +136,34 @@ TEST(HistoryRecording, RowsForRuns) {
     EXPECT_EQ(rows[0].exit_code, c.exit_code) << Joined(c.args);
     EXPECT_EQ(rows[0].status, c.exit_code == 0 ? "success" : "failed") << Joined(c.args);
     EXPECT_TRUE(rows[0].summary.starts_with(c.summary_prefix)) << Joined(c.args) << ": " << rows[0].summary;
+  }
+}
+
+// Mistakes that put a secret where a command name or a readable value was
+// due: the secret reaches no byte of the history files.
+TEST(HistoryRecording, MistakesKeepSecretsOut) {
+  const std::vector<LineCase> cases = {
+      {{"auth", "vpat_s3cret"}, "vorn auth ****", 0, "ok"},
+      {{"auth", "logn", "vpat_s3cret"}, "vorn auth **** ****", 0, "ok"},
+      {{"vpat_s3cret"}, "vorn", 1, R"(unknown command "****" for "vorn")"},
+      {{"data", "pwd", "vpat_s3cret"}, "vorn data pwd ****", 1, R"(unknown command "****" for "vorn data pwd")"},
+      {{"config", "set", "TOKEN", "vpat_s3cret"}, "vorn config set TOKEN ****", 7, "Internal system error"},
+      {{"config", "set", "Terminal_Token", "vpat_s3cret"}, "vorn config set Terminal_Token ****", 7,
+       "Internal system error"},
+      {{"help", "--json", R"({"token":"vpat_s3cret",})"}, "vorn help --json ****", 0, "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    VornEnv env;
+    RunResult r = env.Run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    auto rows = Rows(env);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].command, c.command);
+    EXPECT_TRUE(rows[0].summary.starts_with(c.summary_prefix)) << rows[0].summary;
+    for (const auto& entry : fs::directory_iterator(env.history_path().parent_path())) {
+      EXPECT_EQ(testsupport::ReadFile(entry.path()).find("s3cret"), std::string::npos) << entry.path();
+    }
   }
 }
 

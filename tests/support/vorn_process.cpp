@@ -131,8 +131,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
 
 VornEnv::VornEnv() = default;
 
-RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& stdin_text,
-                       std::chrono::milliseconds limit) const {
+std::map<std::string, std::string> VornEnv::Environment() const {
   // A scrubbed environment: nothing of the developer's own session leaks in.
   std::map<std::string, std::string> env = {
       {"HOME", home().string()},
@@ -145,9 +144,14 @@ RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& 
     if (const char* v = std::getenv(keep)) env[keep] = v;
   }
   for (const auto& [k, v] : extra_) env[k] = v;
+  return env;
+}
+
+RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& stdin_text,
+                       std::chrono::milliseconds limit) const {
   std::vector<std::string> argv = {VORN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, env, stdin_text, limit, home());
+  return RunProgram(argv, Environment(), stdin_text, limit, home());
 }
 
 void VornEnv::WriteConfig(const std::string& yaml) const {

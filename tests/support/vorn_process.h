@@ -49,6 +49,9 @@ class VornEnv {
   RunResult Run(const std::vector<std::string>& args, const std::string& stdin_text = "",
                 std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
+  // The environment every run gets (for tests that start vorn themselves).
+  std::map<std::string, std::string> Environment() const;
+
   // Writes ~/.vorn/config.yaml with the given text (0600 in a 0700 folder).
   void WriteConfig(const std::string& yaml) const;
   std::string ReadConfig() const;

@@ -38,6 +38,7 @@ std::unique_ptr<cli::Command> Tree() {
   login.LocalFlags().String("token", "t", "", "Personal access token");
   Child(*root, "login [token]", Ok).LocalFlags().String("token", "t", "", "Personal access token");
   Child(Child(*root, "config"), "set <key> <value>", Ok);
+  Child(Child(*root, "data"), "pwd", Ok).args = cli::NoArgs();
   cli::Command& ls = Child(Child(*root, "project"), "ls", Ok);
   ls.LocalFlags().Int("page", "", 1, "Page number");
   ls.LocalFlags().Int("page-size", "", 20, "Page size");
@@ -98,6 +99,12 @@ TEST(HistoryRecorder, CommandLineFromTheParser) {
       {{"config", "set", "token", "abc"}, "vorn config set token ****"},
       {{"config", "set", "terminal_token", "abc"}, "vorn config set terminal_token ****"},
       {{"config", "set", "lang", "zh"}, "vorn config set lang zh"},
+      {{"config", "set", "TOKEN", "abc"}, "vorn config set TOKEN ****"},
+      // Words that name no command may be a secret typed in the wrong place.
+      {{"auth", "vpat_abc"}, "vorn auth ****"},
+      {{"auth", "logn", "vpat_abc"}, "vorn auth **** ****"},
+      {{"data", "pwd", "vpat_abc"}, "vorn data pwd ****"},
+      {{"data", "pwd"}, "vorn data pwd"},
       {{"project", "ls", "--json", R"({"name":"n","token":"t","nested":{"API_KEY":"k"}})"},
        R"(vorn project ls --json {"name":"n","token":"****","nested":{"API_KEY":"****"}})"},
       {{"project", "ls", "--tag", "a", "--tag", "b"}, "vorn project ls --tag [a,b]"},
@@ -136,6 +143,10 @@ TEST(HistoryRecorder, Outcome) {
   EXPECT_TRUE(plain.run.failed);
   EXPECT_EQ(plain.run.exit_code, 1);
   EXPECT_EQ(plain.run.error_text, "boom");
+
+  // The refused word is not kept in the error text either.
+  EXPECT_EQ(Describe({"vpat_abc"}).run.error_text.rfind(R"(unknown command "****" for "vorn")", 0), 0u);
+  EXPECT_EQ(Describe({"data", "pwd", "vpat_abc"}).run.error_text, R"(unknown command "****" for "vorn data pwd")");
 
   Described bad_flag = Describe({"project", "ls", "--bogus"});
   EXPECT_TRUE(bad_flag.run.failed);

@@ -65,6 +65,11 @@ TEST(BuildCommandString, Lines) {
       {{.command_path = "vorn config set", .args = {"terminal_token", "s3cret"}}, "vorn config set terminal_token ****"},
       {{.command_path = "vorn config set", .args = {"token", "s3cret"}}, "vorn config set token ****"},
       {{.command_path = "vorn config set", .args = {"lang", "en"}}, "vorn config set lang en"},
+      {{.command_path = "vorn config set", .args = {"TOKEN", "s3cret"}}, "vorn config set TOKEN ****"},
+      {{.command_path = "vorn config set", .args = {"Terminal_Token", "s3cret"}},
+       "vorn config set Terminal_Token ****"},
+      // Words that resolved to no command: every one masked.
+      {{.command_path = "vorn auth", .args = {"logn", "vpat_x"}, .resolved = false}, "vorn auth **** ****"},
       {{.command_path = "vorn workflow run", .flags = {Str("version", "1.2"), Bool("no-history", false)}},
        "vorn workflow run"},
       {{.command_path = "vorn data ls", .flags = {Arr("tag", {"a", "b"}), Bool("recursive", false)}, .args = {"/Files"}},
@@ -72,6 +77,7 @@ TEST(BuildCommandString, Lines) {
       {{.command_path = "vorn x", .flags = {Str("json", R"({"name":"n","password":"p w"})")}},
        R"(vorn x --json {"name":"n","password":"****"})"},
       {{.command_path = "vorn x", .flags = {Str("json", "@in.json")}}, "vorn x --json @in.json"},
+      {{.command_path = "vorn x", .flags = {Str("json", R"({"token":"x",})")}}, "vorn x --json ****"},
   };
   for (const auto& c : cases) EXPECT_EQ(history::BuildCommandString(c.run), c.want) << c.want;
 }

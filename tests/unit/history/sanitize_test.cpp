@@ -50,11 +50,15 @@ TEST(MaskJSONSecrets, Keys) {
        R"({"b":1,"Password":"****","a":[{"api-key":"****"},{"Access_Key":"****"}]})"},
       {R"({"refresh_token":"r","pat":"p","passwd":"w","secret":"s","api_key":"k"})",
        R"({"refresh_token":"****","pat":"****","passwd":"****","secret":"****","api_key":"****"})"},
-      // Untouched when nothing is secret or it is not JSON.
+      // Untouched when nothing is secret, or when it names another source.
       {R"({ "name" : "<a>" })", R"({ "name" : "<a>" })"},
       {"@params.json", "@params.json"},
       {"-", "-"},
-      {R"({"token": )", R"({"token": )"},
+      {"", ""},
+      // Text that does not decode may hide a secret: masked whole.
+      {R"({"token": )", "****"},
+      {R"({"token":"x",})", "****"},
+      {R"({'TOKEN':'x'})", "****"},
       {R"({"tokens":"x","patch":1})", R"({"tokens":"x","patch":1})"},
   };
   for (const auto& c : cases) EXPECT_EQ(history::MaskJSONSecrets(c.in), c.out) << c.in;

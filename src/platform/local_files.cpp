@@ -1,0 +1,108 @@
+#include "platform/local_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+std::string SymlinkText(const std::string& path) { return path + " is a symbolic link; refusing to follow it"; }
+std::string NotRegularText(const std::string& path) { return path + " is not a regular file"; }
+
+}  // namespace
+
+std::string SizeText(size_t bytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string InputError::Text(const std::string& path, std::string (*sys)(int)) const {
+  switch (kind) {
+    case Kind::Open: return "open " + path + ": " + sys(sys_errno);
+    case Kind::Read: return "read " + path + ": " + sys(sys_errno);
+    case Kind::NotRegular: return NotRegularText(path);
+    case Kind::TooLarge: break;
+  }
+  return path + " is larger than " + SizeText(limit);
+}
+
+tl::expected<std::string, InputError> ReadStream(int fd, size_t max_bytes) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    // One byte past the limit tells a stream that is too long from one that
+    // is exactly as long as allowed.
+    const size_t want = std::min(sizeof buf, max_bytes + 1 - out.size());
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return tl::unexpected(InputError{InputError::Kind::Read, errno});
+    if (n == 0) return out;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > max_bytes) return tl::unexpected(InputError{InputError::Kind::TooLarge, 0, max_bytes});
+  }
+}
+
+tl::expected<std::string, InputError> ReadRegularFile(const std::string& path, size_t max_bytes) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return tl::unexpected(InputError{InputError::Kind::Open, errno});
+  struct stat st {};
+  tl::expected<std::string, InputError> out;
+  if (::fstat(fd, &st) != 0) {
+    out = tl::unexpected(InputError{InputError::Kind::Read, errno});
+  } else if (S_ISDIR(st.st_mode)) {
+    out = tl::unexpected(InputError{InputError::Kind::Read, EISDIR});
+  } else if (!S_ISREG(st.st_mode)) {
+    out = tl::unexpected(InputError{InputError::Kind::NotRegular, 0});
+  } else if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+    out = tl::unexpected(InputError{InputError::Kind::TooLarge, 0, max_bytes});
+  } else {
+    out = ReadStream(fd, max_bytes);
+  }
+  ::close(fd);
+  return out;
+}
+
+tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return tl::unexpected(SymlinkText(path));
+    return tl::unexpected("open " + path + ": " + std::strerror(err));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return tl::unexpected(NotRegularText(path));
+  }
+  // Back to ordinary blocking reads and writes on the file itself.
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return tl::unexpected("stat " + path + ": " + std::strerror(errno));
+  }
+  if (S_ISLNK(st.st_mode)) return tl::unexpected(SymlinkText(path));
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(NotRegularText(path));
+  return {};
+}
+
+}  // namespace platform

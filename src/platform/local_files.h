@@ -1,0 +1,61 @@
+#pragma once
+// Local files read whole, and vorn's own files opened for writing, guarded
+// against what a hostile or broken home folder may hold there: a symbolic
+// link pointing elsewhere, a FIFO that blocks every open, a device that never
+// ends (/dev/zero), a file too large to hold in memory.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+#include <tl/expected.hpp>
+
+namespace platform {
+
+// The most vorn reads of one local input: the configuration, the legacy
+// token file, a --json file or standard input.
+inline constexpr size_t kMaxLocalInputBytes = size_t{16} << 20;
+
+// A limit as it is written in messages: "16 MiB", or "100 bytes".
+std::string SizeText(size_t bytes);
+
+// Why a local input could not be read.
+struct InputError {
+  enum class Kind {
+    Open,        // the open failed: sys_errno
+    Read,        // a read failed: sys_errno (a directory: EISDIR)
+    NotRegular,  // a FIFO, a device, a socket
+    TooLarge,    // more than the limit
+  };
+  Kind kind = Kind::Open;
+  int sys_errno = 0;
+  size_t limit = 0;  // TooLarge: the limit passed
+
+  // "open P: <sys>", "read P: <sys>", "P is not a regular file",
+  // "P is larger than 16 MiB" (the limit); `sys` writes an errno value in the caller's
+  // own wording.
+  std::string Text(const std::string& path, std::string (*sys)(int)) const;
+};
+
+// The whole regular file at `path` (a link to one is followed), at most
+// `max_bytes`. The file is opened without waiting (a FIFO never blocks) and
+// its type is checked on the descriptor opened, before anything is read.
+tl::expected<std::string, InputError> ReadRegularFile(const std::string& path,
+                                                      size_t max_bytes = kMaxLocalInputBytes);
+
+// A stream read to its end, at most `max_bytes`; an endless one stops with
+// TooLarge after max_bytes + 1 bytes.
+tl::expected<std::string, InputError> ReadStream(int fd, size_t max_bytes = kMaxLocalInputBytes);
+
+// Opens one of vorn's own files (`flags` as for open(2), O_CREAT allowed)
+// without following a symbolic link in its last element and without waiting,
+// and requires what was opened to be a regular file. Returns the descriptor
+// (close-on-exec). Errors: "P is a symbolic link; refusing to follow it",
+// "P is not a regular file", "open P: <strerror>".
+tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode);
+
+// Nothing when `path` does not exist or is a regular file (looked at without
+// following a link); otherwise the texts of OpenOwnFile.
+tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path);
+
+}  // namespace platform
