@@ -140,6 +140,10 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   http.url = url;
   http.stop = ctx.stop;
   http.timeout = req.timeout.count() > 0 ? req.timeout : std::chrono::milliseconds(0);
+  // The one place that decides it: a call not marked idempotent is one
+  // request on the wire, whatever the server does with a kept-alive
+  // connection.
+  http.fresh_connection = !req.idempotent;
   if (req.raw_body) {
     http.body = &*req.raw_body;
     stream_used = req.raw_body->streamed();

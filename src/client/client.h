@@ -85,6 +85,8 @@ struct Request {
   Query query;
   bool with_domain = false;
   std::chrono::milliseconds timeout{30000};  // per attempt; 0 or less: no limit
+  // Retried after network-class failures; a call that is not idempotent is
+  // sent once, on a connection of its own.
   bool idempotent = false;
   std::string domain_project;
   std::string domain_zone;
