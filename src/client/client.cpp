@@ -1,25 +1,17 @@
 #include "client/client.h"
 
-#include <condition_variable>
 #include <ctime>
 #include <iostream>
 #include <limits>
-#include <mutex>
 
 #include "jsonv/json.h"
+#include "platform/wait.h"
 #include "timefmt/timefmt.h"
 
 namespace client {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool RealSleep(std::chrono::milliseconds d, std::stop_token stop) {
-  std::mutex m;
-  std::condition_variable_any cv;
-  std::unique_lock lock(m);
-  return !cv.wait_for(lock, stop, d, [] { return false; }) && !stop.stop_requested();
-}
 
 jsonv::Value HTTPDetails(int status, int64_t code, const std::string& msg) {
   jsonv::Object o = jsonv::Object::Map();
@@ -55,7 +47,7 @@ Client::Client(Settings settings, std::shared_ptr<TokenSource> tokens)
   base_url_ = settings_.base_url;
   while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
   transport_ = std::make_unique<Transport>(base_url_);
-  if (!settings_.sleeper) settings_.sleeper = RealSleep;
+  if (!settings_.sleeper) settings_.sleeper = platform::WaitFor;
 }
 
 Session Client::CurrentSession() const { return settings_.session ? settings_.session() : Session{}; }

@@ -67,7 +67,7 @@ struct Settings {
   // (standard error when null).
   bool debug = false;
   std::ostream* debug_stream = nullptr;
-  // Waits between retries; the default really sleeps. Tests inject their own.
+  // Waits between retries; the default is platform::WaitFor. Tests inject their own.
   Sleeper sleeper;
 };
 

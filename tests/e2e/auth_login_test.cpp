@@ -364,7 +364,7 @@ TEST_F(Login, ProjectLookupFailureIsAWarning) {
 TEST_F(Login, EncryptedTokenWithARealKeyring) {
   if (!testsupport::KeyringSession::Available()) GTEST_SKIP() << "no keyring tools";
   std::string why;
-  auto keyring = testsupport::KeyringSession::Start(&why);
+  testsupport::KeyringSession* keyring = testsupport::KeyringSession::Shared(&why);
   ASSERT_NE(keyring, nullptr) << why;
   env.SetEnv("DBUS_SESSION_BUS_ADDRESS", keyring->bus_address());
   WriteConfig("lang: en\n", true);

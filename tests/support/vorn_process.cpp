@@ -140,6 +140,8 @@ RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& 
       {"TZ", "Asia/Shanghai"},
       {"LC_ALL", "C.UTF-8"},
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home() / "no-bus").string()},
+      // Retries and polling go on without their waits (a build with the tests).
+      {"VORN_TEST_NO_WAIT", "1"},
   };
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(keep)) env[keep] = v;
