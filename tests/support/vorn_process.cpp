@@ -129,6 +129,11 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
   return r;
 }
 
+const std::string& VornBinary() {
+  static const std::string path = VORN_BINARY;
+  return path;
+}
+
 VornEnv::VornEnv() = default;
 
 RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& stdin_text,
@@ -147,7 +152,7 @@ RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& 
     if (const char* v = std::getenv(keep)) env[keep] = v;
   }
   for (const auto& [k, v] : extra_) env[k] = v;
-  std::vector<std::string> argv = {VORN_BINARY};
+  std::vector<std::string> argv = {VornBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv, env, stdin_text, limit, home());
 }

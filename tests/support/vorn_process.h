@@ -62,4 +62,7 @@ class VornEnv {
 
 std::string ReadFile(const std::filesystem::path& p);
 
+// The vorn binary of this build tree.
+const std::string& VornBinary();
+
 }  // namespace testsupport
