@@ -1,13 +1,12 @@
 #include "client/client.h"
 
-#include <condition_variable>
 #include <ctime>
 #include <iostream>
 #include <limits>
-#include <mutex>
 
 #include "jsonv/json.h"
 #include "output/width.h"
+#include "platform/wait.h"
 #include "text/untrusted.h"
 #include "timefmt/timefmt.h"
 
@@ -15,13 +14,6 @@ namespace client {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool RealSleep(std::chrono::milliseconds d, std::stop_token stop) {
-  std::mutex m;
-  std::condition_variable_any cv;
-  std::unique_lock lock(m);
-  return !cv.wait_for(lock, stop, d, [] { return false; }) && !stop.stop_requested();
-}
 
 jsonv::Value HTTPDetails(int status, int64_t code, const std::string& msg) {
   jsonv::Object o = jsonv::Object::Map();
@@ -57,7 +49,7 @@ Client::Client(Settings settings, std::shared_ptr<TokenSource> tokens)
   base_url_ = settings_.base_url;
   while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
   transport_ = std::make_unique<Transport>(base_url_);
-  if (!settings_.sleeper) settings_.sleeper = RealSleep;
+  if (!settings_.sleeper) settings_.sleeper = platform::WaitFor;
 }
 
 Session Client::CurrentSession() const { return settings_.session ? settings_.session() : Session{}; }
@@ -147,6 +139,10 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   http.url = url;
   http.stop = ctx.stop;
   http.timeout = req.timeout.count() > 0 ? req.timeout : std::chrono::milliseconds(0);
+  // The one place that decides it: a call not marked idempotent is one
+  // request on the wire, whatever the server does with a kept-alive
+  // connection.
+  http.fresh_connection = !req.idempotent;
   if (req.raw_body) {
     http.body = &*req.raw_body;
     stream_used = req.raw_body->streamed();

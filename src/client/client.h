@@ -67,7 +67,7 @@ struct Settings {
   // (standard error when null).
   bool debug = false;
   std::ostream* debug_stream = nullptr;
-  // Waits between retries; the default really sleeps. Tests inject their own.
+  // Waits between retries; the default is platform::WaitFor. Tests inject their own.
   Sleeper sleeper;
 };
 
@@ -85,6 +85,8 @@ struct Request {
   Query query;
   bool with_domain = false;
   std::chrono::milliseconds timeout{30000};  // per attempt; 0 or less: no limit
+  // Retried after network-class failures; a call that is not idempotent is
+  // sent once, on a connection of its own.
   bool idempotent = false;
   std::string domain_project;
   std::string domain_zone;

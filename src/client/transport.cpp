@@ -168,6 +168,7 @@ HopResult RunHop(Hop& hop, const std::string& method, const std::string& url, co
   Cx().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   Cx().easy_setopt(e, CURLOPT_MAXCONNECTS, 10L);
   Cx().easy_setopt(e, CURLOPT_MAXAGE_CONN, 90L);
+  if (hop.req->fresh_connection) Cx().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
   Cx().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
   Cx().easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms);
   Cx().easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);

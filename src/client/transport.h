@@ -52,6 +52,11 @@ struct HttpRequest {
   // zero or less: none.
   std::chrono::milliseconds timeout{0};
   std::stop_token stop;
+  // Send on a new connection, never on one kept from an earlier exchange.
+  // libcurl silently sends a request again when a reused connection turns
+  // out dead before any answer; on a new connection it never does, so a
+  // request that must not run twice goes out at most once.
+  bool fresh_connection = false;
   // When set, answer bytes are handed here instead of being collected in
   // `HttpResponse::body` (no size cap); returning false aborts the exchange.
   std::function<bool(std::string_view chunk, int status, const Headers& headers)> on_body;

@@ -30,6 +30,14 @@ using text::TrimSpace;
 
 constexpr const char* kStoreHint =
     "无法加密保存令牌：请确认 OS 密钥环可用，或运行 `vorn config set encrypt false` 以明文存储";
+// Shown as the hint line when the token cannot be stored encrypted, which on a
+// machine without a Secret Service is the usual cause.
+constexpr const char* kStoreHintZH =
+    "未运行 Secret Service 时，请为每次 vorn 命令设置环境变量 VORN_MASTER_KEY（32 字节的 Base64，"
+    "例如 `openssl rand -base64 32` 的输出），或运行 `vorn config set encrypt false` 以明文存储令牌";
+constexpr const char* kStoreHintEN =
+    "Without a Secret Service, set VORN_MASTER_KEY (Base64 of 32 bytes, e.g. from `openssl rand -base64 32`) "
+    "for every vorn command, or run `vorn config set encrypt false` to store the token in plain text";
 constexpr const char* kUserIDHint =
     "Ruzivar 数字 user_id 未解析；请确认 getLoginInfo 返回 user.id 且 Pathmate get_user_id 可用";
 
@@ -41,11 +49,13 @@ jsonv::Value TokenExpiresAtForOutput(const config::Config& cfg) {
   return jsonv::Value(config::NormalizeLoginTime(t));
 }
 
-codes::Error WithDetail(int code, const std::string& error, const std::string& hint = "") {
+codes::Error StoreFailure(const std::string& why) {
   jsonv::Object d = jsonv::Object::Map();
-  d.set("error", error);
-  if (!hint.empty()) d.set("hint", hint);
-  return codes::New(code, jsonv::Value(std::move(d)));
+  d.set("error", "store pat: " + why);
+  d.set("hint", kStoreHint);
+  d.set("detail_hint_zh", kStoreHintZH);
+  d.set("detail_hint_en", kStoreHintEN);
+  return codes::New(99999, jsonv::Value(std::move(d)));
 }
 
 std::string LoginMessage(std::string_view lang) { return lang == "zh" ? "登录成功" : "Login successful"; }
@@ -147,7 +157,7 @@ RunResult RunAuthLogin(Context& ctx, cli::Command& c, const std::vector<std::str
 
   config::TokenBundle bundle{pat, "", std::string(config::kNeverExpires)};
   if (auto stored = tokens->SetTokenBundle(bundle); !stored) {
-    return tl::unexpected(WithDetail(99999, "store pat: " + stored.error(), kStoreHint));
+    return tl::unexpected(StoreFailure(stored.error()));
   }
   auto answer = platform->Do(client::WithModule({}, "auth"), "POST", "/api/user/vornUserPat/anon/login",
                              {client::WithDomain()});
@@ -200,7 +210,7 @@ RunResult RunAuthLogin(Context& ctx, cli::Command& c, const std::vector<std::str
   // A login that cannot be written down is no login: the next command would
   // find the old session (or none).
   if (auto saved = config::Save(*cfg); !saved) {
-    return tl::unexpected(WithDetail(90003, "save config: " + saved.error()));
+    return tl::unexpected(Fail(90003, "save config: " + saved.error()));
   }
 
   const bool show = c.GetBool("show-secrets");

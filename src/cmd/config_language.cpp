@@ -82,7 +82,7 @@ tl::expected<std::optional<std::string>, codes::Error> ResolveConfigLanguage(con
   const jsonv::Value* lang = merged->find("language");
   if (lang == nullptr || lang->is_null()) return std::optional<std::string>();
   if (!lang->is_string()) {
-    jsonv::Object details = jsonv::Object::Record();
+    jsonv::Object details = jsonv::Object::Map();
     details.set("error", "language parameter must be a string");
     details.set("detail_message_zh", "请传入 zh 或 en");
     details.set("detail_message_en", "Please pass zh or en");
@@ -91,7 +91,7 @@ tl::expected<std::optional<std::string>, codes::Error> ResolveConfigLanguage(con
   std::string want = text::LowerUnicode(text::TrimSpace(lang->as_string()));
   if (want.empty()) return std::optional<std::string>();
   if (want == "zh" || want == "en") return std::optional<std::string>(want);
-  jsonv::Object details = jsonv::Object::Record();
+  jsonv::Object details = jsonv::Object::Map();
   details.set("language", want);
   details.set("detail_message_zh", "不支持的语言：" + want);
   details.set("detail_message_en", "Unsupported language: " + want);

@@ -17,6 +17,13 @@ std::string_view DetailText(const jsonv::Value& data, std::string_view key) {
   return v->as_string();
 }
 
+// Details are a map: whatever order a caller built them in, they are written
+// with their keys in ascending byte order, as every map is.
+jsonv::Value AsMap(jsonv::Value details) {
+  if (details.is_object()) details.as_object().set_record(false);
+  return details;
+}
+
 }  // namespace
 
 std::string CliError::Error() const { return LocalizedError("en"); }
@@ -45,13 +52,15 @@ std::string CliError::Msg(std::string_view lang) const {
 
 CliError New(int cli_code, jsonv::Value details) {
   const Tables& t = GetTables();
-  if (auto it = t.by_cli.find(cli_code); it != t.by_cli.end()) return CliError{*it->second, std::move(details)};
+  if (auto it = t.by_cli.find(cli_code); it != t.by_cli.end()) return CliError{*it->second, AsMap(std::move(details))};
   Entry e = t.fallback.find("system")->second;
   e.cli_code = cli_code;
-  return CliError{std::move(e), std::move(details)};
+  return CliError{std::move(e), AsMap(std::move(details))};
 }
 
-CliError NewFromEntry(Entry entry, jsonv::Value details) { return CliError{std::move(entry), std::move(details)}; }
+CliError NewFromEntry(Entry entry, jsonv::Value details) {
+  return CliError{std::move(entry), AsMap(std::move(details))};
+}
 
 Entry MapAPI(int api_code, std::string_view module) {
   const Tables& t = GetTables();

@@ -96,7 +96,10 @@ std::string BuildCommandString(const RunRecord& run) {
 bool ShouldRecord(const RunRecord& run) {
   if (BoolFlagSet(run, "no-history")) return false;
   if (run.history_enabled.has_value() && !*run.history_enabled) return false;
-  if (CommandPathWithoutRoot(run.command_path).starts_with("history")) return false;
+  const std::string path = CommandPathWithoutRoot(run.command_path);
+  if (path.starts_with("history")) return false;
+  // The shell runs the hidden completion command at every TAB press.
+  if (path.starts_with("__complete")) return false;
   if (BoolFlagSet(run, "version")) return false;
   return true;
 }

@@ -60,7 +60,7 @@ std::string CommandPathWithoutRoot(const std::string& command_path);
 
 // Whether the run leaves a row: not with --no-history or a boolean
 // --version set, not while history_enabled is false, never for the
-// "history" commands.
+// "history" commands nor the hidden completion commands ("__complete").
 bool ShouldRecord(const RunRecord& run);
 
 // The row for a run: a request id of its own (the caller draws a new one),

@@ -30,6 +30,13 @@ constexpr const char* kInfoBody =
     R"({"code":0,"data":{"user":{"id":"hash-1","username":"alice","userExtra":{"preference":{"global":)"
     R"({"defaultZone":"bj","defaultLang":"en-US"}}}},"visibleZones":["bj","yq"]}})";
 
+constexpr const char* kStoreHintEN =
+    "Without a Secret Service, set VORN_MASTER_KEY (Base64 of 32 bytes, e.g. from `openssl rand -base64 32`) "
+    "for every vorn command, or run `vorn config set encrypt false` to store the token in plain text";
+constexpr const char* kStoreHintZH =
+    "未运行 Secret Service 时，请为每次 vorn 命令设置环境变量 VORN_MASTER_KEY（32 字节的 Base64，"
+    "例如 `openssl rand -base64 32` 的输出），或运行 `vorn config set encrypt false` 以明文存储令牌";
+
 jsonv::Value ParseOut(const std::string& text) {
   auto v = jsonv::Parse(text);
   EXPECT_TRUE(v) << text;
@@ -357,7 +364,7 @@ TEST_F(Login, ProjectLookupFailureIsAWarning) {
 TEST_F(Login, EncryptedTokenWithARealKeyring) {
   if (!testsupport::KeyringSession::Available()) GTEST_SKIP() << "no keyring tools";
   std::string why;
-  auto keyring = testsupport::KeyringSession::Start(&why);
+  testsupport::KeyringSession* keyring = testsupport::KeyringSession::Shared(&why);
   ASSERT_NE(keyring, nullptr) << why;
   env.SetEnv("DBUS_SESSION_BUS_ADDRESS", keyring->bus_address());
   WriteConfig("lang: en\n", true);
@@ -385,8 +392,28 @@ TEST_F(Login, EncryptWithoutKeyringRefuses) {
   EXPECT_TRUE(Str(*out.get("data"), "error").starts_with("store pat: ")) << r.out;
   EXPECT_EQ(Str(*out.get("data"), "hint"),
             "无法加密保存令牌：请确认 OS 密钥环可用，或运行 `vorn config set encrypt false` 以明文存储");
+  // The hint line says what to set where no Secret Service runs.
+  EXPECT_EQ(Str(*out.get("data"), "detail_hint_en"), kStoreHintEN);
+  EXPECT_EQ(Str(*out.get("data"), "detail_hint_zh"), kStoreHintZH);
+  EXPECT_EQ(Str(*out.get("error"), "hint"), kStoreHintEN);
   EXPECT_TRUE(fp.Requests().empty());
   EXPECT_EQ(env.ReadConfig(), before);
+
+  struct Case {
+    const char* lang;
+    const char* first_line;
+    const char* hint;
+  } cases[] = {
+      {"en", "Error: Internal system error: store pat: ", kStoreHintEN},
+      {"zh", "Error: 系统内部错误: store pat: ", kStoreHintZH},
+  };
+  const std::string cause = "config token store: encrypt: no AES master key available (OS keyring unreachable)\n";
+  for (const auto& c : cases) {
+    WriteConfig(std::string("lang: ") + c.lang + "\n", true);
+    auto table = Run({"login", kPAT});
+    EXPECT_EQ(table.exit_code, 7) << table.err;
+    EXPECT_EQ(table.err, c.first_line + cause + "business_code: 99999\nhint: " + c.hint + "\n");
+  }
 }
 
 }  // namespace

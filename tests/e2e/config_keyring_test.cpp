@@ -30,7 +30,7 @@ TEST(ConfigKeyring, EncryptSealsTheBundleUnderTheStoredMasterKey) {
     GTEST_SKIP() << "keyring tools missing";
   }
   std::string error;
-  auto session = testsupport::KeyringSession::Start(&error);
+  testsupport::KeyringSession* session = testsupport::KeyringSession::Shared(&error);
   ASSERT_TRUE(session) << error;
 
   testsupport::VornEnv env;
@@ -46,7 +46,8 @@ TEST(ConfigKeyring, EncryptSealsTheBundleUnderTheStoredMasterKey) {
   auto end = file.find_first_of("\"'\n", at);
   std::string sealed = file.substr(at + config::kEncryptedTokenPrefix.size(), end - at - config::kEncryptedTokenPrefix.size());
 
-  std::string key_text = Capture("secret-tool lookup service vorn-cli account aes-master-key");
+  std::string key_text = Capture("DBUS_SESSION_BUS_ADDRESS='" + session->bus_address() +
+                                  "' secret-tool lookup service vorn-cli account aes-master-key");
   auto key_bytes = config::Base64Decode(key_text);
   ASSERT_TRUE(key_bytes) << key_text;
   ASSERT_EQ(key_bytes->size(), 32u);

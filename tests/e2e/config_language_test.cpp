@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/config_e2e_util.h"
 #include "support/vorn_process.h"
@@ -17,6 +18,15 @@ using configtest::Envelope;
 using configtest::Member;
 using configtest::Text;
 using testsupport::VornEnv;
+
+// The member names of an object in the order the text gave them.
+std::vector<std::string> KeysInTextOrder(const jsonv::Value& v) {
+  std::vector<std::string> keys;
+  if (v.is_object()) {
+    for (const auto& m : v.as_object().members()) keys.push_back(m.first);
+  }
+  return keys;
+}
 
 std::string StoredLang(const VornEnv& env) {
   auto r = env.Run({"config", "get", "lang", "--output", "json"});
@@ -88,6 +98,14 @@ TEST(ConfigLanguage, Refusals) {
   EXPECT_EQ(DataText(fr, "language"), "fr");
   EXPECT_EQ(DataText(fr, "detail_message_zh"), "不支持的语言：fr");
   EXPECT_EQ(DataText(fr, "detail_message_en"), "Unsupported language: fr");
+  // The details are a map: keys in ascending byte order, in JSON and in
+  // NDJSON (whose first line is the details).
+  const std::vector<std::string> sorted = {"detail_message_en", "detail_message_zh", "language"};
+  EXPECT_EQ(KeysInTextOrder(Member(*jsonv::Parse(fr.out, {.objects_as_records = true}), "data")), sorted) << fr.out;
+  auto fr_lines = env.Run({"config", "language", "fr", "--output", "ndjson"});
+  EXPECT_EQ(fr_lines.exit_code, 2);
+  const std::string first = fr_lines.out.substr(0, fr_lines.out.find('\n'));
+  EXPECT_EQ(KeysInTextOrder(*jsonv::Parse(first, {.objects_as_records = true})), sorted) << fr_lines.out;
 
   auto number = env.Run({"config", "language", "--output", "json", "--json", R"({"language":1})"});
   EXPECT_EQ(number.exit_code, 2) << number.out << number.err;
@@ -95,6 +113,9 @@ TEST(ConfigLanguage, Refusals) {
   EXPECT_EQ(DataText(number, "error"), "language parameter must be a string");
   EXPECT_EQ(DataText(number, "detail_message_zh"), "请传入 zh 或 en");
   EXPECT_EQ(DataText(number, "detail_message_en"), "Please pass zh or en");
+  EXPECT_EQ(KeysInTextOrder(Member(*jsonv::Parse(number.out, {.objects_as_records = true}), "data")),
+            (std::vector<std::string>{"detail_message_en", "detail_message_zh", "error"}))
+      << number.out;
 
   auto broken = env.Run({"config", "language", "--output", "json", "--json", "{not json"});
   EXPECT_EQ(broken.exit_code, 7) << broken.out << broken.err;

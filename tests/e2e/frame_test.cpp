@@ -105,7 +105,7 @@ TEST(Frame, ErrorOutputFollowsTheFormat) {
 
 TEST(Frame, BashCompletionCompletesCommandNames) {
   VornEnv env;
-  std::string dir = std::filesystem::path(VORN_BINARY).parent_path().string();
+  std::string dir = std::filesystem::path(testsupport::VornBinary()).parent_path().string();
   std::string script =
       "source <(vorn completion bash)\n"
       "COMP_WORDS=(vorn con); COMP_CWORD=1; __vorn_complete; printf '%s\\n' \"${COMPREPLY[@]}\"\n";

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 class PtyRun {
  public:
   PtyRun(const testsupport::VornEnv& env, const std::vector<std::string>& args) {
-    std::vector<std::string> env_strings, argv_strings = {VORN_BINARY};
+    std::vector<std::string> env_strings, argv_strings = {testsupport::VornBinary()};
     for (const auto& [k, v] : env.Environment()) env_strings.push_back(k + "=" + v);
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> envp, argv;

@@ -208,6 +208,20 @@ TEST(HistoryRecording, ExcludedRuns) {
   EXPECT_TRUE(Rows(env).empty());
 }
 
+TEST(HistoryRecording, TabPressesLeaveNoRows) {
+  VornEnv env;
+  for (const std::vector<std::string>& press : std::vector<std::vector<std::string>>{
+           {"__complete", ""}, {"__complete", "pro"}, {"__complete", "project", "l"}, {"__complete", "--out"}}) {
+    RunResult r = env.Run(press);
+    EXPECT_EQ(r.exit_code, 0) << Joined(press) << r.err;
+    EXPECT_FALSE(r.out.empty()) << Joined(press);
+  }
+  env.Run({"help"});
+  auto rows = Rows(env);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].command, "vorn help");
+}
+
 TEST(HistoryRecording, NothingWhileHistoryIsDisabled) {
   const std::vector<std::vector<std::string>> runs = {
       {"help"}, {}, {"--help"}, {"help", "--help"}, {"nope"}, {"help", "--bogus"}, {"completion", "bash"},

@@ -91,13 +91,14 @@ TEST(HostileServer, EachAnswerEndsInAClearError) {
       {"body stops half-way", WithMisbehave(fake::Answer::Json(R"({"code":0,"data":"0123456789"})"),
                                             fake::Misbehave::TruncatedBody),
        milliseconds(20000), 7, "parse response: read response body: "},
-      // The time limit covers the whole answer, the body included.
-      {"one byte a second in the body",
-       WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowBody, milliseconds(1000)),
-       milliseconds(1500), 8, "Get \""},
-      {"one byte a second from the first",
-       WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowAnswer, milliseconds(1000)),
-       milliseconds(1500), 8, "Get \""},
+      // The time limit covers the whole answer, the body included: each
+      // answer keeps coming, a byte at a time, for a second or more.
+      {"a crawling body",
+       WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowBody, milliseconds(100)),
+       milliseconds(300), 8, "Get \""},
+      {"a crawling answer from the first byte",
+       WithMisbehave(fake::Answer::Json(R"({"code":0})"), fake::Misbehave::SlowAnswer, milliseconds(100)),
+       milliseconds(300), 8, "Get \""},
       {"a thousand headers", HeaderFlood(1000), milliseconds(20000), 0, ""},
       {"a million headers", HeaderFlood(1000000), milliseconds(20000), 8, "Get \""},
   };

@@ -266,6 +266,26 @@ TEST(ProjectCreate, SaveIsNotRetriedAfterANetworkFailure) {
   EXPECT_EQ(s.fp.Count("POST", kSave), 1u);
 }
 
+TEST(ProjectCreate, SaveGoesOutOnceWhenTheServerHangsUp) {
+  // The server keeps connections alive and hangs up on the creation without
+  // answering. The look-up before it leaves an idle connection behind; sent
+  // on that one, the creation would go out a second time on a new connection
+  // when the reused one turned out dead.
+  fake::Options keep_alive = fake::Options::Raw();
+  keep_alive.keep_alive = true;
+  projecttest::Session s(keep_alive);
+  s.Config();
+  Platform(s.fp);
+  fake::Answer hang_up;
+  hang_up.misbehave = fake::Misbehave::CloseBeforeAnswer;
+  s.fp.On("POST", kSave, hang_up);
+  const std::string before = s.env.ReadConfig();
+  auto r = s.Run({"project", "create", "-n", "N", "-b", "Other", "--output", "json", "--debug"});
+  EXPECT_EQ(r.exit_code, 8) << r.out << r.err;
+  EXPECT_EQ(Paths(s.fp), (std::vector<std::string>{kGroups, kSave})) << r.err;
+  EXPECT_EQ(s.env.ReadConfig(), before);
+}
+
 TEST(ProjectCreate, SameCodeKeepsContainerSession) {
   projecttest::Session s;
   s.Config(std::string(kTerminal) + "current_project: P9\n");

@@ -2,6 +2,7 @@
 // A logged-in session against the fake platform for the project commands:
 // the token is written into config.yaml as the plain bundle (encrypt false).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@ namespace projecttest {
 inline constexpr const char* kToken = R"({"access_token":"tok","expires_at":"9999-12-31T23:59:59Z"})";
 
 struct Session {
+  Session() = default;
+  explicit Session(fake::Options options) : fp(std::move(options)) {}
+
   fake::FakePlatform fp;
   testsupport::VornEnv env;
 

@@ -1,7 +1,7 @@
 // vorn region ls / switch / current against the fake platform.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -273,19 +273,14 @@ TEST_F(Region, SwitchWhenTheProjectLookUpFails) {
 TEST_F(Region, SwitchSaveFailure) {
   Write(kThree);
   fp.On("GET", kPage, fake::Answer::Json(R"({"code":0,"data":{"records":[]}})"));
-  // Another process holds the configuration's lock.
+  // Another process holds the configuration's lock (this one, for vorn).
   auto lock = env.home() / ".vorn" / "config.yaml.lock";
-  std::string holder = "exec 9>'" + lock.string() + "'; flock -x 9; sleep 20";
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", holder.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  for (int i = 0; i < 100 && system(("flock -n '" + lock.string() + "' true").c_str()) == 0; ++i) usleep(20000);
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   auto before = env.ReadConfig();
   auto r = Run({"region", "switch", "mars", "--output", "json"});
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  ::close(fd);
   EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
   EXPECT_EQ(Str(*ParseOut(r.out).get("data"), "error").rfind("save config: ", 0), 0u) << r.out;
   EXPECT_EQ(env.ReadConfig(), before);

@@ -14,9 +14,9 @@
 //
 // Two modes: the normal one serves with cpp-httplib (keep-alive, chunked and
 // gzip as a real server does; optionally over TLS). The raw-socket mode writes
-// answers by hand, one request per connection, and can misbehave as no
-// well-made server does: close the connection before answering, send a body
-// byte by byte, or stop half-way through the body.
+// answers by hand (one request per connection unless kept alive) and can
+// misbehave as no well-made server does: close the connection before
+// answering, send a body byte by byte, or stop half-way through the body.
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -97,9 +97,9 @@ struct Options {
   std::string cert_file;
   std::string key_file;
   int port = 0;  // 0: any free port
-  // Keep connections open between requests (normal mode). Off by default:
-  // the server then ends at once instead of waiting out its clients' idle
-  // connections.
+  // Keep connections open between requests. Off by default: the server then
+  // ends at once instead of waiting out its clients' idle connections, and
+  // the raw-socket mode answers one request per connection.
   bool keep_alive = false;
 
   static Options Raw() {

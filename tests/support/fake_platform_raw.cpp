@@ -1,5 +1,6 @@
-// The raw-socket server of the fake platform: one request per connection,
-// answers written by hand so that they can break off as a test needs.
+// The raw-socket server of the fake platform: answers written by hand so that
+// they can break off as a test needs; one request per connection unless
+// connections are kept alive.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,7 +9,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "client/text.h"
 #include "support/fake_platform_internal.h"
@@ -74,7 +78,8 @@ bool ReadRequest(int fd, LoggedRequest& out) {
 
 class RawServer : public FakePlatform::Server {
  public:
-  RawServer(std::shared_ptr<FakePlatform::State> state, const Options& opts) : state_(std::move(state)) {
+  RawServer(std::shared_ptr<FakePlatform::State> state, const Options& opts)
+      : state_(std::move(state)), keep_alive_(opts.keep_alive) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -92,62 +97,99 @@ class RawServer : public FakePlatform::Server {
   ~RawServer() override {
     stop_ = true;
     thread_.join();
+    {
+      // Wake the connections still waiting for a request.
+      std::lock_guard lock(mu_);
+      for (const auto& c : conns_) {
+        if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
+      }
+    }
+    for (auto& c : conns_) c->thread.join();
     ::close(listen_fd_);
   }
   int port() const override { return port_; }
 
  private:
+  struct Conn {
+    int fd = -1;  // -1 once closed; changed only under mu_
+    std::thread thread;
+  };
+
   void Loop() {
     while (!stop_) {
       pollfd p{listen_fd_, POLLIN, 0};
       if (::poll(&p, 1, 20) <= 0) continue;
       int fd = ::accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) continue;
-      Serve(fd);
-      ::close(fd);
+      // Each connection has a thread of its own, so a client may open a new
+      // connection while an earlier one is kept alive.
+      auto conn = std::make_unique<Conn>();
+      conn->fd = fd;
+      Conn* c = conn.get();
+      std::lock_guard lock(mu_);
+      conns_.push_back(std::move(conn));
+      c->thread = std::thread([this, c] { ServeConnection(c); });
     }
   }
 
-  void Serve(int fd) {
+  void ServeConnection(Conn* c) {
+    int fd;
+    {
+      std::lock_guard lock(mu_);
+      fd = c->fd;
+    }
+    while (Serve(fd) && keep_alive_ && !stop_) {
+    }
+    std::lock_guard lock(mu_);
+    ::close(fd);
+    c->fd = -1;
+  }
+
+  // Serves one request; true when its whole answer went out and the
+  // connection may carry another.
+  bool Serve(int fd) {
     LoggedRequest req;
-    if (!ReadRequest(fd, req)) return;
+    if (!ReadRequest(fd, req)) return false;
     Answer a = state_->Handle(std::move(req));
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
-    if (a.misbehave == Misbehave::CloseBeforeAnswer) return;
+    if (a.misbehave == Misbehave::CloseBeforeAnswer) return false;
     std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + ReasonPhrase(a.status) + "\r\n";
     head += "Content-Type: " + a.content_type + "\r\n";
     head += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
-    head += "Connection: close\r\n";
+    if (!keep_alive_) head += "Connection: close\r\n";
     for (const auto& [k, v] : a.headers) head += k + ": " + v + "\r\n";
     head += "\r\n";
     if (a.misbehave == Misbehave::SlowAnswer) {
       for (char c : head + a.body) {
-        if (stop_ || !SendAll(fd, std::string_view(&c, 1))) return;
+        if (stop_ || !SendAll(fd, std::string_view(&c, 1))) return false;
         std::this_thread::sleep_for(a.byte_interval);
       }
-      return;
+      return false;
     }
-    if (!SendAll(fd, head)) return;
+    if (!SendAll(fd, head)) return false;
     switch (a.misbehave) {
       case Misbehave::TruncatedBody:
         SendAll(fd, std::string_view(a.body).substr(0, a.body.size() / 2));
-        return;
+        return false;
       case Misbehave::SlowBody:
         for (char c : a.body) {
-          if (stop_ || !SendAll(fd, std::string_view(&c, 1))) return;
+          if (stop_ || !SendAll(fd, std::string_view(&c, 1))) return false;
           std::this_thread::sleep_for(a.byte_interval);
         }
-        return;
+        return false;
       default:
-        SendAll(fd, a.body);
+        return SendAll(fd, a.body);
     }
   }
 
   std::shared_ptr<FakePlatform::State> state_;
+  const bool keep_alive_;
   int listen_fd_ = -1;
   int port_ = -1;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<Conn>> conns_;
 };
 
 }  // namespace

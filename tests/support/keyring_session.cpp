@@ -147,6 +147,7 @@ std::unique_ptr<KeyringSession> KeyringSession::Start(std::string* error) {
     s->previous_address_ = old;
   }
   ::setenv("DBUS_SESSION_BUS_ADDRESS", s->address_.c_str(), 1);
+  s->sets_address_ = true;
   return s;
 }
 
@@ -175,15 +176,30 @@ void KeyringSession::Stop() {
   }
 }
 
+KeyringSession* KeyringSession::Shared(std::string* error) {
+  static std::string start_error;
+  static const std::unique_ptr<KeyringSession> shared = [] {
+    auto s = Start(&start_error);
+    if (s) s->RestoreBusAddress();
+    return s;
+  }();
+  if (!shared && error != nullptr) *error = start_error;
+  return shared.get();
+}
+
+void KeyringSession::RestoreBusAddress() {
+  if (!sets_address_) return;
+  if (had_address_) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", previous_address_.c_str(), 1);
+  } else {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  sets_address_ = false;
+}
+
 KeyringSession::~KeyringSession() {
   Stop();
-  if (!address_.empty()) {
-    if (had_address_) {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", previous_address_.c_str(), 1);
-    } else {
-      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-  }
+  RestoreBusAddress();
   std::error_code ec;
   if (!root_.empty()) std::filesystem::remove_all(root_, ec);
 }

@@ -19,6 +19,12 @@ class KeyringSession {
   // Starts the session; null with the reason in `error` when it fails.
   static std::unique_ptr<KeyringSession> Start(std::string* error);
 
+  // One session for the whole test binary, started on first use and ended
+  // at exit, for tests that can share a credential store. It leaves this
+  // process's DBUS_SESSION_BUS_ADDRESS alone: hand bus_address() to what
+  // should use it. Null with the reason in `error` when it cannot start.
+  static KeyringSession* Shared(std::string* error);
+
   ~KeyringSession();
   KeyringSession(const KeyringSession&) = delete;
   KeyringSession& operator=(const KeyringSession&) = delete;
@@ -31,10 +37,13 @@ class KeyringSession {
  private:
   KeyringSession() = default;
   void Stop();
+  // Gives DBUS_SESSION_BUS_ADDRESS back the value it had before Start.
+  void RestoreBusAddress();
 
   pid_t pid_ = -1;      // dbus-run-session, leader of its own process group
   int keep_alive_ = -1;  // closing it ends the session
   std::string root_, address_, runtime_dir_, home_dir_;
+  bool sets_address_ = false;  // DBUS_SESSION_BUS_ADDRESS names this session's bus
   bool had_address_ = false;
   std::string previous_address_;
 };

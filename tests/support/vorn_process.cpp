@@ -129,6 +129,11 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
   return r;
 }
 
+const std::string& VornBinary() {
+  static const std::string path = VORN_BINARY;
+  return path;
+}
+
 VornEnv::VornEnv() = default;
 
 std::map<std::string, std::string> VornEnv::Environment() const {
@@ -139,6 +144,8 @@ std::map<std::string, std::string> VornEnv::Environment() const {
       {"TZ", "Asia/Shanghai"},
       {"LC_ALL", "C.UTF-8"},
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home() / "no-bus").string()},
+      // Retries and polling go on without their waits (a build with the tests).
+      {"VORN_TEST_NO_WAIT", "1"},
   };
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(keep)) env[keep] = v;
@@ -149,7 +156,7 @@ std::map<std::string, std::string> VornEnv::Environment() const {
 
 RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& stdin_text,
                        std::chrono::milliseconds limit) const {
-  std::vector<std::string> argv = {VORN_BINARY};
+  std::vector<std::string> argv = {VornBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv, Environment(), stdin_text, limit, home());
 }

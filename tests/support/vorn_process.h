@@ -1,7 +1,9 @@
 #pragma once
 // Runs the vorn binary of this build tree the way a user would, for
 // end-to-end tests: a fresh temporary HOME, a scrubbed environment, the given
-// standard input and a time limit.
+// standard input and a time limit. The program's waits (retry back-off) are
+// switched off with VORN_TEST_NO_WAIT=1; SetEnv("VORN_TEST_NO_WAIT", "0")
+// brings them back.
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -62,5 +64,8 @@ class VornEnv {
 };
 
 std::string ReadFile(const std::filesystem::path& p);
+
+// The vorn binary of this build tree.
+const std::string& VornBinary();
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "codes/cli_error.h"
+#include "jsonv/json.h"
 
 namespace {
 
@@ -45,6 +46,25 @@ TEST(New, SearchesByCliCode) {
     EXPECT_TRUE(e.data.is_null()) << c.code;
   }
   EXPECT_EQ(codes::New(30099).Msg("zh"), "系统内部错误");
+}
+
+TEST(New, DetailsAreWrittenAsAMap) {
+  // Built in the order a command thought of them; written in ascending byte
+  // order of the keys, whichever constructor made the error. Nested records
+  // keep their own order.
+  Object inner = Object::Record();
+  inner.set("z", 1);
+  inner.set("a", 2);
+  Object details = Object::Record();
+  details.set("language", "fr");
+  details.set("detail_message_zh", "zh");
+  details.set("detail_message_en", "en");
+  details.set("failed_items", Value(jsonv::Array{Value(inner)}));
+  const std::string want =
+      R"({"detail_message_en":"en","detail_message_zh":"zh","failed_items":[{"z":1,"a":2}],"language":"fr"})";
+  EXPECT_EQ(jsonv::Write(codes::New(90002, details).data), want);
+  EXPECT_EQ(jsonv::Write(codes::New(2, details).data), want);
+  EXPECT_EQ(jsonv::Write(codes::NewFromEntry(codes::MapHTTP(0), details).data), want);
 }
 
 TEST(New, CodeTwoWithErrorDetail) {

@@ -98,6 +98,8 @@ TEST(ShouldRecord, Exclusions) {
       {{.command_path = "vorn", .flags = {Bool("version", true)}}, false},
       {{.command_path = "vorn workflow run", .flags = {Str("version", "2")}}, true},
       {{.command_path = "vorn"}, true},
+      {{.command_path = "vorn __complete", .args = {"project", "l"}}, false},
+      {{.command_path = "vorn completion bash"}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(history::ShouldRecord(c.run), c.want) << c.run.command_path;
 }

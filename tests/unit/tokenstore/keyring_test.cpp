@@ -45,15 +45,18 @@ TEST(MemoryCredentialStore, GetSetDelete) {
   EXPECT_EQ(store.Delete("vorn-cli", "a").error().kind, KeyringError::Kind::kNotFound);
 }
 
+// The tests share one keyring session; each leaves the entries it made
+// removed, or makes sure of the state it starts from.
 class RealKeyring : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::KeyringSession::Available()) GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon missing";
     std::string error;
-    session_ = testsupport::KeyringSession::Start(&error);
-    ASSERT_TRUE(session_) << error;
+    testsupport::KeyringSession* session = testsupport::KeyringSession::Shared(&error);
+    ASSERT_TRUE(session) << error;
+    bus_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", session->bus_address());
   }
-  std::unique_ptr<testsupport::KeyringSession> session_;
+  std::unique_ptr<ScopedEnv> bus_;
 };
 
 TEST_F(RealKeyring, SetGetDeleteSecret) {
@@ -81,6 +84,7 @@ TEST_F(RealKeyring, MasterKeyIsCreatedOnceAndVisibleToSecretTool) {
   ScopedEnv no_fixed(config::kMasterKeyEnv, std::nullopt);
   config::ResetFixedMasterKeyForTesting();
   platform::ScopedCredentialStore scoped(platform::NewSecretServiceStore());
+  (void)platform::NewSecretServiceStore()->Delete(config::kKeyringService, config::kMasterKeyAccount);
   auto sealed = config::EncryptToken("payload");
   ASSERT_TRUE(sealed) << sealed.error();
   auto first = config::MasterKey();
