@@ -24,7 +24,7 @@ namespace {
 
 using testsupport::VornEnv;
 
-const char* kGoldenPath = VORN_TESTS_DIR "/golden/frozen_output.txt";
+std::string GoldenPath() { return testsupport::TestsDir() + "/golden/frozen_output.txt"; }
 
 // The command names listed under "Available Commands:" in a help text.
 std::vector<std::string> Subcommands(const std::string& help) {
@@ -169,18 +169,18 @@ std::string Capture() {
 TEST(FrozenOutput, HelpSchemasAndErrorsAreUnchanged) {
   const std::string now = Capture();
   if (const char* update = std::getenv("VORN_UPDATE_GOLDEN"); update != nullptr && *update != '\0') {
-    std::ofstream(kGoldenPath, std::ios::binary) << now;
-    GTEST_SKIP() << "rewrote " << kGoldenPath;
+    std::ofstream(GoldenPath(), std::ios::binary) << now;
+    GTEST_SKIP() << "rewrote " << GoldenPath();
   }
-  const std::string golden = testsupport::ReadFile(kGoldenPath);
-  ASSERT_FALSE(golden.empty()) << "missing " << kGoldenPath;
+  const std::string golden = testsupport::ReadFile(GoldenPath());
+  ASSERT_FALSE(golden.empty()) << "missing " << GoldenPath();
   if (now == golden) return;
   // Point at the first differing block rather than printing both documents.
   size_t at = 0;
   while (at < now.size() && at < golden.size() && now[at] == golden[at]) ++at;
   size_t block = golden.rfind("=== ", at);
   if (block == std::string::npos) block = 0;
-  ADD_FAILURE() << "output differs from " << kGoldenPath << " in the block starting:\n"
+  ADD_FAILURE() << "output differs from " << GoldenPath() << " in the block starting:\n"
                 << golden.substr(block, std::min<size_t>(1500, golden.size() - block)) << "\n--- now:\n"
                 << now.substr(std::min(block, now.size()), 1500);
 }

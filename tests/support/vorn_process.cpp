@@ -134,6 +134,11 @@ const std::string& VornBinary() {
   return path;
 }
 
+const std::string& TestsDir() {
+  static const std::string path = VORN_TESTS_DIR;
+  return path;
+}
+
 VornEnv::VornEnv() = default;
 
 std::map<std::string, std::string> VornEnv::Environment() const {

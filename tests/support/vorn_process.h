@@ -67,5 +67,7 @@ std::string ReadFile(const std::filesystem::path& p);
 
 // The vorn binary of this build tree.
 const std::string& VornBinary();
+// The tests folder of the source tree (golden files).
+const std::string& TestsDir();
 
 }  // namespace testsupport
