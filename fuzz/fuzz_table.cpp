@@ -11,6 +11,7 @@
 
 #include "output/table.h"
 #include "output/width.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string clean = output::SanitizeText(text, keep);
     for (size_t i = 0; i < clean.size();) {
       size_t len = 0;
-      const char32_t cp = output::DecodeRune(clean, i, &len);
-      if (cp == 0xFFFD && len == 1) abort();
+      const char32_t cp = text::DecodeRune(clean, i, &len);
+      if (text::InvalidRune(cp, len)) abort();
       if (cp < 0x20 && cp != '\t' && !(cp == '\n' && keep != output::Keep::Line) &&
           !(cp == '\r' && keep == output::Keep::Layout)) {
         abort();

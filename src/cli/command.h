@@ -57,9 +57,6 @@ ArgsCheck ExactArgs(int n);  // "accepts %d arg(s), received %d"
 ArgsCheck MaximumNArgs(int n);  // "accepts at most %d arg(s), received %d"
 ArgsCheck MinimumNArgs(int n);  // "requires at least %d arg(s), only received %d"
 
-// `text` in double quotes with Go-style escapes (the %q of the error texts).
-std::string Quote(std::string_view text);
-
 enum class FlagType { Bool, String, Int, StringArray };
 
 struct Flag {

@@ -3,6 +3,7 @@
 
 #include "cli/command.h"
 #include "cli/internal.h"
+#include "text/quote.h"
 
 namespace cli {
 namespace {
@@ -52,7 +53,7 @@ std::unique_ptr<Command> NewHelpCommand() {
     // A word that names nothing directly under the root is no topic; deeper
     // down the nearest group's help is the best answer.
     if (target == root && used < args.size()) {
-      cmd.Out() << "Unknown help topic " << Quote(args[used]) << "\n" << root->HelpText();
+      cmd.Out() << "Unknown help topic " << text::Quote(args[used]) << "\n" << root->HelpText();
       return Ok();
     }
     cmd.Out() << target->HelpText();
@@ -76,7 +77,7 @@ ExecuteResult Execute(Command& root, const std::vector<std::string>& args, std::
   // the root checks its arguments itself.
   if (&cmd == &root && !root.args && !found.words.empty()) {
     const std::string& word = found.words.front();
-    res.result = Fail("unknown command " + Quote(word) + " for " + Quote(root.CommandPath()) +
+    res.result = Fail("unknown command " + text::Quote(word) + " for " + text::Quote(root.CommandPath()) +
                       Suggestions(root, word));
     return res;
   }

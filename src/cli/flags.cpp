@@ -5,6 +5,8 @@
 
 #include "cli/command.h"
 #include "cli/internal.h"
+#include "text/quote.h"
+#include "text/text_util.h"
 
 namespace cli {
 namespace {
@@ -26,15 +28,6 @@ std::string JoinArray(const std::vector<std::string>& values) {
   return out + "]";
 }
 
-// Go's strconv.ParseBool spellings.
-std::optional<bool> ParseBool(std::string_view s) {
-  for (std::string_view t : {"1", "t", "T", "true", "TRUE", "True"})
-    if (s == t) return true;
-  for (std::string_view f : {"0", "f", "F", "false", "FALSE", "False"})
-    if (s == f) return false;
-  return std::nullopt;
-}
-
 }  // namespace
 
 Flag& FlagSet::Bool(std::string name, std::string shorthand, bool def, std::string usage) {
@@ -46,7 +39,7 @@ Flag& FlagSet::Bool(std::string name, std::string shorthand, bool def, std::stri
 
 Flag& FlagSet::String(std::string name, std::string shorthand, std::string def, std::string usage) {
   Flag& f = Add(flags_, std::move(name), std::move(shorthand), FlagType::String, std::move(usage));
-  if (!def.empty()) f.default_text = Quote(def);
+  if (!def.empty()) f.default_text = text::Quote(def);
   f.default_string = f.string_value = std::move(def);
   return f;
 }
@@ -147,12 +140,12 @@ std::string FlagDisplayName(const Flag& flag) {
 
 tl::expected<void, std::string> SetFlag(Command& cmd, Flag& flag, std::string_view value) {
   auto invalid = [&](std::string_view why) {
-    return tl::unexpected("invalid argument " + Quote(value) + " for " + Quote(FlagDisplayName(flag)) +
+    return tl::unexpected("invalid argument " + text::Quote(value) + " for " + text::Quote(FlagDisplayName(flag)) +
                           " flag: " + std::string(why));
   };
   switch (flag.type) {
     case FlagType::Bool: {
-      auto b = ParseBool(value);
+      auto b = text::ParseBoolWord(value);
       if (!b) return invalid("not a boolean (use true or false)");
       flag.bool_value = *b;
       break;

@@ -1,6 +1,7 @@
 // Finding the command named on the command line and parsing its flags.
 #include "cli/command.h"
 #include "cli/internal.h"
+#include "text/quote.h"
 
 namespace cli::detail {
 namespace {
@@ -92,7 +93,7 @@ tl::expected<std::vector<std::string>, std::string> ParseFlags(Command& cmd, con
     std::string_view group = std::string_view(a).substr(1);
     for (size_t j = 0; j < group.size(); ++j) {
       Flag* f = cmd.LookupShorthandFlag(group.substr(j, 1));
-      if (!f) return tl::unexpected("unknown shorthand flag: " + Quote(group.substr(j, 1)) + " in " + a);
+      if (!f) return tl::unexpected("unknown shorthand flag: " + text::Quote(group.substr(j, 1)) + " in " + a);
       std::string value;
       bool last = true;  // whether this flag ends the group
       if (j + 1 < group.size() && group[j + 1] == '=') value = std::string(group.substr(j + 2));

@@ -2,7 +2,6 @@
 
 #include <ostream>
 
-#include "cli/command.h"
 #include "client/client.h"
 #include "config/config.h"
 #include "data/ls.h"
@@ -11,8 +10,9 @@
 #include "data/values.h"
 #include "output/table.h"
 #include "params/accessors.h"
-#include "params/text.h"
 #include "params/json_input.h"
+#include "params/text.h"
+#include "text/quote.h"
 
 namespace data {
 namespace {
@@ -117,7 +117,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
   if (!c.time.empty()) {
     auto range = ParseTimeRange(c.time);
     if (!range) {
-      return tl::unexpected(Detail(10405, "error", "invalid time range " + cli::Quote(c.time) + ": " + range.error()));
+      return tl::unexpected(Detail(10405, "error", "invalid time range " + text::Quote(c.time) + ": " + range.error()));
     }
     if (!range->start.empty()) body.set("startQueryTime", range->start);
     if (!range->end.empty()) body.set("endQueryTime", range->end);

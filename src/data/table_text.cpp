@@ -4,23 +4,18 @@
 
 #include <utf8proc.h>
 
+#include "text/utf8.h"
+
 namespace data {
 
 std::u32string LowerRunes(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    utf8proc_int32_t cp = 0;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                              static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) {
-      out.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<char32_t>(utf8proc_tolower(cp)));
-    i += static_cast<size_t>(n);
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 0;
+    char32_t cp = text::DecodeRune(s, i, &len);
+    out.push_back(static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
+    i += len;
   }
   return out;
 }

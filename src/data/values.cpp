@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "cli/command.h"
+#include "text/quote.h"
+#include "text/utf8.h"
 
 namespace data {
 namespace {
@@ -35,35 +36,6 @@ std::vector<std::string_view> Split(std::string_view s, std::string_view sep) {
   }
 }
 
-// One UTF-8 sequence at s[i]: its length, or 0 when it is not valid
-// (overlong forms, surrogates and values past U+10FFFF included).
-size_t Utf8Len(std::string_view s, size_t i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (size_t k = 2; k < n; ++k) {
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  }
-  return n;
-}
-
 // A date in one of the two layouts, as YYYY-MM-DD.
 tl::expected<std::string, std::string> NormalizeDate(std::string_view piece) {
   auto digits = [&](size_t from, size_t n) {
@@ -88,7 +60,7 @@ tl::expected<std::string, std::string> NormalizeDate(std::string_view piece) {
     out[7] = '-';
     return out;
   }
-  return tl::unexpected("invalid date " + cli::Quote(piece));
+  return tl::unexpected("invalid date " + text::Quote(piece));
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -126,24 +98,19 @@ std::string WildcardToRegex(std::string_view pattern) {
   std::string out;
   out.reserve(pattern.size() + 8);
   for (size_t i = 0; i < pattern.size();) {
-    size_t n = Utf8Len(pattern, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    char c = pattern[i];
-    if (n == 1) {
-      if (c == '*') {
-        out += ".*";
-      } else if (c == '?') {
-        out += '.';
-      } else {
-        if (std::string_view("\\.+()|[]{}^$").find(c) != std::string_view::npos) out += '\\';
-        out += c;
-      }
-    } else {
+    size_t n = 0;
+    char32_t cp = text::DecodeRune(pattern, i, &n);
+    if (text::InvalidRune(cp, n)) {
+      text::AppendRune(out, cp);  // an invalid byte becomes U+FFFD
+    } else if (n > 1) {
       out.append(pattern.substr(i, n));
+    } else if (cp == '*') {
+      out += ".*";
+    } else if (cp == '?') {
+      out += '.';
+    } else {
+      if (std::string_view("\\.+()|[]{}^$").find(pattern[i]) != std::string_view::npos) out += '\\';
+      out += pattern[i];
     }
     i += n;
   }
@@ -180,7 +147,7 @@ tl::expected<TimeRange, std::string> ParseTimeRange(std::string_view s) {
     r.end = *d + " 23:59:59";
     return r;
   }
-  if (parts.size() != 2) return tl::unexpected("invalid time range " + cli::Quote(s));
+  if (parts.size() != 2) return tl::unexpected("invalid time range " + text::Quote(s));
   if (!parts[0].empty()) {
     auto d = NormalizeDate(parts[0]);
     if (!d) return tl::unexpected(d.error());
@@ -209,23 +176,23 @@ tl::expected<int64_t, std::string> HumanReadableToBytes(std::string_view s) {
   while (ok && i < t.size() && IsAsciiLetter(t[i])) ++i;
   std::string_view unit = t.substr(unit_from, i - unit_from);
   if (!ok || i != t.size() || unit.empty() || unit.size() > 3) {
-    return tl::unexpected("invalid size " + cli::Quote(t));
+    return tl::unexpected("invalid size " + text::Quote(t));
   }
   std::string upper(unit);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   int place = UnitPlace(upper);
-  if (place < 0) return tl::unexpected("unsupported unit " + cli::Quote(upper));
+  if (place < 0) return tl::unexpected("unsupported unit " + text::Quote(upper));
   std::string_view mant = number;
   if (!mant.empty() && (mant.front() == '+' || mant.front() == '-')) mant.remove_prefix(1);
   double v = 0;
   auto r = std::from_chars(mant.data(), mant.data() + mant.size(), v);
   if (r.ec != std::errc() || r.ptr != mant.data() + mant.size()) {
-    return tl::unexpected("invalid number " + cli::Quote(number));
+    return tl::unexpected("invalid number " + text::Quote(number));
   }
   double bytes = std::round(std::fabs(v) * std::ldexp(1.0, 10 * place));
-  if (!(bytes < 9223372036854775808.0)) return tl::unexpected("size " + cli::Quote(t) + " out of range");
+  if (!(bytes < 9223372036854775808.0)) return tl::unexpected("size " + text::Quote(t) + " out of range");
   return static_cast<int64_t>(bytes);
 }
 

@@ -7,18 +7,9 @@
 
 #include "history/recorder.h"
 #include "platform/local_files.h"
+#include "text/text_util.h"
 
 namespace history {
-namespace {
-
-// The words a boolean setting accepts; nullopt for anything else.
-std::optional<bool> ParseBoolWord(const std::string& s) {
-  if (s == "1" || s == "t" || s == "T" || s == "true" || s == "TRUE" || s == "True") return true;
-  if (s == "0" || s == "f" || s == "F" || s == "false" || s == "FALSE" || s == "False") return false;
-  return std::nullopt;
-}
-
-}  // namespace
 
 bool ReadHistoryEnabled(const std::string& config_path) {
   try {
@@ -31,7 +22,7 @@ bool ReadHistoryEnabled(const std::string& config_path) {
     const YAML::Node node = root["history_enabled"];
     if (!node.IsDefined() || node.IsNull()) return true;
     if (const char* env = std::getenv("VORN_HISTORY_ENABLED"); env != nullptr && *env != '\0') {
-      return ParseBoolWord(env).value_or(true);
+      return text::ParseBoolWord(env).value_or(true);
     }
     if (!node.IsScalar()) return true;
     bool value = true;

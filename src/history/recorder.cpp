@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include "history/sanitize.h"
 #include "text/text_util.h"
@@ -123,12 +122,6 @@ std::optional<std::string> RecordRun(const std::string& db_path, const RunRecord
   if (auto added = store->Add(std::move(row)); !added) warning = "failed to record history: " + added.error().message;
   (void)store->Close();
   return warning;
-}
-
-std::string DefaultDBPath() {
-  const char* home = std::getenv("HOME");
-  std::string base = (home != nullptr && *home != '\0') ? std::string(home) : std::string(".");
-  return base + "/.cache/vorn/history.db";
 }
 
 }  // namespace history

@@ -76,9 +76,6 @@ Record BuildRow(const RunRecord& run, std::string request_id);
 std::optional<std::string> RecordRun(const std::string& db_path, const RunRecord& run,
                                      std::string request_id);
 
-// "$HOME/.cache/vorn/history.db" ("./.cache/vorn/history.db" without a home).
-std::string DefaultDBPath();
-
 // The history_enabled key of the configuration file, read on its own for
 // runs whose configuration was never loaded. Honours VORN_HISTORY_ENABLED
 // when the file holds the key. A missing file or key, or any failure to

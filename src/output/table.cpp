@@ -6,8 +6,13 @@
 #include <utf8proc.h>
 
 #include "output/width.h"
+#include "text/utf8.h"
 
 namespace output {
+
+using text::AppendRune;
+using text::DecodeRune;
+
 namespace {
 
 struct Layout {

@@ -6,9 +6,13 @@
 #include <utf8proc.h>
 
 #include "output/east_asian_ambiguous.h"
+#include "text/utf8.h"
 
 namespace output {
 namespace {
+
+using text::AppendRune;
+using text::DecodeRune;
 
 std::atomic<bool> g_table_ambiguous_wide{false};
 
@@ -60,24 +64,6 @@ bool LocaleAmbiguousWide() {
   static const bool wide =
       LocaleIsEastAsian(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return wide;
-}
-
-char32_t DecodeRune(std::string_view s, size_t i, size_t* len) {
-  utf8proc_int32_t cp = 0;
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                            static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-  if (n <= 0) {
-    *len = 1;
-    return 0xFFFD;
-  }
-  *len = static_cast<size_t>(n);
-  return static_cast<char32_t>(cp);
-}
-
-void AppendRune(std::string& out, char32_t cp) {
-  utf8proc_uint8_t buf[4];
-  auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
-  out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
 }
 
 int RuneWidth(char32_t cp, bool ambiguous_wide) {
@@ -156,7 +142,7 @@ std::string SanitizeText(std::string_view s, Keep keep) {
   for (size_t i = 0; i < s.size();) {
     size_t len = 0;
     char32_t cp = DecodeRune(s, i, &len);
-    bool invalid = cp == 0xFFFD && len == 1;
+    bool invalid = text::InvalidRune(cp, len);
     bool bidi = (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
     if (invalid || bidi || (cp >= 0x80 && cp <= 0x9F)) {
       AppendRune(out, 0xFFFD);

@@ -63,9 +63,4 @@ enum class Keep {
 std::string SanitizeText(std::string_view s, Keep keep);
 inline std::string SanitizeCellText(std::string_view s) { return SanitizeText(s, Keep::Layout); }
 
-// Decoding helper: the code point at s[i] and its length in bytes; invalid
-// bytes read as U+FFFD of length 1.
-char32_t DecodeRune(std::string_view s, size_t i, size_t* len);
-void AppendRune(std::string& out, char32_t cp);
-
 }  // namespace output

@@ -3,9 +3,9 @@
 #include <charconv>
 
 #include "client/client.h"
-#include "cli/command.h"
-#include "text/text_util.h"
 #include "project/decode.h"
+#include "text/quote.h"
+#include "text/text_util.h"
 
 namespace project {
 
@@ -125,7 +125,7 @@ tl::expected<int64_t, codes::Error> FetchFailedTaskCount(client::Client* c, cons
   if (it == stats->end() || it->second.empty()) return 0;
   auto n = ParseDecimalInt(it->second);
   if (!n) {
-    return tl::unexpected(codes::Error::Plain("parse failed task count " + cli::Quote(it->second) +
+    return tl::unexpected(codes::Error::Plain("parse failed task count " + text::Quote(it->second) +
                                               ": invalid decimal integer"));
   }
   return *n;

@@ -3,10 +3,10 @@
 #include <set>
 
 #include "auth/regions_api.h"
-#include "cli/command.h"
 #include "client/client.h"
-#include "text/text_util.h"
 #include "project/decode.h"
+#include "text/quote.h"
+#include "text/text_util.h"
 
 namespace project {
 
@@ -53,7 +53,7 @@ tl::expected<BillingRecord, codes::CliError> FindBillingGroupByName(const std::v
     if (Trimmed(g.Name) == want) return g;
   }
   jsonv::Object details;
-  details.set("error", "billing group " + cli::Quote(name) + " not found");
+  details.set("error", "billing group " + text::Quote(name) + " not found");
   details.set("name", name);
   return tl::unexpected(codes::New(40207, std::move(details)));
 }

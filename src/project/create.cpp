@@ -4,11 +4,11 @@
 #include <ctime>
 #include <map>
 
-#include "cli/command.h"
 #include "client/client.h"
+#include "project/switch.h"
+#include "text/quote.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
-#include "project/switch.h"
 #include "timefmt/timefmt.h"
 
 namespace project {
@@ -80,7 +80,7 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveTagsAgainst(const
             NormalizeCatalogKey(Trimmed(std::string_view(tag).substr(colon + 1)));
     }
     auto it = table->find(key);
-    if (it == table->end()) return tl::unexpected(Refused(40208, "tag " + cli::Quote(tag) + " is not a preset value", "tag", tag));
+    if (it == table->end()) return tl::unexpected(Refused(40208, "tag " + text::Quote(tag) + " is not a preset value", "tag", tag));
     out.push_back(it->second);
   }
   return out;
@@ -112,7 +112,7 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveOmicsAgainst(cons
     }
     auto it = aliases.find(NormalizeCatalogKey(value));
     if (it == aliases.end()) {
-      return tl::unexpected(Refused(40209, "omics " + cli::Quote(value) + " is not a preset value", "omics", value));
+      return tl::unexpected(Refused(40209, "omics " + text::Quote(value) + " is not a preset value", "omics", value));
     }
     out.push_back(it->second);
   }

@@ -3,9 +3,9 @@
 #include <ctime>
 #include <cstdio>
 
-#include "cli/command.h"
 #include "config/config.h"
 #include "project/detail.h"
+#include "text/quote.h"
 #include "text/untrusted.h"
 #include "timefmt/timefmt.h"
 
@@ -79,7 +79,7 @@ tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client* c, const
   if (!found) return tl::unexpected(found.error());
   if (!*found) {
     return tl::unexpected(
-        Failure(41007, "no project with exact name " + cli::Quote(name) + " in region " + zone, "name", name));
+        Failure(41007, "no project with exact name " + text::Quote(name) + " in region " + zone, "name", name));
   }
   auto detail = FetchProjectDetail(c, (*found)->Code);
   if (detail) return detail;

@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "text/utf8.h"
+
 namespace text {
 namespace {
 
@@ -55,20 +57,15 @@ std::string LowerASCII(std::string_view s) {
 std::string LowerUnicode(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    utf8proc_int32_t cp = 0;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                              static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) {
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 0;
+    char32_t cp = DecodeRune(s, i, &len);
+    if (InvalidRune(cp, len)) {
       out.push_back(s[i]);
-      ++i;
-      continue;
+    } else {
+      AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
     }
-    utf8proc_uint8_t buf[4];
-    auto m = utf8proc_encode_char(utf8proc_tolower(cp), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(m));
-    i += static_cast<size_t>(n);
+    i += len;
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command.h"
+#include "text/quote.h"
 #include "tree.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(Complete, Table) {
   };
   for (const auto& [line, want] : cases) {
     std::string shown;
-    for (const auto& w : line) shown += cli::Quote(w) + " ";
+    for (const auto& w : line) shown += text::Quote(w) + " ";
     EXPECT_EQ(Candidates(line), want) << shown;
   }
 }

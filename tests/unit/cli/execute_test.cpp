@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command.h"
+#include "text/quote.h"
 #include "tree.h"
 
 namespace {
@@ -117,7 +118,7 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) {
   *os << "demo";
-  for (const auto& a : c.args) *os << " " << cli::Quote(a);
+  for (const auto& a : c.args) *os << " " << text::Quote(a);
 }
 
 class ExecuteCases : public ::testing::TestWithParam<Case> {};
@@ -251,24 +252,6 @@ TEST(ArgsChecks, Texts) {
   EXPECT_EQ(cli::MaximumNArgs(1)(c, {}), std::nullopt);
   EXPECT_EQ(cli::MinimumNArgs(1)(c, {}), "requires at least 1 arg(s), only received 0");
   EXPECT_EQ(cli::ArbitraryArgs()(c, {"a", "b"}), std::nullopt);
-}
-
-TEST(Quote, GoStyle) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "\"\""},
-      {"plain", "\"plain\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"\n\t\r\a\b\f\v", "\"\\n\\t\\r\\a\\b\\f\\v\""},
-      {std::string("\x01\x7f", 2), "\"\\x01\\x7f\""},
-      {"项目", "\"项目\""},
-      {"\xff", "\"\\xff\""},
-      {"\xc3", "\"\\xc3\""},
-      {"\u200b", "\"\\u200b\""},  // zero width space: a format character
-      {"\u00a0", "\"\\u00a0\""},  // no-break space
-      {"\U000e0001", "\"\\U000e0001\""},
-      {"😀", "\"😀\""},
-  };
-  for (const auto& [in, want] : cases) EXPECT_EQ(cli::Quote(in), want) << in;
 }
 
 }  // namespace

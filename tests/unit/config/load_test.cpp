@@ -176,6 +176,8 @@ TEST_F(LoadTest, PathsFollowHome) {
   unsetenv("HOME");
   EXPECT_EQ(config::HistoryDBPath(), "./.cache/vorn/history.db");
   EXPECT_EQ(config::ConfigPath(), ".vorn/config.yaml");
+  setenv("HOME", "", 1);
+  EXPECT_EQ(config::HistoryDBPath(), "./.cache/vorn/history.db");
 }
 
 }  // namespace

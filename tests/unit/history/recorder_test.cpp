@@ -193,14 +193,4 @@ TEST_F(RecorderTest, ReadHistoryEnabled) {
   unsetenv("VORN_HISTORY_ENABLED");
 }
 
-TEST(DefaultDBPath, UsesHome) {
-  const char* old = std::getenv("HOME");
-  std::string saved = old ? old : "";
-  setenv("HOME", "/home/u", 1);
-  EXPECT_EQ(history::DefaultDBPath(), "/home/u/.cache/vorn/history.db");
-  unsetenv("HOME");
-  EXPECT_EQ(history::DefaultDBPath(), "./.cache/vorn/history.db");
-  if (old) setenv("HOME", saved.c_str(), 1);
-}
-
 }  // namespace

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command.h"
 #include "jsonv/json.h"
 #include "project/billing_groups.h"
 #include "project/catalog.h"
 #include "project/create.h"
 #include "project/user_names.h"
+#include "text/quote.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST(ResolveTagsAgainst, NotPreset) {
     ASSERT_FALSE(got) << c.bad;
     EXPECT_EQ(got.error().CliCode(), 40208);
     EXPECT_EQ(got.error().data.get("tag")->as_string(), c.bad);
-    EXPECT_EQ(got.error().data.get("error")->as_string(), "tag " + cli::Quote(c.bad) + " is not a preset value");
+    EXPECT_EQ(got.error().data.get("error")->as_string(), "tag " + text::Quote(c.bad) + " is not a preset value");
   }
 }
 

@@ -31,4 +31,10 @@ TEST(TrimSpace, UnicodeBlanksByTheirExactBytes) {
   for (const auto& c : cases) EXPECT_EQ(text::TrimSpace(c.in), c.want);
 }
 
+TEST(ParseBoolWord, TheAcceptedSpellings) {
+  for (const char* t : {"1", "t", "T", "true", "TRUE", "True"}) EXPECT_EQ(text::ParseBoolWord(t), true) << t;
+  for (const char* f : {"0", "f", "F", "false", "FALSE", "False"}) EXPECT_EQ(text::ParseBoolWord(f), false) << f;
+  for (const char* other : {"", "yes", "tRUE", "on", " true", "2"}) EXPECT_EQ(text::ParseBoolWord(other), std::nullopt) << other;
+}
+
 }  // namespace
