@@ -245,8 +245,7 @@ TEST(ConfigShow, TokenStates) {
   } cases[] = {
       {"", "", "none", "null"},
       {configtest::kPlainTokenConfig, "\"***\"", "valid", "\"永不过期\""},
-      {"encrypt: false\ntoken: '{\"access_token\":\"t\",\"expires_at\":\"2001-01-01T00:00:00Z\"}'\n"
-       "token_expires_at: \"2001-01-01T00:00:00Z\"\n",
+      {testsupport::SessionConfig({.access_token = "t", .expires_at = "2001-01-01T00:00:00Z"}),
        "\"***\"", "expired", "\"2001-01-01 08:00:00\""},
       {"token: \"aes256gcm:not-readable\"\ntoken_expires_at: \"\"\n", "\"aes256gcm:***\"", "none", "\"永不过期\""},
       {"token: \"   \"\n", "\"\"", "none", "null"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "jsonv/json.h"
+#include "support/session_fixture.h"
 #include "support/vorn_process.h"
 
 namespace configtest {
@@ -41,10 +42,7 @@ inline long long BusinessCode(const testsupport::RunResult& r) {
 }
 
 // A session logged in with a plain (unencrypted) token bundle.
-inline constexpr const char* kPlainTokenConfig =
-    "encrypt: false\n"
-    "token: '{\"access_token\":\"tok-123\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n"
-    "token_expires_at: \"9999-12-31T23:59:59Z\"\n";
+inline const std::string kPlainTokenConfig = testsupport::SessionConfig({.access_token = "tok-123"});
 
 // A fixed master key (Base64 of 32 bytes), so tokens can be encrypted without a keyring.
 inline constexpr const char* kFixedKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";

@@ -5,6 +5,7 @@
 
 #include "support/fake_platform.h"
 #include "jsonv/json.h"
+#include "support/session_fixture.h"
 #include "support/vorn_process.h"
 
 namespace datatest {
@@ -13,11 +14,9 @@ inline constexpr const char* kMetaQuery = "/api/data/file/meta/query";
 
 inline void WriteSession(const testsupport::VornEnv& env, const fake::FakePlatform& fp, const std::string& cwd,
                          const std::string& extra = "") {
-  env.WriteConfig("base_url: " + fp.BaseURL() +
-                  "\nencrypt: false\n"
-                  "token: '{\"access_token\":\"tok\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n"
-                  "current_project: P1\ncurrent_region: bj\nlang: en\nlanguage: en\n"
-                  "data_cwd: '" + cwd + "'\n" + extra);
+  env.WriteConfig(testsupport::SessionConfig(
+      {.base_url = fp.BaseURL(),
+       .extra = "current_project: P1\ncurrent_region: bj\nlang: en\nlanguage: en\ndata_cwd: '" + cwd + "'\n" + extra}));
 }
 
 inline jsonv::Value Json(const std::string& text) {

@@ -10,6 +10,7 @@
 
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
+#include "support/session_fixture.h"
 #include "support/vorn_process.h"
 
 namespace {
@@ -78,12 +79,13 @@ class Hostile : public ::testing::Test {
   // Signed in to region QOZ-Center (zone yq) with project P1, unless `logged_in`
   // is false; both services point at the fake platform.
   void Config(const std::string& extra = "", bool logged_in = true) {
-    std::string yaml = "base_url: " + fp.BaseURL() + "\nruzivar_base_url: " + fp.BaseURL() +
-                       "\nencrypt: false\nlang: en\nlanguage: en\nhistory_enabled: false\n"
-                       "current_region: QOZ-Center\ncurrent_project: P1\n"
-                       "available_regions:\n  - QOZ-Center\n  - Beijing\n";
-    if (logged_in) yaml += "token: '{\"access_token\":\"tok\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n";
-    env.WriteConfig(yaml + extra);
+    env.WriteConfig(testsupport::SessionConfig({.base_url = fp.BaseURL(),
+                                                .logged_in = logged_in,
+                                                .extra = "ruzivar_base_url: " + fp.BaseURL() +
+                                                         "\nlang: en\nlanguage: en\nhistory_enabled: false\n"
+                                                         "current_region: QOZ-Center\ncurrent_project: P1\n"
+                                                         "available_regions:\n  - QOZ-Center\n  - Beijing\n" +
+                                                         extra}));
   }
   bool Smuggled() const {
     for (const auto& r : fp.Requests()) {

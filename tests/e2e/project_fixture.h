@@ -9,11 +9,10 @@
 
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
+#include "support/session_fixture.h"
 #include "support/vorn_process.h"
 
 namespace projecttest {
-
-inline constexpr const char* kToken = R"({"access_token":"tok","expires_at":"9999-12-31T23:59:59Z"})";
 
 struct Session {
   Session() = default;
@@ -25,12 +24,12 @@ struct Session {
   // The configuration: logged in, region QOZ-Center (zone yq), English
   // names, current project P1; `extra` lines are appended (later keys win).
   void Config(const std::string& extra = "", bool logged_in = true) {
-    std::string yaml = "base_url: " + fp.BaseURL() +
-                       "\nencrypt: false\nlang: en\nlanguage: en\nhistory_enabled: false\n"
-                       "current_region: QOZ-Center\ncurrent_project: P1\n"
-                       "available_regions:\n  - QOZ-Center\n  - Beijing\n";
-    if (logged_in) yaml += std::string("token: '") + kToken + "'\n";
-    env.WriteConfig(yaml + extra);
+    env.WriteConfig(testsupport::SessionConfig({.base_url = fp.BaseURL(),
+                                                .logged_in = logged_in,
+                                                .extra = "lang: en\nlanguage: en\nhistory_enabled: false\n"
+                                                         "current_region: QOZ-Center\ncurrent_project: P1\n"
+                                                         "available_regions:\n  - QOZ-Center\n  - Beijing\n" +
+                                                         extra}));
   }
   testsupport::RunResult Run(std::vector<std::string> args) { return env.Run(args); }
 

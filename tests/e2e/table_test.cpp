@@ -6,6 +6,7 @@
 
 #include "support/fake_platform.h"
 #include "jsonv/json.h"
+#include "support/session_fixture.h"
 #include "support/vorn_process.h"
 
 namespace {
@@ -22,10 +23,9 @@ class TableE2E : public ::testing::Test {
   void SetUp() override { Login(); }
 
   void Login(const std::string& project = "P1") {
-    std::string yaml = "base_url: " + fp.BaseURL() + "\nencrypt: false\nhistory_enabled: false\n";
-    if (!project.empty()) yaml += "current_project: " + project + "\n";
-    yaml += "token: '{\"access_token\":\"tok\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n";
-    env.WriteConfig(yaml);
+    std::string extra = "history_enabled: false\n";
+    if (!project.empty()) extra += "current_project: " + project + "\n";
+    env.WriteConfig(testsupport::SessionConfig({.base_url = fp.BaseURL(), .extra = extra}));
   }
 
   void Lists(const std::string& user, const std::string& inner) {

@@ -62,12 +62,8 @@ bool KeyringSession::Available() {
 
 std::unique_ptr<KeyringSession> KeyringSession::Start(std::string* error) {
   std::unique_ptr<KeyringSession> s(new KeyringSession());
-  char tmpl[] = "/tmp/vorn-keyring-XXXXXX";
-  if (!::mkdtemp(tmpl)) {
-    *error = std::string("mkdtemp: ") + std::strerror(errno);
-    return nullptr;
-  }
-  s->root_ = tmpl;
+  s->root_dir_ = std::make_unique<TempDir>();
+  s->root_ = s->root_dir_->path().string();
   s->runtime_dir_ = s->root_ + "/run";
   s->home_dir_ = s->root_ + "/home";
   ::mkdir(s->runtime_dir_.c_str(), 0700);
@@ -200,8 +196,6 @@ void KeyringSession::RestoreBusAddress() {
 KeyringSession::~KeyringSession() {
   Stop();
   RestoreBusAddress();
-  std::error_code ec;
-  if (!root_.empty()) std::filesystem::remove_all(root_, ec);
 }
 
 }  // namespace testsupport

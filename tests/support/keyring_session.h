@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace testsupport {
 
 class KeyringSession {
@@ -40,6 +42,7 @@ class KeyringSession {
   // Gives DBUS_SESSION_BUS_ADDRESS back the value it had before Start.
   void RestoreBusAddress();
 
+  std::unique_ptr<TempDir> root_dir_;  // removed after the session has stopped
   pid_t pid_ = -1;      // dbus-run-session, leader of its own process group
   int keep_alive_ = -1;  // closing it ends the session
   std::string root_, address_, runtime_dir_, home_dir_;

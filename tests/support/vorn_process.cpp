@@ -3,40 +3,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "support/scoped_env.h"
+#include "support/session_fixture.h"
 
 namespace testsupport {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "vorn-test-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Files a test left read-only must still go.
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& stdin_text, std::chrono::milliseconds limit, const fs::path& cwd) {
@@ -146,7 +126,7 @@ std::map<std::string, std::string> VornEnv::Environment() const {
   std::map<std::string, std::string> env = {
       {"HOME", home().string()},
       {"PATH", "/usr/local/bin:/usr/bin:/bin"},
-      {"TZ", "Asia/Shanghai"},
+      {"TZ", kTestTimeZone},
       {"LC_ALL", "C.UTF-8"},
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home() / "no-bus").string()},
       // Retries and polling go on without their waits (a build with the tests).
@@ -166,12 +146,7 @@ RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& 
   return RunProgram(argv, Environment(), stdin_text, limit, home());
 }
 
-void VornEnv::WriteConfig(const std::string& yaml) const {
-  fs::create_directories(home() / ".vorn");
-  fs::permissions(home() / ".vorn", fs::perms::owner_all, fs::perm_options::replace);
-  std::ofstream(config_path(), std::ios::binary | std::ios::trunc) << yaml;
-  fs::permissions(config_path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-}
+void VornEnv::WriteConfig(const std::string& yaml) const { WriteConfigFile(home(), yaml); }
 
 std::string VornEnv::ReadConfig() const { return ReadFile(config_path()); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the vorn binary of this build tree the way a user would, for
-// end-to-end tests: a fresh temporary HOME, a scrubbed environment, the given
-// standard input and a time limit. The program's waits (retry back-off) are
+// end-to-end tests: a fresh temporary HOME, a scrubbed environment with the
+// tests' fixed time zone, the given standard input and a time limit. The program's waits (retry back-off) are
 // switched off with VORN_TEST_NO_WAIT=1; SetEnv("VORN_TEST_NO_WAIT", "0")
 // brings them back.
 #include <chrono>
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace testsupport {
 
 struct RunResult {
@@ -17,19 +19,6 @@ struct RunResult {
   bool timed_out = false;
   std::string out;
   std::string err;
-};
-
-// A temporary folder removed when the object goes away.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 // Runs any program with an exact environment.
@@ -62,8 +51,6 @@ class VornEnv {
   TempDir home_;
   std::map<std::string, std::string> extra_;
 };
-
-std::string ReadFile(const std::filesystem::path& p);
 
 // The vorn binary of this build tree.
 const std::string& VornBinary();

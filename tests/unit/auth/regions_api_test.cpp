@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../config/home_fixture.h"
+#include "support/home_fixture.h"
 #include "client/client.h"
 #include "config/config.h"
 #include "jsonv/json.h"
@@ -112,10 +112,10 @@ TEST(DecodeProjectPage, Table) {
 }
 
 // The calls against a fake platform, with a real client.
-class RegionsAPI : public TempHome {
+class RegionsAPI : public testsupport::TempHome {
  protected:
   void SetUp() override {
-    TempHome::SetUp();
+    testsupport::TempHome::SetUp();
     client::Settings s;
     s.base_url = fp.BaseURL();
     s.session = [this] {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command.h"
+#include "support/temp_dir.h"
 #include "tree.h"
 
 namespace fs = std::filesystem;
@@ -49,18 +50,15 @@ std::string Capture(const std::string& command) {
 
 bool Have(const std::string& shell) { return Capture("command -v " + shell + " 2>/dev/null") != ""; }
 
-class ShellCompletion : public ::testing::Test {
+class ShellCompletion : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("cli-completion-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
     std::ofstream w(dir_ / "demo");
     w << "#!/bin/sh\nCLI_TEST_COMPLETION_DRIVER=1 exec '" << fs::read_symlink("/proc/self/exe").string()
       << "' \"$@\"\n";
     w.close();
     fs::permissions(dir_ / "demo", fs::perms::owner_all);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Writes the script for `shell` and returns its path.
   std::string Script(const std::string& shell) {
@@ -92,7 +90,7 @@ class ShellCompletion : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(ShellCompletion, Bash) {

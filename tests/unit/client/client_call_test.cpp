@@ -6,6 +6,7 @@
 
 #include "client_fixture.h"
 #include "jsonv/json.h"
+#include "support/scoped_env.h"
 
 namespace client {
 namespace {
@@ -221,15 +222,13 @@ TEST(ClientToken, RotationFromAnswerHeader) {
 }
 
 TEST(ClientToken, DefaultExpiryIsTwoHoursAhead) {
-  setenv("TZ", "UTC", 1);
-  tzset();
   auto t = std::chrono::system_clock::from_time_t(1700000000);  // 2023-11-14T22:13:20Z
-  EXPECT_EQ(DefaultRotatedExpiry(t), "2023-11-15T00:13:20Z");
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
+  {
+    testsupport::ScopedTimeZone utc("UTC");
+    EXPECT_EQ(DefaultRotatedExpiry(t), "2023-11-15T00:13:20Z");
+  }
+  testsupport::ScopedTimeZone tz;
   EXPECT_EQ(DefaultRotatedExpiry(t), "2023-11-15T08:13:20+08:00");
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(ClientDomain, InjectDomainHeaders) {

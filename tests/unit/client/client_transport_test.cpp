@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "client_fixture.h"
+#include "support/temp_dir.h"
 
 namespace client {
 namespace {
@@ -114,10 +115,9 @@ TEST(ClientBrokenAnswer, AnswerOverTheCapIsRefused) {
 }
 
 TEST(ClientTLS, SelfSignedCertificateIsRefused) {
-  auto dir = std::filesystem::temp_directory_path() / ("vorn-tls-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  testsupport::TempDir dir;
   std::string cert, key;
-  ASSERT_TRUE(fake::MakeSelfSignedCert(dir.string(), cert, key));
+  ASSERT_TRUE(fake::MakeSelfSignedCert(dir.path().string(), cert, key));
   {
     fake::FakePlatform fp(fake::Options::Tls(cert, key));
     fp.On("GET", "/x", Answer::Code(0));
@@ -129,7 +129,6 @@ TEST(ClientTLS, SelfSignedCertificateIsRefused) {
     EXPECT_EQ(r.error().CliCode(), 99999);
     EXPECT_TRUE(fp.Requests().empty());
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ClientProxy, ProxyVariablesAreIgnored) {

@@ -10,6 +10,7 @@
 #include "config/config_view.h"
 #include "config/token_store.h"
 #include "jsonv/json.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -48,17 +49,7 @@ TEST(ConfigView, MaskConfigSecret) {
 
 class ExpiryDisplay : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = getenv("TZ")) old_ = tz;
-    setenv("TZ", "CST-8", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (old_) setenv("TZ", old_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  std::optional<std::string> old_;
+  testsupport::ScopedTimeZone tz_{"CST-8"};
 };
 
 TEST_F(ExpiryDisplay, Table) {

@@ -2,13 +2,13 @@
 #include <functional>
 
 #include "config/config.h"
-#include "home_fixture.h"
+#include "support/home_fixture.h"
 
 namespace {
 
 using config::Config;
 
-class LoadTest : public TempHome {};
+class LoadTest : public testsupport::TempHome {};
 
 TEST_F(LoadTest, NoFileGivesDefaultsAndWritesNothing) {
   auto cfg = config::Load();

@@ -6,23 +6,14 @@
 #include <string>
 
 #include "config/login_time.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 // Runs the test body in UTC+8 without daylight saving (no zone files needed).
 class LoginTimeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = getenv("TZ")) old_ = tz;
-    setenv("TZ", "CST-8", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (old_) setenv("TZ", old_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  std::optional<std::string> old_;
+  testsupport::ScopedTimeZone tz_{"CST-8"};
 };
 
 TEST_F(LoginTimeTest, Table) {

@@ -3,17 +3,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "config/config.h"
 #include "config/yaml_writer.h"
-#include "home_fixture.h"
 #include "platform/file_lock.h"
+#include "support/home_fixture.h"
 
 namespace {
 
 using config::Config;
 
-class SaveTest : public TempHome {};
+class SaveTest : public testsupport::TempHome {};
 
 TEST_F(SaveTest, WritesEveryKeyButLanguageInOrder) {
   Config c;

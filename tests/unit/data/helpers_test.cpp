@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "data/helpers.h"
 #include "jsonv/json.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -89,12 +90,9 @@ TEST(EnsureTaskID, FirstUsableKey) {
 }
 
 TEST(EnsureTaskID, LocalTimeOfDay) {
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
+  testsupport::ScopedTimeZone tz;
   auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1709618828));
   EXPECT_EQ(data::EnsureTaskID(nullptr, "file-copy", now), "file-copy-20240305140708");
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(AssertCrossRegionCopyAvailable, Values) {

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "temp_dir.h"
+#include "dir_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RemoveDBFilesTest : public history_test::TempDir {};
+class RemoveDBFilesTest : public history_test::DirTest {};
 
 TEST_F(RemoveDBFilesTest, RemovesTheFileAndItsCompanions) {
   const std::string db = Path("history.db");

@@ -10,16 +10,17 @@
 #include "history/query.h"
 #include "timefmt/timefmt.h"
 #include "jsonv/json.h"
-#include "temp_dir.h"
+#include "dir_test.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 using history::ListQuery;
 
-class QueryTest : public history_test::TempDir {
+class QueryTest : public history_test::DirTest {
  protected:
   void SetUp() override {
-    TempDir::SetUp();
+    DirTest::SetUp();
     db_ = Path("history.db");
     { ASSERT_TRUE(history::Store::Open(db_)); }
     // One transaction for the 250 rows keeps the fixture fast.
@@ -127,23 +128,7 @@ TEST(ListJSON, EmptyAndOmitted) {
 
 class SinceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    had_tz_ = tz != nullptr;
-    if (tz) old_tz_ = tz;
-    setenv("TZ", "CST-8", 1);  // UTC+8 without daylight saving, no zone files needed
-    tzset();
-  }
-  void TearDown() override {
-    if (had_tz_) {
-      setenv("TZ", old_tz_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  bool had_tz_ = false;
-  std::string old_tz_;
+  testsupport::ScopedTimeZone tz_{"CST-8"};  // UTC+8 without daylight saving, no zone files needed
 };
 
 TEST_F(SinceTest, TimestampsMoveToLocalOffsetOtherTextStays) {
@@ -168,13 +153,8 @@ TEST_F(SinceTest, TimestampsMoveToLocalOffsetOtherTextStays) {
 }
 
 TEST(FormatLocal, ZeroOffsetIsZ) {
-  const char* tz = std::getenv("TZ");
-  std::string old = tz ? tz : "";
-  setenv("TZ", "UTC0", 1);
-  tzset();
+  testsupport::ScopedTimeZone utc("UTC0");
   EXPECT_EQ(timefmt::FormatLocal(86400), "1970-01-02T00:00:00Z");
-  if (tz) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "history/from_cli.h"  // must compile on its own
 #include "history/recorder.h"
 #include "history/store.h"
-#include "temp_dir.h"
+#include "dir_test.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ TEST(BuildRow, Outcomes) {
   EXPECT_EQ(row.summary, "Not logged in");
 }
 
-class RecorderTest : public history_test::TempDir {};
+class RecorderTest : public history_test::DirTest {};
 
 TEST_F(RecorderTest, RecordsOrWarns) {
   const std::string db = Path("h/history.db");

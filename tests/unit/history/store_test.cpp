@@ -7,14 +7,14 @@
 #include <thread>
 
 #include "history/store.h"
-#include "temp_dir.h"
+#include "dir_test.h"
 
 namespace {
 
 using history::Record;
 using history::Store;
 
-class StoreTest : public history_test::TempDir {
+class StoreTest : public history_test::DirTest {
  protected:
   Store OpenStore() {
     auto s = Store::Open(db_);
@@ -32,16 +32,12 @@ class StoreTest : public history_test::TempDir {
   }
   std::string db_;
   void SetUp() override {
-    TempDir::SetUp();
+    DirTest::SetUp();
     db_ = Path("home/.cache/vorn/history.db");
   }
 };
 
-mode_t Mode(const std::string& p) {
-  struct stat st {};
-  EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
+using testsupport::FileMode;
 
 TEST_F(StoreTest, OpenCreatesDirectoryFileSchemaAndWal) {
   {
@@ -49,16 +45,16 @@ TEST_F(StoreTest, OpenCreatesDirectoryFileSchemaAndWal) {
     ASSERT_TRUE(s.Add(Rec("req-1", "2026-01-01T00:00:00Z")));
     ASSERT_TRUE(s.Close());
   }
-  EXPECT_EQ(Mode(Path("home/.cache/vorn")), 0700u);
-  EXPECT_EQ(Mode(Path("home/.cache")), 0700u);
-  EXPECT_EQ(Mode(db_), 0600u);
+  EXPECT_EQ(FileMode(Path("home/.cache/vorn")), 0700u);
+  EXPECT_EQ(FileMode(Path("home/.cache")), 0700u);
+  EXPECT_EQ(FileMode(db_), 0600u);
   EXPECT_EQ(Scalar(db_, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(Scalar(db_, "SELECT count(*) FROM sqlite_master WHERE name='idx_history_executed_at'"), "1");
 
   // A later open finds everything in place, keeps the rows and restores the mode.
   ASSERT_EQ(chmod(db_.c_str(), 0644), 0);
   Store s = OpenStore();
-  EXPECT_EQ(Mode(db_), 0600u);
+  EXPECT_EQ(FileMode(db_), 0600u);
   auto all = s.List(0, "", "");
   ASSERT_TRUE(all);
   EXPECT_EQ(all->size(), 1u);

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 #include "jsonv/json.h"
 #include "params/json_input.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -23,22 +20,7 @@ InputSources Fake(std::optional<std::string> stdin_text, std::optional<std::stri
   return s;
 }
 
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vorn-params-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& content) {
-    auto p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << content;
-    return p.string();
-  }
-  std::filesystem::path dir_;
-};
+class JSONFile : public testsupport::TempDirTest {};
 
 std::string Text(const tl::expected<jsonv::Object, std::string>& r) {
   if (!r) return "ERR " + r.error();
@@ -81,7 +63,7 @@ TEST(MergeJSONInput, SourcesAndDecoding) {
   }
 }
 
-TEST_F(TempDir, FileSource) {
+TEST_F(JSONFile, FileSource) {
   std::string ok = Write("params.json", "\n\n  {\"name\": \"f\"}  \n\n");
   EXPECT_EQ(Text(MergeJSONInput("@" + ok, {}, Fake(""))), R"({"name":"f"})");
 
@@ -93,14 +75,14 @@ TEST_F(TempDir, FileSource) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("invalid JSON input: ", 0), 0u) << r.error();
 
-  std::string missing = (dir_ / "missing.json").string();
+  std::string missing = Path("missing.json");
   r = MergeJSONInput("@" + missing, {}, Fake(""));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "read file " + missing + ": open " + missing + ": no such file or directory");
 
-  r = MergeJSONInput("@" + dir_.string(), {}, Fake(""));
+  r = MergeJSONInput("@" + tmp_.path().string(), {}, Fake(""));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "read file " + dir_.string() + ": read " + dir_.string() + ": is a directory");
+  EXPECT_EQ(r.error(), "read file " + tmp_.path().string() + ": read " + tmp_.path().string() + ": is a directory");
 }
 
 TEST(MergeJSONInput, FlagValuesOverJSON) {

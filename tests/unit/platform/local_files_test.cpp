@@ -12,25 +12,17 @@
 #include <functional>
 #include <thread>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string StrError(int e) { return std::strerror(e); }
 
-class LocalFiles : public ::testing::Test {
+class LocalFiles : public testsupport::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vorn-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string P(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(P(name), std::ios::binary) << text;
-  }
-  fs::path dir_;
+  std::string P(const std::string& name) const { return Path(name); }
 };
 
 // Everything a path can be, read with a limit of 4 bytes.

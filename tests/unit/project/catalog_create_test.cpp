@@ -10,6 +10,7 @@
 #include "project/catalog.h"
 #include "project/create.h"
 #include "project/user_names.h"
+#include "support/scoped_env.h"
 #include "text/quote.h"
 
 namespace {
@@ -159,29 +160,8 @@ TEST(ResolveOmicsAgainst, NotPreset) {
   }
 }
 
-// Sets TZ for one test and puts the old value back.
-class ScopedTZ {
- public:
-  explicit ScopedTZ(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTZ() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST(CreateTimes, NormalizeUnderShanghai) {
-  ScopedTZ tz("Asia/Shanghai");
+  testsupport::ScopedTimeZone tz;
   struct Case {
     const char* in;
     const char* want;
@@ -204,7 +184,7 @@ TEST(CreateTimes, NormalizeUnderShanghai) {
 }
 
 TEST(CreateTimes, FormatUnderShanghai) {
-  ScopedTZ tz("Asia/Shanghai");
+  testsupport::ScopedTimeZone tz;
   struct Case {
     const char* in;
     const char* want;
@@ -219,7 +199,7 @@ TEST(CreateTimes, FormatUnderShanghai) {
 }
 
 TEST(CreateTimes, RoundTripUnderNewYork) {
-  ScopedTZ tz("America/New_York");
+  testsupport::ScopedTimeZone tz("America/New_York");
   EXPECT_EQ(project::NormalizeProjectCreateTime("2026-01-15 07:00:00"), "2026-01-15T12:00:00Z");  // EST
   EXPECT_EQ(project::NormalizeProjectCreateTime("2026-07-15 07:00:00"), "2026-07-15T11:00:00Z");  // EDT
   EXPECT_EQ(project::FormatProjectCreateTime("2026-07-15T11:00:00Z"), "2026-07-15 07:00:00");

@@ -8,6 +8,7 @@
 #include "project/detail.h"
 #include "project/records.h"
 #include "project/switch.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ TEST(ProjectTypeName, Cases) {
 TEST(SwitchTime, UTCWholeSecondsAndLocalForm) {
   auto t = std::chrono::system_clock::time_point(std::chrono::seconds(1782376200)) + std::chrono::milliseconds(999);
   EXPECT_EQ(project::SwitchTime(t), "2026-06-25T08:30:00Z");
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
+  testsupport::ScopedTimeZone tz;
   EXPECT_EQ(project::FormatSwitchTime("2026-06-25T08:30:00Z"), "2026-06-25 16:30:00");
   EXPECT_EQ(project::FormatSwitchTime("2026-06-25T16:30:00+08:00"), "2026-06-25 16:30:00");
   EXPECT_EQ(project::FormatSwitchTime("yesterday"), "yesterday");

@@ -13,12 +13,12 @@
 #include "platform/keyring.h"
 #include "platform/keyring_memory.h"
 #include "support/keyring_session.h"
-#include "unit/tokenstore/test_env.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 using platform::KeyringError;
-using tokenstore_test::ScopedEnv;
+using testsupport::ScopedEnv;
 
 // Standard output of a shell command (the command's own exit code is ignored).
 std::string Capture(const std::string& cmd) {
@@ -100,9 +100,8 @@ TEST_F(RealKeyring, MasterKeyIsCreatedOnceAndVisibleToSecretTool) {
 }
 
 TEST(UnreachableKeyring, NoBusListeningIsUnreachable) {
-  auto dir = std::filesystem::temp_directory_path() / ("vorn-nobus-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "nothing-here").string());
+  testsupport::TempDir dir;
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.Path("nothing-here"));
   auto store = platform::NewSecretServiceStore(std::chrono::milliseconds(2000));
   auto got = store->Get("vorn-cli", "aes-master-key");
   ASSERT_FALSE(got);
@@ -110,14 +109,12 @@ TEST(UnreachableKeyring, NoBusListeningIsUnreachable) {
   auto set = store->Set("vorn-cli", "aes-master-key", "x");
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error().kind, KeyringError::Kind::kUnreachable);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(UnreachableKeyring, SilentBusIsGivenUpAfterTheTimeLimit) {
   // A socket that accepts connections but never says a word.
-  auto dir = std::filesystem::temp_directory_path() / ("vorn-silentbus-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / "bus").string();
+  testsupport::TempDir dir;
+  std::string path = dir.Path("bus");
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
   sockaddr_un addr{};
@@ -132,7 +129,6 @@ TEST(UnreachableKeyring, SilentBusIsGivenUpAfterTheTimeLimit) {
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().kind, KeyringError::Kind::kUnreachable) << got.error().message;
   ::close(fd);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(UnreachableKeyring, MasterKeyIsNotCreatedWhenTheStoreCannotBeAsked) {

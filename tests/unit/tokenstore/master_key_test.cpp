@@ -10,7 +10,7 @@
 namespace {
 
 using platform::KeyringError;
-using tokenstore_test::ScopedEnv;
+using testsupport::ScopedEnv;
 using tokenstore_test::TokenTest;
 
 std::string KeyText(const config::MasterKeyBytes& k) {

@@ -1,28 +1,17 @@
 #pragma once
-// A fresh temporary directory per test, removed afterwards.
+// A history test: a temporary folder of its own and a way to read a database
+// on the side.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace history_test {
 
-class TempDir : public ::testing::Test {
+class DirTest : public testsupport::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vorn-history-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& rel) const { return (std::filesystem::path(dir_) / rel).string(); }
-
   // Runs SQL on its own connection and returns the first column of the
   // first row as text ("" when there is none).
   static std::string Scalar(const std::string& db_path, const std::string& sql) {
@@ -38,8 +27,6 @@ class TempDir : public ::testing::Test {
     sqlite3_close(db);
     return out;
   }
-
-  std::string dir_;
 };
 
 }  // namespace history_test
