@@ -1,9 +1,11 @@
-#include <atomic>
 #include "support/fake_platform.h"
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 #include "client/text.h"
@@ -31,6 +33,13 @@ bool Matches(const Rule& rule, const LoggedRequest& req) {
     if (it == req.query.end() || it->second.empty() || it->second.front() != v) return false;
   }
   return true;
+}
+
+// A rule as the failure lines name it: "GET /x?k=v".
+std::string RuleText(const Rule& rule) {
+  std::string query;
+  for (const auto& [k, v] : rule.query) query += (query.empty() ? "" : "&") + k + "=" + v;
+  return FakePlatform::State::Describe(rule.method, rule.path, query);
 }
 
 class HttplibServer : public FakePlatform::Server {
@@ -120,19 +129,31 @@ bool LoggedRequest::HasHeader(std::string_view name) const {
   return false;
 }
 
+Answer NoRuleAnswer(std::string_view method, std::string_view path) {
+  jsonv::Object o = jsonv::Object::Record();
+  o.set("code", jsonv::Value(404));
+  o.set("msg", jsonv::Value("no rule for " + std::string(method) + " " + std::string(path)));
+  return Answer::Json(jsonv::Write(jsonv::Value(std::move(o))), 404);
+}
+
+std::string FakePlatform::State::Describe(const std::string& method, const std::string& path,
+                                          const std::string& query) {
+  std::string out = (method.empty() ? std::string("*") : method) + " " + path;
+  return query.empty() ? out : out + "?" + query;
+}
+
 Answer FakePlatform::State::Handle(LoggedRequest req) {
   std::lock_guard lock(mu);
   log.push_back(req);
   for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
-    if (!Matches(*it, req) || it->answers.empty()) continue;
-    Answer a = it->answers.front();
-    if (it->answers.size() > 1) it->answers.pop_front();
+    if (!Matches(it->rule, req) || it->rule.answers.empty()) continue;
+    ++it->used;
+    Answer a = it->rule.answers.front();
+    if (it->rule.answers.size() > 1) it->rule.answers.pop_front();
     return a;
   }
-  jsonv::Object o = jsonv::Object::Record();
-  o.set("code", jsonv::Value(404));
-  o.set("msg", jsonv::Value("no rule for " + req.method + " " + req.path));
-  return Answer::Json(jsonv::Write(jsonv::Value(std::move(o))), 404);
+  unmatched.push_back(req);
+  return NoRuleAnswer(req.method, req.path);
 }
 
 std::unique_ptr<FakePlatform::Server> StartHttplibServer(std::shared_ptr<FakePlatform::State> state, const Options& opts) {
@@ -142,9 +163,23 @@ std::unique_ptr<FakePlatform::Server> StartHttplibServer(std::shared_ptr<FakePla
 FakePlatform::FakePlatform(Options opts) : state_(std::make_shared<State>()) {
   server_ = opts.raw_socket ? StartRawServer(state_, opts) : StartHttplibServer(state_, opts);
   tls_ = !opts.cert_file.empty();
+  strict_ = opts.strict;
 }
 
-FakePlatform::~FakePlatform() = default;
+FakePlatform::~FakePlatform() {
+  const std::string url = BaseURL();
+  server_.reset();  // no request comes in after the check
+  if (!strict_) return;
+  std::vector<std::string> problems = Problems();
+  if (problems.empty()) return;
+  std::string text = "the fake platform at " + url + " saw what the test did not expect:";
+  for (const auto& p : problems) text += "\n  " + p;
+  if (::testing::UnitTest::GetInstance()->current_test_suite() != nullptr) {
+    ADD_FAILURE() << text;
+  } else {
+    std::cerr << text << "\n";  // outside a test (a benchmark): said, not failed
+  }
+}
 
 int FakePlatform::port() const { return server_->port(); }
 
@@ -154,7 +189,7 @@ std::string FakePlatform::BaseURL() const {
 
 void FakePlatform::AddRule(Rule rule) {
   std::lock_guard lock(state_->mu);
-  state_->rules.push_back(std::move(rule));
+  state_->rules.push_back({std::move(rule)});
 }
 
 void FakePlatform::On(std::string method, std::string path, Answer answer) {
@@ -171,8 +206,31 @@ void FakePlatform::OnSequence(std::string method, std::string path, std::vector<
 
 void FakePlatform::Reset() {
   std::lock_guard lock(state_->mu);
+  state_->earlier = state_->Problems();
   state_->rules.clear();
+  state_->unmatched.clear();  // on record in `earlier`
   state_->log.clear();
+}
+
+void FakePlatform::ExpectEveryRuleUsed() {
+  std::lock_guard lock(state_->mu);
+  state_->every_rule_used = true;
+}
+
+std::vector<std::string> FakePlatform::State::Problems() const {
+  std::vector<std::string> out = earlier;
+  for (const auto& r : unmatched) out.push_back("no rule for " + Describe(r.method, r.path, r.raw_query));
+  if (every_rule_used) {
+    for (const auto& e : rules) {
+      if (e.used == 0) out.push_back("rule never used: " + RuleText(e.rule));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> FakePlatform::Problems() const {
+  std::lock_guard lock(state_->mu);
+  return state_->Problems();
 }
 
 std::vector<LoggedRequest> FakePlatform::Requests() const {

@@ -10,7 +10,10 @@
 // Answers come from rules (method, path, optional query values). A rule holds
 // a queue of answers: each matching request takes the next one and the last
 // one repeats. Every request is logged. A request no rule matches gets 404
-// with {"code":404,"msg":"no rule for METHOD PATH"}.
+// with {"code":404,"msg":"no rule for METHOD PATH"} and fails the running
+// test when the fake goes away: a test that means to reach an unknown path
+// says so with a rule of its own (fake::NoRuleAnswer gives that same 404).
+// fp.ExpectEveryRuleUsed() also fails the test for each rule no request used.
 //
 // Two modes: the normal one serves with cpp-httplib (keep-alive, chunked and
 // gzip as a real server does; optionally over TLS). The raw-socket mode writes
@@ -91,6 +94,9 @@ struct LoggedRequest {
   bool HasHeader(std::string_view name) const;
 };
 
+// The 404 a request without a rule gets.
+Answer NoRuleAnswer(std::string_view method, std::string_view path);
+
 struct Options {
   bool raw_socket = false;
   // Serve TLS with this certificate and key (PEM files); normal mode only.
@@ -101,6 +107,9 @@ struct Options {
   // ends at once instead of waiting out its clients' idle connections, and
   // the raw-socket mode answers one request per connection.
   bool keep_alive = false;
+  // Requests no rule matches (and, when asked, rules never used) fail the
+  // running test. Off for the standalone server, which reports them itself.
+  bool strict = true;
 
   static Options Raw() {
     Options o;
@@ -130,11 +139,22 @@ class FakePlatform {
   void On(std::string method, std::string path, Answer answer);
   // Successive answers for successive matching requests; the last repeats.
   void OnSequence(std::string method, std::string path, std::vector<Answer> answers);
-  // Drops every rule and the log.
+  // Drops every rule and the log. Requests that found no rule stay on
+  // record (they still fail the test), and so do rules dropped unused when
+  // every rule must be used.
   void Reset();
 
   std::vector<LoggedRequest> Requests() const;
   size_t Count(std::string_view method, std::string_view path) const;
+
+  // Fail the running test, when the fake goes away, for every rule (set
+  // before or after this call) that no request used.
+  void ExpectEveryRuleUsed();
+
+  // What the fake holds against the test so far: one line a request no rule
+  // matched ("no rule for GET /x?a=1") and, when every rule must be used, a
+  // line a rule never used ("rule never used: GET /y").
+  std::vector<std::string> Problems() const;
 
   // Implementation details shared by both servers.
   struct State;
@@ -144,6 +164,7 @@ class FakePlatform {
   std::shared_ptr<State> state_;
   std::unique_ptr<Server> server_;
   bool tls_ = false;
+  bool strict_ = true;
 };
 
 // Rules from JSON text (used by the standalone server):

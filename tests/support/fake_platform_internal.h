@@ -2,6 +2,7 @@
 // Pieces shared by the two servers of the fake platform.
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "support/fake_platform.h"
@@ -9,12 +10,24 @@
 namespace fake {
 
 struct FakePlatform::State {
+  struct Entry {
+    Rule rule;
+    size_t used = 0;  // requests it answered
+  };
+
   mutable std::mutex mu;
-  std::vector<Rule> rules;
+  std::vector<Entry> rules;
   std::vector<LoggedRequest> log;
+  std::vector<LoggedRequest> unmatched;
+  bool every_rule_used = false;
+  std::vector<std::string> earlier;  // the problems of the rules and requests Reset dropped
 
   // Logs the request and takes its answer from the last rule that matches.
   Answer Handle(LoggedRequest req);
+  // FakePlatform::Problems, the lock held.
+  std::vector<std::string> Problems() const;
+  // "GET /x" with its query, if any.
+  static std::string Describe(const std::string& method, const std::string& path, const std::string& query);
 };
 
 struct FakePlatform::Server {

@@ -2,6 +2,7 @@
 //   fake_platform --rules rules.json [--port N] [--log FILE]
 // prints the port it listens on (127.0.0.1) and serves until it is ended;
 // with --log it then writes each request it saw to FILE, one JSON per line.
+// Requests no rule matched are listed on standard error when it ends.
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   fake::Options opts;
   opts.port = port;
   opts.keep_alive = true;
+  opts.strict = false;
   fake::FakePlatform fp(opts);
   if (fp.port() <= 0) {
     std::cerr << "cannot listen on port " << port << "\n";
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
   std::cout << fp.port() << std::endl;
   int sig = 0;
   sigwait(&set, &sig);
+  for (const auto& problem : fp.Problems()) std::cerr << "fake_platform: " << problem << "\n";
   if (!log_file.empty()) {
     std::ofstream out(log_file, std::ios::binary | std::ios::trunc);
     for (const auto& r : fp.Requests()) {

@@ -1,0 +1,77 @@
+// The fake platform itself: what it holds against a test.
+#include "support/fake_platform.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using fake::Answer;
+using fake::FakePlatform;
+
+httplib::Result Get(const FakePlatform& fp, const std::string& target) {
+  httplib::Client c("127.0.0.1", fp.port());
+  return c.Get(target);
+}
+
+TEST(FakePlatformChecks, ProblemsNameUnmatchedRequestsAndUnusedRules) {
+  fake::Options lenient;
+  lenient.strict = false;
+  FakePlatform fp(lenient);
+  fp.On("GET", "/used", Answer::Code(0));
+  fake::Rule never;
+  never.method = "POST";
+  never.path = "/never";
+  never.query = {{"k", "v"}};
+  never.answers = {Answer::Code(0)};
+  fp.AddRule(never);
+  ASSERT_EQ(Get(fp, "/used")->status, 200);
+  auto missing = Get(fp, "/missing?a=1");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(missing->body, R"({"code":404,"msg":"no rule for GET /missing"})");
+  EXPECT_EQ(fp.Problems(), std::vector<std::string>{"no rule for GET /missing?a=1"});
+  fp.ExpectEveryRuleUsed();
+  EXPECT_EQ(fp.Problems(), (std::vector<std::string>{"no rule for GET /missing?a=1", "rule never used: POST /never?k=v"}));
+  // Reset keeps both on record.
+  fp.Reset();
+  EXPECT_EQ(fp.Problems(), (std::vector<std::string>{"no rule for GET /missing?a=1", "rule never used: POST /never?k=v"}));
+}
+
+TEST(FakePlatformChecks, AnUnmatchedRequestFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        FakePlatform fp;
+        fp.On("GET", "/known", Answer::Code(0));
+        Get(fp, "/unknown");
+      },
+      "no rule for GET /unknown");
+}
+
+TEST(FakePlatformChecks, AnUnusedRuleFailsWhenEveryRuleMustBeUsed) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        FakePlatform fp;
+        fp.ExpectEveryRuleUsed();
+        fp.On("GET", "/a", Answer::Code(0));
+        fp.On("GET", "/b", Answer::Code(0));
+        Get(fp, "/a");
+      },
+      "rule never used: GET /b");
+}
+
+TEST(FakePlatformChecks, ARuleForTheUnknownPathIsNoFailure) {
+  FakePlatform fp;
+  fp.ExpectEveryRuleUsed();
+  fp.On("GET", "/gone", fake::NoRuleAnswer("GET", "/gone"));
+  auto r = Get(fp, "/gone");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 404);
+  EXPECT_TRUE(fp.Problems().empty());
+}
+
+}  // namespace
