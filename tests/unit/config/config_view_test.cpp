@@ -49,7 +49,7 @@ TEST(ConfigView, MaskConfigSecret) {
 
 class ExpiryDisplay : public ::testing::Test {
  protected:
-  testsupport::ScopedTimeZone tz_{"CST-8"};
+  testsupport::ScopedTimeZone tz_;
 };
 
 TEST_F(ExpiryDisplay, Table) {

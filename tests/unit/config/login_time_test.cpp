@@ -10,10 +10,10 @@
 
 namespace {
 
-// Runs the test body in UTC+8 without daylight saving (no zone files needed).
+// Runs the test body in the tests' fixed zone (UTC+8).
 class LoginTimeTest : public ::testing::Test {
  protected:
-  testsupport::ScopedTimeZone tz_{"CST-8"};
+  testsupport::ScopedTimeZone tz_;
 };
 
 TEST_F(LoginTimeTest, Table) {

@@ -128,7 +128,7 @@ TEST(ListJSON, EmptyAndOmitted) {
 
 class SinceTest : public ::testing::Test {
  protected:
-  testsupport::ScopedTimeZone tz_{"CST-8"};  // UTC+8 without daylight saving, no zone files needed
+  testsupport::ScopedTimeZone tz_;
 };
 
 TEST_F(SinceTest, TimestampsMoveToLocalOffsetOtherTextStays) {
