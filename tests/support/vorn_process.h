@@ -1,9 +1,9 @@
 #pragma once
 // Runs the vorn binary of this build tree the way a user would, for
 // end-to-end tests: a fresh temporary HOME, a scrubbed environment with the
-// tests' fixed time zone, the given standard input and a time limit. The program's waits (retry back-off) are
-// switched off with VORN_TEST_NO_WAIT=1; SetEnv("VORN_TEST_NO_WAIT", "0")
-// brings them back.
+// tests' fixed time zone, the given standard input and a time limit. The
+// program's waits (retry back-off) are switched off with VORN_TEST_NO_WAIT=1;
+// SetEnv("VORN_TEST_NO_WAIT", "0") brings them back.
 #include <chrono>
 #include <filesystem>
 #include <map>
