@@ -27,7 +27,8 @@ class ScopedEnv {
 inline constexpr const char* kTestTimeZone = "Asia/Shanghai";
 
 // Fixes the local time zone of this process (TZ and tzset), kTestTimeZone
-// unless another is named ("UTC0", "CST-8", ...); the old one comes back
+// unless another is named ("UTC0"; "CST-8" for UTC+8 at every date, since
+// Asia/Shanghai keeps local mean time before 1901); the old one comes back
 // when the object goes away.
 class ScopedTimeZone {
  public:

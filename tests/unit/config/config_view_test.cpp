@@ -49,7 +49,7 @@ TEST(ConfigView, MaskConfigSecret) {
 
 class ExpiryDisplay : public ::testing::Test {
  protected:
-  testsupport::ScopedTimeZone tz_;
+  testsupport::ScopedTimeZone tz_{"CST-8"};  // UTC+8 at every date (no local mean time before 1901)
 };
 
 TEST_F(ExpiryDisplay, Table) {

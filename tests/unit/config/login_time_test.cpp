@@ -10,10 +10,11 @@
 
 namespace {
 
-// Runs the test body in the tests' fixed zone (UTC+8).
+// Runs the test body in UTC+8 at every date (Asia/Shanghai has local mean
+// time before 1901, and the table holds year 1).
 class LoginTimeTest : public ::testing::Test {
  protected:
-  testsupport::ScopedTimeZone tz_;
+  testsupport::ScopedTimeZone tz_{"CST-8"};
 };
 
 TEST_F(LoginTimeTest, Table) {

@@ -128,7 +128,7 @@ TEST(ListJSON, EmptyAndOmitted) {
 
 class SinceTest : public ::testing::Test {
  protected:
-  testsupport::ScopedTimeZone tz_;
+  testsupport::ScopedTimeZone tz_{"CST-8"};  // UTC+8 at every date (no local mean time before 1901)
 };
 
 TEST_F(SinceTest, TimestampsMoveToLocalOffsetOtherTextStays) {
