@@ -1,5 +1,6 @@
 #include "client/transport.h"
 
+#include "platform/curl_tls.h"
 #include "platform/libcurl.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
@@ -164,8 +165,7 @@ HopResult RunHop(Hop& hop, const std::string& method, const std::string& url, co
   Cx().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   Cx().easy_setopt(e, CURLOPT_PROXY, "");
   Cx().easy_setopt(e, CURLOPT_NOPROXY, "*");
-  Cx().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  Cx().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  platform::ApplyTlsVerification(Cx(), e);
   Cx().easy_setopt(e, CURLOPT_MAXCONNECTS, 10L);
   Cx().easy_setopt(e, CURLOPT_MAXAGE_CONN, 90L);
   if (hop.req->fresh_connection) Cx().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);

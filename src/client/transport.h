@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP exchange under the platform client: libcurl with one connection
 // cache per process (10 idle connections, idle ones closed after 90 s), TLS
-// peer and host verification always on, no proxy (the *_proxy variables are
+// peer and host verification always on (trusted certificates as
+// platform/curl_tls.h chooses them), no proxy (the *_proxy variables are
 // ignored), gzip accepted and decoded.
 //
 // Redirects are followed by hand, at most 10 in a row, and only while they stay

@@ -1,7 +1,8 @@
+#include <sys/random.h>
+
+#include <cerrno>
 #include <chrono>
 #include <random>
-
-#include <openssl/rand.h>
 
 #include "output/envelope.h"
 
@@ -50,12 +51,21 @@ std::string EncodeULID(uint64_t unix_ms, const unsigned char random[10]) {
 std::string NewULID() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  // Straight from the kernel: OpenSSL's generator would first set itself up,
+  // costing more than all the rest of a local command.
   unsigned char random[10];
-  if (RAND_bytes(random, sizeof random) != 1) {
-    // The system's random source failed: the kernel's generator through
-    // random_device still gives unpredictable ids.
+  size_t got = 0;
+  while (got < sizeof random) {
+    ssize_t n = getrandom(random + got, sizeof random - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  if (got < sizeof random) {
     std::random_device rd;
-    for (auto& b : random) b = static_cast<unsigned char>(rd());
+    for (size_t i = got; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(rd());
   }
   return EncodeULID(ms & 0xFFFFFFFFFFFFULL, random);
 }

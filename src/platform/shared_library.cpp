@@ -8,7 +8,10 @@ tl::expected<SharedLibrary, std::string> SharedLibrary::Open(std::initializer_li
   std::string errors;
   for (const char* name : names) {
     // Never unloaded: the library's state lives as long as the process.
-    if (void* h = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+    // Bound lazily: of the thousands of functions libcurl and its two dozen
+    // dependencies import, a call reaches few; the symbols vorn itself needs
+    // are checked when it binds them.
+    if (void* h = dlopen(name, RTLD_LAZY | RTLD_LOCAL)) {
       SharedLibrary lib;
       lib.handle_ = h;
       lib.name_ = name;

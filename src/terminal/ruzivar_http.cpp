@@ -1,5 +1,6 @@
 #include "terminal/ruzivar_http.h"
 
+#include "platform/curl_tls.h"
 #include "platform/libcurl.h"
 #include "text/untrusted.h"
 
@@ -61,6 +62,7 @@ tl::expected<PostAnswer, std::string> SendPost(const PostRequest& req) {
   cx.easy_setopt(e, CURLOPT_WRITEDATA, &sink);
   cx.easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
   cx.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  platform::ApplyTlsVerification(cx, e);
   cx.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   if (req.timeout.count() > 0) cx.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
 

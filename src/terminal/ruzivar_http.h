@@ -1,8 +1,8 @@
 #pragma once
 // The assistant client's HTTP exchange: one POST with libcurl's default
 // connection settings (a proxy named by the *_proxy environment variables is
-// used), TLS verification on, redirects not followed, a limit on the whole
-// exchange and a cap on the answer kept in memory.
+// used), TLS verification on (platform/curl_tls.h), redirects not followed, a
+// limit on the whole exchange and a cap on the answer kept in memory.
 #include <chrono>
 #include <string>
 #include <utility>

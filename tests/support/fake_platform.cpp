@@ -51,6 +51,10 @@ class HttplibServer : public FakePlatform::Server {
       server_ = std::make_unique<httplib::Server>();
     }
     if (!opts.keep_alive) server_->set_keep_alive_max_count(1);
+    // As production servers do: without it, an answer written after a small
+    // unacknowledged segment (a TLS session ticket) waits out the client's
+    // delayed acknowledgement, some 40 ms.
+    server_->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
     const std::string any = "/.*";
     server_->Get(any, handler);

@@ -1,8 +1,10 @@
 // The fake platform as a program of its own, for benchmarks:
-//   fake_platform --rules rules.json [--port N] [--log FILE]
+//   fake_platform --rules rules.json [--port N] [--log FILE] [--tls DIR]
 // prints the port it listens on (127.0.0.1) and serves until it is ended;
 // with --log it then writes each request it saw to FILE, one JSON per line.
 // Requests no rule matched are listed on standard error when it ends.
+// With --tls it serves HTTPS with a certificate signed by a test authority it
+// makes in DIR (DIR/ca.pem is the one to trust).
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -11,11 +13,13 @@
 
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
+#include "support/test_certs.h"
 
 int main(int argc, char** argv) {
   std::string rules_file;
   int port = 0;
   std::string log_file;
+  std::string tls_dir;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rules") == 0 && i + 1 < argc) {
       rules_file = argv[++i];
@@ -23,8 +27,10 @@ int main(int argc, char** argv) {
       port = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
       log_file = argv[++i];
+    } else if (std::strcmp(argv[i], "--tls") == 0 && i + 1 < argc) {
+      tls_dir = argv[++i];
     } else {
-      std::cerr << "usage: fake_platform --rules rules.json [--port N] [--log FILE]\n";
+      std::cerr << "usage: fake_platform --rules rules.json [--port N] [--log FILE] [--tls DIR]\n";
       return 2;
     }
   }
@@ -50,6 +56,14 @@ int main(int argc, char** argv) {
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   fake::Options opts;
+  if (!tls_dir.empty()) {
+    fake::TestCa ca;
+    if (!fake::MakeTestCa(tls_dir, ca)) {
+      std::cerr << "cannot make test certificates in " << tls_dir << "\n";
+      return 1;
+    }
+    opts = fake::Options::Tls(ca.cert_file, ca.key_file);
+  }
   opts.port = port;
   opts.keep_alive = true;
   opts.strict = false;
