@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "jsonv/json.h"
 #include "platform/local_files.h"
+#include "transfer/part_plan.h"
 #include "transfer/tos_sign.h"
 
 namespace transfer {
@@ -105,7 +106,7 @@ std::optional<Checkpoint> DecodeCheckpoint(const std::string& text) {
     }
     int64_t number = p["part_number"].get<int64_t>();
     std::string etag = p["etag"].get<std::string>();
-    if (number < 1 || number > 100000 || etag.empty()) return std::nullopt;
+    if (number < 1 || number > kMaxParts || etag.empty()) return std::nullopt;
     cp.parts[static_cast<int>(number)] = std::move(etag);
   }
   return cp;

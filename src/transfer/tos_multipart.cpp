@@ -119,7 +119,6 @@ tl::expected<void, StoreError> MultipartRun::Run(std::vector<PartSlice> plan) {
 }
 
 void MultipartRun::ResumeOrDiscard(const std::vector<PartSlice>& plan) {
-  if (!std::filesystem::exists(std::filesystem::symlink_status(cp_path_))) return;
   std::optional<Checkpoint> old = LoadCheckpoint(cp_path_);
   const bool parts_fit = old && std::all_of(old->parts.begin(), old->parts.end(), [&](const auto& p) {
                            return p.first >= 1 && static_cast<size_t>(p.first) <= plan.size();
@@ -130,7 +129,8 @@ void MultipartRun::ResumeOrDiscard(const std::vector<PartSlice>& plan) {
     cp_ = std::move(*old);
     return;
   }
-  // The file or the settings changed since: its parts are of no use.
+  // The file or the settings changed since: its parts are of no use. (A
+  // checkpoint that cannot be read, or none at all, just goes.)
   if (old && !old->upload_id.empty() && old->bucket == bucket_ && old->key == key_) Abort(old->upload_id);
   RemoveCheckpoint(cp_path_);
 }
