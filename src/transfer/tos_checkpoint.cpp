@@ -34,7 +34,9 @@ tl::expected<void, std::string> MakePrivateDir(const std::string& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) return Unexpected("stat " + dir + ": " + Errno());
   if (!S_ISDIR(st.st_mode)) return Unexpected(dir + " is not a folder");
-  if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) return Unexpected("chmod " + dir + ": " + Errno());
+  if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
+    return Unexpected("chmod " + dir + ": " + Errno());
+  }
   return {};
 }
 

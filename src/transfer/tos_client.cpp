@@ -25,7 +25,9 @@ tl::expected<std::unique_ptr<ObjectStore>, std::string> NewTosClient(const Store
       {"region", &opts.region},
   };
   for (const auto& [what, value] : header_values) {
-    if (!text::IsHeaderValueSafe(*value)) return tl::unexpected(std::string("the ") + what + " holds control characters");
+    if (!text::IsHeaderValueSafe(*value)) {
+      return tl::unexpected(std::string("the ") + what + " holds control characters");
+    }
   }
   if (opts.region.empty()) return tl::unexpected(std::string("no region given"));
   if (opts.credentials.access_key_id.empty() || opts.credentials.secret_access_key.empty()) {
@@ -79,7 +81,9 @@ void TosClient::Debug(const std::string& line) {
 }
 
 tl::expected<Answer, StoreError> TosClient::Perform(Connection& conn, const Call& call) {
-  if (!ValidBucketName(call.bucket)) return tl::unexpected(LocalError("invalid bucket name \"" + Clean(call.bucket) + "\""));
+  if (!ValidBucketName(call.bucket)) {
+    return tl::unexpected(LocalError("invalid bucket name \"" + Clean(call.bucket) + "\""));
+  }
   const Location loc = ObjectLocation(ep_, call.bucket, call.key);
   const std::string url = loc.Url(CanonicalQuery(call.query));
   const bool file_body = call.body != nullptr && call.body->from_file();

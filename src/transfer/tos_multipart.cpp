@@ -108,13 +108,14 @@ tl::expected<void, StoreError> MultipartRun::Run(std::vector<PartSlice> plan) {
   if (threads.empty()) Work();
   for (auto& t : threads) t.join();
 
-  if (error_) return Fail(std::move(*error_));
+  // Parts of a file that changed meanwhile make no object of any one state
+  // of it, whatever else happened.
   if (src_.Changed()) {
-    StoreError e = LocalError(src_.path() + " changed while it was uploaded");
     Abort(cp_.upload_id);
     if (!cp_path_.empty()) RemoveCheckpoint(cp_path_);
-    return tl::unexpected(e);
+    return tl::unexpected(LocalError(src_.path() + " changed while it was uploaded"));
   }
+  if (error_) return Fail(std::move(*error_));
   return Complete();
 }
 
@@ -141,7 +142,9 @@ tl::expected<void, StoreError> MultipartRun::Create() {
   auto got = client_.PerformMain(call);
   if (!got) return tl::unexpected(got.error());
   nlohmann::json j = nlohmann::json::parse(got->body, nullptr, false);
-  if (j.is_object() && j.contains("UploadId") && j["UploadId"].is_string()) cp_.upload_id = j["UploadId"].get<std::string>();
+  if (j.is_object() && j.contains("UploadId") && j["UploadId"].is_string()) {
+    cp_.upload_id = j["UploadId"].get<std::string>();
+  }
   if (cp_.upload_id.empty()) return tl::unexpected(LocalError("no UploadId in the answer to create multipart upload"));
   if (!cp_path_.empty()) {
     std::lock_guard lock(mu_);
@@ -227,7 +230,9 @@ void MultipartRun::Abort(const std::string& upload_id) {
 void MultipartRun::SaveLocked() {
   if (cp_path_.empty()) return;
   // Without its checkpoint the upload still goes on; only a resume is lost.
-  if (auto saved = SaveCheckpoint(cp_path_, cp_); !saved) client_.Debug("[debug] tos checkpoint not saved: " + saved.error());
+  if (auto saved = SaveCheckpoint(cp_path_, cp_); !saved) {
+    client_.Debug("[debug] tos checkpoint not saved: " + saved.error());
+  }
 }
 
 void MultipartRun::Report(int64_t delta) {

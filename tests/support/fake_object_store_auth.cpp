@@ -56,7 +56,9 @@ std::optional<AuthFailure> CheckStoreAuth(const ObjectStoreOptions& opts, const 
   }
   const std::string* date = Find(headers, "X-Tos-Date");
   const std::string* payload = Find(headers, "X-Tos-Content-Sha256");
-  if (date == nullptr || date->size() != 16 || payload == nullptr) return Mismatch("X-Tos-Date or X-Tos-Content-Sha256 missing");
+  if (date == nullptr || date->size() != 16 || payload == nullptr) {
+    return Mismatch("X-Tos-Date or X-Tos-Content-Sha256 missing");
+  }
   if (credential != opts.access_key_id + "/" + date->substr(0, 8) + "/" + opts.region + "/tos/request") {
     return Mismatch("credential does not fit the key, date or region");
   }

@@ -15,8 +15,8 @@ TEST(TosEndpoint, ObjectAddresses) {
     const char* host;
   };
   const Case cases[] = {
-      {"tos-cn-beijing.example.com", "u/webUpload/S01/a.fq", "https://bkt.tos-cn-beijing.example.com/u/webUpload/S01/a.fq",
-       "bkt.tos-cn-beijing.example.com"},
+      {"tos-cn-beijing.example.com", "u/webUpload/S01/a.fq",
+       "https://bkt.tos-cn-beijing.example.com/u/webUpload/S01/a.fq", "bkt.tos-cn-beijing.example.com"},
       {"https://tos.example.com:8443/", "a b+c.fq", "https://bkt.tos.example.com:8443/a%20b%2Bc.fq",
        "bkt.tos.example.com:8443"},
       {"http://127.0.0.1:19000", "/x/y/a.fq", "http://127.0.0.1:19000/bkt//x/y/a.fq", "127.0.0.1:19000"},

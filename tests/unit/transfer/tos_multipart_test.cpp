@@ -294,6 +294,8 @@ TEST_F(TosMultipart, FileChangedWhileUploadingIsNotCompleted) {
   EXPECT_EQ(up.error().message, "tos: " + file + " changed while it was uploaded");
   EXPECT_EQ(store.Count(StoreOp::Complete), 0u);
   EXPECT_FALSE(store.Object("bkt", "a.fq").has_value());
+  EXPECT_EQ(store.OpenUploads(), 0u);
+  EXPECT_TRUE(Checkpoints().empty());
 }
 
 }  // namespace

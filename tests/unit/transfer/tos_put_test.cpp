@@ -188,5 +188,21 @@ TEST_F(TosPut, DebugLinesHoldNoSecret) {
   }
 }
 
+TEST_F(TosPut, EmptyFileBothWays) {
+  fake::FakeObjectStore store;
+  auto client = Client(store);
+  const std::string file = WriteFile("empty.fq", "");
+  ASSERT_TRUE(client->PutFile("bkt", "put.fq", file).has_value());
+  transfer::MultipartOptions mo;
+  mo.checkpoint_dir = CheckpointDir();
+  auto up = client->UploadFileInParts("bkt", "parts.fq", file, mo);
+  ASSERT_TRUE(up.has_value()) << up.error().message;
+  for (const char* key : {"put.fq", "parts.fq"}) {
+    ASSERT_TRUE(store.Object("bkt", key).has_value()) << key;
+    EXPECT_EQ(store.Object("bkt", key)->size, 0);
+    EXPECT_EQ(store.Object("bkt", key)->sha256, transfer::tos::Sha256Hex(""));
+  }
+}
+
 }  // namespace
 }  // namespace transfer_test
