@@ -31,7 +31,7 @@ struct FakeObjectStore::State {
     std::map<int, Part> parts;
   };
   struct Fault {
-    StoreFault spec;
+    StoreFault rule;
     int seen = 0;
   };
 
@@ -160,7 +160,7 @@ class FakeObjectStore::Server {
   bool DropsConnections() const {
     std::lock_guard lock(state_->mu);
     return std::any_of(state_->faults.begin(), state_->faults.end(),
-                       [](const State::Fault& f) { return f.spec.close_after >= 0; });
+                       [](const State::Fault& f) { return f.rule.close_after >= 0; });
   }
 
   ObjectStoreOptions opts_;
@@ -175,9 +175,9 @@ std::optional<StoreFault> FakeObjectStore::Server::TakeFault(const StoreRequest&
   std::lock_guard lock(state_->mu);
   std::optional<StoreFault> hit;
   for (auto& f : state_->faults) {
-    if (f.spec.op != r.op || (f.spec.part != 0 && f.spec.part != r.part)) continue;
+    if (f.rule.op != r.op || (f.rule.part != 0 && f.rule.part != r.part)) continue;
     ++f.seen;
-    if (!hit && (f.spec.nth == 0 || f.spec.nth == f.seen)) hit = f.spec;
+    if (!hit && (f.rule.nth == 0 || f.rule.nth == f.seen)) hit = f.rule;
   }
   return hit;
 }
