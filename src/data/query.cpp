@@ -21,7 +21,6 @@ std::string PathResolver::ZoneCode() const { return cfg_ ? cfg_->CurrentZoneCode
 tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& body, int64_t page, int64_t limit,
                                                            const std::string& domain_project,
                                                            const std::string& domain_zone) const {
-  if (!http_) return tl::unexpected(Detail(99999, {{"error", "http client not available"}}));
   std::vector<client::Option> opts = {
       client::WithBody(body.ToJSON()),
       client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(limit)}}}),
@@ -30,7 +29,7 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& 
   };
   if (!domain_project.empty()) opts.push_back(client::WithDomainProject(domain_project));
   if (!domain_zone.empty()) opts.push_back(client::WithDomainZone(domain_zone));
-  auto resp = http_->Do(client::WithModule({}, "data"), "POST", kMetaQueryPath, opts);
+  auto resp = http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath, opts);
   if (!resp) return tl::unexpected(resp.error());
   MetaQueryPage out;
   if (auto ok = resp->UnmarshalData(out); !ok) {
@@ -86,7 +85,6 @@ tl::expected<std::pair<std::string, std::string>, QueryError> PathResolver::Spli
 tl::expected<MetaQueryRecord, QueryError> PathResolver::QueryByPathInProject(const std::string& path,
                                                                              const std::string& project_id,
                                                                              const std::string& zone) const {
-  if (!http_) return tl::unexpected(Detail(99999, {{"error", "http client not available"}}));
   std::string project = project_id.empty() ? Project() : project_id;
   std::string z = zone.empty() ? ZoneCode() : zone;
   auto split = SplitRemotePath(path);

@@ -69,12 +69,11 @@ tl::expected<Workspace, std::string> DecodeWorkspaceBody(const std::string& body
   return ws;
 }
 
-tl::expected<Workspace, codes::CliError> FetchWorkspace(const client::Context& ctx, client::Client* http,
+tl::expected<Workspace, codes::CliError> FetchWorkspace(const client::Context& ctx, client::Client& http,
                                                         const std::string& project_id) {
-  if (!http) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available")));
   jsonv::Object body = jsonv::Object::Record();
   body.set("project_id", project_id);
-  auto resp = http->Do(ctx, "POST", kWorkspacePath,
+  auto resp = http.Do(ctx, "POST", kWorkspacePath,
                        {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain(),
                         client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());

@@ -119,7 +119,7 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveOmicsAgainst(cons
   return out;
 }
 
-tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateTags(client::Client* c,
+tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateTags(client::Client& c,
                                                                                  const std::vector<std::string>& tags) {
   if (tags.empty()) return std::vector<std::string>{};
   auto entries = FetchSystemDict(c, kTagDictParent, kTagDictTags);
@@ -127,7 +127,7 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateTags
   return ResolveTagsAgainst(*entries, tags);
 }
 
-tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateOmics(client::Client* c,
+tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateOmics(client::Client& c,
                                                                                   const std::vector<std::string>& omics) {
   if (omics.empty()) return std::vector<std::string>{};
   auto entries = FetchSystemDict(c, kOmicsDictParent, kOmicsDictTags);
@@ -163,10 +163,9 @@ jsonv::Value BuildSaveProjectBody(const ProjectCreateParams& p, const std::strin
   return body;
 }
 
-tl::expected<std::string, codes::CliError> SaveProject(client::Client* c, const jsonv::Value& body,
+tl::expected<std::string, codes::CliError> SaveProject(client::Client& c, const jsonv::Value& body,
                                                        const std::string& zone) {
-  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
-  auto resp = c->Do(client::WithModule({}, "project"), "POST", "/api/project/vornProject/saveProject",
+  auto resp = c.Do(client::WithModule({}, "project"), "POST", "/api/project/vornProject/saveProject",
                     {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone)});
   if (!resp) return tl::unexpected(resp.error());
   std::string code;

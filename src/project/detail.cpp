@@ -9,11 +9,10 @@
 
 namespace project {
 
-tl::expected<ProjectDetail, codes::CliError> FetchProjectDetail(client::Client* c, const std::string& code) {
-  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
+tl::expected<ProjectDetail, codes::CliError> FetchProjectDetail(client::Client& c, const std::string& code) {
   client::Query q;
   q["code"] = {code};
-  auto resp = c->Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/getDetailByCode",
+  auto resp = c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/getDetailByCode",
                     {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
   ProjectDetail detail;

@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "config/config.h"
+#include "config/terminal_session.h"
 #include "project/detail.h"
 #include "text/untrusted.h"
 #include "timefmt/timefmt.h"
@@ -61,7 +62,7 @@ tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupProjectRecordB
 namespace {
 
 // The target as the server names it, before its code and zone are checked.
-tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client* c, const PageSource& source,
+tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client& c, const PageSource& source,
                                                         const std::string& zone, const std::string& id,
                                                         const std::string& name) {
   if (!id.empty()) {
@@ -88,7 +89,7 @@ tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client* c, const
 
 }  // namespace
 
-tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Client* c, const PageSource& source,
+tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Client& c, const PageSource& source,
                                                                      const std::string& zone, const std::string& id,
                                                                      const std::string& name) {
   auto target = FindTarget(c, source, zone, id, name);
@@ -108,14 +109,7 @@ bool ApplyProjectSwitch(config::Config& cfg, const std::string& code) {
   cfg.CurrentProject = code;
   cfg.DataCwd = "/Files";
   if (!changed) return false;
-  const bool had_session = !cfg.TerminalURL.empty() || !cfg.TerminalToken.empty() || !cfg.TerminalTaskID.empty() ||
-                           !cfg.TerminalWorkspaceID.empty() || !cfg.TerminalWorkspaceStatus.empty();
-  cfg.TerminalURL.clear();
-  cfg.TerminalToken.clear();
-  cfg.TerminalTaskID.clear();
-  cfg.TerminalWorkspaceID.clear();
-  cfg.TerminalWorkspaceStatus.clear();
-  return had_session;
+  return config::ClearTerminalSession(cfg);
 }
 
 std::string SwitchTime(std::chrono::system_clock::time_point t) {

@@ -67,6 +67,11 @@ std::vector<Parameter> CloneParametersWithFormattedDescriptions(const std::vecto
 jsonv::Value ParametersAsMap(const std::vector<Parameter>& ps);
 std::string SpecVersion(const Spec& s);
 
+// The paging pair of a list command's entry: "page" (integer, default 1) and
+// "page-size" (integer, default 20), neither required.
+std::vector<Parameter> PagingParameters(std::string page_description = "Page number",
+                                        std::string size_description = "Page size (default 20, max 200)");
+
 // One output field of an enveloped object: its type word and description.
 struct Field {
   std::string type{};

@@ -1,0 +1,32 @@
+// vorn data pwd: shows the current remote directory (data_cwd).
+#include "cmd/commands.h"
+#include "data/ls.h"
+
+namespace cmd {
+namespace {
+
+schema::Spec Spec() {
+  schema::Spec s;
+  s.command = "data pwd";
+  s.description = "Print the current data directory";
+  jsonv::Object out;
+  out.set("cwd", "string");
+  s.output_schema = jsonv::Value(std::move(out));
+  return s;
+}
+
+RunResult Pwd(const Run& run) { return Emit(run, data::RunPwd(*run.ctx.config)); }
+
+}  // namespace
+
+CommandDef DataPwd() {
+  return {.use = "pwd",
+          .short_help = "Print the current data directory",
+          .long_help = "Display the current data directory (data_cwd).\n\nExamples:\n  vorn data pwd\n"
+                       "  vorn data pwd --output json",
+          .args = cli::NoArgs(),
+          .schema = Spec,
+          .run = Pwd};
+}
+
+}  // namespace cmd
