@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "config/regions.h"
 #include "text/text_util.h"
@@ -93,7 +94,8 @@ tl::expected<LoginInfo, codes::CliError> FetchLoginInfo(client::Client& c) {
   if (!resp->Data) return LoginInfo{};
   auto info = DecodeLoginInfo(*resp->Data);
   if (!info) {
-    return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal getLoginInfo response: " + info.error())));
+    return tl::unexpected(
+        codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal getLoginInfo response: " + info.error())));
   }
   return *info;
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "codes/names.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
 
@@ -56,7 +57,7 @@ tl::expected<void, std::string> ReadBool(const jsonv::Object& o, std::string_vie
 }
 
 codes::CliError DecodeFailure(const std::string& what, const std::string& reason) {
-  return codes::New(99999, codes::ErrorDetail(what + ": " + reason));
+  return codes::New(codes::kSystemError, codes::ErrorDetail(what + ": " + reason));
 }
 
 }  // namespace
@@ -177,7 +178,7 @@ tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Cl
   // zone names the current region. Neither may hold a control character.
   for (const auto& [what, value] : {std::pair{"project code", &page->code}, std::pair{"project zone", &page->zone}}) {
     if (text::HasControl(*value)) {
-      return tl::unexpected(codes::New(99999, codes::ErrorDetail(text::ControlRefusal(what, *value))));
+      return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail(text::ControlRefusal(what, *value))));
     }
   }
   return std::move(*page);

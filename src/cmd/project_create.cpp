@@ -140,14 +140,14 @@ RunResult Create(const Run& run) {
   const Context& ctx = run.ctx;
   if (auto a = RequireAuth(ctx, kNotLoggedIn); !a) return tl::unexpected(a.error());
   config::Config& cfg = *ctx.config;
-  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(40203)));
+  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectNoRegion)));
   auto p = ResolveParams(run.command);
   if (!p) return tl::unexpected(p.error());
   if (p->Name.empty() || p->BillingGroup.empty()) {
     return tl::unexpected(codes::Error(codes::New(codes::kProjectCreateParameter)));
   }
   const std::string zone = cfg.CurrentZoneCode();
-  if (zone.empty()) return tl::unexpected(codes::Error(codes::New(40203)));
+  if (zone.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectNoRegion)));
   client::Client& cl = *ctx.client;
 
   // Every check runs before the one request that creates anything.

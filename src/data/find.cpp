@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "client/client.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/ls.h"
 #include "data/path.h"
@@ -179,7 +180,8 @@ tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client:
   if (!resp) return tl::unexpected(codes::Error(Detail(10407, "error", resp.error().Error())));
   MetaQueryPage answer;
   if (auto ok = resp->UnmarshalData(answer); !ok) {
-    return tl::unexpected(codes::Error(Detail(99999, "error", "unmarshal data find response: " + ok.error())));
+    return tl::unexpected(
+        codes::Error(Detail(codes::kSystemError, "error", "unmarshal data find response: " + ok.error())));
   }
 
   jsonv::Array rows;

@@ -1,6 +1,7 @@
 #include "data/query.h"
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/path.h"
 
@@ -33,7 +34,7 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& 
   if (!resp) return tl::unexpected(resp.error());
   MetaQueryPage out;
   if (auto ok = resp->UnmarshalData(out); !ok) {
-    return tl::unexpected(Detail(99999, {{"error", "unmarshal meta/query: " + ok.error()}}));
+    return tl::unexpected(Detail(codes::kSystemError, {{"error", "unmarshal meta/query: " + ok.error()}}));
   }
   return out;
 }
@@ -77,7 +78,7 @@ tl::expected<std::pair<std::string, std::string>, QueryError> PathResolver::Spli
   if (p.empty() || p == kRootPath) return std::pair<std::string, std::string>("", "Files");
   size_t i = p.rfind('/');
   if (i == std::string::npos) {
-    return tl::unexpected(Detail(10301, {{"error", "invalid path: " + path}, {"path", path}}));
+    return tl::unexpected(Detail(codes::kQueryPathNotFound, {{"error", "invalid path: " + path}, {"path", path}}));
   }
   return std::pair<std::string, std::string>(p.substr(0, i), p.substr(i + 1));
 }
@@ -100,7 +101,8 @@ tl::expected<MetaQueryRecord, QueryError> PathResolver::QueryByPathInProject(con
   auto page = Send(b, 1, 1, project, z);
   if (!page) return tl::unexpected(page.error());
   if (page->records.empty()) {
-    return tl::unexpected(Detail(10301, {{"error", "no file found at path: " + path}, {"path", path}}));
+    return tl::unexpected(
+        Detail(codes::kQueryPathNotFound, {{"error", "no file found at path: " + path}, {"path", path}}));
   }
   return std::move(page->records.front());
 }

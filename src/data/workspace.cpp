@@ -1,5 +1,6 @@
 #include "data/workspace.h"
 
+#include "codes/names.h"
 #include "jsonv/json.h"
 
 namespace data {
@@ -78,8 +79,12 @@ tl::expected<Workspace, codes::CliError> FetchWorkspace(const client::Context& c
                         client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
   auto ws = DecodeWorkspaceBody(resp->RawBody);
-  if (!ws) return tl::unexpected(codes::New(81201, codes::ErrorDetail("unmarshal workspace: " + ws.error())));
-  if (ws->id.empty()) return tl::unexpected(codes::New(81201, codes::ErrorDetail("get_workspace 返回 workspace_id 为空")));
+  if (!ws) {
+    return tl::unexpected(codes::New(codes::kTaskRunFailed, codes::ErrorDetail("unmarshal workspace: " + ws.error())));
+  }
+  if (ws->id.empty()) {
+    return tl::unexpected(codes::New(codes::kTaskRunFailed, codes::ErrorDetail("get_workspace 返回 workspace_id 为空")));
+  }
   return std::move(*ws);
 }
 

@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "cli/command.h"
+#include "codes/names.h"
 #include "text/text_util.h"
 #include "project/decode.h"
 
@@ -118,7 +119,8 @@ tl::expected<int64_t, codes::Error> FetchFailedTaskCount(client::Client& c, cons
   if (!resp) return tl::unexpected(codes::Error(resp.error()));
   auto stats = DecodeStatistics(resp->Data.value_or(jsonv::Value()));
   if (!stats) {
-    return tl::unexpected(codes::Error(codes::New(99999, codes::ErrorDetail("unmarshal task statistics: " + stats.error()))));
+    return tl::unexpected(
+        codes::Error(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal task statistics: " + stats.error()))));
   }
   auto it = stats->find(project_code);
   if (it == stats->end() || it->second.empty()) return 0;

@@ -5,6 +5,7 @@
 #include "auth/regions_api.h"
 #include "cli/command.h"
 #include "client/client.h"
+#include "codes/names.h"
 #include "text/text_util.h"
 #include "project/decode.h"
 
@@ -41,7 +42,10 @@ tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUs
   if (!resp) return tl::unexpected(resp.error());
   if (!resp->Data) return std::vector<BillingRecord>{};
   auto groups = DecodeBillingRecords(*resp->Data);
-  if (!groups) return tl::unexpected(codes::New(82001, codes::ErrorDetail("unmarshal billing groups: " + groups.error())));
+  if (!groups) {
+    return tl::unexpected(
+        codes::New(codes::kBillingListFailed, codes::ErrorDetail("unmarshal billing groups: " + groups.error())));
+  }
   return std::move(*groups);
 }
 

@@ -4,6 +4,7 @@
 
 #include "auth/regions_api.h"
 #include "client/client.h"
+#include "codes/names.h"
 #include "text/text_util.h"
 #include "project/decode.h"
 
@@ -78,7 +79,9 @@ tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Cl
   if (!resp) return tl::unexpected(resp.error());
   if (!resp->Data) return std::vector<DictEntry>{};
   auto entries = DecodeDictEntries(*resp->Data);
-  if (!entries) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal dict: " + entries.error())));
+  if (!entries) {
+    return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal dict: " + entries.error())));
+  }
   return EnabledSorted(std::move(*entries));
 }
 
@@ -146,7 +149,10 @@ tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::C
   if (!resp) return tl::unexpected(resp.error());
   if (!resp->Data) return ToolsByCode{};
   auto tools = DecodeResearchDirectionTools(*resp->Data);
-  if (!tools) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal omics tools: " + tools.error())));
+  if (!tools) {
+    return tl::unexpected(
+        codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal omics tools: " + tools.error())));
+  }
   return std::move(*tools);
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "client/client.h"
+#include "codes/names.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
 #include "project/switch.h"
@@ -32,7 +33,7 @@ codes::CliError UnknownOutcome(std::string error) {
   details.set("detail_hint_zh", "平台可能已创建该项目；重试前请先执行 vorn project ls 确认，避免重复创建");
   details.set("detail_hint_en",
               "the platform may have created the project; check vorn project ls before retrying to avoid a duplicate");
-  return codes::New(40201, std::move(details));
+  return codes::New(codes::kProjectCreateParameter, std::move(details));
 }
 
 }  // namespace
@@ -80,7 +81,10 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveTagsAgainst(const
             NormalizeCatalogKey(Trimmed(std::string_view(tag).substr(colon + 1)));
     }
     auto it = table->find(key);
-    if (it == table->end()) return tl::unexpected(Refused(40208, "tag " + cli::Quote(tag) + " is not a preset value", "tag", tag));
+    if (it == table->end()) {
+      return tl::unexpected(
+          Refused(codes::kProjectTagNotPreset, "tag " + cli::Quote(tag) + " is not a preset value", "tag", tag));
+    }
     out.push_back(it->second);
   }
   return out;
@@ -112,7 +116,8 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveOmicsAgainst(cons
     }
     auto it = aliases.find(NormalizeCatalogKey(value));
     if (it == aliases.end()) {
-      return tl::unexpected(Refused(40209, "omics " + cli::Quote(value) + " is not a preset value", "omics", value));
+      return tl::unexpected(
+          Refused(codes::kProjectOmicsNotPreset, "omics " + cli::Quote(value) + " is not a preset value", "omics", value));
     }
     out.push_back(it->second);
   }
@@ -123,7 +128,10 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateTags
                                                                                  const std::vector<std::string>& tags) {
   if (tags.empty()) return std::vector<std::string>{};
   auto entries = FetchSystemDict(c, kTagDictParent, kTagDictTags);
-  if (!entries) return tl::unexpected(codes::New(40208, codes::ErrorDetail("fetch tags dict: " + entries.error().Error())));
+  if (!entries) {
+    return tl::unexpected(
+        codes::New(codes::kProjectTagNotPreset, codes::ErrorDetail("fetch tags dict: " + entries.error().Error())));
+  }
   return ResolveTagsAgainst(*entries, tags);
 }
 
@@ -131,7 +139,10 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateOmic
                                                                                   const std::vector<std::string>& omics) {
   if (omics.empty()) return std::vector<std::string>{};
   auto entries = FetchSystemDict(c, kOmicsDictParent, kOmicsDictTags);
-  if (!entries) return tl::unexpected(codes::New(40209, codes::ErrorDetail("fetch omics dict: " + entries.error().Error())));
+  if (!entries) {
+    return tl::unexpected(
+        codes::New(codes::kProjectOmicsNotPreset, codes::ErrorDetail("fetch omics dict: " + entries.error().Error())));
+  }
   return ResolveOmicsAgainst(*entries, omics);
 }
 
@@ -191,7 +202,7 @@ codes::CliError CreatedButFailed(const std::string& code, const std::string& err
                                     " 切换到该项目");
   details.set("detail_hint_en", "project " + code + " was created on the platform; do not create it again, run vorn "
                                 "project switch --id " + code + " to make it current");
-  return codes::New(40201, std::move(details));
+  return codes::New(codes::kProjectCreateParameter, std::move(details));
 }
 
 std::string NormalizeProjectCreateTime(std::string_view text) {

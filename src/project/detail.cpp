@@ -4,6 +4,7 @@
 #include <map>
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "config/regions.h"
 #include "project/billing.h"
 
@@ -18,14 +19,17 @@ tl::expected<ProjectDetail, codes::CliError> FetchProjectDetail(client::Client& 
   ProjectDetail detail;
   if (resp->Data && !resp->Data->is_null()) {
     auto decoded = DecodeProjectDetail(*resp->Data);
-    if (!decoded) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal project detail: " + decoded.error())));
+    if (!decoded) {
+      return tl::unexpected(
+          codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal project detail: " + decoded.error())));
+    }
     detail = std::move(*decoded);
   }
   if (detail.Code.empty()) {
     jsonv::Object details;
     details.set("error", "project not found or no access");
     details.set("code", code);
-    return tl::unexpected(codes::New(41303, std::move(details)));
+    return tl::unexpected(codes::New(codes::kProjectNotFoundOrNoAccess, std::move(details)));
   }
   return detail;
 }

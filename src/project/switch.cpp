@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/command.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "config/terminal_session.h"
 #include "project/detail.h"
@@ -73,7 +74,7 @@ tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client& c, const
     }
     auto found = LookupProjectRecordByExactCode(source, id);
     if (!found) return tl::unexpected(found.error());
-    if (!*found) return tl::unexpected(Failure(41001, "project " + id + " not found", "code", id));
+    if (!*found) return tl::unexpected(Failure(codes::kProjectNotFound, "project " + id + " not found", "code", id));
     return FromRecord(**found);
   }
   auto found = LookupProjectRecordByExactName(source, name);
@@ -98,7 +99,7 @@ tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Cli
   // shown and compared. Neither may hold a control character.
   for (const auto& [what, value] : {std::pair{"project code", &target->Code}, std::pair{"project zone", &target->Zone}}) {
     if (text::HasControl(*value)) {
-      return tl::unexpected(codes::New(99999, codes::ErrorDetail(text::ControlRefusal(what, *value))));
+      return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail(text::ControlRefusal(what, *value))));
     }
   }
   return target;
