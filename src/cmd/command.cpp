@@ -59,10 +59,10 @@ std::unique_ptr<cli::Command> BuildCommand(const CommandDef& def, const std::str
   c->short_help = def.short_help;
   c->long_help = def.long_help;
   c->args = def.args;
-  if (def.flags != nullptr) def.flags(c->LocalFlags());
+  if (def.flags) def.flags(c->LocalFlags());
   if (def.runs_without_config) c->annotations[kRunsWithoutConfig] = "true";
   const std::string key = def.schema_key.empty() ? path : def.schema_key;
-  if (def.schema != nullptr) schema::Register(key, def.schema());
+  if (def.schema) schema::Register(key, def.schema());
   c->run = Bind(def.run, key);
   return c;
 }

@@ -44,10 +44,10 @@ struct CommandDef {
   std::string short_help{};
   std::string long_help{};
   cli::ArgsCheck args{};                     // empty: any arguments
-  void (*flags)(cli::FlagSet& f) = nullptr;  // the command's own flags
+  std::function<void(cli::FlagSet& f)> flags{};  // the command's own flags
   // The schema entry, registered under the command's path; none: --schema
   // and --describe report that no entry is registered.
-  schema::Spec (*schema)() = nullptr;
+  std::function<schema::Spec()> schema{};
   // The registry key the command answers --schema/--describe from, when it
   // is not its own path (a command reachable under two paths).
   std::string schema_key{};

@@ -27,10 +27,6 @@ constexpr const char* kLong =
     "  vorn config language";
 
 schema::Spec Spec() {
-  jsonv::Object out;
-  out.set("previous_language", "string");
-  out.set("current_language", "string");
-  out.set("language_name", "string");
   return {.command = "config language",
           .description = "Switch CLI display language (Chinese / English); updates local config only",
           .parameters = {{.name = "language",
@@ -38,7 +34,8 @@ schema::Spec Spec() {
                           .description = "Target language (zh Chinese / en English); omit to show current language",
                           .enum_values = {"zh", "en"},
                           .example = "en"}},
-          .output_schema = jsonv::Value(std::move(out))};
+          .output_schema = schema::TypeMap(
+              {{"previous_language", "string"}, {"current_language", "string"}, {"language_name", "string"}})};
 }
 
 std::string InForce(const config::Config& cfg) {

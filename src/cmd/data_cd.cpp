@@ -12,16 +12,10 @@ constexpr const char* kLong =
     "Examples:\n  vorn data cd /Files/datasets\n  vorn data cd ..\n  vorn data cd ../sibling";
 
 schema::Spec Spec() {
-  schema::Spec s;
-  s.command = "data cd";
-  s.description = "Change the current data directory";
-  s.parameters = {{.name = "path", .type = "string", .required = true, .description = "Target directory path"}};
-  jsonv::Object out;
-  out.set("status", "string");
-  out.set("message", "string");
-  out.set("cwd", "string");
-  s.output_schema = jsonv::Value(std::move(out));
-  return s;
+  return {.command = "data cd",
+          .description = "Change the current data directory",
+          .parameters = {{.name = "path", .type = "string", .required = true, .description = "Target directory path"}},
+          .output_schema = schema::TypeMap({{"status", "string"}, {"message", "string"}, {"cwd", "string"}})};
 }
 
 RunResult Cd(const Run& run) {

@@ -30,28 +30,22 @@ void Flags(cli::FlagSet& f) {
 }
 
 schema::Spec Spec() {
-  schema::Spec s;
-  s.command = "data find";
-  s.description = "Find files by criteria";
-  s.parameters = {
-      {.name = "path", .type = "string", .description = "Search path"},
-      {.name = "type", .type = "string", .description = "Type: f or d", .enum_values = {"f", "d"}},
-      {.name = "name", .type = "string", .description = "Name filter"},
-      {.name = "size", .type = "string", .description = "Size filter (e.g., +100M, -1G)"},
-      {.name = "entity", .type = "string", .description = "Sample/entity ID"},
-      {.name = "sample", .type = "string", .description = "Sample ID (sampleNum)"},
-      {.name = "sn", .type = "string", .description = "SN ID"},
-      {.name = "task", .type = "string", .description = "Task ID"},
-      {.name = "workflow", .type = "string", .description = "Workflow (\"name\" or \"name version\")"},
-      {.name = "user", .type = "string", .description = "Creator filter"},
-      {.name = "time", .type = "string", .description = "Time range (start~end, ~end, or single day)"},
-  };
-  for (auto& p : schema::PagingParameters()) s.parameters.push_back(std::move(p));
-  jsonv::Object out;
-  out.set("records", "array");
-  out.set("total", "integer");
-  s.output_schema = jsonv::Value(std::move(out));
-  return s;
+  return {.command = "data find",
+          .description = "Find files by criteria",
+          .parameters = schema::WithPaging({
+              {.name = "path", .type = "string", .description = "Search path"},
+              {.name = "type", .type = "string", .description = "Type: f or d", .enum_values = {"f", "d"}},
+              {.name = "name", .type = "string", .description = "Name filter"},
+              {.name = "size", .type = "string", .description = "Size filter (e.g., +100M, -1G)"},
+              {.name = "entity", .type = "string", .description = "Sample/entity ID"},
+              {.name = "sample", .type = "string", .description = "Sample ID (sampleNum)"},
+              {.name = "sn", .type = "string", .description = "SN ID"},
+              {.name = "task", .type = "string", .description = "Task ID"},
+              {.name = "workflow", .type = "string", .description = "Workflow (\"name\" or \"name version\")"},
+              {.name = "user", .type = "string", .description = "Creator filter"},
+              {.name = "time", .type = "string", .description = "Time range (start~end, ~end, or single day)"},
+          }),
+          .output_schema = schema::TypeMap({{"records", "array"}, {"total", "integer"}})};
 }
 
 RunResult Find(const Run& run) {

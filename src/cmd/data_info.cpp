@@ -16,24 +16,18 @@ constexpr const char* kLong =
 
 void Flags(cli::FlagSet& f) { f.String("path", "p", "", "Path of the file to inspect"); }
 
+// `id` is documented for callers of the schema only; the command reads no id.
 schema::Spec Spec() {
-  schema::Spec s;
-  s.command = "data info";
-  s.description = "Show file metadata";
-  // `id` is documented for callers of the schema only; the command reads no id.
-  s.parameters = {
-      {.name = "path", .type = "string", .description = "File path"},
-      {.name = "id", .type = "string", .description = "File ID"},
-  };
-  jsonv::Object out;  // a map, as the other data entries
-  out.set("id", "string");
-  out.set("name", "string");
-  out.set("dataType", "integer");
-  out.set("fileSize", "integer");
-  out.set("createTime", "string");
-  out.set("creator", "string");
-  s.output_schema = jsonv::Value(std::move(out));
-  return s;
+  return {.command = "data info",
+          .description = "Show file metadata",
+          .parameters = {{.name = "path", .type = "string", .description = "File path"},
+                         {.name = "id", .type = "string", .description = "File ID"}},
+          .output_schema = schema::TypeMap({{"id", "string"},
+                                            {"name", "string"},
+                                            {"dataType", "integer"},
+                                            {"fileSize", "integer"},
+                                            {"createTime", "string"},
+                                            {"creator", "string"}})};
 }
 
 RunResult Info(const Run& run) {

@@ -36,24 +36,18 @@ void Flags(cli::FlagSet& f) {
 }
 
 schema::Spec Spec() {
-  schema::Spec s;
-  s.command = "data ls";
-  s.description = "List files and directories";
-  s.parameters = {
-      {.name = "path",
-       .type = "string",
-       .description = "Path to list (positional [path], repeatable -p/--path, or comma-separated); a file path "
-                      "lists the file itself"},
-      {.name = "long", .type = "boolean", .description = "Show detailed listing"},
-      {.name = "time", .type = "boolean", .description = "Sort by time"},
-      {.name = "size", .type = "boolean", .description = "Sort by size"},
-  };
-  for (auto& p : schema::PagingParameters()) s.parameters.push_back(std::move(p));
-  jsonv::Object out;
-  out.set("records", "array");
-  out.set("total", "integer");
-  s.output_schema = jsonv::Value(std::move(out));
-  return s;
+  return {.command = "data ls",
+          .description = "List files and directories",
+          .parameters = schema::WithPaging({
+              {.name = "path",
+               .type = "string",
+               .description = "Path to list (positional [path], repeatable -p/--path, or comma-separated); a file "
+                              "path lists the file itself"},
+              {.name = "long", .type = "boolean", .description = "Show detailed listing"},
+              {.name = "time", .type = "boolean", .description = "Sort by time"},
+              {.name = "size", .type = "boolean", .description = "Sort by size"},
+          }),
+          .output_schema = schema::TypeMap({{"records", "array"}, {"total", "integer"}})};
 }
 
 RunResult Ls(const Run& run) {

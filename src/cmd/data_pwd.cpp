@@ -6,13 +6,9 @@ namespace cmd {
 namespace {
 
 schema::Spec Spec() {
-  schema::Spec s;
-  s.command = "data pwd";
-  s.description = "Print the current data directory";
-  jsonv::Object out;
-  out.set("cwd", "string");
-  s.output_schema = jsonv::Value(std::move(out));
-  return s;
+  return {.command = "data pwd",
+          .description = "Print the current data directory",
+          .output_schema = schema::TypeMap({{"cwd", "string"}})};
 }
 
 RunResult Pwd(const Run& run) { return Emit(run, data::RunPwd(*run.ctx.config)); }

@@ -22,19 +22,11 @@ constexpr const char* kLong =
     "  vorn data rm /Files/old-dir --output json";
 
 schema::Spec Spec() {
-  schema::Spec s;
-  s.command = "data rm";
-  s.description = "Delete a file or directory";
-  s.parameters = {
-      {.name = "path", .type = "string", .description = "Path or ID to delete"},
-      {.name = "id", .type = "string", .description = "ID to delete"},
-  };
-  jsonv::Object out;
-  out.set("status", "string");
-  out.set("message", "string");
-  out.set("id", "string");
-  s.output_schema = jsonv::Value(std::move(out));
-  return s;
+  return {.command = "data rm",
+          .description = "Delete a file or directory",
+          .parameters = {{.name = "path", .type = "string", .description = "Path or ID to delete"},
+                         {.name = "id", .type = "string", .description = "ID to delete"}},
+          .output_schema = schema::TypeMap({{"status", "string"}, {"message", "string"}, {"id", "string"}})};
 }
 
 // The first word of one line of the answer; end of input gives "".

@@ -30,12 +30,13 @@ schema::Spec Spec() {
   schema::Spec s;
   s.command = "history ls";
   s.description = "List command execution history";
-  s.parameters = {
-      {.name = "limit", .type = "integer", .description = "Number of most recent records (no pagination)"},
-      {.name = "status", .type = "string", .description = "Filter by status", .enum_values = {"success", "failed"}},
-      {.name = "since", .type = "string", .description = "Only records since this ISO8601 timestamp"},
-  };
-  for (auto& p : schema::PagingParameters("Page number (default 1)")) s.parameters.push_back(std::move(p));
+  s.parameters = schema::WithPaging(
+      {
+          {.name = "limit", .type = "integer", .description = "Number of most recent records (no pagination)"},
+          {.name = "status", .type = "string", .description = "Filter by status", .enum_values = {"success", "failed"}},
+          {.name = "since", .type = "string", .description = "Only records since this ISO8601 timestamp"},
+      },
+      "Page number (default 1)");
   s.output_schema = ListOutputSchema();
   return s;
 }

@@ -89,12 +89,14 @@ schema::Spec Spec() {
        {}, {}, "spatial_omics"},
       {"desc", "string", false, "Project description", {}, {}, "Lung cancer genomics analysis"},
   };
-  jsonv::Object types = jsonv::Object::Map();
-  for (const char* k : {"project_id", "project_name", "region", "billing_group", "description", "create_time", "owner"}) {
-    types.set(k, "string");
-  }
-  types.set("tags", "array");
-  s.output_schema = jsonv::Value(std::move(types));
+  s.output_schema = schema::TypeMap({{"project_id", "string"},
+                                     {"project_name", "string"},
+                                     {"region", "string"},
+                                     {"billing_group", "string"},
+                                     {"description", "string"},
+                                     {"create_time", "string"},
+                                     {"owner", "string"},
+                                     {"tags", "array"}});
   return s;
 }
 

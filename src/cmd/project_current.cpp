@@ -15,17 +15,15 @@ namespace cmd {
 namespace {
 
 schema::Spec Spec() {
-  jsonv::Object types = jsonv::Object::Map();
-  for (const char* k : {"current_project", "project_name", "region", "user_role", "billing_group"}) {
-    types.set(k, "string");
-  }
-  types.set("failed_task_count", "integer");
-  types.set("is_arrears", "boolean");
-  schema::Spec s;
-  s.command = "project current";
-  s.description = "Show the current project";
-  s.output_schema = jsonv::Value(std::move(types));
-  return s;
+  return {.command = "project current",
+          .description = "Show the current project",
+          .output_schema = schema::TypeMap({{"current_project", "string"},
+                                            {"project_name", "string"},
+                                            {"region", "string"},
+                                            {"user_role", "string"},
+                                            {"billing_group", "string"},
+                                            {"failed_task_count", "integer"},
+                                            {"is_arrears", "boolean"}})};
 }
 
 output::EmitResult RenderCurrentTable(std::ostream& w, const jsonv::Value& payload) {

@@ -12,20 +12,19 @@ constexpr int kNoCode = 41302;
 void Flags(cli::FlagSet& f) { f.String("code", "", "", "Project code (defaults to current project)"); }
 
 schema::Spec Spec() {
-  jsonv::Object types = jsonv::Object::Map();
-  for (const char* k : {"code", "name", "type", "region", "foreign_code", "create_time", "update_time", "create_by",
-                        "init_time", "storage_quota", "leader", "leader_role", "user_role", "billing_group",
-                        "balance"}) {
-    types.set(k, "string");
-  }
-  types.set("status", "integer");
-  for (const char* k : {"enabled", "is_3d", "is_arrears"}) types.set(k, "boolean");
-  schema::Spec s;
-  s.command = "project detail";
-  s.description = "Show details of a project by code";
-  s.parameters = {{"code", "string", false, "Project code (defaults to current project)", {}, {}, ""}};
-  s.output_schema = jsonv::Value(std::move(types));
-  return s;
+  return {.command = "project detail",
+          .description = "Show details of a project by code",
+          .parameters = {{"code", "string", false, "Project code (defaults to current project)", {}, {}, ""}},
+          .output_schema = schema::TypeMap({{"code", "string"},          {"name", "string"},
+                                            {"type", "string"},          {"region", "string"},
+                                            {"foreign_code", "string"},  {"create_time", "string"},
+                                            {"update_time", "string"},   {"create_by", "string"},
+                                            {"init_time", "string"},     {"storage_quota", "string"},
+                                            {"leader", "string"},        {"leader_role", "string"},
+                                            {"user_role", "string"},     {"billing_group", "string"},
+                                            {"balance", "string"},       {"status", "integer"},
+                                            {"enabled", "boolean"},      {"is_3d", "boolean"},
+                                            {"is_arrears", "boolean"}})};
 }
 
 RunResult Detail(const Run& run) {

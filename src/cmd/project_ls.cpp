@@ -45,16 +45,15 @@ schema::Spec Spec() {
   s.version = "1.0";
   s.command = "project ls";
   s.description = "List accessible projects in the current or specified region";
-  s.parameters = {
-      {"id", "string", false, "Fuzzy filter by project code (contains match)", {}, {}, "P2026"},
-      {"role", "string", false, "Filter by role: leader, manager, analyst&visitor (or alias participant)",
-       {"leader", "manager", "analyst&visitor", "participant"}, {}, ""},
-      {"name", "string", false, "Fuzzy filter by project name (contains match)", {}, {}, "测试"},
-      {"zone", "string", false, "Query region (defaults to current_region)", {}, {}, "QOZ-Center"},
-  };
-  for (auto& p : schema::PagingParameters("Page number (default 1)", "Page size (default 20, max 100)")) {
-    s.parameters.push_back(std::move(p));
-  }
+  s.parameters = schema::WithPaging(
+      {
+          {"id", "string", false, "Fuzzy filter by project code (contains match)", {}, {}, "P2026"},
+          {"role", "string", false, "Filter by role: leader, manager, analyst&visitor (or alias participant)",
+           {"leader", "manager", "analyst&visitor", "participant"}, {}, ""},
+          {"name", "string", false, "Fuzzy filter by project name (contains match)", {}, {}, "测试"},
+          {"zone", "string", false, "Query region (defaults to current_region)", {}, {}, "QOZ-Center"},
+      },
+      "Page number (default 1)", "Page size (default 20, max 100)");
   s.output_schema = schema::DataOutputSchema({
       {"zone", {"string", "Region display name for the query"}},
       {"total", {"integer", "Total matching projects"}},

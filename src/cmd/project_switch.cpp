@@ -44,12 +44,12 @@ schema::Spec Spec() {
       {"name", "string", false, "Switch by project name (exact match; one of id/name is required)", {}, {},
        "LungCancerGenomics"},
   };
-  jsonv::Object types = jsonv::Object::Map();
-  for (const char* k : {"previous_project", "previous_project_name", "current_project", "current_project_name",
-                        "current_region", "switch_time"}) {
-    types.set(k, "string");
-  }
-  s.output_schema = jsonv::Value(std::move(types));
+  s.output_schema = schema::TypeMap({{"previous_project", "string"},
+                                     {"previous_project_name", "string"},
+                                     {"current_project", "string"},
+                                     {"current_project_name", "string"},
+                                     {"current_region", "string"},
+                                     {"switch_time", "string"}});
   return s;
 }
 

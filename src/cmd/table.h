@@ -22,13 +22,18 @@ tl::expected<TableSession, codes::Error> OpenTableSession(const Context& ctx, in
 // --name/-n with `name_help`, and the paging flags.
 void TableNameFlags(cli::FlagSet& f, const char* name_help);
 
-// `table ls` (find false) and `table find` (find true: "*" and "?" in the
-// name are wildcards).
-RunResult RunTableList(const Run& run, bool find);
-
 // The entry parameters: the name (required for info) and the paging pair.
 std::vector<schema::Parameter> TableParameters(bool info);
-// The list commands' output schema.
-jsonv::Value TableListOutputSchema();
+
+// The texts of one of the two list commands.
+struct TableListTexts {
+  const char* use;
+  const char* short_help;
+  const char* long_help;
+  const char* description;  // of the schema entry
+};
+// `table ls` (find false: the name filters by containment) and `table find`
+// (find true: "*" and "?" in the name are wildcards).
+CommandDef TableListCommand(const TableListTexts& texts, bool find);
 
 }  // namespace cmd

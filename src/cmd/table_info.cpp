@@ -12,13 +12,10 @@ namespace {
 void Flags(cli::FlagSet& f) { TableNameFlags(f, "Table name (exact match)"); }
 
 schema::Spec Spec() {
-  jsonv::Object out;
-  out.set("columns", "array");
-  out.set("records", "array");
   return {.command = "table info",
           .description = "Show table content (exact name match)",
           .parameters = TableParameters(true),
-          .output_schema = std::move(out)};
+          .output_schema = schema::TypeMap({{"columns", "array"}, {"records", "array"}})};
 }
 
 RunResult Info(const Run& run) {

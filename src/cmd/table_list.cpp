@@ -21,6 +21,8 @@ void TableNameFlags(cli::FlagSet& f, const char* name_help) {
   PagingFlags(f);
 }
 
+namespace {
+
 RunResult RunTableList(const Run& run, bool find) {
   const std::string name = run.command.GetString("name");
   const std::string pattern = find ? name : data::TrimWildcards(name);
@@ -59,13 +61,6 @@ RunResult RunTableList(const Run& run, bool find) {
                output::WithRecords(jsonv::Value(std::move(records))), output::WithSummary(total, shown, 0)});
 }
 
-std::vector<schema::Parameter> TableParameters(bool info) {
-  std::vector<schema::Parameter> ps = {
-      {"name", "string", info, info ? "Table name (exact match)" : "Filter by table name, supports wildcards"}};
-  for (auto& p : schema::PagingParameters()) ps.push_back(std::move(p));
-  return ps;
-}
-
 jsonv::Value TableListOutputSchema() {
   jsonv::Object items;
   items.set("name", "string");
@@ -75,6 +70,31 @@ jsonv::Value TableListOutputSchema() {
   o.set("type", "array");
   o.set("items", std::move(items));
   return o;
+}
+
+}  // namespace
+
+std::vector<schema::Parameter> TableParameters(bool info) {
+  return schema::WithPaging(
+      {{"name", "string", info, info ? "Table name (exact match)" : "Filter by table name, supports wildcards"}});
+}
+
+CommandDef TableListCommand(const TableListTexts& texts, bool find) {
+  std::string key = std::string("table ") + texts.use;
+  std::string description = texts.description;
+  return {.use = texts.use,
+          .short_help = texts.short_help,
+          .long_help = texts.long_help,
+          .args = cli::ArbitraryArgs(),  // extra words are ignored
+          .flags = [](cli::FlagSet& f) { TableNameFlags(f, "Filter by table name (supports wildcards)"); },
+          .schema =
+              [key, description] {
+                return schema::Spec{.command = key,
+                                    .description = description,
+                                    .parameters = TableParameters(false),
+                                    .output_schema = TableListOutputSchema()};
+              },
+          .run = [find](const Run& run) { return RunTableList(run, find); }};
 }
 
 }  // namespace cmd
