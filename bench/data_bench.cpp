@@ -100,9 +100,11 @@ int main(int argc, char** argv) {
     o.paths = {""};
     o.long_form = true;
     o.page_size = 200;
-    o.format = "json";
-    o.writer = &w;
-    if (!data::RunLs(&cfg, &http, o)) return 1;
+    auto shown = data::RunLs(&cfg, http, o);
+    if (!shown) return 1;
+    shown->options.push_back(output::WithOutput("json"));
+    shown->options.push_back(output::WithWriter(w));
+    if (!output::Emit(shown->payload, shown->options)) return 1;
     out_size = w.str().size();
   }
   auto t4 = Clock::now();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "config/regions.h"
 #include "text/text_util.h"
@@ -86,15 +87,15 @@ tl::expected<LoginInfo, std::string> DecodeLoginInfo(const jsonv::Value& data) {
   return info;
 }
 
-tl::expected<LoginInfo, codes::CliError> FetchLoginInfo(client::Client* c) {
-  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
-  auto resp = c->Do(client::WithModule({}, "auth"), "GET", "/api/user/auth/getLoginInfo",
+tl::expected<LoginInfo, codes::CliError> FetchLoginInfo(client::Client& c) {
+  auto resp = c.Do(client::WithModule({}, "auth"), "GET", "/api/user/auth/getLoginInfo",
                     {client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
   if (!resp->Data) return LoginInfo{};
   auto info = DecodeLoginInfo(*resp->Data);
   if (!info) {
-    return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal getLoginInfo response: " + info.error())));
+    return tl::unexpected(
+        codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal getLoginInfo response: " + info.error())));
   }
   return *info;
 }
@@ -152,6 +153,11 @@ tl::expected<std::string, std::string> ResolveRuzivarUserIDFromLogin(const termi
   auto identity = rc.FetchUserIdentity("", hash);
   if (!identity) return tl::unexpected("ruzivar get_user_id for " + std::string(hash) + ": " + identity.error());
   return identity->UserID;
+}
+
+tl::expected<std::string, std::string> ResolveRuzivarUserIDFromLogin(const config::Config* cfg,
+                                                                     const LoginInfo* info) {
+  return ResolveRuzivarUserIDFromLogin(terminal::NewRuzivarClient(cfg), info);
 }
 
 }  // namespace auth

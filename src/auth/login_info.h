@@ -37,10 +37,10 @@ struct LoginInfo {
 // match without regard to case; a member of another JSON type is an error.
 tl::expected<LoginInfo, std::string> DecodeLoginInfo(const jsonv::Value& data);
 
-// GET /api/user/auth/getLoginInfo (idempotent, module "auth"). A missing
-// client and an undecodable `data` give 99999; the client's errors pass
+// GET /api/user/auth/getLoginInfo (idempotent, module "auth"). An
+// undecodable `data` gives 99999; the client's errors pass
 // through unchanged.
-tl::expected<LoginInfo, codes::CliError> FetchLoginInfo(client::Client* c);
+tl::expected<LoginInfo, codes::CliError> FetchLoginInfo(client::Client& c);
 
 // Writes user, language, visible regions and (when none is chosen) the
 // default region into the record, in memory; true when anything changed.

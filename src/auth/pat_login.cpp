@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "codes/names.h"
 #include "text/text_util.h"
 #include "timefmt/timefmt.h"
 
@@ -122,7 +123,7 @@ codes::CliError PatInvalidError(const jsonv::Value& details) {
   if (details.is_object()) {
     for (const auto& member : details.as_object().members()) m.set(member.first, member.second);
   }
-  return codes::New(60003, jsonv::Value(std::move(m)));
+  return codes::New(codes::kAuthInvalidToken, jsonv::Value(std::move(m)));
 }
 
 namespace {
@@ -147,16 +148,16 @@ codes::Error NormalizePatLoginError(const codes::Error& err) {
   const codes::CliError* e = err.cli();
   if (e == nullptr) return PatInvalidError(jsonv::Value());
   switch (e->CliCode()) {
-    case 60002:
-    case 60003:
-    case 60005:
-    case 60008:
+    case codes::kAuthMissingParameter:
+    case codes::kAuthInvalidToken:
+    case codes::kAuthNetworkFailed:
+    case codes::kAuthFailed:
       return err;
     default:
       break;
   }
-  if (e->ExitCode() == 8) return codes::NewFromEntry(*codes::FindByCliCode(60005), e->data);
-  if (e->ExitCode() == 4) return codes::NewFromEntry(*codes::FindByCliCode(60008), e->data);
+  if (e->ExitCode() == 8) return codes::NewFromEntry(*codes::FindByCliCode(codes::kAuthNetworkFailed), e->data);
+  if (e->ExitCode() == 4) return codes::NewFromEntry(*codes::FindByCliCode(codes::kAuthFailed), e->data);
   if (IsPlatformFault(*e)) return err;
   return PatInvalidError(e->data);
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "codes/names.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
 
@@ -56,10 +57,8 @@ tl::expected<void, std::string> ReadBool(const jsonv::Object& o, std::string_vie
 }
 
 codes::CliError DecodeFailure(const std::string& what, const std::string& reason) {
-  return codes::New(99999, codes::ErrorDetail(what + ": " + reason));
+  return codes::New(codes::kSystemError, codes::ErrorDetail(what + ": " + reason));
 }
-
-codes::CliError NoClient() { return codes::New(99999, codes::ErrorDetail("http client not available in context")); }
 
 }  // namespace
 
@@ -115,10 +114,9 @@ tl::expected<DefaultProject, std::string> DecodeProjectPage(const jsonv::Value& 
   return p;
 }
 
-tl::expected<std::vector<config::RegionRecord>, codes::CliError> FetchAvailableRegions(client::Client* c,
+tl::expected<std::vector<config::RegionRecord>, codes::CliError> FetchAvailableRegions(client::Client& c,
                                                                                        const client::Context& base) {
-  if (c == nullptr) return tl::unexpected(NoClient());
-  auto resp = c->Do(client::WithModule(base, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
+  auto resp = c.Do(client::WithModule(base, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
                     {client::WithQuery({{"parentCode", {"core:zone"}}}), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
   if (!resp->Data) return std::vector<config::RegionRecord>{};
@@ -127,7 +125,7 @@ tl::expected<std::vector<config::RegionRecord>, codes::CliError> FetchAvailableR
   return std::move(*regions);
 }
 
-std::vector<config::RegionRecord> EnsureAvailableRegions(config::Config* cfg, client::Client* c,
+std::vector<config::RegionRecord> EnsureAvailableRegions(config::Config* cfg, client::Client& c,
                                                          const client::Context& base) {
   std::string lang;
   if (cfg != nullptr) lang = cfg->Language.empty() ? cfg->Lang : cfg->Language;
@@ -139,7 +137,6 @@ std::vector<config::RegionRecord> EnsureAvailableRegions(config::Config* cfg, cl
     }
     return out;
   }
-  if (c == nullptr) return {};
   auto fetched = FetchAvailableRegions(c, base);
   if (!fetched) return {};
   if (!fetched->empty() && cfg != nullptr) {
@@ -168,10 +165,9 @@ std::optional<std::string> MatchRegionInput(std::string_view input, const std::v
   return std::nullopt;
 }
 
-tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Client* c,
+tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Client& c,
                                                                       const client::Context& base) {
-  if (c == nullptr) return tl::unexpected(NoClient());
-  auto resp = c->Do(client::WithModule(base, "project"), "GET", "/api/project/vornProject/userPageProjects",
+  auto resp = c.Do(client::WithModule(base, "project"), "GET", "/api/project/vornProject/userPageProjects",
                     {client::WithQuery({{"page", {"1"}}, {"limit", {"1"}}}), client::WithDomain(),
                      client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
@@ -182,7 +178,7 @@ tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Cl
   // zone names the current region. Neither may hold a control character.
   for (const auto& [what, value] : {std::pair{"project code", &page->code}, std::pair{"project zone", &page->zone}}) {
     if (text::HasControl(*value)) {
-      return tl::unexpected(codes::New(99999, codes::ErrorDetail(text::ControlRefusal(what, *value))));
+      return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail(text::ControlRefusal(what, *value))));
     }
   }
   return std::move(*page);

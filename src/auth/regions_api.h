@@ -22,12 +22,12 @@ namespace auth {
 // platform's answer. A non-empty `available_regions` is used as it is (each
 // entry's zone derived through the built-in table); an empty one is fetched
 // from the region dictionary, stored in `cfg` and saved. Never fails: a failed
-// fetch gives an empty list, a failed save is ignored. `cfg` and `c` may be null.
-std::vector<config::RegionRecord> EnsureAvailableRegions(config::Config* cfg, client::Client* c,
+// fetch gives an empty list, a failed save is ignored. `cfg` may be null.
+std::vector<config::RegionRecord> EnsureAvailableRegions(config::Config* cfg, client::Client& c,
                                                          const client::Context& base = {});
 
 // The enabled regions of the platform's region dictionary, in its order.
-tl::expected<std::vector<config::RegionRecord>, codes::CliError> FetchAvailableRegions(client::Client* c,
+tl::expected<std::vector<config::RegionRecord>, codes::CliError> FetchAvailableRegions(client::Client& c,
                                                                                        const client::Context& base = {});
 
 // The zone code of the first region of `regions` that `input` names (trimmed,
@@ -45,7 +45,7 @@ struct DefaultProject {
   std::string zone;
 };
 // All three texts empty when the user has no project there.
-tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Client* c,
+tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Client& c,
                                                                       const client::Context& base = {});
 
 // The decoders of the two answers' `data` (exposed for tests). Member names

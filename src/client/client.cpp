@@ -4,6 +4,7 @@
 #include <iostream>
 #include <limits>
 
+#include "codes/names.h"
 #include "jsonv/json.h"
 #include "output/width.h"
 #include "platform/wait.h"
@@ -30,7 +31,9 @@ jsonv::Value APIDetails(int64_t code, const std::string& msg) {
   return jsonv::Value(std::move(o));
 }
 
-codes::CliError SystemError(const std::string& text) { return codes::New(99999, codes::ErrorDetail(text)); }
+codes::CliError SystemError(const std::string& text) {
+  return codes::New(codes::kSystemError, codes::ErrorDetail(text));
+}
 
 int ClampInt(int64_t v) {
   if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();

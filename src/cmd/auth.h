@@ -1,14 +1,19 @@
 #pragma once
-// The login and logout commands (vorn auth login|logout and the top-level
-// vorn login|logout) and the flag helper they share with other commands.
+// What the login and logout commands share with each other and with other
+// commands.
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/command.h"
-#include "cmd/command_util.h"
-#include "cmd/context.h"
-#include "config/config.h"
+#include "jsonv/value.h"
+#include "output/emit.h"
+#include "output/table.h"
+
+namespace config {
+struct Config;
+}
 
 namespace cmd {
 
@@ -19,17 +24,13 @@ std::string ReadStringFlag(const cli::Command& c, std::string_view name);
 // The language of the login and logout output: lang, else language, else zh.
 std::string AuthOutputLang(const config::Config& cfg);
 
-// The run bodies of both forms of each command.
-RunResult RunAuthLogin(Context& ctx, cli::Command& c, const std::vector<std::string>& args);
-RunResult RunAuthLogout(Context& ctx, cli::Command& c, const std::vector<std::string>& args);
+// The table both commands draw: a value that is not an object in its default
+// text form; otherwise the message line and a key/value table of the rows
+// `rows_of` makes of the object.
+output::EmitResult RenderMessageTable(std::ostream& w, const jsonv::Value& data, const std::string& message,
+                                      const std::function<output::KVPairs(const jsonv::Value&)>& rows_of);
 
-// The effective --purge: the flag (when given on the command line) over the
-// --json input's `purge`. Errors are CLI error 60101.
-tl::expected<bool, codes::Error> ResolveLogoutParams(const cli::Command& c);
-
-// Asks for the token: the prompt on standard error,
-// then a hidden line from a terminal or a plain line from standard input;
-// "" on any read failure.
-std::string ReadPATInteractive();
+// The default texts of a list's items joined by ", ".
+std::string JoinItems(const jsonv::Array& items);
 
 }  // namespace cmd

@@ -1,19 +1,24 @@
 #pragma once
-// The bodies and table renderers of the `vorn config` commands, apart from
-// their registration so tests reach them.
+// Pieces the `vorn config` commands share, and their table renderers (apart
+// so tests reach them).
+#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
 
 #include "cli/command.h"
-#include "cmd/command_util.h"
+#include "codes/cli_error.h"
 #include "jsonv/value.h"
 #include "output/emit.h"
 
 namespace cmd {
+
+// A payload map of the given members.
+jsonv::Value TextMap(std::initializer_list<std::pair<const char*, jsonv::Value>> members);
 
 // `config show`'s table: every key of the payload map in byte order, the
 // values in their default text form, under a KEY/VALUE header.

@@ -1,11 +1,13 @@
 #include "cmd/context.h"
 
 #include <chrono>
+#include <iostream>
 
 #include "client/client.h"
 #include "config/config.h"
 #include "config/regions.h"
 #include "config/token_store.h"
+#include "output/width.h"
 
 namespace cmd {
 
@@ -36,19 +38,29 @@ class StoreTokenSource : public client::TokenSource {
 
 }  // namespace
 
+Streams::Streams() : in(&std::cin), out(&std::cout), err(&std::cerr) {}
+
+void Streams::Warn(const std::string& text) const {
+  out->flush();
+  *err << "warning: " << output::SanitizeText(text, output::Keep::Line) << "\n";
+  err->flush();
+}
+
 Context* ContextOf(const cli::Command& command) {
   if (const auto* p = std::any_cast<std::shared_ptr<Context>>(&command.context)) return p->get();
   return nullptr;
 }
 
-std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool debug) {
+std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool debug, Streams io) {
   auto ctx = std::make_shared<Context>();
   ctx->config = std::move(cfg);
   ctx->debug = debug;
+  ctx->io = io;
   ctx->tokens = config::NewConfigTokenStore(ctx->config.get());
   client::Settings settings;
   settings.base_url = ctx->config->BaseURL;
   settings.debug = debug;
+  settings.debug_stream = io.err;
   config::Config* record = ctx->config.get();
   settings.session = [record]() {
     client::Session s;
@@ -62,9 +74,9 @@ std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool de
   return ctx;
 }
 
-tl::expected<void, codes::Error> RequireAuth(const Context* ctx, int code) {
-  if (ctx == nullptr || !ctx->tokens) return tl::unexpected(codes::Error(codes::New(code, codes::ErrorDetail("token store not available"))));
-  auto bundle = ctx->tokens->GetTokenBundle();
+tl::expected<void, codes::Error> RequireAuth(const Context& ctx, int code) {
+  if (!ctx.tokens) return tl::unexpected(codes::Error(codes::New(code, codes::ErrorDetail("token store not available"))));
+  auto bundle = ctx.tokens->GetTokenBundle();
   if (!bundle || bundle->AccessToken.empty() || bundle->IsExpired(std::chrono::system_clock::now())) {
     return tl::unexpected(codes::Error(codes::New(code, codes::ErrorDetail("not logged in or token expired"))));
   }

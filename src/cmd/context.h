@@ -1,7 +1,13 @@
 #pragma once
-// The session objects of one run, made by the root pre-run hook and handed
-// to the command that runs (and only to it).
+// What one run of a command has to work with, made by the root pre-run hook
+// and handed to the command that runs (and only to it): the configuration it
+// loaded, the token store and platform client over it, the resolved output
+// format and the three streams.
+#include <iosfwd>
 #include <memory>
+#include <string>
+
+#include <tl/expected.hpp>
 
 #include "cli/command.h"
 #include "codes/cli_error.h"
@@ -17,23 +23,50 @@ class Client;
 
 namespace cmd {
 
+// Where a run reads and writes: standard input, output and error unless a
+// caller (a test) hands others.
+struct Streams {
+  std::istream* in;
+  std::ostream* out;
+  std::ostream* err;
+  Streams();
+  Streams(std::istream& in, std::ostream& out, std::ostream& err) : in(&in), out(&out), err(&err) {}
+
+  // One "warning: <text>" line (cleaned to one safe line) on the error
+  // stream, after what the output stream holds so far.
+  void Warn(const std::string& text) const;
+};
+
 struct Context {
+  // Never null: the loaded record, or the defaults for a command that runs
+  // without a readable file (then `config_loaded` is false).
   std::shared_ptr<config::Config> config;
+  bool config_loaded = true;
   std::shared_ptr<config::TokenStore> tokens;  // over *config
-  std::shared_ptr<client::Client> client;      // reads *config and tokens
+  // Never null; cheap to make: libcurl is loaded on its first request.
+  std::shared_ptr<client::Client> client;  // reads *config and tokens
   bool debug = false;
+  // --output, else the configuration's default_output, else "table";
+  // unchanged, not checked against the known formats.
+  std::string format = "table";
+  Streams io;
+
+  std::istream& in() const { return *io.in; }
+  std::ostream& out() const { return *io.out; }
+  std::ostream& err() const { return *io.err; }
+  void Warn(const std::string& text) const { io.Warn(text); }
 };
 
 // The context of the command that runs; nullptr when the pre-run hook did
 // not run for it.
 Context* ContextOf(const cli::Command& cmd);
 
-// The session objects over a loaded configuration (the pre-run hook's work;
+// The session objects over a configuration record (the pre-run hook's work;
 // tests use it to build a context of their own).
-std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool debug);
+std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool debug, Streams io = {});
 
 // The login check: a stored, non-empty, unexpired access token; otherwise the
 // CLI error `code` (the calling command's not-logged-in code).
-tl::expected<void, codes::Error> RequireAuth(const Context* ctx, int code);
+tl::expected<void, codes::Error> RequireAuth(const Context& ctx, int code);
 
 }  // namespace cmd

@@ -2,8 +2,7 @@
 
 namespace cmd {
 
-void AddDataDownloadFlags(cli::Command& download) {
-  auto& f = download.LocalFlags();
+void DataDownloadFlags(cli::FlagSet& f) {
   f.String("type", "T", "", "Download type: web, raysync, ossutil, tosutil, obsutil, aws, mount (required)");
   f.String("path", "p", "", "Source path(s); comma-separated for batch download (required)");
   f.String("target", "t", "", "Local target directory (optional; defaults differ by type)");

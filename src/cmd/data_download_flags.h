@@ -1,6 +1,6 @@
 #pragma once
-// The flags and schema entry of `vorn data download`. The download command's
-// body lives with the transfer commands; it calls these when it is built.
+// The flags and schema entry of `vorn data download`, declared ahead of the
+// command: its declaration takes them as its `flags` and `schema`.
 #include "cli/command.h"
 #include "schema/schema.h"
 
@@ -8,7 +8,7 @@ namespace cmd {
 
 // --type/-T, --path/-p, --target/-t, --download-mode/-m and the hidden legacy
 // --source/-s, all text with an empty default.
-void AddDataDownloadFlags(cli::Command& download);
+void DataDownloadFlags(cli::FlagSet& f);
 
 // The schema entry registered under "data download".
 schema::Spec DataDownloadSpec();

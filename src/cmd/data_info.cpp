@@ -1,16 +1,12 @@
-// `vorn data info`: binds --path and --json to the metadata view in
-// src/data/info.
-#include <memory>
-
-#include "cmd/command_util.h"
-#include "cmd/registry.h"
+// vorn data info: the metadata view of src/data/info over --path and --json.
+#include "cmd/commands.h"
+#include "cmd/input.h"
 #include "data/info.h"
-#include "data/path_list.h"
-#include "schema/schema.h"
 
+namespace cmd {
 namespace {
 
-constexpr const char* kInfoLong =
+constexpr const char* kLong =
     "Show detailed metadata for a file or directory.\n\nExamples:\n  vorn data info -p "
     "/Files/datasets/sample.csv\n  vorn data info -p /Files/RawData\n\n  # JSON input (Linux/macOS Bash, zsh use "
     "single quotes)\n  vorn data info --json '{\"path\":\"/Files/datasets/sample.csv\"}' --output json\n\n  # Windows "
@@ -18,52 +14,42 @@ constexpr const char* kInfoLong =
     "\"{\\\"path\\\":\\\"/Files/datasets/sample.csv\\\"}\" --output json\n\n  # Or pass via file (cross-shell "
     "universal)\n  vorn data info --json @params.json --output json";
 
-cmd::RunResult RunInfoCommand(cmd::Context& ctx, cli::Command& c, const std::vector<std::string>&) {
-  if (cmd::HandleSchemaOrDescribe(c)) return {};
-  if (!ctx.client) return tl::unexpected(cmd::Fail(99999, "http client not available"));
-  params::FlagValues values;
-  values.set("path", c.GetString("path"));
-  auto merged = data::ResolveDataJSONParams(c, values);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+void Flags(cli::FlagSet& f) { f.String("path", "p", "", "Path of the file to inspect"); }
 
-  data::InfoOptions o;
-  if (const jsonv::Value* p = merged->find("path"); p && p->is_string()) o.path = p->as_string();
-  o.format = cmd::OutputFormat(c, ctx);
-  return data::RunInfo(ctx.config.get(), ctx.client.get(), o);
+// `id` is documented for callers of the schema only; the command reads no id.
+schema::Spec Spec() {
+  return {.command = "data info",
+          .description = "Show file metadata",
+          .parameters = {{.name = "path", .type = "string", .description = "File path"},
+                         {.name = "id", .type = "string", .description = "File ID"}},
+          .output_schema = schema::TypeMap({{"id", "string"},
+                                            {"name", "string"},
+                                            {"dataType", "integer"},
+                                            {"fileSize", "integer"},
+                                            {"createTime", "string"},
+                                            {"creator", "string"}})};
 }
 
-schema::Spec InfoSpec() {
-  schema::Spec s;
-  s.command = "data info";
-  s.description = "Show file metadata";
-  // `id` is documented for callers of the schema only; the command reads no id.
-  s.parameters = {
-      {.name = "path", .type = "string", .description = "File path"},
-      {.name = "id", .type = "string", .description = "File ID"},
-  };
-  jsonv::Object out;  // a map, as the other data entries
-  out.set("id", "string");
-  out.set("name", "string");
-  out.set("dataType", "integer");
-  out.set("fileSize", "integer");
-  out.set("createTime", "string");
-  out.set("creator", "string");
-  s.output_schema = jsonv::Value(std::move(out));
-  return s;
+RunResult Info(const Run& run) {
+  params::FlagValues values;
+  values.set("path", run.command.GetString("path"));
+  auto merged = MergeInput(run.command, values);
+  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  std::string path;
+  if (const jsonv::Value* p = merged->find("path"); p && p->is_string()) path = p->as_string();
+  return Emit(run, data::RunInfo(run.ctx.config.get(), *run.ctx.client, path));
 }
 
 }  // namespace
 
-VORN_REGISTER_COMMANDS(data_info) {
-  cli::Command& group = cmd::Group(root, "data", "Data file management");
-  auto info = std::make_unique<cli::Command>();
-  info->use = "info";
-  info->short_help = "Show file metadata";
-  info->long_help = kInfoLong;
-  info->args = cli::NoArgs();
-  info->run = cmd::Bind(RunInfoCommand);
-  cli::Command* c = group.AddCommand(std::move(info));
-  c->LocalFlags().String("path", "p", "", "Path of the file to inspect");
-
-  schema::Register("data info", InfoSpec());
+CommandDef DataInfo() {
+  return {.use = "info",
+          .short_help = "Show file metadata",
+          .long_help = kLong,
+          .args = cli::NoArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Info};
 }
+
+}  // namespace cmd

@@ -1,14 +1,18 @@
-// `vorn data rm`: binds the positional argument to the deletion in src/data.
-#include <memory>
+// vorn data rm: counts what a deletion removes, asks in the table format,
+// deletes (src/data/rm).
+#include <istream>
+#include <ostream>
+#include <sstream>
 
-#include "cmd/command_util.h"
-#include "cmd/registry.h"
+#include "cmd/commands.h"
+#include "config/config.h"
+#include "data/helpers.h"
 #include "data/rm.h"
-#include "schema/schema.h"
 
+namespace cmd {
 namespace {
 
-constexpr const char* kRmLong =
+constexpr const char* kLong =
     "Delete files or directories from VORN Cloud. Supports batch deletion\n"
     "(comma-separated paths). In table mode an interactive confirmation prompt is\n"
     "shown; in json/ndjson mode deletion proceeds directly.\n\n"
@@ -17,38 +21,62 @@ constexpr const char* kRmLong =
     "  vorn data rm /Files/a.txt,/Files/b.txt\n"
     "  vorn data rm /Files/old-dir --output json";
 
-schema::Spec RmSpec() {
-  schema::Spec s;
-  s.command = "data rm";
-  s.description = "Delete a file or directory";
-  s.parameters = {
-      {.name = "path", .type = "string", .description = "Path or ID to delete"},
-      {.name = "id", .type = "string", .description = "ID to delete"},
-  };
-  jsonv::Object out;
-  out.set("status", "string");
-  out.set("message", "string");
-  out.set("id", "string");
-  s.output_schema = jsonv::Value(std::move(out));
-  return s;
+schema::Spec Spec() {
+  return {.command = "data rm",
+          .description = "Delete a file or directory",
+          .parameters = {{.name = "path", .type = "string", .description = "Path or ID to delete"},
+                         {.name = "id", .type = "string", .description = "ID to delete"}},
+          .output_schema = schema::TypeMap({{"status", "string"}, {"message", "string"}, {"id", "string"}})};
+}
+
+// The first word of one line of the answer; end of input gives "".
+std::string ReadAnswer(std::istream& in) {
+  std::string line;
+  if (!std::getline(in, line)) return "";
+  std::istringstream words(line);
+  std::string first;
+  words >> first;
+  return first;
+}
+
+// {"total_count": n} with `message` as the envelope's message and table line.
+RunResult Done(const Run& run, int64_t count, const std::string& message) {
+  jsonv::Object payload;
+  payload.set("total_count", jsonv::Value(static_cast<long long>(count)));
+  return Emit(run, jsonv::Value(std::move(payload)),
+              {output::WithExitCode(0), output::WithMessage(message), output::WithTable(output::LineTable(message))});
+}
+
+RunResult Rm(const Run& run) {
+  const std::string argument = run.args.empty() ? std::string() : run.args.front();
+  const config::Config* cfg = run.ctx.config.get();
+  const std::vector<std::string> paths = data::ResolveRmPaths(cfg->DataCwd, argument);
+  auto count = data::CountRemovable(cfg, *run.ctx.client, paths);
+  if (!count) return tl::unexpected(std::move(count.error()));
+  if (*count <= 0) return Done(run, 0, "no files found or no permission " + argument);
+
+  if (data::RmAsksConfirmation(run.ctx.format)) {
+    std::ostream& out = run.ctx.out();
+    out << *count << " file(s) you have permission to delete will be removed and cannot be recovered. "
+        << "Confirm deletion? [y/N] " << std::flush;
+    if (!data::ConfirmYes(ReadAnswer(run.ctx.in()))) {
+      out << "deletion canceled\n" << std::flush;
+      return {};
+    }
+  }
+  if (auto removed = data::Remove(cfg, *run.ctx.client, paths); !removed) return removed;
+  return Done(run, *count, "deleting " + std::to_string(*count) + " file(s) (including folders)");
 }
 
 }  // namespace
 
-VORN_REGISTER_COMMANDS(data_rm) {
-  cli::Command& group = cmd::Group(root, "data", "Data file management");
-  auto rm = std::make_unique<cli::Command>();
-  rm->use = "rm <path>";
-  rm->short_help = "Delete files or directories";
-  rm->long_help = kRmLong;
-  rm->args = cmd::SchemaAwareExactArgs(1);
-  rm->run = cmd::Bind([](cmd::Context& ctx, cli::Command& c, const std::vector<std::string>& args) -> cmd::RunResult {
-    if (cmd::HandleSchemaOrDescribe(c)) return {};
-    data::RmOptions o;
-    o.argument = args.empty() ? std::string() : args.front();
-    o.format = cmd::OutputFormat(c, ctx);
-    return data::RunRm(ctx.config.get(), ctx.client.get(), o);
-  });
-  group.AddCommand(std::move(rm));
-  schema::Register("data rm", RmSpec());
+CommandDef DataRm() {
+  return {.use = "rm <path>",
+          .short_help = "Delete files or directories",
+          .long_help = kLong,
+          .args = SchemaAwareExactArgs(1),
+          .schema = Spec,
+          .run = Rm};
 }
+
+}  // namespace cmd

@@ -14,4 +14,7 @@ output::EmitResult RenderHistoryTable(std::ostream& w, const jsonv::Value& data)
 // One record as a key/value table without header.
 output::EmitResult RenderHistoryRecordTable(std::ostream& w, const jsonv::Value& data);
 
+// The output schema of one record: each key to its type word.
+jsonv::Value RecordOutputSchema();
+
 }  // namespace cmd

@@ -3,23 +3,47 @@
 #include <cstdio>
 #include <string_view>
 
-#include "cmd/command_util.h"
-#include "cmd/context.h"
 #include "codes/cli_error.h"
 #include "config/config.h"
-#include "history/from_cli.h"
 #include "history/sanitize.h"
 #include "output/envelope.h"
 
 namespace cmd {
 namespace {
 
+history::FlagValue FromCliFlag(const cli::Flag& f) {
+  history::FlagValue v;
+  v.name = f.name;
+  switch (f.type) {
+    case cli::FlagType::Bool: v.kind = history::FlagKind::Bool; break;
+    case cli::FlagType::Int: v.kind = history::FlagKind::Int; break;
+    case cli::FlagType::StringArray: v.kind = history::FlagKind::StringArray; break;
+    case cli::FlagType::String: v.kind = history::FlagKind::String; break;
+  }
+  v.bool_value = f.bool_value;
+  v.int_value = f.int_value;
+  v.string_value = f.string_value;
+  v.array_value = f.array_value;
+  return v;
+}
+
+// The given flags of `ran`, in the order they were given, as `seen_from`
+// sees them (its own and inherited flags of those names).
+std::vector<history::FlagValue> GivenFlags(const cli::Command& ran, const cli::Command& seen_from) {
+  std::vector<history::FlagValue> flags;
+  for (const auto& name : ran.ChangedFlagOrder()) {
+    const cli::Flag* f = seen_from.LookupFlag(name);
+    if (f != nullptr && f->changed) flags.push_back(FromCliFlag(*f));
+  }
+  return flags;
+}
+
 // The history switch: from the configuration the pre-run hook loaded, else
 // read from the file on its own, so that a user who turned the history off
 // also keeps parser errors and help requests out of it.
 bool HistoryEnabled(const cli::Command* ran) {
   if (ran != nullptr) {
-    if (const Context* ctx = ContextOf(*ran); ctx != nullptr && ctx->config) return ctx->config->HistoryEnabled;
+    if (const Context* ctx = ContextOf(*ran); ctx != nullptr && ctx->config_loaded) return ctx->config->HistoryEnabled;
   }
   return history::ReadHistoryEnabled(config::ConfigPath());
 }
@@ -54,20 +78,16 @@ history::RunRecord DescribeRun(cli::Command* ran, cli::Command* executed, const 
                                const cli::Result& result) {
   if (executed == nullptr) executed = ran;
   history::RunRecord run;
+  run.command_path = executed->CommandPath();
   if (executed == ran) {
-    run = history::FromCommand(*executed, args);
+    run.flags = GivenFlags(*ran, *ran);
+    run.args = args;
     run.resolved = !WordsUnresolved(*executed, args);
-  } else {
+  } else if (ran != nullptr) {
     // The words named a command other than the one that ran (an alias, or a
     // flag value taken as a word): its path, with the given flags it sees
     // (the global ones), and no arguments of its own.
-    run.command_path = executed->CommandPath();
-    if (ran != nullptr) {
-      for (const auto& name : ran->ChangedFlagOrder()) {
-        const cli::Flag* f = executed->LookupFlag(name);
-        if (f != nullptr && f->changed) run.flags.push_back(history::FromCliFlag(*f));
-      }
-    }
+    run.flags = GivenFlags(*ran, *executed);
   }
   if (!result) {
     run.failed = true;
@@ -84,13 +104,13 @@ history::RunRecord DescribeRun(cli::Command* ran, cli::Command* executed, const 
   return run;
 }
 
-void RecordRun(cli::Command* ran, cli::Command* executed, const std::vector<std::string>& args,
+void RecordRun(const Streams& io, cli::Command* ran, cli::Command* executed, const std::vector<std::string>& args,
                const cli::Result& result) {
   if (ran == nullptr && executed == nullptr) return;
   history::RunRecord run = DescribeRun(ran, executed, args, result);
   if (!history::ShouldRecord(run)) return;
   if (auto warning = history::RecordRun(config::HistoryDBPath(), run, output::NewRequestID())) {
-    Warn(*warning);
+    io.Warn(*warning);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cmd/context.h"
 #include "history/recorder.h"
 
 namespace cmd {
@@ -11,8 +12,8 @@ namespace cmd {
 // `ran` is the command the parser ran (its context holds the configuration
 // when the pre-run hook ran), `executed` the command found by the words of
 // the command line, `args` the positional arguments the parser gave `ran`.
-// A failure to record is one "warning: ..." line on standard error.
-void RecordRun(cli::Command* ran, cli::Command* executed, const std::vector<std::string>& args,
+// A failure to record is one "warning: ..." line on the error stream.
+void RecordRun(const Streams& io, cli::Command* ran, cli::Command* executed, const std::vector<std::string>& args,
                const cli::Result& result);
 
 // The run as the recorder sees it: the path of `executed`, the flags given

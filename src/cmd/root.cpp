@@ -1,14 +1,12 @@
 #include "cmd/root.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
-#include "cmd/command_util.h"
-#include "cmd/context.h"
+#include "cmd/command.h"
 #include "cmd/history_recorder.h"
-#include "cmd/registry.h"
 #include "codes/cli_error.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "output/emit.h"
 #include "output/width.h"
@@ -17,55 +15,63 @@ namespace cmd {
 
 namespace {
 
-// The configuration the pre-run hook loaded; read by Execute for the error
-// language and the output format.
-std::shared_ptr<config::Config> last_loaded_config;
+// What one Main call shares between its pre-run hook and its error output.
+struct RunState {
+  Streams io;
+  // The configuration the pre-run hook loaded; read for the error language
+  // and the output format.
+  std::shared_ptr<config::Config> last_loaded_config;
+};
 
-cli::Result PreRun(cli::Command& command, const std::vector<std::string>&) {
-  const cli::Flag* version = command.LookupFlag("version");
-  if (version != nullptr && version->type == cli::FlagType::Bool && version->bool_value) {
-    std::printf("V%s\n", kVersion);
-    std::fflush(stdout);
-    std::exit(0);
+bool BoolFlag(const cli::Command& command, std::string_view name) {
+  const cli::Flag* f = command.LookupFlag(name);
+  return f != nullptr && f->type == cli::FlagType::Bool && f->bool_value;
+}
+
+cli::Result PreRun(RunState& state, cli::Command& command) {
+  if (BoolFlag(command, "version")) {
+    *state.io.out << "V" << kVersion << "\n";
+    state.io.out->flush();
+    return cli::Fail("", ExitNow{0});
   }
   auto loaded = config::Load();
-  if (!loaded && command.annotations.contains(kRunsWithoutConfig)) {
-    command.context.reset();
-    return cli::Ok();
-  }
-  if (!loaded) {
+  const bool without = !loaded && command.annotations.contains(kRunsWithoutConfig);
+  if (!loaded && !without) {
     jsonv::Object details;
     details.set("error", loaded.error());
-    return ToCliResult(tl::unexpected(codes::Error(codes::New(99999, jsonv::Value(std::move(details))))));
+    return ToCliResult(tl::unexpected(codes::Error(codes::New(codes::kSystemError, jsonv::Value(std::move(details))))));
   }
-  const cli::Flag* debug = command.LookupFlag("debug");
-  bool debug_on = debug != nullptr && debug->type == cli::FlagType::Bool && debug->bool_value;
-  auto ctx = NewContext(std::make_shared<config::Config>(std::move(*loaded)), debug_on);
+  auto cfg = std::make_shared<config::Config>(without ? config::Config{} : std::move(*loaded));
+  auto ctx = NewContext(cfg, BoolFlag(command, "debug"), state.io);
+  ctx->config_loaded = !without;
+  ctx->format = ResolveOutputFormat(&command, without ? nullptr : cfg.get());
   command.context = ctx;
-  last_loaded_config = ctx->config;
+  if (!without) state.last_loaded_config = cfg;
   return cli::Ok();
 }
 
 // The error lines carry the server's message and details: each is cleaned
 // into one safe line.
-void WriteErrorLines(const codes::CliError& err, const std::string& lang) {
-  std::fprintf(stderr, "Error: %s\n", output::SanitizeText(err.LocalizedError(lang), output::Keep::Line).c_str());
-  std::fprintf(stderr, "business_code: %d\n", err.CliCode());
-  std::string hint = err.Hint(lang);
-  if (!hint.empty()) std::fprintf(stderr, "hint: %s\n", output::SanitizeText(hint, output::Keep::Line).c_str());
+void WriteErrorLines(std::ostream& err, const codes::CliError& e, const std::string& lang) {
+  err << "Error: " << output::SanitizeText(e.LocalizedError(lang), output::Keep::Line) << "\n";
+  err << "business_code: " << e.CliCode() << "\n";
+  std::string hint = e.Hint(lang);
+  if (!hint.empty()) err << "hint: " << output::SanitizeText(hint, output::Keep::Line) << "\n";
+  err.flush();
 }
 
-void EmitErrorEnvelope(const codes::CliError& err, const std::string& format, const std::string& lang) {
+void EmitErrorEnvelope(std::ostream& out, const codes::CliError& e, const std::string& format,
+                       const std::string& lang) {
   std::vector<output::Option> opts = {
-      output::WithOutput(format), output::WithLang(lang), output::WithExitCode(err.ExitCode()),
-      output::WithMessage(err.Msg(lang)), output::WithError(err),
+      output::WithOutput(format),       output::WithLang(lang), output::WithExitCode(e.ExitCode()),
+      output::WithMessage(e.Msg(lang)), output::WithError(e),   output::WithWriter(out),
   };
-  if (err.data.is_null()) {
+  if (e.data.is_null()) {
     (void)output::EmitNoPayload(opts);
   } else {
-    (void)output::Emit(err.data, opts);
+    (void)output::Emit(e.data, opts);
   }
-  std::cout.flush();
+  out.flush();
 }
 
 }  // namespace
@@ -76,10 +82,9 @@ std::unique_ptr<cli::Command> NewRootCommand() {
   root->short_help = "VORN Cloud CLI";
   root->long_help = "VORN Cloud CLI -- command-line interface for VORN Cloud platform.";
   root->run = [](cli::Command& self, const std::vector<std::string>&) -> cli::Result {
-    std::cout << self.HelpText();
+    self.Out() << self.HelpText();
     return cli::Ok();
   };
-  root->persistent_pre_run = PreRun;
   cli::FlagSet& f = root->PersistentFlags();
   f.Bool("debug", "", false, "Enable debug logging to stderr");
   f.String("output", "", "", "Output format: json|ndjson|table (default: table)");
@@ -120,31 +125,60 @@ cli::Command* FindExecutedCommand(cli::Command& root, const std::vector<std::str
   return current;
 }
 
-void Execute(int argc, char** argv) {
+int Main(const std::vector<std::string>& args, const Streams& io) {
+  RunState state{io, nullptr};
   auto root = BuildRoot();
-  std::vector<std::string> args(argv + 1, argv + argc);
-  cli::ExecuteResult res = cli::Execute(*root, args, std::cout);
-  std::cout.flush();
+  root->persistent_pre_run = [&state](cli::Command& command, const std::vector<std::string>&) {
+    return PreRun(state, command);
+  };
+  cli::ExecuteResult res = cli::Execute(*root, args, *io.out);
+  io.out->flush();
+  if (!res.result) {
+    if (const auto* exit = std::any_cast<ExitNow>(&res.result.error().payload)) return exit->code;
+  }
 
   cli::Command* executed = FindExecutedCommand(*root, args);
-  RecordRun(res.command, executed, res.args, res.result);
+  RecordRun(io, res.command, executed, res.args, res.result);
 
-  if (res.result) std::exit(0);
+  if (res.result) return 0;
   const cli::Error& e = res.result.error();
   if (const auto* err = std::any_cast<codes::CliError>(&e.payload)) {
-    const config::Config* cfg = last_loaded_config.get();
+    const config::Config* cfg = state.last_loaded_config.get();
     std::string lang = (cfg != nullptr && cfg->Lang == "zh") ? "zh" : "en";
     std::string format = ResolveOutputFormat(executed, cfg);
     if (format == "json" || format == "ndjson") {
-      EmitErrorEnvelope(*err, format, lang);
+      EmitErrorEnvelope(*io.out, *err, format, lang);
     } else {
-      WriteErrorLines(*err, lang);
+      WriteErrorLines(*io.err, *err, lang);
     }
-    std::exit(err->ExitCode());
+    return err->ExitCode();
   }
   // Parser errors span lines (suggestions); a configuration error may quote the file.
-  std::fprintf(stderr, "Error: %s\n", output::SanitizeText(e.message, output::Keep::Lines).c_str());
-  std::exit(1);
+  *io.err << "Error: " << output::SanitizeText(e.message, output::Keep::Lines) << "\n";
+  io.err->flush();
+  return 1;
+}
+
+RunResult Invoke(const CommandDef& def, Context& ctx, const std::vector<std::string>& args) {
+  auto root = NewRootCommand();
+  AttachCommand(*root, def);
+  root->persistent_pre_run = [&ctx](cli::Command& command, const std::vector<std::string>&) {
+    ctx.format = ResolveOutputFormat(&command, ctx.config.get());
+    command.context = std::shared_ptr<Context>(&ctx, [](Context*) {});
+    return cli::Ok();
+  };
+  std::vector<std::string> line = {root->Commands().front()->Name()};
+  line.insert(line.end(), args.begin(), args.end());
+  cli::ExecuteResult res = cli::Execute(*root, line, ctx.out());
+  if (res.result) return {};
+  const cli::Error& e = res.result.error();
+  if (const auto* err = std::any_cast<codes::CliError>(&e.payload)) return tl::unexpected(codes::Error(*err));
+  return tl::unexpected(codes::Error::Plain(e.message));
+}
+
+void Execute(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::exit(Main(args, Streams{}));
 }
 
 }  // namespace cmd

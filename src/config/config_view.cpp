@@ -6,7 +6,7 @@
 #include "config/token_bundle.h"
 #include "config/token_crypto.h"
 #include "config/token_store.h"
-#include "terminal/ruzivar_base.h"
+#include "config/ruzivar_base.h"
 
 namespace config {
 namespace {
@@ -68,7 +68,7 @@ jsonv::Value ConfigShowPayload(const Config& cfg, TokenStore* tokens) {
   m.set("timeout", jsonv::Value(static_cast<long long>(cfg.Timeout)));
   m.set("encrypt", cfg.Encrypt);
   m.set("token", MaskConfigToken(cfg.Token));
-  m.set("ruzivar_base_url", terminal::ResolveRuzivarBaseURL(&cfg));
+  m.set("ruzivar_base_url", config::ResolveRuzivarBaseURL(&cfg));
   m.set("terminal_url", cfg.TerminalURL);
   m.set("terminal_token", MaskConfigSecret(cfg.TerminalToken));
   m.set("terminal_task_id", cfg.TerminalTaskID);
@@ -108,7 +108,7 @@ tl::expected<void, std::string> SetConfigValue(Config& cfg, std::string_view key
     return {};
   }
   if (auto r = SetKey(cfg, key, value); !r) return r;
-  if (key == "base_url" && terminal::IsDerivedRuzivarBaseURL(cfg.RuzivarBaseURL)) cfg.RuzivarBaseURL.clear();
+  if (key == "base_url" && config::IsDerivedRuzivarBaseURL(cfg.RuzivarBaseURL)) cfg.RuzivarBaseURL.clear();
   return {};
 }
 

@@ -8,16 +8,14 @@
 namespace data {
 namespace {
 
-output::EmitResult EmitPath(const std::string& path, const std::string& format, std::ostream* writer,
-                            int64_t exit_code = 0, const std::string& message = "",
-                            const std::string& line = "") {
+output::Outcome ShowPath(const std::string& path, int64_t exit_code = 0, const std::string& message = "",
+                         const std::string& line = "") {
   jsonv::Object payload;
   payload.set("path", path);
-  std::vector<output::Option> opts = {output::WithOutput(format), output::WithExitCode(exit_code)};
+  std::vector<output::Option> opts = {output::WithExitCode(exit_code)};
   if (!message.empty()) opts.push_back(output::WithMessage(message));
   opts.push_back(output::WithTable(output::LineTable(line.empty() ? path : line)));
-  if (writer) opts.push_back(output::WithWriter(*writer));
-  return output::Emit(jsonv::Value(std::move(payload)), opts);
+  return {jsonv::Value(std::move(payload)), std::move(opts)};
 }
 
 codes::Error CdError(int code, const std::string& text) {
@@ -26,15 +24,15 @@ codes::Error CdError(int code, const std::string& text) {
 
 }  // namespace
 
-output::EmitResult RunCd(config::Config* cfg, client::Client* http, const CdOptions& o) {
-  if (!cfg) return tl::unexpected(CdError(10801, "config not loaded"));
-  const std::string current = CurrentDataDir(cfg->DataCwd);
-  const std::string new_path = CdLike(current, o.target);
+tl::expected<output::Outcome, codes::Error> RunCd(config::Config& cfg, client::Client& http,
+                                                  const std::string& target) {
+  const std::string current = CurrentDataDir(cfg.DataCwd);
+  const std::string new_path = CdLike(current, target);
 
-  auto store = [&](const std::string& path) -> output::EmitResult {
-    cfg->DataCwd = path;
-    if (auto saved = config::Save(*cfg); !saved) return tl::unexpected(CdError(10801, "save config: " + saved.error()));
-    return EmitPath(path, o.format, o.writer);
+  auto store = [&](const std::string& path) -> tl::expected<output::Outcome, codes::Error> {
+    cfg.DataCwd = path;
+    if (auto saved = config::Save(cfg); !saved) return tl::unexpected(CdError(10801, "save config: " + saved.error()));
+    return ShowPath(path);
   };
   if (new_path == "/") return store(kRootPath);
 
@@ -43,17 +41,13 @@ output::EmitResult RunCd(config::Config* cfg, client::Client* http, const CdOpti
   if (trimmed.empty()) trimmed = kRootPath;
   auto [parent, name] = SplitParentBasename(trimmed);
 
-  if (!http) return tl::unexpected(CdError(99999, "http client not available"));
-  PathResolver resolver(cfg, http);
+  PathResolver resolver(&cfg, http);
   auto found = resolver.QueryByMenuPath(parent, name, true, kDataTypeDirectory);
   if (!found) return tl::unexpected(codes::Error(found.error()));
-  if (!*found) return EmitPath(new_path, o.format, o.writer, 5, "No such file or directory", "No such file or directory");
+  if (!*found) return ShowPath(new_path, 5, "No such file or directory", "No such file or directory");
   return store(new_path);
 }
 
-output::EmitResult RunPwd(config::Config* cfg, const std::string& format, std::ostream* writer) {
-  if (!cfg) return tl::unexpected(CdError(10801, "config not loaded"));
-  return EmitPath(CurrentDataDir(cfg->DataCwd), format, writer);
-}
+output::Outcome RunPwd(const config::Config& cfg) { return ShowPath(CurrentDataDir(cfg.DataCwd)); }
 
 }  // namespace data

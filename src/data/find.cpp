@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/ls.h"
 #include "data/path.h"
@@ -163,8 +164,7 @@ output::TableFunc RenderDataFindTable() {
   };
 }
 
-output::EmitResult RunFind(config::Config* cfg, client::Client* http, const FindOptions& o) {
-  if (!http) return tl::unexpected(codes::Error(Detail(99999, "error", "http client not available")));
+tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client::Client& http, const FindOptions& o) {
   const std::string cwd = CurrentDataDir(cfg ? cfg->DataCwd : std::string());
   const std::string project = cfg ? cfg->CurrentProject : std::string();
   const std::string zone = cfg ? cfg->CurrentZoneCode() : std::string();
@@ -173,14 +173,15 @@ output::EmitResult RunFind(config::Config* cfg, client::Client* http, const Find
 
   const int64_t page = ClampPage(o.page);
   const int64_t size = ClampPageSize(o.page_size);
-  auto resp = http->Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
+  auto resp = http.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
                        {client::WithBody(req->body),
                         client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(size)}}}),
                         client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(codes::Error(Detail(10407, "error", resp.error().Error())));
   MetaQueryPage answer;
   if (auto ok = resp->UnmarshalData(answer); !ok) {
-    return tl::unexpected(codes::Error(Detail(99999, "error", "unmarshal data find response: " + ok.error())));
+    return tl::unexpected(
+        codes::Error(Detail(codes::kSystemError, "error", "unmarshal data find response: " + ok.error())));
   }
 
   jsonv::Array rows;
@@ -196,14 +197,10 @@ output::EmitResult RunFind(config::Config* cfg, client::Client* http, const Find
   payload.set("page_size", Int(size));
   payload.set("total", Int(answer.total));
 
-  std::vector<output::Option> opts = {output::WithOutput(o.format),
-                                      output::WithExitCode(0),
-                                      output::WithPagination(page, size, answer.total),
-                                      output::WithTable(RenderDataFindTable()),
-                                      output::WithRecords(jsonv::Value(std::move(rows))),
-                                      output::WithSummary(n, n, 0)};
-  if (o.writer) opts.push_back(output::WithWriter(*o.writer));
-  return output::Emit(jsonv::Value(std::move(payload)), opts);
+  return output::Outcome{jsonv::Value(std::move(payload)),
+                         {output::WithExitCode(0), output::WithPagination(page, size, answer.total),
+                          output::WithTable(RenderDataFindTable()), output::WithRecords(jsonv::Value(std::move(rows))),
+                          output::WithSummary(n, n, 0)}};
 }
 
 }  // namespace data

@@ -73,12 +73,10 @@ struct FindOptions {
   FindCriteria criteria;
   int64_t page = 1;
   int64_t page_size = kDefaultPageSize;
-  std::string format = "table";
-  std::ostream* writer = nullptr;  // standard output when null
 };
 
-// Checks, one POST of the search body, one emitted payload. Any failure of
+// Checks, one POST of the search body, the payload to show. Any failure of
 // the call becomes 10407 with the call error's English text.
-output::EmitResult RunFind(config::Config* cfg, client::Client* http, const FindOptions& o);
+tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client::Client& http, const FindOptions& o);
 
 }  // namespace data

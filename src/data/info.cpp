@@ -154,32 +154,22 @@ output::TableFunc RenderDataInfoTable(MetaQueryRecord r) {
   };
 }
 
-output::EmitResult RunInfo(config::Config* cfg, client::Client* http, const InfoOptions& o) {
-  auto fail = [](int code, const char* text) {
-    jsonv::Object m;
-    m.set("error", text);
-    return tl::unexpected(codes::Error(codes::New(code, jsonv::Value(std::move(m)))));
-  };
-  if (!http) return fail(99999, "http client not available");
-  if (o.path.empty()) return fail(10501, "-p/--path is required");
+tl::expected<output::Outcome, codes::Error> RunInfo(config::Config* cfg, client::Client& http,
+                                                    const std::string& path) {
+  if (path.empty()) return tl::unexpected(codes::Error(codes::New(10501, codes::ErrorDetail("-p/--path is required"))));
 
-  auto [parent, name] = InfoLookupTarget(cfg ? cfg->DataCwd : std::string(), o.path);
+  auto [parent, name] = InfoLookupTarget(cfg ? cfg->DataCwd : std::string(), path);
   PathResolver resolver(cfg, http);
   auto found = resolver.QueryByMenuPath(parent, name, false, std::nullopt);
   if (!found) return tl::unexpected(codes::Error(found.error()));
-
-  std::vector<output::Option> opts = {output::WithOutput(o.format)};
-  if (o.writer) opts.push_back(output::WithWriter(*o.writer));
   if (!*found) {
-    opts.push_back(output::WithExitCode(5));
-    opts.push_back(output::WithMessage("file or directory does not exist"));
-    opts.push_back(output::WithTable(output::LineTable("No such file or directory")));
-    return output::Emit(jsonv::Value(), opts);
+    return output::Outcome{jsonv::Value(),
+                           {output::WithExitCode(5), output::WithMessage("file or directory does not exist"),
+                            output::WithTable(output::LineTable("No such file or directory"))}};
   }
   jsonv::Value payload = (*found)->ToJSON();
-  opts.push_back(output::WithExitCode(0));
-  opts.push_back(output::WithTable(RenderDataInfoTable(std::move(**found))));
-  return output::Emit(payload, opts);
+  return output::Outcome{std::move(payload),
+                         {output::WithExitCode(0), output::WithTable(RenderDataInfoTable(std::move(**found)))}};
 }
 
 }  // namespace data

@@ -31,15 +31,11 @@ void WriteDataInfoView(std::ostream& w, const MetaQueryRecord& r);
 // The table renderer that writes the view of `r`.
 output::TableFunc RenderDataInfoTable(MetaQueryRecord r);
 
-struct InfoOptions {
-  std::string path;  // as merged from --path and --json; empty fails with 10501
-  std::string format = "table";
-  std::ostream* writer = nullptr;  // standard output when null
-};
-
-// The look-up and one emitted result. Nothing found is no error: a null
-// payload with the envelope's exit_code 5 and "No such file or directory" in
-// the table format. Look-up errors are handed back unchanged.
-output::EmitResult RunInfo(config::Config* cfg, client::Client* http, const InfoOptions& o);
+// The look-up of `path` (as merged from --path and --json; empty fails with
+// 10501) and the result to show. Nothing found is no error: a null payload
+// with the envelope's exit_code 5 and "No such file or directory" in the
+// table format. Look-up errors are handed back unchanged.
+tl::expected<output::Outcome, codes::Error> RunInfo(config::Config* cfg, client::Client& http,
+                                                    const std::string& path);
 
 }  // namespace data

@@ -31,7 +31,7 @@ tl::expected<std::string, std::string> TextMember(const jsonv::Object& o, const 
 
 }  // namespace
 
-tl::expected<MetaQueryRecord, codes::CliError> LookupObjectByPathInProject(config::Config* cfg, client::Client* http,
+tl::expected<MetaQueryRecord, codes::CliError> LookupObjectByPathInProject(config::Config* cfg, client::Client& http,
                                                                            const std::string& abs_path, int fail_code,
                                                                            const std::string& project_id,
                                                                            const std::string& zone) {
@@ -44,13 +44,13 @@ tl::expected<MetaQueryRecord, codes::CliError> LookupObjectByPathInProject(confi
   return std::move(*rec);
 }
 
-tl::expected<MetaQueryRecord, codes::CliError> LookupObjectByPath(config::Config* cfg, client::Client* http,
+tl::expected<MetaQueryRecord, codes::CliError> LookupObjectByPath(config::Config* cfg, client::Client& http,
                                                                   const std::string& abs_path, int fail_code) {
   return LookupObjectByPathInProject(cfg, http, abs_path, fail_code, "", "");
 }
 
 tl::expected<MetaQueryRecord, codes::CliError> LookupDirectoryByPathInProject(config::Config* cfg,
-                                                                              client::Client* http,
+                                                                              client::Client& http,
                                                                               const std::string& dir_path,
                                                                               int fail_code,
                                                                               const std::string& project_id,
@@ -61,17 +61,16 @@ tl::expected<MetaQueryRecord, codes::CliError> LookupDirectoryByPathInProject(co
   return tl::unexpected(Fail(fail_code, {{"error", "not a directory: " + dir_path}, {"path", dir_path}}));
 }
 
-tl::expected<MetaQueryRecord, codes::CliError> LookupDirectoryByPath(config::Config* cfg, client::Client* http,
+tl::expected<MetaQueryRecord, codes::CliError> LookupDirectoryByPath(config::Config* cfg, client::Client& http,
                                                                      const std::string& dir_path, int fail_code) {
   return LookupDirectoryByPathInProject(cfg, http, dir_path, fail_code, "", "");
 }
 
-tl::expected<std::string, codes::CliError> GetProjectZone(config::Config* cfg, client::Client* http,
+tl::expected<std::string, codes::CliError> GetProjectZone(config::Config* cfg, client::Client& http,
                                                           const std::string& project_code,
                                                           const std::string& fallback_zone, int fail_code) {
   if (cfg && project_code == cfg->CurrentProject) return fallback_zone;
-  if (!http) return tl::unexpected(Fail(fail_code, {{"error", "http client not available"}, {"project", project_code}}));
-  auto resp = http->Do(client::WithModule({}, "project"), "GET", kProjectDetailPath,
+  auto resp = http.Do(client::WithModule({}, "project"), "GET", kProjectDetailPath,
                        {client::WithQuery({{"code", {project_code}}}), client::WithDomain(),
                         client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(Fail(fail_code, {{"error", resp.error().Error()}, {"project", project_code}}));

@@ -100,8 +100,7 @@ output::TableFunc RenderDataLsTable(bool long_form) {
   };
 }
 
-output::EmitResult RunLs(config::Config* cfg, client::Client* http, const LsOptions& o) {
-  if (!http) return tl::unexpected(codes::Error(codes::New(99999, codes::ErrorDetail("http client not available"))));
+tl::expected<output::Outcome, codes::Error> RunLs(config::Config* cfg, client::Client& http, const LsOptions& o) {
   const std::string cwd = CurrentDataDir(cfg ? cfg->DataCwd : std::string());
   const int64_t page = ClampPage(o.page);
   const int64_t size = ClampPageSize(o.page_size);
@@ -141,14 +140,10 @@ output::EmitResult RunLs(config::Config* cfg, client::Client* http, const LsOpti
   payload.set("page_size", jsonv::Value(static_cast<long long>(size)));
   payload.set("total", jsonv::Value(static_cast<long long>(total)));
 
-  std::vector<output::Option> opts = {output::WithOutput(o.format),
-                                      output::WithExitCode(0),
-                                      output::WithPagination(page, size, total),
-                                      output::WithTable(RenderDataLsTable(o.long_form)),
-                                      output::WithRecords(jsonv::Value(std::move(records))),
-                                      output::WithSummary(n, n, 0)};
-  if (o.writer) opts.push_back(output::WithWriter(*o.writer));
-  return output::Emit(jsonv::Value(std::move(payload)), opts);
+  return output::Outcome{jsonv::Value(std::move(payload)),
+                         {output::WithExitCode(0), output::WithPagination(page, size, total),
+                          output::WithTable(RenderDataLsTable(o.long_form)),
+                          output::WithRecords(jsonv::Value(std::move(records))), output::WithSummary(n, n, 0)}};
 }
 
 }  // namespace data

@@ -56,22 +56,18 @@ struct LsOptions {
   bool by_size = false;  // sort by fileSize, else createTime; always DESC
   int64_t page = 1;
   int64_t page_size = kDefaultPageSize;
-  std::string format = "table";
-  std::ostream* writer = nullptr;  // standard output when null
 };
 
-// One listing query and one emitted payload. A failed query becomes 10305
+// One listing query and the payload to show. A failed query becomes 10305
 // with the query error's English text.
-output::EmitResult RunLs(config::Config* cfg, client::Client* http, const LsOptions& o);
+tl::expected<output::Outcome, codes::Error> RunLs(config::Config* cfg, client::Client& http, const LsOptions& o);
 
-// `vorn data cd`: the soft not-found outcome is emitted, not returned.
-struct CdOptions {
-  std::string target;
-  std::string format = "table";
-  std::ostream* writer = nullptr;
-};
-output::EmitResult RunCd(config::Config* cfg, client::Client* http, const CdOptions& o);
+// `vorn data cd`: the new directory is stored and saved; a target that is
+// no directory is the soft not-found outcome (exit code 5 in the envelope),
+// not a failure.
+tl::expected<output::Outcome, codes::Error> RunCd(config::Config& cfg, client::Client& http,
+                                                  const std::string& target);
 // `vorn data pwd`.
-output::EmitResult RunPwd(config::Config* cfg, const std::string& format, std::ostream* writer = nullptr);
+output::Outcome RunPwd(const config::Config& cfg);
 
 }  // namespace data

@@ -1,7 +1,6 @@
 #include "data/path_list.h"
 
 #include "data/path.h"
-#include "params/command_input.h"
 
 namespace data {
 namespace {
@@ -10,11 +9,6 @@ codes::CliError Err(int code, std::initializer_list<std::pair<const char*, std::
   jsonv::Object m;
   for (const auto& [k, v] : kv) m.set(k, v);
   return codes::New(code, jsonv::Value(std::move(m)));
-}
-
-codes::CliError MergeError(const std::string& reason) {
-  return Err(2, {{"error", "JSON 入参解析失败: " + reason},
-                 {"hint", "请检查 --json 入参格式，支持内联 JSON、@文件、- (stdin) 或 VORN_JSON_PARAM 环境变量"}});
 }
 
 void SplitInto(const std::string& s, std::vector<std::string>& out) {
@@ -29,21 +23,6 @@ void SplitInto(const std::string& s, std::vector<std::string>& out) {
 }
 
 }  // namespace
-
-tl::expected<jsonv::Object, codes::CliError> ResolveDataJSONParams(const cli::Command& cmd,
-                                                                    const params::FlagValues& flag_values) {
-  auto merged = params::MergeJSONInput(params::JSONFlagText(cmd), flag_values);
-  if (!merged) return tl::unexpected(MergeError(merged.error()));
-  return std::move(*merged);
-}
-
-tl::expected<jsonv::Object, codes::CliError> ResolveDataJSONParams(const std::string& json_text,
-                                                                    const params::FlagValues& flag_values,
-                                                                    const params::InputSources& src) {
-  auto merged = params::MergeJSONInput(json_text, flag_values, src);
-  if (!merged) return tl::unexpected(MergeError(merged.error()));
-  return std::move(*merged);
-}
 
 std::vector<std::string> ExpandCommaPaths(const std::vector<std::string>& paths) {
   std::vector<std::string> out;

@@ -1,25 +1,14 @@
 #pragma once
-// The data commands' --json input and the lists of remote paths taken from it.
+// The lists of remote paths the data commands take from their merged input.
 #include <string>
 #include <vector>
 
 #include <tl/expected.hpp>
 
-#include "cli/command.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
-#include "params/json_input.h"
 
 namespace data {
-
-// MergeJSONInput of the command's --json text and the flag values; any
-// failure becomes CLI code 2 with the "JSON 入参解析失败: ..." detail and hint.
-tl::expected<jsonv::Object, codes::CliError> ResolveDataJSONParams(const cli::Command& cmd,
-                                                                    const params::FlagValues& flag_values);
-// The same over a --json text and input sources (for tests).
-tl::expected<jsonv::Object, codes::CliError> ResolveDataJSONParams(const std::string& json_text,
-                                                                    const params::FlagValues& flag_values,
-                                                                    const params::InputSources& src);
 
 // The path texts under "path" (a text or a list of texts), split at commas;
 // never empty (one empty text stands for the current directory).

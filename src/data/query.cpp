@@ -1,6 +1,7 @@
 #include "data/query.h"
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/path.h"
 
@@ -21,7 +22,6 @@ std::string PathResolver::ZoneCode() const { return cfg_ ? cfg_->CurrentZoneCode
 tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& body, int64_t page, int64_t limit,
                                                            const std::string& domain_project,
                                                            const std::string& domain_zone) const {
-  if (!http_) return tl::unexpected(Detail(99999, {{"error", "http client not available"}}));
   std::vector<client::Option> opts = {
       client::WithBody(body.ToJSON()),
       client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(limit)}}}),
@@ -30,11 +30,11 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& 
   };
   if (!domain_project.empty()) opts.push_back(client::WithDomainProject(domain_project));
   if (!domain_zone.empty()) opts.push_back(client::WithDomainZone(domain_zone));
-  auto resp = http_->Do(client::WithModule({}, "data"), "POST", kMetaQueryPath, opts);
+  auto resp = http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath, opts);
   if (!resp) return tl::unexpected(resp.error());
   MetaQueryPage out;
   if (auto ok = resp->UnmarshalData(out); !ok) {
-    return tl::unexpected(Detail(99999, {{"error", "unmarshal meta/query: " + ok.error()}}));
+    return tl::unexpected(Detail(codes::kSystemError, {{"error", "unmarshal meta/query: " + ok.error()}}));
   }
   return out;
 }
@@ -78,7 +78,7 @@ tl::expected<std::pair<std::string, std::string>, QueryError> PathResolver::Spli
   if (p.empty() || p == kRootPath) return std::pair<std::string, std::string>("", "Files");
   size_t i = p.rfind('/');
   if (i == std::string::npos) {
-    return tl::unexpected(Detail(10301, {{"error", "invalid path: " + path}, {"path", path}}));
+    return tl::unexpected(Detail(codes::kQueryPathNotFound, {{"error", "invalid path: " + path}, {"path", path}}));
   }
   return std::pair<std::string, std::string>(p.substr(0, i), p.substr(i + 1));
 }
@@ -86,7 +86,6 @@ tl::expected<std::pair<std::string, std::string>, QueryError> PathResolver::Spli
 tl::expected<MetaQueryRecord, QueryError> PathResolver::QueryByPathInProject(const std::string& path,
                                                                              const std::string& project_id,
                                                                              const std::string& zone) const {
-  if (!http_) return tl::unexpected(Detail(99999, {{"error", "http client not available"}}));
   std::string project = project_id.empty() ? Project() : project_id;
   std::string z = zone.empty() ? ZoneCode() : zone;
   auto split = SplitRemotePath(path);
@@ -102,7 +101,8 @@ tl::expected<MetaQueryRecord, QueryError> PathResolver::QueryByPathInProject(con
   auto page = Send(b, 1, 1, project, z);
   if (!page) return tl::unexpected(page.error());
   if (page->records.empty()) {
-    return tl::unexpected(Detail(10301, {{"error", "no file found at path: " + path}, {"path", path}}));
+    return tl::unexpected(
+        Detail(codes::kQueryPathNotFound, {{"error", "no file found at path: " + path}, {"path", path}}));
   }
   return std::move(page->records.front());
 }

@@ -94,9 +94,8 @@ using QueryError = codes::CliError;
 
 class PathResolver {
  public:
-  // Either may be null: without a configuration the project and zone are
-  // empty; without a client only QueryByPathInProject answers (with 99999).
-  PathResolver(config::Config* cfg, client::Client* http) : cfg_(cfg), http_(http) {}
+  // Without a configuration the project and zone are empty.
+  PathResolver(config::Config* cfg, client::Client& http) : cfg_(cfg), http_(http) {}
 
   // One object by parent path and name (exact). `by_menu_name` sends the
   // name as menuName (a directory's name), else as searchName. No record
@@ -132,7 +131,7 @@ class PathResolver {
                                                const std::string& domain_zone) const;
 
   config::Config* cfg_;
-  client::Client* http_;
+  client::Client& http_;
 };
 
 }  // namespace data

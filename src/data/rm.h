@@ -1,11 +1,13 @@
 #pragma once
-// `vorn data rm`: count what a deletion would remove, confirm, delete.
+// `vorn data rm`: what a deletion would remove, and the deletion itself. The
+// confirmation between the two is the command's.
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "output/emit.h"
+#include <tl/expected.hpp>
+
+#include "codes/cli_error.h"
 
 namespace config {
 struct Config;
@@ -24,16 +26,16 @@ std::vector<std::string> ResolveRmPaths(const std::string& cwd, const std::strin
 // (a mistyped format asks too).
 bool RmAsksConfirmation(const std::string& format);
 
-struct RmOptions {
-  std::string argument;  // as typed
-  std::string format = "table";
-  std::istream* in = nullptr;    // the answer to the prompt; standard input when null
-  std::ostream* out = nullptr;   // prompt and result; standard output when null
-};
+// How many files deleting `paths` would remove, counted by the platform in
+// the current project and zone: 0 without a request when there are no paths,
+// and 0 when the answer holds no readable count. A failed request is the
+// client's CLI error.
+tl::expected<int64_t, codes::Error> CountRemovable(const config::Config* cfg, client::Client& http,
+                                                   const std::vector<std::string>& paths);
 
-// Nothing to delete (count 0 or no path) and a done deletion are emitted
-// with {"total_count": n}; a failed count or deletion request is returned as
-// the client's CLI error; a declined prompt writes "deletion canceled".
-output::EmitResult RunRm(config::Config* cfg, client::Client* http, const RmOptions& o);
+// Deletes `paths` (one request, never retried); a failed request is the
+// client's CLI error.
+tl::expected<void, codes::Error> Remove(const config::Config* cfg, client::Client& http,
+                                        const std::vector<std::string>& paths);
 
 }  // namespace data

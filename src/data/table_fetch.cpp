@@ -1,5 +1,6 @@
 #include "data/table_fetch.h"
 
+#include "codes/names.h"
 #include "data/table_entries.h"
 
 namespace data {
@@ -25,7 +26,7 @@ tl::expected<jsonv::Array, codes::CliError> FetchExcelList(client::Client& c, co
   auto r = Get(c, "/api/data/vornExcel/excelList/cli", std::move(q));
   if (!r) return tl::unexpected(r.error());
   auto list = DecodeTableList(DataOf(*r));
-  if (!list) return tl::unexpected(Unmarshal(11201, "excel list", list.error()));
+  if (!list) return tl::unexpected(Unmarshal(codes::kTableListFailed, "excel list", list.error()));
   return std::move(*list);
 }
 
@@ -33,7 +34,7 @@ tl::expected<jsonv::Array, codes::CliError> FetchInnerExcelList(client::Client& 
   auto r = Get(c, "/api/data/vornExcel/excelListInner", client::Query{{"projectId", {project_id}}});
   if (!r) return tl::unexpected(r.error());
   auto list = DecodeTableList(DataOf(*r));
-  if (!list) return tl::unexpected(Unmarshal(11201, "inner excel list", list.error()));
+  if (!list) return tl::unexpected(Unmarshal(codes::kTableListFailed, "inner excel list", list.error()));
   return FlattenExcelTree(*list);
 }
 

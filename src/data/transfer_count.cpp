@@ -6,16 +6,23 @@
 
 namespace data {
 
-tl::expected<int64_t, codes::CliError> CountTransferFiles(config::Config* cfg, client::Client* http,
-                                                          const std::vector<std::string>& paths, int fail_code) {
-  if (paths.empty()) return 0;
-  if (!http) return tl::unexpected(codes::New(fail_code, codes::ErrorDetail("http client not available")));
+tl::expected<std::optional<jsonv::Value>, codes::CliError> RequestFileCount(const config::Config* cfg,
+                                                                            client::Client& http,
+                                                                            const std::vector<std::string>& paths) {
   auto [zone, project] = ZoneProjectFromCfg(cfg);
   CountRequestBody body{project, paths, zone};
-  auto resp = http->Do(client::WithModule({}, "data"), "POST", kRemoveDirectoryPath,
-                       {client::WithBody(body.ToJSON()), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(codes::New(fail_code, codes::ErrorDetail(resp.error().Error())));
-  auto count = ReadCountAnswer(resp->Data, CountText::Strict);
+  auto resp = http.Do(client::WithModule({}, "data"), "POST", kRemoveDirectoryPath,
+                      {client::WithBody(body.ToJSON()), client::WithDomain(), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(resp.error());
+  return std::move(resp->Data);
+}
+
+tl::expected<int64_t, codes::CliError> CountTransferFiles(config::Config* cfg, client::Client& http,
+                                                          const std::vector<std::string>& paths, int fail_code) {
+  if (paths.empty()) return 0;
+  auto data = RequestFileCount(cfg, http, paths);
+  if (!data) return tl::unexpected(codes::New(fail_code, codes::ErrorDetail(data.error().Error())));
+  auto count = ReadCountAnswer(*data, CountText::Strict);
   if (!count) {
     return tl::unexpected(codes::New(fail_code, codes::ErrorDetail("file count not readable from the answer")));
   }

@@ -1,5 +1,6 @@
 #include "data/workspace.h"
 
+#include "codes/names.h"
 #include "jsonv/json.h"
 
 namespace data {
@@ -69,18 +70,21 @@ tl::expected<Workspace, std::string> DecodeWorkspaceBody(const std::string& body
   return ws;
 }
 
-tl::expected<Workspace, codes::CliError> FetchWorkspace(const client::Context& ctx, client::Client* http,
+tl::expected<Workspace, codes::CliError> FetchWorkspace(const client::Context& ctx, client::Client& http,
                                                         const std::string& project_id) {
-  if (!http) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available")));
   jsonv::Object body = jsonv::Object::Record();
   body.set("project_id", project_id);
-  auto resp = http->Do(ctx, "POST", kWorkspacePath,
+  auto resp = http.Do(ctx, "POST", kWorkspacePath,
                        {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain(),
                         client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
   auto ws = DecodeWorkspaceBody(resp->RawBody);
-  if (!ws) return tl::unexpected(codes::New(81201, codes::ErrorDetail("unmarshal workspace: " + ws.error())));
-  if (ws->id.empty()) return tl::unexpected(codes::New(81201, codes::ErrorDetail("get_workspace 返回 workspace_id 为空")));
+  if (!ws) {
+    return tl::unexpected(codes::New(codes::kTaskRunFailed, codes::ErrorDetail("unmarshal workspace: " + ws.error())));
+  }
+  if (ws->id.empty()) {
+    return tl::unexpected(codes::New(codes::kTaskRunFailed, codes::ErrorDetail("get_workspace 返回 workspace_id 为空")));
+  }
   return std::move(*ws);
 }
 

@@ -22,7 +22,7 @@ struct Workspace {
 // undecodable body fails with 81201 {"error":"unmarshal workspace: ..."} and
 // an empty workspace_id with 81201 {"error":"get_workspace 返回 workspace_id 为空"}.
 // env_list is read beside data at the top of the body.
-tl::expected<Workspace, codes::CliError> FetchWorkspace(const client::Context& ctx, client::Client* http,
+tl::expected<Workspace, codes::CliError> FetchWorkspace(const client::Context& ctx, client::Client& http,
                                                         const std::string& project_id);
 
 // The decoding of the whole answer body (empty: an empty workspace).

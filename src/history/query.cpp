@@ -1,4 +1,5 @@
 #include "history/query.h"
+#include "codes/names.h"
 #include "timefmt/timefmt.h"
 
 #include <utility>
@@ -36,12 +37,12 @@ tl::expected<ListResult, codes::CliError> RunList(const std::string& db_path, co
   const std::string since = NormalizeSince(q.since);
 
   auto store = Store::Open(db_path);
-  if (!store) return tl::unexpected(StoreFailure(80001, store.error()));
+  if (!store) return tl::unexpected(StoreFailure(codes::kHistoryListFailed, store.error()));
 
   ListResult out;
   if (q.limit_set) {
     auto rows = store->List(q.limit, q.status, since);
-    if (!rows) return tl::unexpected(StoreFailure(80001, rows.error()));
+    if (!rows) return tl::unexpected(StoreFailure(codes::kHistoryListFailed, rows.error()));
     out.records = std::move(*rows);
     out.limit_mode = true;
     out.total = static_cast<int64_t>(out.records.size());
@@ -49,7 +50,7 @@ tl::expected<ListResult, codes::CliError> RunList(const std::string& db_path, co
     out.meta_page_size = kDefaultPageSize;
   } else {
     auto rows = store->ListPaged(page, page_size, q.status, since);
-    if (!rows) return tl::unexpected(StoreFailure(80001, rows.error()));
+    if (!rows) return tl::unexpected(StoreFailure(codes::kHistoryListFailed, rows.error()));
     out.records = std::move(rows->records);
     out.total = rows->total;
     out.page = page;
@@ -64,7 +65,7 @@ tl::expected<ListResult, codes::CliError> RunList(const std::string& db_path, co
 
 tl::expected<Record, codes::CliError> RunGet(const std::string& db_path, const std::string& request_id) {
   auto store = Store::Open(db_path);
-  if (!store) return tl::unexpected(StoreFailure(80101, store.error()));
+  if (!store) return tl::unexpected(StoreFailure(codes::kHistoryRecordNotFound, store.error()));
   auto rec = store->Get(request_id);
   (void)store->Close();
   if (rec) return std::move(*rec);
@@ -72,9 +73,9 @@ tl::expected<Record, codes::CliError> RunGet(const std::string& db_path, const s
     jsonv::Object data = jsonv::Object::Map();
     data.set("error", "history record not found");
     data.set("request_id", request_id);
-    return tl::unexpected(codes::New(80101, jsonv::Value(std::move(data))));
+    return tl::unexpected(codes::New(codes::kHistoryRecordNotFound, jsonv::Value(std::move(data))));
   }
-  return tl::unexpected(StoreFailure(80101, rec.error()));
+  return tl::unexpected(StoreFailure(codes::kHistoryRecordNotFound, rec.error()));
 }
 
 jsonv::Value RecordJSON(const Record& r) {

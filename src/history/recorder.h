@@ -2,7 +2,7 @@
 // Recording one run of vorn in the history: what the command line looked
 // like (with secrets masked), whether the run is recorded at all, and the row
 // written. The input is a plain description of the run, so this library does
-// not depend on the command tree; see from_cli.h for the adapter.
+// not depend on the command tree; cmd/history_recorder.cpp describes a run.
 #include <cstdint>
 #include <optional>
 #include <string>

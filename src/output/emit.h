@@ -97,6 +97,14 @@ Option WithSummaryFailedItems(jsonv::Array items);  // makes a zero summary when
 // The stream written to instead of standard output.
 Option WithWriter(std::ostream& w);
 
+// A result ready to be shown, built by library code: the payload and the
+// options that say how (exit code, message, table renderer, pagination,
+// records). The command writes it in its own format on its own stream.
+struct Outcome {
+  jsonv::Value payload;
+  std::vector<Option> options;
+};
+
 // Builds the envelope around `payload` and writes it in the chosen format.
 EmitResult Emit(const jsonv::Value& payload, const std::vector<Option>& opts = {});
 // The same for a result without any payload (a CLI error without details):

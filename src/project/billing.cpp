@@ -3,9 +3,10 @@
 #include <charconv>
 
 #include "client/client.h"
+#include "codes/names.h"
+#include "text/text_util.h"
 #include "project/decode.h"
 #include "text/quote.h"
-#include "text/text_util.h"
 
 namespace project {
 
@@ -61,14 +62,14 @@ jsonv::Value CodeList(const std::vector<std::string>& codes) {
 
 }  // namespace
 
-std::map<std::string, int64_t> FetchFailedTaskCountsBatch(client::Client* c, const std::vector<std::string>& codes,
+std::map<std::string, int64_t> FetchFailedTaskCountsBatch(client::Client& c, const std::vector<std::string>& codes,
                                                           const std::string& zone) {
   std::map<std::string, int64_t> out;
-  if (codes.empty() || c == nullptr) return out;
+  if (codes.empty()) return out;
   jsonv::Object body = jsonv::Object::Record();
   body.set("projectIds", CodeList(codes));
   body.set("zone", zone);
-  auto resp = c->Do(client::WithModule({}, "task"), "POST", "/api/task/vornTask/getProjectTaskStatistics",
+  auto resp = c.Do(client::WithModule({}, "task"), "POST", "/api/task/vornTask/getProjectTaskStatistics",
                     {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone),
                      client::WithIdempotent(true)});
   if (!resp) return out;
@@ -82,13 +83,13 @@ std::map<std::string, int64_t> FetchFailedTaskCountsBatch(client::Client* c, con
   return out;
 }
 
-std::map<std::string, BillingInfo> FetchProjectBillingBatch(client::Client* c, const std::vector<std::string>& codes,
+std::map<std::string, BillingInfo> FetchProjectBillingBatch(client::Client& c, const std::vector<std::string>& codes,
                                                             const std::string& zone) {
   std::map<std::string, BillingInfo> out;
-  if (codes.empty() || c == nullptr) return out;
+  if (codes.empty()) return out;
   jsonv::Object body = jsonv::Object::Record();
   body.set("projectCodes", CodeList(codes));
-  auto resp = c->Do(client::WithModule({}, "project"), "POST", "/api/billing/vornBillingProject/listRecord_body",
+  auto resp = c.Do(client::WithModule({}, "project"), "POST", "/api/billing/vornBillingProject/listRecord_body",
                     {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone),
                      client::WithIdempotent(true)});
   if (!resp || !resp->Data || resp->Data->is_null()) return out;
@@ -108,18 +109,18 @@ std::map<std::string, BillingInfo> FetchProjectBillingBatch(client::Client* c, c
   return found;
 }
 
-tl::expected<int64_t, codes::Error> FetchFailedTaskCount(client::Client* c, const std::string& project_code,
+tl::expected<int64_t, codes::Error> FetchFailedTaskCount(client::Client& c, const std::string& project_code,
                                                          const std::string& zone) {
-  if (c == nullptr) return tl::unexpected(codes::Error(codes::New(99999, codes::ErrorDetail("http client not available in context"))));
   jsonv::Object body = jsonv::Object::Record();
   body.set("projectIds", CodeList({project_code}));
   body.set("zone", zone);
-  auto resp = c->Do(client::WithModule({}, "task"), "POST", "/api/task/vornTask/getProjectTaskStatistics",
+  auto resp = c.Do(client::WithModule({}, "task"), "POST", "/api/task/vornTask/getProjectTaskStatistics",
                     {client::WithBody(body), client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(codes::Error(resp.error()));
   auto stats = DecodeStatistics(resp->Data.value_or(jsonv::Value()));
   if (!stats) {
-    return tl::unexpected(codes::Error(codes::New(99999, codes::ErrorDetail("unmarshal task statistics: " + stats.error()))));
+    return tl::unexpected(
+        codes::Error(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal task statistics: " + stats.error()))));
   }
   auto it = stats->find(project_code);
   if (it == stats->end() || it->second.empty()) return 0;

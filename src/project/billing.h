@@ -29,16 +29,16 @@ std::optional<bool> BillingIsArrears(const BillingInfo* billing);
 
 // Failed-task counts of a page of projects: every requested code gets an
 // entry. Failures of any kind give an empty mapping (no request without codes).
-std::map<std::string, int64_t> FetchFailedTaskCountsBatch(client::Client* c, const std::vector<std::string>& codes,
+std::map<std::string, int64_t> FetchFailedTaskCountsBatch(client::Client& c, const std::vector<std::string>& codes,
                                                           const std::string& zone);
 
 // Billing groups of a page of projects by code; failures give an empty mapping.
-std::map<std::string, BillingInfo> FetchProjectBillingBatch(client::Client* c, const std::vector<std::string>& codes,
+std::map<std::string, BillingInfo> FetchProjectBillingBatch(client::Client& c, const std::vector<std::string>& codes,
                                                             const std::string& zone);
 
 // The failed-task count of one project (the X-Zone header stays the current
 // region's). A count that is not an integer is a plain error.
-tl::expected<int64_t, codes::Error> FetchFailedTaskCount(client::Client* c, const std::string& project_code,
+tl::expected<int64_t, codes::Error> FetchFailedTaskCount(client::Client& c, const std::string& project_code,
                                                          const std::string& zone);
 
 }  // namespace project

@@ -4,9 +4,10 @@
 
 #include "auth/regions_api.h"
 #include "client/client.h"
+#include "codes/names.h"
+#include "text/text_util.h"
 #include "project/decode.h"
 #include "text/quote.h"
-#include "text/text_util.h"
 
 namespace project {
 
@@ -33,16 +34,18 @@ tl::expected<std::vector<BillingRecord>, std::string> DecodeBillingRecords(const
   return d::List<BillingRecord>(data, "billing groups", "billing group", DecodeBillingRecord);
 }
 
-tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUser(client::Client* c) {
-  if (c == nullptr) return tl::unexpected(codes::New(82001, codes::ErrorDetail("http client not available in context")));
+tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUser(client::Client& c) {
   client::Query q;
   q["sources"] = {"1,99"};
-  auto resp = c->Do(client::WithModule({}, "billing"), "GET", "/api/billing/vornBilling/listByUser",
+  auto resp = c.Do(client::WithModule({}, "billing"), "GET", "/api/billing/vornBilling/listByUser",
                     {client::WithQuery(std::move(q)), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
   if (!resp->Data) return std::vector<BillingRecord>{};
   auto groups = DecodeBillingRecords(*resp->Data);
-  if (!groups) return tl::unexpected(codes::New(82001, codes::ErrorDetail("unmarshal billing groups: " + groups.error())));
+  if (!groups) {
+    return tl::unexpected(
+        codes::New(codes::kBillingListFailed, codes::ErrorDetail("unmarshal billing groups: " + groups.error())));
+  }
   return std::move(*groups);
 }
 
@@ -58,7 +61,7 @@ tl::expected<BillingRecord, codes::CliError> FindBillingGroupByName(const std::v
   return tl::unexpected(codes::New(40207, std::move(details)));
 }
 
-tl::expected<BillingRecord, codes::CliError> FetchBillingGroupByName(client::Client* c, const std::string& name) {
+tl::expected<BillingRecord, codes::CliError> FetchBillingGroupByName(client::Client& c, const std::string& name) {
   auto groups = FetchBillingGroupsByUser(c);
   if (!groups) return tl::unexpected(groups.error());
   return FindBillingGroupByName(*groups, name);

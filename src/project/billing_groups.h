@@ -46,12 +46,12 @@ tl::expected<std::vector<BillingRecord>, std::string> DecodeBillingRecords(const
 
 // GET listByUser (sources "1,99"), idempotent. Client errors unchanged; an
 // undecodable list: 82001 "unmarshal billing groups: ...".
-tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUser(client::Client* c);
+tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUser(client::Client& c);
 
 // The first group (in the server's order) whose trimmed name equals the
 // trimmed `name`, case-sensitively. None: 40207 with "billing group %q not
 // found" and `name` as given. Fetch errors unchanged.
-tl::expected<BillingRecord, codes::CliError> FetchBillingGroupByName(client::Client* c, const std::string& name);
+tl::expected<BillingRecord, codes::CliError> FetchBillingGroupByName(client::Client& c, const std::string& name);
 // The same choice over a list already fetched.
 tl::expected<BillingRecord, codes::CliError> FindBillingGroupByName(const std::vector<BillingRecord>& groups,
                                                                     const std::string& name);

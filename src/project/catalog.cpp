@@ -4,6 +4,7 @@
 
 #include "auth/regions_api.h"
 #include "client/client.h"
+#include "codes/names.h"
 #include "text/text_util.h"
 #include "project/decode.h"
 
@@ -68,18 +69,19 @@ std::vector<DictEntry> EnabledSorted(std::vector<DictEntry> entries) {
   return entries;
 }
 
-tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Client* c, const std::string& parent_code,
+tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Client& c, const std::string& parent_code,
                                                                       const std::string& tags) {
-  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
   client::Query q;
   q["parentCode"] = {parent_code};
   if (!tags.empty()) q["tags"] = {tags};
-  auto resp = c->Do(client::WithModule({}, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
+  auto resp = c.Do(client::WithModule({}, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
                     {client::WithQuery(std::move(q)), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
   if (!resp->Data) return std::vector<DictEntry>{};
   auto entries = DecodeDictEntries(*resp->Data);
-  if (!entries) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal dict: " + entries.error())));
+  if (!entries) {
+    return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal dict: " + entries.error())));
+  }
   return EnabledSorted(std::move(*entries));
 }
 
@@ -131,7 +133,7 @@ tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv:
   return out;
 }
 
-tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::Client* c,
+tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::Client& c,
                                                                       const std::vector<DictEntry>& entries) {
   std::string joined;
   for (const auto& e : entries) {
@@ -140,15 +142,17 @@ tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::C
     joined += e.Code;
   }
   if (joined.empty()) return ToolsByCode{};
-  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
   client::Query q;
   q["researchDirections"] = {joined};
-  auto resp = c->Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/listResearchDirectionTools",
+  auto resp = c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/listResearchDirectionTools",
                     {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
   if (!resp->Data) return ToolsByCode{};
   auto tools = DecodeResearchDirectionTools(*resp->Data);
-  if (!tools) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal omics tools: " + tools.error())));
+  if (!tools) {
+    return tl::unexpected(
+        codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal omics tools: " + tools.error())));
+  }
   return std::move(*tools);
 }
 

@@ -40,8 +40,8 @@ tl::expected<std::vector<DictEntry>, std::string> DecodeDictEntries(const jsonv:
 std::vector<DictEntry> EnabledSorted(std::vector<DictEntry> entries);
 
 // GET listByParentCode (tags only when not empty), idempotent. Client errors
-// unchanged; no client or an undecodable answer: 99999.
-tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Client* c, const std::string& parent_code,
+// unchanged; an undecodable answer: 99999.
+tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Client& c, const std::string& parent_code,
                                                                       const std::string& tags);
 
 // Trimmed, Unicode lower-cased, every " " and "-" turned into "_".
@@ -60,7 +60,7 @@ using ToolsByCode = std::map<std::string, std::vector<OmicsTool>>;
 tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv::Value& data);
 // GET listResearchDirectionTools for the entries' non-empty codes (joined
 // by ","); no request when there are none.
-tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::Client* c,
+tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::Client& c,
                                                                       const std::vector<DictEntry>& entries);
 
 struct ProjectTagItem {

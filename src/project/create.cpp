@@ -5,6 +5,7 @@
 #include <map>
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "project/switch.h"
 #include "text/quote.h"
 #include "text/text_util.h"
@@ -32,7 +33,7 @@ codes::CliError UnknownOutcome(std::string error) {
   details.set("detail_hint_zh", "平台可能已创建该项目；重试前请先执行 vorn project ls 确认，避免重复创建");
   details.set("detail_hint_en",
               "the platform may have created the project; check vorn project ls before retrying to avoid a duplicate");
-  return codes::New(40201, std::move(details));
+  return codes::New(codes::kProjectCreateParameter, std::move(details));
 }
 
 }  // namespace
@@ -80,7 +81,10 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveTagsAgainst(const
             NormalizeCatalogKey(Trimmed(std::string_view(tag).substr(colon + 1)));
     }
     auto it = table->find(key);
-    if (it == table->end()) return tl::unexpected(Refused(40208, "tag " + text::Quote(tag) + " is not a preset value", "tag", tag));
+    if (it == table->end()) {
+      return tl::unexpected(
+          Refused(codes::kProjectTagNotPreset, "tag " + text::Quote(tag) + " is not a preset value", "tag", tag));
+    }
     out.push_back(it->second);
   }
   return out;
@@ -112,26 +116,33 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveOmicsAgainst(cons
     }
     auto it = aliases.find(NormalizeCatalogKey(value));
     if (it == aliases.end()) {
-      return tl::unexpected(Refused(40209, "omics " + text::Quote(value) + " is not a preset value", "omics", value));
+      return tl::unexpected(
+          Refused(codes::kProjectOmicsNotPreset, "omics " + text::Quote(value) + " is not a preset value", "omics", value));
     }
     out.push_back(it->second);
   }
   return out;
 }
 
-tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateTags(client::Client* c,
+tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateTags(client::Client& c,
                                                                                  const std::vector<std::string>& tags) {
   if (tags.empty()) return std::vector<std::string>{};
   auto entries = FetchSystemDict(c, kTagDictParent, kTagDictTags);
-  if (!entries) return tl::unexpected(codes::New(40208, codes::ErrorDetail("fetch tags dict: " + entries.error().Error())));
+  if (!entries) {
+    return tl::unexpected(
+        codes::New(codes::kProjectTagNotPreset, codes::ErrorDetail("fetch tags dict: " + entries.error().Error())));
+  }
   return ResolveTagsAgainst(*entries, tags);
 }
 
-tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateOmics(client::Client* c,
+tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateOmics(client::Client& c,
                                                                                   const std::vector<std::string>& omics) {
   if (omics.empty()) return std::vector<std::string>{};
   auto entries = FetchSystemDict(c, kOmicsDictParent, kOmicsDictTags);
-  if (!entries) return tl::unexpected(codes::New(40209, codes::ErrorDetail("fetch omics dict: " + entries.error().Error())));
+  if (!entries) {
+    return tl::unexpected(
+        codes::New(codes::kProjectOmicsNotPreset, codes::ErrorDetail("fetch omics dict: " + entries.error().Error())));
+  }
   return ResolveOmicsAgainst(*entries, omics);
 }
 
@@ -163,10 +174,9 @@ jsonv::Value BuildSaveProjectBody(const ProjectCreateParams& p, const std::strin
   return body;
 }
 
-tl::expected<std::string, codes::CliError> SaveProject(client::Client* c, const jsonv::Value& body,
+tl::expected<std::string, codes::CliError> SaveProject(client::Client& c, const jsonv::Value& body,
                                                        const std::string& zone) {
-  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
-  auto resp = c->Do(client::WithModule({}, "project"), "POST", "/api/project/vornProject/saveProject",
+  auto resp = c.Do(client::WithModule({}, "project"), "POST", "/api/project/vornProject/saveProject",
                     {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone)});
   if (!resp) return tl::unexpected(resp.error());
   std::string code;
@@ -192,7 +202,7 @@ codes::CliError CreatedButFailed(const std::string& code, const std::string& err
                                     " 切换到该项目");
   details.set("detail_hint_en", "project " + code + " was created on the platform; do not create it again, run vorn "
                                 "project switch --id " + code + " to make it current");
-  return codes::New(40201, std::move(details));
+  return codes::New(codes::kProjectCreateParameter, std::move(details));
 }
 
 std::string NormalizeProjectCreateTime(std::string_view text) {

@@ -47,9 +47,9 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveOmicsAgainst(cons
 
 // The same after fetching the list (no request without values); a failed
 // fetch: 40208 "fetch tags dict: %v" / 40209 "fetch omics dict: %v".
-tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateTags(client::Client* c,
+tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateTags(client::Client& c,
                                                                                  const std::vector<std::string>& tags);
-tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateOmics(client::Client* c,
+tl::expected<std::vector<std::string>, codes::CliError> ResolveProjectCreateOmics(client::Client& c,
                                                                                   const std::vector<std::string>& omics);
 
 // The saveProject body; projectExtra only with tags or omics.
@@ -61,7 +61,7 @@ jsonv::Value BuildSaveProjectBody(const ProjectCreateParams& p, const std::strin
 // headers of the current project and `zone`; the new project's code, trimmed.
 // The client's error unchanged; a data that is no JSON text or an empty code:
 // 40201, with a hint that the project may exist already.
-tl::expected<std::string, codes::CliError> SaveProject(client::Client* c, const jsonv::Value& body,
+tl::expected<std::string, codes::CliError> SaveProject(client::Client& c, const jsonv::Value& body,
                                                        const std::string& zone);
 
 // The failure of a step after the platform created project `code`: 40201

@@ -4,29 +4,32 @@
 #include <map>
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "config/regions.h"
 #include "project/billing.h"
 
 namespace project {
 
-tl::expected<ProjectDetail, codes::CliError> FetchProjectDetail(client::Client* c, const std::string& code) {
-  if (c == nullptr) return tl::unexpected(codes::New(99999, codes::ErrorDetail("http client not available in context")));
+tl::expected<ProjectDetail, codes::CliError> FetchProjectDetail(client::Client& c, const std::string& code) {
   client::Query q;
   q["code"] = {code};
-  auto resp = c->Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/getDetailByCode",
+  auto resp = c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/getDetailByCode",
                     {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(resp.error());
   ProjectDetail detail;
   if (resp->Data && !resp->Data->is_null()) {
     auto decoded = DecodeProjectDetail(*resp->Data);
-    if (!decoded) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal project detail: " + decoded.error())));
+    if (!decoded) {
+      return tl::unexpected(
+          codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal project detail: " + decoded.error())));
+    }
     detail = std::move(*decoded);
   }
   if (detail.Code.empty()) {
     jsonv::Object details;
     details.set("error", "project not found or no access");
     details.set("code", code);
-    return tl::unexpected(codes::New(41303, std::move(details)));
+    return tl::unexpected(codes::New(codes::kProjectNotFoundOrNoAccess, std::move(details)));
   }
   return detail;
 }

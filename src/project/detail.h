@@ -22,7 +22,7 @@ namespace project {
 // GET getDetailByCode with the code unchanged. 99999 "unmarshal project
 // detail: ..." for an undecodable record; 41303 {"error": "project not found
 // or no access", "code": code} for an empty one; client errors unchanged.
-tl::expected<ProjectDetail, codes::CliError> FetchProjectDetail(client::Client* c, const std::string& code);
+tl::expected<ProjectDetail, codes::CliError> FetchProjectDetail(client::Client& c, const std::string& code);
 
 // "project:leader" -> "leader"; a code without a colon, or ending in one, whole.
 std::string MapUserRole(std::string_view role_code);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "client/client.h"
+#include "codes/names.h"
 
 namespace project {
 
@@ -43,7 +44,10 @@ tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& 
   if (!resp) return tl::unexpected(resp.error());
   if (!resp->Data) return ProjectPage{};
   auto page_rec = DecodeProjectPage(*resp->Data);
-  if (!page_rec) return tl::unexpected(codes::New(99999, codes::ErrorDetail("unmarshal project list: " + page_rec.error())));
+  if (!page_rec) {
+    return tl::unexpected(
+        codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal project list: " + page_rec.error())));
+  }
   return *page_rec;
 }
 

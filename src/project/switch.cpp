@@ -3,7 +3,9 @@
 #include <ctime>
 #include <cstdio>
 
+#include "codes/names.h"
 #include "config/config.h"
+#include "config/terminal_session.h"
 #include "project/detail.h"
 #include "text/quote.h"
 #include "text/untrusted.h"
@@ -61,7 +63,7 @@ tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupProjectRecordB
 namespace {
 
 // The target as the server names it, before its code and zone are checked.
-tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client* c, const PageSource& source,
+tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client& c, const PageSource& source,
                                                         const std::string& zone, const std::string& id,
                                                         const std::string& name) {
   if (!id.empty()) {
@@ -72,7 +74,7 @@ tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client* c, const
     }
     auto found = LookupProjectRecordByExactCode(source, id);
     if (!found) return tl::unexpected(found.error());
-    if (!*found) return tl::unexpected(Failure(41001, "project " + id + " not found", "code", id));
+    if (!*found) return tl::unexpected(Failure(codes::kProjectNotFound, "project " + id + " not found", "code", id));
     return FromRecord(**found);
   }
   auto found = LookupProjectRecordByExactName(source, name);
@@ -88,7 +90,7 @@ tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client* c, const
 
 }  // namespace
 
-tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Client* c, const PageSource& source,
+tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Client& c, const PageSource& source,
                                                                      const std::string& zone, const std::string& id,
                                                                      const std::string& name) {
   auto target = FindTarget(c, source, zone, id, name);
@@ -97,7 +99,7 @@ tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Cli
   // shown and compared. Neither may hold a control character.
   for (const auto& [what, value] : {std::pair{"project code", &target->Code}, std::pair{"project zone", &target->Zone}}) {
     if (text::HasControl(*value)) {
-      return tl::unexpected(codes::New(99999, codes::ErrorDetail(text::ControlRefusal(what, *value))));
+      return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail(text::ControlRefusal(what, *value))));
     }
   }
   return target;
@@ -108,14 +110,7 @@ bool ApplyProjectSwitch(config::Config& cfg, const std::string& code) {
   cfg.CurrentProject = code;
   cfg.DataCwd = "/Files";
   if (!changed) return false;
-  const bool had_session = !cfg.TerminalURL.empty() || !cfg.TerminalToken.empty() || !cfg.TerminalTaskID.empty() ||
-                           !cfg.TerminalWorkspaceID.empty() || !cfg.TerminalWorkspaceStatus.empty();
-  cfg.TerminalURL.clear();
-  cfg.TerminalToken.clear();
-  cfg.TerminalTaskID.clear();
-  cfg.TerminalWorkspaceID.clear();
-  cfg.TerminalWorkspaceStatus.clear();
-  return had_session;
+  return config::ClearTerminalSession(cfg);
 }
 
 std::string SwitchTime(std::chrono::system_clock::time_point t) {

@@ -19,10 +19,6 @@ struct Config;
 
 namespace project {
 
-// The warning written when a project change forgets the online container's session.
-inline constexpr const char* kContainerSessionWarning =
-    "warning: 已清除上一个上下文的在线容器会话；该容器仍在运行，如需释放请切回原项目后执行 vorn terminal close --force\n";
-
 // The first record of every page (keyword = the input) whose trimmed code
 // (or name) equals the trimmed input exactly; nullopt when none.
 tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupProjectRecordByExactCode(const PageSource& source,
@@ -34,13 +30,13 @@ tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupProjectRecordB
 // else the project list; by exact name through the project list.
 //   41002 detail refused with HTTP 403; 41001 code found nowhere;
 //   41007 no project with that exact name.
-tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Client* c, const PageSource& source,
+tl::expected<ProjectDetail, codes::CliError> ResolveProjectForSwitch(client::Client& c, const PageSource& source,
                                                                      const std::string& zone, const std::string& id,
                                                                      const std::string& name);
 
 // Sets current_project and data_cwd ("/Files"); when the code changes, empties
 // the five terminal_* keys. Returns true when one of them was set (the
-// caller writes kContainerSessionWarning).
+// caller tells the user).
 bool ApplyProjectSwitch(config::Config& cfg, const std::string& code);
 
 // RFC 3339 in UTC with whole seconds and "Z".

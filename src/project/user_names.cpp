@@ -21,15 +21,15 @@ std::optional<std::map<std::string, std::string>> DecodeUserMapping(const jsonv:
   return out;
 }
 
-std::map<std::string, std::string> FetchUserMapping(client::Client* c, const std::vector<std::string>& user_ids) {
-  if (c == nullptr || user_ids.empty()) return {};
+std::map<std::string, std::string> FetchUserMapping(client::Client& c, const std::vector<std::string>& user_ids) {
+  if (user_ids.empty()) return {};
   jsonv::Array ids;
   std::set<std::string> seen;
   for (const auto& id : user_ids) {
     if (!id.empty() && seen.insert(id).second) ids.emplace_back(id);
   }
   if (ids.empty()) return {};
-  auto resp = c->Do(client::WithModule({}, "auth"), "POST", "/api/user/vornUser/getUserMapping",
+  auto resp = c.Do(client::WithModule({}, "auth"), "POST", "/api/user/vornUser/getUserMapping",
                     {client::WithBody(jsonv::Value(std::move(ids))), client::WithIdempotent(true)});
   if (!resp || !resp->Data) return {};
   return DecodeUserMapping(*resp->Data).value_or(std::map<std::string, std::string>{});

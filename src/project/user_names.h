@@ -18,8 +18,8 @@ namespace project {
 std::optional<std::map<std::string, std::string>> DecodeUserMapping(const jsonv::Value& data);
 
 // POST getUserMapping with the non-empty ids, each once, in order of first
-// appearance. Never fails: no client, no ids, a failed request or an
+// appearance. Never fails: no ids, a failed request or an
 // undecodable answer give an empty mapping.
-std::map<std::string, std::string> FetchUserMapping(client::Client* c, const std::vector<std::string>& user_ids);
+std::map<std::string, std::string> FetchUserMapping(client::Client& c, const std::vector<std::string>& user_ids);
 
 }  // namespace project

@@ -2,10 +2,12 @@
 // The per-command schema registry behind --schema and --describe: each
 // command registers one entry at start-up under its path below the program
 // name ("history get"); the two documents are built from it on request.
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "jsonv/value.h"
@@ -66,6 +68,16 @@ std::string FormatParameterDescription(const Parameter& p);
 std::vector<Parameter> CloneParametersWithFormattedDescriptions(const std::vector<Parameter>& ps);
 jsonv::Value ParametersAsMap(const std::vector<Parameter>& ps);
 std::string SpecVersion(const Spec& s);
+
+// `ps` followed by the paging pair of a list command's entry: "page"
+// (integer, default 1) and "page-size" (integer, default 20), neither
+// required.
+std::vector<Parameter> WithPaging(std::vector<Parameter> ps, std::string page_description = "Page number",
+                                  std::string size_description = "Page size (default 20, max 200)");
+
+// An output schema mapping each output key to its type word ("string",
+// "integer", ...), keys in ascending order.
+jsonv::Value TypeMap(std::initializer_list<std::pair<const char*, const char*>> fields);
 
 // One output field of an enveloped object: its type word and description.
 struct Field {

@@ -1,8 +1,7 @@
 // Making the assistant client from the configuration.
-#include "auth/login_info.h"
 #include "config/config.h"
+#include "config/ruzivar_base.h"
 #include "text/text_util.h"
-#include "terminal/ruzivar_base.h"
 #include "terminal/ruzivar_client.h"
 
 namespace terminal {
@@ -11,7 +10,7 @@ RuzivarClient NewRuzivarClient(const config::Config* cfg) {
   RuzivarClient rc;
   std::string_view app = cfg != nullptr ? text::TrimSpace(cfg->ClientApp) : std::string_view();
   rc.ClientApp = app.empty() ? std::string(kDefaultClientApp) : std::string(app);
-  rc.BaseURL = ResolveRuzivarBaseURL(cfg);
+  rc.BaseURL = config::ResolveRuzivarBaseURL(cfg);
   return rc;
 }
 
@@ -22,12 +21,3 @@ tl::expected<RuzivarUserIdentity, std::string> FetchRuzivarUserIdentity(const co
 }
 
 }  // namespace terminal
-
-namespace auth {
-
-tl::expected<std::string, std::string> ResolveRuzivarUserIDFromLogin(const config::Config* cfg,
-                                                                     const LoginInfo* info) {
-  return ResolveRuzivarUserIDFromLogin(terminal::NewRuzivarClient(cfg), info);
-}
-
-}  // namespace auth

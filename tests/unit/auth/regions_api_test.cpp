@@ -139,7 +139,7 @@ TEST_F(RegionsAPI, EnsureFetchesOnceThenReadsTheConfiguration) {
   fp.On("GET", kDict, fake::Answer::Json(R"({"code":0,"data":[{"code":"bj","name":"北京","value":"","enabled":true},)"
                                          R"({"code":"yq","name":"","enabled":true},{"code":"x","name":"X","enabled":false}]})"));
   cfg.Language = "en";
-  auto got = auth::EnsureAvailableRegions(&cfg, c.get());
+  auto got = auth::EnsureAvailableRegions(&cfg, *c);
   EXPECT_EQ(got, (std::vector<RegionRecord>{{"bj", "北京", "", ""}, {"yq", "", "", ""}}));
   EXPECT_EQ(cfg.AvailableRegions, (std::vector<std::string>{"北京", "QOZ-Center"}));
   EXPECT_NE(ReadConfig().find("QOZ-Center"), std::string::npos);
@@ -148,33 +148,31 @@ TEST_F(RegionsAPI, EnsureFetchesOnceThenReadsTheConfiguration) {
   EXPECT_EQ(reqs[0].raw_query, "parentCode=core%3Azone");
   EXPECT_FALSE(reqs[0].HasHeader("X-Domain-Type"));
 
-  auto again = auth::EnsureAvailableRegions(&cfg, c.get());
+  auto again = auth::EnsureAvailableRegions(&cfg, *c);
   EXPECT_EQ(again, (std::vector<RegionRecord>{{"bj", "北京", "", ""}, {"yq", "QOZ-Center", "", ""}}));
   EXPECT_EQ(fp.Count("GET", kDict), 1u);
 }
 
 TEST_F(RegionsAPI, EnsureDropsFailures) {
   fp.On("GET", kDict, fake::Answer::Json(R"({"code":0,"data":[{"code":"bj","sort":"1","enabled":true}]})"));
-  EXPECT_TRUE(auth::EnsureAvailableRegions(&cfg, c.get()).empty());
-  EXPECT_TRUE(auth::EnsureAvailableRegions(&cfg, nullptr).empty());
+  EXPECT_TRUE(auth::EnsureAvailableRegions(&cfg, *c).empty());
   EXPECT_TRUE(cfg.AvailableRegions.empty());
-  auto err = auth::FetchAvailableRegions(c.get());
+  auto err = auth::FetchAvailableRegions(*c);
   ASSERT_FALSE(err);
   EXPECT_EQ(err.error().CliCode(), 99999);
   EXPECT_EQ(jsonv::Write(err.error().data).rfind("{\"error\":\"unmarshal region dict: ", 0), 0u) << jsonv::Write(err.error().data);
 
   // An answer code the registry lacks falls back to the system row.
   fp.On("GET", kDict, fake::Answer::Code(70555, "nope"));
-  err = auth::FetchAvailableRegions(c.get());
+  err = auth::FetchAvailableRegions(*c);
   ASSERT_FALSE(err);
   EXPECT_EQ(err.error().CliCode(), 99999);
-  EXPECT_EQ(auth::FetchAvailableRegions(nullptr).error().Error(), auth::FetchDefaultProjectCode(nullptr).error().Error());
 }
 
 TEST_F(RegionsAPI, DefaultProjectCarriesDomainHeaders) {
   fp.On("GET", kPage, fake::Answer::Json(R"({"code":0,"data":{"records":[{"code":"p9","name":"Nine","zone":"sz"}]}})"));
   cfg.CurrentRegion = "QOZ-深圳1";
-  auto got = auth::FetchDefaultProjectCode(c.get());
+  auto got = auth::FetchDefaultProjectCode(*c);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->code, "p9");
   EXPECT_EQ(got->name, "Nine");
@@ -186,13 +184,13 @@ TEST_F(RegionsAPI, DefaultProjectCarriesDomainHeaders) {
   EXPECT_FALSE(req.HasHeader("X-Domain-Code"));
 
   fp.On("GET", kPage, fake::Answer::Json(R"({"code":0,"data":{"records":"x"}})"));
-  auto bad = auth::FetchDefaultProjectCode(c.get());
+  auto bad = auth::FetchDefaultProjectCode(*c);
   ASSERT_FALSE(bad);
   EXPECT_EQ(jsonv::Write(bad.error().data).rfind("{\"error\":\"unmarshal user page projects: ", 0), 0u);
 
   // An unknown answer code under the project module takes the project fallback row.
   fp.On("GET", kPage, fake::Answer::Code(41999, "x"));
-  bad = auth::FetchDefaultProjectCode(c.get());
+  bad = auth::FetchDefaultProjectCode(*c);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().CliCode(), 40099);
 }

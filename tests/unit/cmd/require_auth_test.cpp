@@ -50,7 +50,7 @@ TEST(RequireAuth, Table) {
     cfg->Encrypt = false;
     cfg->Token = c.token;
     auto ctx = cmd::NewContext(cfg, false);
-    auto r = cmd::RequireAuth(ctx.get(), 70102);
+    auto r = cmd::RequireAuth(*ctx, 70102);
     ASSERT_EQ(r.has_value(), c.passes) << c.token;
     if (r) continue;
     const codes::CliError* e = r.error().cli();
@@ -60,7 +60,7 @@ TEST(RequireAuth, Table) {
     EXPECT_EQ(jsonv::Write(e->data), R"({"error":"not logged in or token expired"})");
   }
   cmd::Context bare;
-  auto r = cmd::RequireAuth(&bare, 70201);
+  auto r = cmd::RequireAuth(bare, 70201);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().cli()->CliCode(), 70201);
   EXPECT_EQ(jsonv::Write(r.error().cli()->data), R"({"error":"token store not available"})");

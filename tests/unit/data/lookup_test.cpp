@@ -19,7 +19,7 @@ TEST(LookupObjectByPath, EmptyPathsFailWithoutARequest) {
   fake::FakePlatform fp;
   datatest::DataRig rig(fp.BaseURL());
   for (const char* p : {"", "/"}) {
-    auto r = data::LookupObjectByPath(&rig.cfg, rig.http.get(), p, 10602);
+    auto r = data::LookupObjectByPath(&rig.cfg, *rig.http, p, 10602);
     ASSERT_FALSE(r) << p;
     EXPECT_EQ(r.error().CliCode(), 10602);
     EXPECT_EQ(Details(r.error()), R"({"error":"empty path"})");
@@ -53,7 +53,7 @@ TEST(LookupObjectByPath, OutcomesTakeTheCallersCode) {
     fake::FakePlatform fp;
     fp.On("POST", kQuery, c.answer);
     datatest::DataRig rig(fp.BaseURL());
-    auto r = data::LookupObjectByPath(&rig.cfg, rig.http.get(), c.path, 10702);
+    auto r = data::LookupObjectByPath(&rig.cfg, *rig.http, c.path, 10702);
     if (std::string(c.details).empty()) {
       ASSERT_TRUE(r) << c.name << ": " << r.error().Error();
       EXPECT_EQ(r->Name, "Files") << c.name;
@@ -71,7 +71,7 @@ TEST(LookupObjectByPathInProject, SendsTheAskedProjectAndZone) {
   fake::FakePlatform fp;
   fp.On("POST", kQuery, Answer::Json(R"({"code":0,"data":{"records":[{"searchName":"d","dataType":"1"}]}})"));
   datatest::DataRig rig(fp.BaseURL());
-  auto r = data::LookupDirectoryByPathInProject(&rig.cfg, rig.http.get(), "/Files/d", 10613, "P9", "zone-9");
+  auto r = data::LookupDirectoryByPathInProject(&rig.cfg, *rig.http, "/Files/d", 10613, "P9", "zone-9");
   ASSERT_TRUE(r) << r.error().Error();
   auto req = fp.Requests().at(0);
   EXPECT_EQ(req.Header("X-Domain-Code"), "P9");
@@ -90,7 +90,7 @@ TEST(LookupDirectoryByPath, AFileIsNotADirectory) {
           Answer::Json(std::string(R"({"code":0,"data":{"records":[{"searchName":"f","dataType":)") + c.data_type +
                        "}]}}"));
     datatest::DataRig rig(fp.BaseURL());
-    auto r = data::LookupDirectoryByPath(&rig.cfg, rig.http.get(), "/Files/f/", 10301);
+    auto r = data::LookupDirectoryByPath(&rig.cfg, *rig.http, "/Files/f/", 10301);
     EXPECT_EQ(r.has_value(), c.ok) << c.data_type;
     if (!r) {
       EXPECT_EQ(r.error().CliCode(), 10301);
@@ -103,11 +103,11 @@ TEST(LookupDirectoryByPath, AFileIsNotADirectory) {
 TEST(GetProjectZone, CurrentProjectNeedsNoRequest) {
   fake::FakePlatform fp;
   datatest::DataRig rig(fp.BaseURL());
-  auto z = data::GetProjectZone(&rig.cfg, rig.http.get(), "P1", "", 10606);
+  auto z = data::GetProjectZone(&rig.cfg, *rig.http, "P1", "", 10606);
   ASSERT_TRUE(z);
   EXPECT_EQ(*z, "");
   rig.cfg.CurrentProject = "";
-  auto empty = data::GetProjectZone(&rig.cfg, rig.http.get(), "", "fb", 10606);
+  auto empty = data::GetProjectZone(&rig.cfg, *rig.http, "", "fb", 10606);
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, "fb");
   EXPECT_TRUE(fp.Requests().empty());
@@ -139,7 +139,7 @@ TEST(GetProjectZone, AnswersAndFailures) {
     fake::FakePlatform fp;
     fp.On("GET", kDetail, c.answer);
     datatest::DataRig rig(fp.BaseURL());
-    auto z = data::GetProjectZone(&rig.cfg, rig.http.get(), "P2", "fallback", 10606);
+    auto z = data::GetProjectZone(&rig.cfg, *rig.http, "P2", "fallback", 10606);
     if (c.zone) {
       ASSERT_TRUE(z) << c.name << ": " << z.error().Error();
       EXPECT_EQ(*z, c.zone) << c.name;

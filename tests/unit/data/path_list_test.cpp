@@ -69,21 +69,4 @@ TEST(ResolveCopyMovePaths, Table) {
   }
 }
 
-TEST(ResolveDataJSONParams, FailuresAreCode2WithHint) {
-  params::InputSources src;
-  src.read_stdin = [] { return tl::expected<std::string, std::string>(""); };
-  src.json_env = [] { return std::optional<std::string>(); };
-  params::FlagValues flags;
-  flags.set("path", "x");
-  auto bad = data::ResolveDataJSONParams("[1]", flags, src);
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().CliCode(), 2);
-  const jsonv::Value* err = bad.error().data.get("error");
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->as_string().rfind("JSON 入参解析失败: invalid JSON input: ", 0), 0u) << err->as_string();
-  auto ok = data::ResolveDataJSONParams(R"({"path":"j","page":2})", flags, src);
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->find("path")->as_string(), "x");
-}
-
 }  // namespace

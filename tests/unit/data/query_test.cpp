@@ -78,7 +78,7 @@ TEST(QueryByPathInProject, SendsTheExactBodyWithTheAskedDomain) {
   Rig rig(fp.BaseURL());
   config::Config cfg;
   cfg.CurrentProject = "P1";
-  data::PathResolver r(&cfg, rig.http.get());
+  data::PathResolver r(&cfg, *rig.http);
   auto rec = r.QueryByPathInProject("/Files/a/b.txt", "P2", "zone-2");
   ASSERT_TRUE(rec) << rec.error().Error();
   EXPECT_EQ(rec->Name, "b.txt");
@@ -96,26 +96,20 @@ TEST(QueryByPathInProject, FailuresAndEmptyAnswers) {
   fake::FakePlatform fp;
   fp.On("POST", kQuery, Answer::Json(R"({"code":0})"));
   Rig rig(fp.BaseURL());
-  data::PathResolver r(nullptr, rig.http.get());
+  data::PathResolver r(nullptr, *rig.http);
   auto none = r.QueryByPath("/Files/x");
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().CliCode(), 10301);
   EXPECT_EQ(jsonv::Write(none.error().data), R"({"error":"no file found at path: /Files/x","path":"/Files/x"})");
   // Without configuration: empty projectId, no zone.
   EXPECT_EQ(fp.Requests().at(0).body.substr(0, 30), R"({"projectId":"","recursion":0,)");
-
-  data::PathResolver no_client(nullptr, nullptr);
-  auto nc = no_client.QueryByPath("/Files/x");
-  ASSERT_FALSE(nc);
-  EXPECT_EQ(jsonv::Write(nc.error().data), R"({"error":"http client not available"})");
-  EXPECT_EQ(fp.Requests().size(), 1u);
 }
 
 TEST(QueryByMenuPath, BodyAndNoRecord) {
   fake::FakePlatform fp;
   fp.On("POST", kQuery, Answer::Json(R"({"code":0,"data":{"records":[],"total":0}})"));
   Rig rig(fp.BaseURL());
-  data::PathResolver r(nullptr, rig.http.get());
+  data::PathResolver r(nullptr, *rig.http);
   auto dir = r.QueryByMenuPath("/Files/a", "c", true, data::kDataTypeDirectory);
   ASSERT_TRUE(dir);
   EXPECT_FALSE(dir->has_value());
@@ -136,7 +130,7 @@ TEST(QueryChildrenMulti, UndecodableAnswersAre99999) {
                  Answer::Json(R"({"code":0,"data":{"records":[],"total":1e30}})"),
                  Answer::Json(R"({"code":0,"data":{"records":[{"name":"a"},{"dataType":"1","menuName":"d"}],"total":7}})")});
   Rig rig(fp.BaseURL());
-  data::PathResolver r(nullptr, rig.http.get());
+  data::PathResolver r(nullptr, *rig.http);
   auto bad = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().CliCode(), 99999);

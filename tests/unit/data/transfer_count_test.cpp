@@ -30,7 +30,7 @@ TEST(RemoveBodies, ExactBytes) {
 TEST(CountTransferFiles, NoPathsSendsNothing) {
   fake::FakePlatform fp;
   datatest::DataRig rig(fp.BaseURL());
-  auto n = data::CountTransferFiles(&rig.cfg, rig.http.get(), {}, 10602);
+  auto n = data::CountTransferFiles(&rig.cfg, *rig.http, {}, 10602);
   ASSERT_TRUE(n);
   EXPECT_EQ(*n, 0);
   EXPECT_TRUE(fp.Requests().empty());
@@ -40,7 +40,7 @@ TEST(CountTransferFiles, SendsTheCountBodyWithDomainAndModule) {
   fake::FakePlatform fp;
   datatest::ServeRemoval(fp, Answer::Json(R"({"code":0,"data":{"data":3}})"), kDeletionReached);
   datatest::DataRig rig(fp.BaseURL());
-  auto n = data::CountTransferFiles(&rig.cfg, rig.http.get(), {"/Files/x", "/Files/x", "/Files/ y"}, 10602);
+  auto n = data::CountTransferFiles(&rig.cfg, *rig.http, {"/Files/x", "/Files/x", "/Files/ y"}, 10602);
   ASSERT_TRUE(n) << n.error().Error();
   EXPECT_EQ(*n, 3);
   auto req = fp.Requests().at(0);
@@ -52,7 +52,7 @@ TEST(CountTransferFiles, SendsTheCountBodyWithDomainAndModule) {
   EXPECT_EQ(datatest::Deletions(fp), 0u);
 
   // Without a configuration the project and zone are empty texts.
-  auto none = data::CountTransferFiles(nullptr, rig.http.get(), {"/Files/x"}, 10602);
+  auto none = data::CountTransferFiles(nullptr, *rig.http, {"/Files/x"}, 10602);
   ASSERT_TRUE(none);
   EXPECT_EQ(fp.Requests().back().body,
             R"({"interfaceType":"count","projectId":"","srcFilePathList":["/Files/x"],"zone":""})");
@@ -95,7 +95,7 @@ TEST(CountTransferFiles, BothAnswerShapes) {
     std::string body = std::string(c.data).empty() ? R"({"code":0})" : std::string(R"({"code":0,"data":)") + c.data + "}";
     datatest::ServeRemoval(fp, Answer::Json(body), kDeletionReached);
     datatest::DataRig rig(fp.BaseURL());
-    auto n = data::CountTransferFiles(&rig.cfg, rig.http.get(), {"/Files/a", "/Files/b", "/Files/c"}, 10702);
+    auto n = data::CountTransferFiles(&rig.cfg, *rig.http, {"/Files/a", "/Files/b", "/Files/c"}, 10702);
     if (c.count != kNone) {
       ASSERT_TRUE(n) << c.data << ": " << n.error().Error();
       EXPECT_EQ(*n, c.count) << c.data;
@@ -125,7 +125,7 @@ TEST(CountTransferFiles, FailedRequestsFailWithTheCallersCode) {
     fake::FakePlatform fp;
     datatest::ServeRemoval(fp, c.answer, kDeletionReached);
     datatest::DataRig rig(fp.BaseURL());
-    auto n = data::CountTransferFiles(&rig.cfg, rig.http.get(), {"/Files/a", "/Files/b", "/Files/c"}, 10602);
+    auto n = data::CountTransferFiles(&rig.cfg, *rig.http, {"/Files/a", "/Files/b", "/Files/c"}, 10602);
     ASSERT_FALSE(n) << c.name;
     EXPECT_EQ(n.error().CliCode(), 10602) << c.name;
     const jsonv::Value* e = n.error().data.get("error");
@@ -142,7 +142,7 @@ TEST(CountTransferFiles, NoAnswerIsRetriedThenFails) {
     port = gone.port();
   }
   datatest::DataRig rig("http://127.0.0.1:" + std::to_string(port));
-  auto n = data::CountTransferFiles(&rig.cfg, rig.http.get(), {"/Files/a", "/Files/b", "/Files/c"}, 10602);
+  auto n = data::CountTransferFiles(&rig.cfg, *rig.http, {"/Files/a", "/Files/b", "/Files/c"}, 10602);
   ASSERT_FALSE(n);
   EXPECT_EQ(n.error().CliCode(), 10602);
   EXPECT_EQ(rig.waits, 2);  // idempotent: two retries after no answer

@@ -41,7 +41,7 @@ TEST(FetchWorkspace, RequestAndAnswers) {
     fake::FakePlatform fp;
     fp.On("POST", data::kWorkspacePath, c.answer);
     datatest::DataRig rig(fp.BaseURL());
-    auto ws = data::FetchWorkspace(client::WithModule({}, "task"), rig.http.get(), "P5");
+    auto ws = data::FetchWorkspace(client::WithModule({}, "task"), *rig.http, "P5");
     if (c.id) {
       ASSERT_TRUE(ws) << c.name << ": " << ws.error().Error();
       EXPECT_EQ(ws->id, c.id) << c.name;
@@ -64,10 +64,10 @@ TEST(FetchWorkspace, ClientFailuresPassUnchanged) {
   fake::FakePlatform fp;
   fp.OnSequence("POST", data::kWorkspacePath, {Answer::Code(123456, "odd"), Answer::Json("{}", 401)});
   datatest::DataRig rig(fp.BaseURL());
-  auto a = data::FetchWorkspace(client::WithModule({}, "task"), rig.http.get(), "P5");
+  auto a = data::FetchWorkspace(client::WithModule({}, "task"), *rig.http, "P5");
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error().CliCode(), 81099);  // the caller's module decides the fallback row
-  auto b = data::FetchWorkspace({}, rig.http.get(), "P5");
+  auto b = data::FetchWorkspace({}, *rig.http, "P5");
   ASSERT_FALSE(b);
   EXPECT_EQ(b.error().CliCode(), 60099);
   EXPECT_EQ(b.error().ExitCode(), 3);

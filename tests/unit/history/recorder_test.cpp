@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "history/from_cli.h"  // must compile on its own
 #include "history/recorder.h"
 #include "history/store.h"
 #include "dir_test.h"

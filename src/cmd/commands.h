@@ -1,0 +1,46 @@
+#pragma once
+// Every command's declaration, one function each in its own file; the group
+// list in groups.cpp attaches them.
+#include "cmd/command.h"
+
+namespace cmd {
+
+CommandDef AuthLogin();
+CommandDef AuthLogout();
+
+CommandDef BillingLs();
+
+CommandDef ConfigInit();
+CommandDef ConfigShow();
+CommandDef ConfigGet();
+CommandDef ConfigSet();
+CommandDef ConfigLanguage();
+
+CommandDef DataLs();
+CommandDef DataCd();
+CommandDef DataPwd();
+CommandDef DataFind();
+CommandDef DataInfo();
+CommandDef DataRm();
+
+CommandDef HistoryLs();
+CommandDef HistoryGet();
+
+CommandDef ProjectCreate();
+CommandDef ProjectLs();
+CommandDef ProjectCurrent();
+CommandDef ProjectSwitch();
+CommandDef ProjectDetail();
+CommandDef ProjectTags();
+CommandDef ProjectOmics();
+CommandDef ProjectOmicsTools();
+
+CommandDef RegionLs();
+CommandDef RegionSwitch();
+CommandDef RegionCurrent();
+
+CommandDef TableLs();
+CommandDef TableFind();
+CommandDef TableInfo();
+
+}  // namespace cmd

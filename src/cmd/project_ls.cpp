@@ -1,0 +1,221 @@
+// vorn project ls: the projects of one region with failed-task counts and billing groups.
+#include <ostream>
+
+#include "auth/regions_api.h"
+#include "client/client.h"
+#include "cmd/commands.h"
+#include "cmd/input.h"
+#include "cmd/payload.h"
+#include "config/config.h"
+#include "output/table.h"
+#include "output/text_form.h"
+#include "output/width.h"
+#include "params/accessors.h"
+#include "project/billing.h"
+#include "project/detail.h"
+#include "project/list_query.h"
+
+namespace cmd {
+namespace {
+
+constexpr const char* kLong =
+    "List projects accessible to the current user in the current or specified region.\n"
+    "Supports fuzzy search by project code/name, role filter, region override, and pagination.\n"
+    "Supports table, json, and ndjson output.\n\nExamples:\n  vorn project ls\n"
+    "  vorn project ls --role leader --page-size 10\n  vorn project ls --zone ve --output json\n"
+    "  vorn project ls --zone QOZ-Center --output ndjson\n  vorn project ls --schema --output json\n"
+    "  vorn project ls --describe --output json";
+
+struct ListZone {
+  std::string code;
+  std::string display;
+};
+
+void Flags(cli::FlagSet& f) {
+  f.String("id", "i", "", "Fuzzy filter by project code (contains match)");
+  f.String("name", "n", "", "Fuzzy filter by project name (contains match)");
+  f.String("role", "", "", "Filter by user role: leader, manager, analyst&visitor (or alias participant)");
+  f.String("zone", "z", "", "Query region (defaults to current_region)");
+  PagingFlags(f);
+  f.Lookup("page-size")->usage = "Page size (max 100)";
+}
+
+schema::Spec Spec() {
+  schema::Spec s;
+  s.version = "1.0";
+  s.command = "project ls";
+  s.description = "List accessible projects in the current or specified region";
+  s.parameters = schema::WithPaging(
+      {
+          {"id", "string", false, "Fuzzy filter by project code (contains match)", {}, {}, "P2026"},
+          {"role", "string", false, "Filter by role: leader, manager, analyst&visitor (or alias participant)",
+           {"leader", "manager", "analyst&visitor", "participant"}, {}, ""},
+          {"name", "string", false, "Fuzzy filter by project name (contains match)", {}, {}, "测试"},
+          {"zone", "string", false, "Query region (defaults to current_region)", {}, {}, "QOZ-Center"},
+      },
+      "Page number (default 1)", "Page size (default 20, max 100)");
+  s.output_schema = schema::DataOutputSchema({
+      {"zone", {"string", "Region display name for the query"}},
+      {"total", {"integer", "Total matching projects"}},
+      {"page", {"integer", "Current page number"}},
+      {"page_size", {"integer", "Page size"}},
+      {"projects", {"array", "Project records on this page; each item includes project_id, project_name, region, "
+                             "failed_task_count, billing_group, is_arrears, current"}},
+  });
+  s.examples = {
+      {"List all projects in the current region", "vorn project ls --output json"},
+      {"Filter by role with pagination", "vorn project ls --role leader --page-size 10 --output json"},
+      {"Query another region", "vorn project ls --zone QOZ-Center --output json"},
+      {"Stream all matching projects", "vorn project ls --output ndjson"},
+      {"JSON input", "vorn project ls --json '{\"name\":\"测试\",\"page_size\":10}' --output json"},
+  };
+  return s;
+}
+
+int64_t IntMember(const jsonv::Object& m, std::string_view key) {
+  const jsonv::Value* v = m.find(key);
+  return v != nullptr && v->is_int() ? v->as_int() : 0;
+}
+
+output::EmitResult RenderProjectListTable(std::ostream& w, const jsonv::Value& payload) {
+  const jsonv::Value* projects = payload.is_object() ? payload.get("projects") : nullptr;
+  if (projects == nullptr || !projects->is_array()) {
+    w << output::DefaultText(payload) << "\n";
+    return {};
+  }
+  const jsonv::Object& m = payload.as_object();
+  w << "\nProject list (region " << output::SanitizeText(TextOf(m, "zone"), output::Keep::Line) << ", total "
+    << IntMember(m, "total") << ")\n\n";
+  if (projects->as_array().empty()) {
+    w << "(no matching projects)\n";
+  } else {
+    std::vector<output::Row> rows;
+    for (const auto& item : projects->as_array()) {
+      if (!item.is_object()) continue;
+      const jsonv::Object& r = item.as_object();
+      const jsonv::Value* arrears = r.find("is_arrears");
+      const jsonv::Value* current = r.find("current");
+      rows.push_back({TextOf(r, "project_id"), TextOf(r, "project_name"),
+                      std::to_string(IntMember(r, "failed_task_count")), TextOf(r, "billing_group"),
+                      arrears != nullptr && arrears->is_bool() && arrears->as_bool() ? "true" : "false",
+                      current != nullptr && current->is_bool() && current->as_bool() ? "*" : ""});
+    }
+    output::ListTableConfig cfg;
+    cfg.Headers = {"Project ID", "Project Name", "Failed", "Billing Group", "Arrears", "Current"};
+    output::RenderListTable(w, cfg, rows);
+  }
+  w << params::PaginationHint(m);
+  return {};
+}
+
+tl::expected<project::ListQuery, codes::Error> ResolveParams(const cli::Command& c) {
+  params::FlagValues values;
+  for (const char* name : {"id", "name", "role", "zone"}) PutFlag(values, c, name, Put::Always);
+  PutFlag(values, c, "page", Put::IfChanged);
+  PutFlag(values, c, "page-size", Put::IfChanged, "page_size");
+  auto merged = MergeInput(c, values);
+  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  project::ListQuery q;
+  q.ID = TextOf(*merged, "id");
+  q.Name = TextOf(*merged, "name");
+  q.Role = TextOf(*merged, "role");
+  q.Zone = TextOf(*merged, "zone");
+  q.Page = params::IntFromMerged(*merged, "page", 1);
+  q.PageSize = params::IntFromMerged(*merged, "page_size", 20);
+  return q;
+}
+
+tl::expected<ListZone, codes::Error> ResolveZone(const Context& ctx, const std::string& zone_input) {
+  config::Config& cfg = *ctx.config;
+  auto regions = auth::EnsureAvailableRegions(&cfg, *ctx.client);
+  ListZone z;
+  if (!zone_input.empty()) {
+    auto hit = auth::MatchRegionInput(zone_input, regions, cfg.Lang);
+    if (!hit) {
+      jsonv::Object details;
+      details.set("zone", zone_input);
+      return tl::unexpected(codes::Error(codes::New(41203, std::move(details))));
+    }
+    z.code = *hit;
+  } else {
+    z.code = cfg.CurrentZoneCode();
+    if (z.code.empty()) return tl::unexpected(codes::Error(codes::New(41202)));
+  }
+  z.display = project::ZoneDisplayName(z.code, cfg.Lang);
+  return z;
+}
+
+jsonv::Value ListItem(const project::ProjectRecord& r, int64_t failed, const project::BillingInfo* billing,
+                      const std::string& current_project, const std::string& lang) {
+  jsonv::Object row = jsonv::Object::Record();
+  row.set("project_id", r.Code);
+  row.set("project_name", r.Name);
+  row.set("region", r.Zone.empty() ? std::string() : project::ZoneDisplayName(r.Zone, lang));
+  row.set("failed_task_count", static_cast<long long>(failed));
+  row.set("billing_group", billing != nullptr ? billing->Name : std::string());
+  row.set("is_arrears", project::BillingIsArrears(billing).value_or(false));
+  row.set("current", !r.Code.empty() && r.Code == current_project);
+  return row;
+}
+
+RunResult Ls(const Run& run) {
+  const Context& ctx = run.ctx;
+  if (auto a = RequireAuth(ctx, 41201); !a) return tl::unexpected(a.error());
+  config::Config& cfg = *ctx.config;
+  auto q = ResolveParams(run.command);
+  if (!q) return tl::unexpected(q.error());
+  if (!q->Role.empty() && !project::IsValidProjectListRole(q->Role)) {
+    return tl::unexpected(codes::Error(codes::New(41207)));
+  }
+  if (q->Page < 1) q->Page = 1;
+  if (q->PageSize < 1) q->PageSize = 20;
+  if (q->PageSize > project::kProjectListMaxPageSize) q->PageSize = project::kProjectListMaxPageSize;
+  auto zone = ResolveZone(ctx, q->Zone);
+  if (!zone) return tl::unexpected(zone.error());
+
+  auto result = project::QueryProjectList(project::ClientPageSource(*ctx.client, zone->code), *q);
+  if (!result) return tl::unexpected(codes::Error(result.error()));
+  std::vector<std::string> codes_on_page;
+  for (const auto& r : result->Records) {
+    if (!r.Code.empty()) codes_on_page.push_back(r.Code);
+  }
+  auto failed = project::FetchFailedTaskCountsBatch(*ctx.client, codes_on_page, zone->code);
+  auto billing = project::FetchProjectBillingBatch(*ctx.client, codes_on_page, zone->code);
+
+  jsonv::Array rows;
+  jsonv::Array records;
+  for (const auto& r : result->Records) {
+    auto f = failed.find(r.Code);
+    auto b = billing.find(r.Code);
+    jsonv::Value row = ListItem(r, f == failed.end() ? 0 : f->second, b == billing.end() ? nullptr : &b->second,
+                                cfg.CurrentProject, cfg.Lang);
+    jsonv::Object line = row.as_object();
+    line.set_record(false);
+    records.emplace_back(std::move(line));
+    rows.push_back(std::move(row));
+  }
+  jsonv::Object payload = jsonv::Object::Map();
+  payload.set("zone", zone->display);
+  payload.set("total", static_cast<long long>(result->Total));
+  payload.set("page", static_cast<long long>(q->Page));
+  payload.set("page_size", static_cast<long long>(q->PageSize));
+  payload.set("projects", std::move(rows));
+  return Emit(run, payload,
+              {output::WithExitCode(0), output::WithPagination(q->Page, q->PageSize, result->Total),
+               output::WithTable(RenderProjectListTable), output::WithRecords(jsonv::Value(std::move(records))),
+               output::WithSummary(result->Total, result->Total, 0)});
+}
+
+}  // namespace
+
+CommandDef ProjectLs() {
+  return {.use = "ls",
+          .short_help = "List available projects",
+          .long_help = kLong,
+          .args = cli::ArbitraryArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Ls};
+}
+
+}  // namespace cmd

@@ -1,0 +1,42 @@
+#pragma once
+// Names for the CLI codes that more than one place of the program returns or
+// tests. Each is a CLI code of the registry, except kInvalidInput, a code
+// without a row of its own (it takes the system row under its own number).
+
+namespace codes {
+
+// The system row: internal errors, an unreadable configuration or answer, a
+// failed store of the token, and the platform client's HTTP failures.
+inline constexpr int kSystemError = 99999;
+// Input that cannot be used (an unreadable --json input and the like).
+inline constexpr int kInvalidInput = 2;
+
+// Data.
+inline constexpr int kQueryPathNotFound = 10301;
+inline constexpr int kTableListFailed = 11201;
+
+// Projects and billing.
+inline constexpr int kProjectCreateParameter = 40201;  // name or billing group missing, bad input
+inline constexpr int kProjectNoRegion = 40203;
+inline constexpr int kProjectTagNotPreset = 40208;
+inline constexpr int kProjectOmicsNotPreset = 40209;
+inline constexpr int kProjectNotFound = 41001;
+inline constexpr int kNoProjectSelected = 41102;
+inline constexpr int kProjectNotLoggedIn = 41104;  // project current and the catalog commands
+inline constexpr int kProjectNotFoundOrNoAccess = 41303;
+inline constexpr int kBillingListFailed = 82001;
+
+// Session and configuration.
+inline constexpr int kAuthMissingParameter = 60002;  // no token, or a method other than PAT
+inline constexpr int kAuthInvalidToken = 60003;
+inline constexpr int kAuthNetworkFailed = 60005;
+inline constexpr int kAuthFailed = 60008;
+inline constexpr int kAuthParameterError = 60101;  // logout input
+inline constexpr int kConfigWriteFailed = 90003;
+
+// History and tasks.
+inline constexpr int kHistoryListFailed = 80001;
+inline constexpr int kHistoryRecordNotFound = 80101;
+inline constexpr int kTaskRunFailed = 81201;
+
+}  // namespace codes
