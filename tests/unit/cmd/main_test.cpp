@@ -7,11 +7,11 @@
 
 #include "cmd/root.h"
 #include "jsonv/json.h"
-#include "unit/config/home_fixture.h"
+#include "support/home_fixture.h"
 
 namespace {
 
-class MainRun : public TempHome {
+class MainRun : public testsupport::TempHome {
  protected:
   struct Result {
     int code = 0;
