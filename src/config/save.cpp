@@ -16,6 +16,7 @@
 #include "config/config.h"
 #include "config/yaml_writer.h"
 #include "platform/file_lock.h"
+#include "platform/local_files.h"
 
 namespace config {
 namespace {
@@ -27,35 +28,6 @@ constexpr std::string_view kTempMark = ".tmp-";
 constexpr size_t kTempRandomChars = 6;
 
 std::string Errno() { return std::strerror(errno); }
-
-// Creates the folder and its parents. A real folder ends up 0700, the mode
-// set on the folder opened; a symbolic link to a folder is used as it is,
-// and the folder it leads to keeps the mode its owner gave it.
-tl::expected<void, std::string> MakeConfigDir(const std::string& dir) {
-  for (size_t pos = 1; pos <= dir.size(); ++pos) {
-    if (pos != dir.size() && dir[pos] != '/') continue;
-    std::string part = dir.substr(0, pos);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Unexpected("mkdir " + part + ": " + Errno());
-  }
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return Unexpected("stat " + dir + ": " + Errno());
-  if (S_ISLNK(st.st_mode)) {
-    if (::stat(dir.c_str(), &st) != 0) return Unexpected("stat " + dir + ": " + Errno());
-    if (!S_ISDIR(st.st_mode)) return Unexpected("mkdir " + dir + ": not a directory");
-    return {};
-  }
-  if (!S_ISDIR(st.st_mode)) return Unexpected("mkdir " + dir + ": not a directory");
-  if ((st.st_mode & 07777) == 0700) return {};
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Unexpected("open " + dir + ": " + Errno());
-  if (::fchmod(fd, 0700) != 0) {
-    std::string msg = "chmod " + dir + ": " + Errno();
-    ::close(fd);
-    return Unexpected(msg);
-  }
-  ::close(fd);
-  return {};
-}
 
 tl::expected<void, std::string> WriteAll(int fd, const std::string& data) {
   size_t done = 0;
@@ -149,7 +121,7 @@ tl::expected<void, std::string> RemoveLeftovers(const std::string& dir) {
 
 tl::expected<void, std::string> Save(const Config& cfg) {
   const std::string dir = ConfigDir();
-  if (auto d = MakeConfigDir(dir); !d) return Unexpected("config: mkdir error: " + d.error());
+  if (auto d = platform::MakePrivateDir(dir); !d) return Unexpected("config: mkdir error: " + d.error());
 
   auto lock = platform::FileLock::Open(ConfigPath() + ".lock");
   if (!lock) return Unexpected("config: open error: " + lock.error());

@@ -105,4 +105,34 @@ tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
   return {};
 }
 
+// Creates the folder and its parents. A real folder ends up 0700, the mode
+// set on the folder opened; a symbolic link to a folder is used as it is,
+// and the folder it leads to keeps the mode its owner gave it.
+tl::expected<void, std::string> MakePrivateDir(const std::string& dir) {
+  for (size_t pos = 1; pos <= dir.size(); ++pos) {
+    if (pos != dir.size() && dir[pos] != '/') continue;
+    std::string part = dir.substr(0, pos);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return tl::unexpected<std::string>("mkdir " + part + ": " + std::string(std::strerror(errno)));
+  }
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) return tl::unexpected<std::string>("stat " + dir + ": " + std::string(std::strerror(errno)));
+  if (S_ISLNK(st.st_mode)) {
+    if (::stat(dir.c_str(), &st) != 0) return tl::unexpected<std::string>("stat " + dir + ": " + std::string(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode)) return tl::unexpected<std::string>("mkdir " + dir + ": not a directory");
+    return {};
+  }
+  if (!S_ISDIR(st.st_mode)) return tl::unexpected<std::string>("mkdir " + dir + ": not a directory");
+  if ((st.st_mode & 07777) == 0700) return {};
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected<std::string>("open " + dir + ": " + std::string(std::strerror(errno)));
+  if (::fchmod(fd, 0700) != 0) {
+    std::string msg = "chmod " + dir + ": " + std::string(std::strerror(errno));
+    ::close(fd);
+    return tl::unexpected<std::string>(msg);
+  }
+  ::close(fd);
+  return {};
+}
+
+
 }  // namespace platform

@@ -58,4 +58,9 @@ tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, m
 // following a link); otherwise the texts of OpenOwnFile.
 tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path);
 
+// Creates the folder and its missing parents (mode 0700). A real folder ends
+// up 0700, set on the folder opened; a symbolic link to a folder is used as
+// it is, and the folder it leads to keeps its owner's mode.
+tl::expected<void, std::string> MakePrivateDir(const std::string& dir);
+
 }  // namespace platform

@@ -23,23 +23,6 @@ using Unexpected = tl::unexpected<std::string>;
 
 std::string Errno() { return std::strerror(errno); }
 
-// Creates the folder and its missing parents with mode 0700, and gives the
-// checkpoint folder itself 0700 should it have another mode.
-tl::expected<void, std::string> MakePrivateDir(const std::string& dir) {
-  for (size_t pos = 1; pos <= dir.size(); ++pos) {
-    if (pos != dir.size() && dir[pos] != '/') continue;
-    std::string part = dir.substr(0, pos);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Unexpected("mkdir " + part + ": " + Errno());
-  }
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return Unexpected("stat " + dir + ": " + Errno());
-  if (!S_ISDIR(st.st_mode)) return Unexpected(dir + " is not a folder");
-  if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
-    return Unexpected("chmod " + dir + ": " + Errno());
-  }
-  return {};
-}
-
 }  // namespace
 
 bool Checkpoint::Fits(const Checkpoint& w) const {
@@ -122,7 +105,7 @@ std::optional<Checkpoint> LoadCheckpoint(const std::string& path) {
 
 tl::expected<void, std::string> SaveCheckpoint(const std::string& path, const Checkpoint& cp) {
   const std::string dir = std::filesystem::path(path).parent_path().string();
-  if (auto made = MakePrivateDir(dir); !made) return made;
+  if (auto made = platform::MakePrivateDir(dir); !made) return made;
   const std::string data = EncodeCheckpoint(cp);
   std::string tmp = path + ".tmp-XXXXXX";
   int fd = ::mkstemp(tmp.data());
