@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include <functional>
@@ -237,6 +240,34 @@ TEST(TerminalClose, ForceWithoutRecordOrProjectKeepsTheKeys) {
   EXPECT_EQ(DataJSON(r), R"({"error":"current_project is empty"})");
   EXPECT_EQ(s.env.ReadConfig(), before);
   EXPECT_TRUE(s.fa.Calls().empty());
+}
+
+// Another process holds the configuration's lock, so the save fails: open
+// reports it and keeps nothing; close reports the save, not the service's
+// failure before it.
+TEST(TerminalLifecycle, FailedSaveIsReported) {
+  struct Case {
+    std::string command;
+    std::string extra;
+    long long code;
+  } cases[] = {{"open", "encrypt: false\n", 83004}, {"close", kRecorded, 83005}};
+  for (const auto& c : cases) {
+    Session s;
+    s.Config(c.extra);
+    s.fa.On(AssistantCall::Start, AssistantOk(StartData(s)));
+    s.fa.On(AssistantCall::Close, fake::Answer::Text("down", 500, "text/plain"));
+    const std::string before = s.env.ReadConfig();
+    const auto lock = s.env.home() / ".vorn" / "config.yaml.lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    auto r = s.Run({"terminal", c.command, "--output", "json"});
+    ::close(fd);
+    EXPECT_EQ(r.exit_code, 1) << c.command << ": " << r.out << r.err;
+    EXPECT_EQ(BusinessCode(r), c.code) << c.command;
+    EXPECT_THAT(DataJSON(r), testing::MatchesRegex(R"re(\{"error":"save config: [^"]+"\})re")) << c.command;
+    EXPECT_EQ(s.env.ReadConfig(), before) << c.command;
+  }
 }
 
 }  // namespace
