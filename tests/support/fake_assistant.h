@@ -38,8 +38,8 @@ Answer AssistantOk(std::string_view data_json = "null", std::string_view ret_jso
 Answer AssistantRejected(std::optional<std::string_view> ret_json, std::string_view msg);
 
 // One logged request, with the headers the service reads. A header that was
-// not sent is nullopt (the normal server mode also drops headers sent with
-// an empty value; the raw-socket mode keeps them).
+// not sent is nullopt (a header sent with an empty value may be dropped by
+// the normal server mode; the raw-socket mode, Options::Raw(), keeps it).
 struct AssistantRequest {
   AssistantCall call = AssistantCall::Other;
   std::string method;
