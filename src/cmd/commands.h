@@ -43,4 +43,8 @@ CommandDef TableLs();
 CommandDef TableFind();
 CommandDef TableInfo();
 
+CommandDef TerminalLsResource();
+CommandDef TerminalOpen();
+CommandDef TerminalClose();
+
 }  // namespace cmd

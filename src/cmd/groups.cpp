@@ -34,6 +34,13 @@ std::unique_ptr<cli::Command> BuildRoot() {
                       {RegionLs(), RegionSwitch(), RegionCurrent()}});
   AttachGroup(*root, {"table", "Table management", "Manage VORN Cloud tables (Excel): ls, find, info.",
                       {TableLs(), TableFind(), TableInfo()}});
+  AttachGroup(*root, {"terminal", "Online container (Kivu) operations",
+                      "Manage the Mirabook/Kivu online container:\n"
+                      "list resource sizes, open/close the workspace, exec/read/write files, and transfer files "
+                      "between local disk and the container.\n\n"
+                      "Open persists terminal_url + terminal_token to ~/.vorn/config.yaml; close clears them.",
+                      // exec, read, create, upload, download and edit follow close, with the exec-daemon client.
+                      {TerminalLsResource(), TerminalOpen(), TerminalClose()}});
   return root;
 }
 

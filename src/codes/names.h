@@ -39,4 +39,12 @@ inline constexpr int kHistoryListFailed = 80001;
 inline constexpr int kHistoryRecordNotFound = 80101;
 inline constexpr int kTaskRunFailed = 81201;
 
+// The online container.
+inline constexpr int kTerminalListFailed = 83001;
+inline constexpr int kTerminalNotLoggedIn = 83002;  // no login, no token store, no access token
+inline constexpr int kTerminalNoProject = 83003;
+inline constexpr int kTerminalOpenFailed = 83004;
+inline constexpr int kTerminalCloseFailed = 83005;
+inline constexpr int kTerminalUserIDMissing = 83011;  // no numeric assistant user id
+
 }  // namespace codes

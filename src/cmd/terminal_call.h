@@ -1,0 +1,27 @@
+#pragma once
+// What the container commands share before they talk to the assistant
+// service: the project check, the user's identity, a client and the zone.
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "auth/terminal_identity.h"
+#include "cmd/context.h"
+#include "terminal/ruzivar_client.h"
+
+namespace cmd {
+
+struct AssistantCall {
+  auth::TerminalIdentity who;
+  terminal::RuzivarClient rc;
+  std::string zone;  // of the current region
+};
+
+// 83003 when current_project is blank.
+tl::expected<void, codes::Error> RequireTerminalProject(const config::Config& cfg);
+
+// The identity (its error unchanged), a client over the configuration and the
+// zone code of the current region.
+tl::expected<AssistantCall, codes::Error> PrepareAssistantCall(const Context& ctx);
+
+}  // namespace cmd
