@@ -43,4 +43,6 @@ CommandDef TableLs();
 CommandDef TableFind();
 CommandDef TableInfo();
 
+CommandDef WorkflowLs();
+
 }  // namespace cmd
