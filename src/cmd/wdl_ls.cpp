@@ -90,9 +90,18 @@ output::EmitResult RenderWdlListTable(std::ostream& w, const jsonv::Value& paylo
   return {};
 }
 
-// The filters and page of the run from its flags.
-wdl::ListQuery ReadQuery(const cli::Command& c, const std::string& project) {
-  wdl::ListQuery q;
+// What a run lists, from its flags.
+struct LsInputs {
+  wdl::ListQuery query;
+  bool all = false;
+  std::string file;  // export to this file when not empty
+};
+
+LsInputs ReadInputs(const cli::Command& c, const std::string& project) {
+  LsInputs in;
+  in.all = c.GetBool("all");
+  in.file = c.GetString("file");
+  wdl::ListQuery& q = in.query;
   q.project = project;
   q.is_public = c.GetBool("public");
   q.name = c.GetString("name");
@@ -101,14 +110,12 @@ wdl::ListQuery ReadQuery(const cli::Command& c, const std::string& project) {
   int64_t size = c.GetInt("page-size");
   if (size < 1) size = 20;
   if (size > kMaxPaginationPageSize) size = kMaxPaginationPageSize;
-  const bool all = c.GetBool("all");
-  const bool to_file = !c.GetString("file").empty();
-  q.page_size = all ? (to_file ? kWdlMaxOutputPageSize : kWdlMaxDirectPrintPageSize) : size;
-  // Every page of --all is fetched after the first, so the walk starts at page 1.
-  q.page = all ? 1 : c.GetInt("page");
+  q.page_size = in.all ? (in.file.empty() ? kWdlMaxDirectPrintPageSize : kWdlMaxOutputPageSize) : size;
+  // --all fetches every page after the first, so its walk starts at page 1.
+  q.page = in.all ? 1 : c.GetInt("page");
   if (q.page < 1) q.page = 1;
   if (!q.is_public) q.page = wdl::ClampWdlListPage(q.page, q.page_size);
-  return q;
+  return in;
 }
 
 RunResult Export(const Run& run, const std::string& path, const std::vector<wdl::ListItem>& items, int64_t total) {
@@ -125,7 +132,8 @@ RunResult Export(const Run& run, const std::string& path, const std::vector<wdl:
 
 RunResult RunWdlLs(const Run& run, const std::string& project) {
   client::Client& c = *run.ctx.client;
-  const wdl::ListQuery q = ReadQuery(run.command, project);
+  const LsInputs in = ReadInputs(run.command, project);
+  const wdl::ListQuery& q = in.query;
   const int failed_code = q.is_public ? codes::kPublicWdlListFailed : codes::kWdlListFailed;
   const wdl::ListRequest first = wdl::BuildWdlListParams(q);
 
@@ -133,7 +141,7 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
   if (!page) return tl::unexpected(Fail(failed_code, page.error().Text()));
   jsonv::Array records = std::move(page->records);
   const int64_t total = page->total;
-  if (run.command.GetBool("all") && static_cast<int64_t>(records.size()) < total) {
+  if (in.all && static_cast<int64_t>(records.size()) < total) {
     auto more = wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size);
     if (!more) return tl::unexpected(Fail(failed_code, more.error().Text()));
     for (auto& r : *more) records.push_back(std::move(r));
@@ -141,8 +149,7 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
 
   wdl::ListCaches caches;
   const std::vector<wdl::ListItem> items = wdl::BuildWdlListItems(c, records, q.is_public, caches);
-  const std::string file = run.command.GetString("file");
-  if (!file.empty()) return Export(run, file, items, total);
+  if (!in.file.empty()) return Export(run, in.file, items, total);
 
   jsonv::Array rows;
   for (const auto& it : items) rows.push_back(it.ToJSON());

@@ -16,6 +16,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing::StartsWith;
+using testsupport::OutputLines;
 
 constexpr const char* kList = "/workflow/api/v1/workflows/";
 constexpr const char* kPublic = "/api/publib/vornRes/search";
@@ -37,18 +38,6 @@ std::string ProjectPage(long long count, const std::string& records) {
 }
 std::string PublicPage(long long total, const std::string& records) {
   return R"({"code":0,"data":{"total":)" + std::to_string(total) + R"(,"records":)" + records + "}}";
-}
-
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < s.size()) {
-    size_t nl = s.find('\n', start);
-    if (nl == std::string::npos) nl = s.size();
-    out.push_back(s.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return out;
 }
 
 class WorkflowLs : public ::testing::Test {
@@ -209,7 +198,7 @@ TEST_F(WorkflowLs, AllPagesStartAtPageOne) {
 
   auto table = env.Run({"workflow", "ls", "-a"});
   ASSERT_EQ(table.exit_code, 0) << table.err;
-  auto lines = Lines(table.out);
+  auto lines = OutputLines(table.out);
   EXPECT_EQ(lines.size(), 3u + 2500u + 1u + 1u);
   EXPECT_EQ(lines.back(), "共 2500 条，第 1/3 页，使用 --page 2 查看下一页");
 }
@@ -234,7 +223,7 @@ TEST_F(WorkflowLs, AllToFile) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "已导出 2500 条记录到 " + path + "\n");
   EXPECT_EQ(To(kList).size(), 2u);
-  auto lines = Lines(testsupport::ReadFile(path));
+  auto lines = OutputLines(testsupport::ReadFile(path));
   ASSERT_EQ(lines.size(), 2501u);
   EXPECT_EQ(lines[0], "流程名称\t创建人\t创建时间\t来源\t标签\t价格\t描述");
   EXPECT_EQ(lines[2500], "w2500\t\t\t项目内创建\t\t\t");
@@ -255,7 +244,7 @@ TEST_F(WorkflowLs, OnePageExportAndCompleteFirstAnswer) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Json(r).get("message")->as_string(), "已导出 20 条记录到 " + path);
   EXPECT_EQ(Num(Data(Json(r)), "total"), "137");
-  EXPECT_EQ(Lines(testsupport::ReadFile(path)).size(), 21u);
+  EXPECT_EQ(OutputLines(testsupport::ReadFile(path)).size(), 21u);
 
   fp.Reset();
   fp.On("GET", kList, fake::Answer::Json(ProjectPage(3, Records(1, 3))));
@@ -402,7 +391,7 @@ TEST_F(WorkflowLs, TableAndNdjson) {
     {"name":"Beta"}])")));
   auto table = env.Run({"workflow", "ls"});
   ASSERT_EQ(table.exit_code, 0) << table.err;
-  auto lines = Lines(table.out);
+  auto lines = OutputLines(table.out);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_THAT(lines[1], testing::MatchesRegex(
                             "\\|流程名称 +\\|创建人 +\\|创建时间 +\\|来源 +\\|标签 +\\|价格 +\\|描述 +\\|"));
@@ -412,7 +401,7 @@ TEST_F(WorkflowLs, TableAndNdjson) {
 
   auto nd = env.Run({"workflow", "ls", "--output", "ndjson"});
   ASSERT_EQ(nd.exit_code, 0) << nd.err;
-  lines = Lines(nd.out);
+  lines = OutputLines(nd.out);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_THAT(lines[0], HasSubstr(R"("data":{"name":"Alpha","official_tag":"VORN","creator":"amy",)"));
   EXPECT_THAT(lines[1], HasSubstr(R"("data":{"name":"Beta",)"));
