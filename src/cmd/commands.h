@@ -46,5 +46,6 @@ CommandDef TableInfo();
 CommandDef TerminalLsResource();
 CommandDef TerminalOpen();
 CommandDef TerminalClose();
+CommandDef WorkflowLs();
 
 }  // namespace cmd

@@ -41,6 +41,13 @@ std::unique_ptr<cli::Command> BuildRoot() {
                       "Open persists terminal_url + terminal_token to ~/.vorn/config.yaml; close clears them.",
                       // exec, read, create, upload, download and edit follow close, with the exec-daemon client.
                       {TerminalLsResource(), TerminalOpen(), TerminalClose()}});
+  // The workflow group lists its commands as ls, info, plan, check_parameter,
+  // run, tasks, task_info, task_log, start, cancel, rm, edit; the others join
+  // in that order as they are built (declarations in cmd/wdl_specs.h).
+  AttachGroup(*root, {"workflow", "Workflow analysis and task management",
+                      "Manage workflow analysis on the platform: list workflows, query details, and submit and\n"
+                      "manage workflow tasks.",
+                      {WorkflowLs()}});
   return root;
 }
 

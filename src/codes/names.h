@@ -34,6 +34,10 @@ inline constexpr int kAuthFailed = 60008;
 inline constexpr int kAuthParameterError = 60101;  // logout input
 inline constexpr int kConfigWriteFailed = 90003;
 
+// Workflow catalogue.
+inline constexpr int kWdlListFailed = 30001;  // list look-ups and exports
+inline constexpr int kPublicWdlListFailed = 30103;
+
 // History and tasks.
 inline constexpr int kHistoryListFailed = 80001;
 inline constexpr int kHistoryRecordNotFound = 80101;

@@ -41,4 +41,16 @@ std::optional<Micros> ParseRFC3339(std::string_view s);
 // instant (the fraction of a second dropped); nullopt for any other text.
 std::optional<std::string> RFC3339ToLocal(std::string_view text);
 
+// The display form of the catalogue's points in time, "2024-3-5 15:08:09" in
+// the local zone (date without zero padding, time with it; fraction dropped).
+// Read are: a whole number above 10^12 as epoch milliseconds; otherwise,
+// after every "Z" became "+00:00", and as UTC, the first of
+//   YYYY-MM-DDTh:MM:SS(.|,)ffffff      exactly six fraction digits
+//   the same followed by "+00:00"
+//   YYYY-MM-DDTh:MM:SS[(.|,)f...]
+//   YYYY-MM-DD<spaces>h:MM:SS[(.|,)f...]
+//   YYYY-MM-DD
+// (h: one or two digits). Any other text comes back exactly as given.
+std::string FormatWdlDateTime(std::string_view s);
+
 }  // namespace timefmt

@@ -150,4 +150,16 @@ void VornEnv::WriteConfig(const std::string& yaml) const { WriteConfigFile(home(
 
 std::string VornEnv::ReadConfig() const { return ReadFile(config_path()); }
 
+std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    out.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return out;
+}
+
 }  // namespace testsupport

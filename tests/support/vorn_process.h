@@ -52,6 +52,10 @@ class VornEnv {
   std::map<std::string, std::string> extra_;
 };
 
+// The lines of an output or file text without their line ends (a last line
+// without one counts too).
+std::vector<std::string> OutputLines(const std::string& text);
+
 // The vorn binary of this build tree.
 const std::string& VornBinary();
 // The tests folder of the source tree (golden files).

@@ -1,0 +1,69 @@
+#pragma once
+// One page of a workflow list, from the project's workflow service or from
+// the public library's search, and the walk over the further pages.
+#include <cstdint>
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "client/text.h"
+#include "codes/cli_error.h"
+#include "jsonv/value.h"
+
+namespace client {
+class Client;
+struct Response;
+}  // namespace client
+
+namespace wdl {
+
+inline constexpr const char* kWorkflowListPath = "/workflow/api/v1/workflows/";
+inline constexpr const char* kPublicSearchPath = "/api/publib/vornRes/search";
+
+// The raw records of one page (objects; null items stay null) and the count
+// the service reports for the whole list.
+struct ListPage {
+  jsonv::Array records;
+  int64_t total = 0;
+};
+
+// The filters and the page of a listing.
+struct ListQuery {
+  std::string project{};  // the current project (project list only)
+  bool is_public = false;
+  std::string name{};
+  std::string user{};
+  std::string tag{};
+  int64_t page = 1;
+  int64_t page_size = 20;  // the request page size
+};
+
+struct ListRequest {
+  std::string path;
+  client::Query query;
+};
+
+// The largest page whose offset (page_size × (page − 1)) fits in 64 bits;
+// `page` itself when it fits.
+int64_t ClampWdlListPage(int64_t page, int64_t page_size);
+
+// Path and query of the first request of a listing; numbers as decimal text.
+ListRequest BuildWdlListParams(const ListQuery& q);
+
+// The records and count of a list answer, from its whole body: the public
+// library's `data.records`/`data.total`, the project list's
+// `workflow_list`/`count`. An empty body is an empty page.
+tl::expected<ListPage, std::string> ExtractWdlListResponse(const client::Response& resp, bool is_public);
+
+// GET one list page (module "workflow", domain headers, idempotent). A failed
+// request is the client's CLI error; an undecodable answer a plain error.
+tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const std::string& path,
+                                                      const client::Query& query, bool is_public);
+
+// Pages 2 onward of a listing whose first request was `first` (page 1) and
+// whose first answer counted `total`, each of `page_size` records (0 or less
+// counts as 20); their records in order. The first failure ends the walk.
+tl::expected<jsonv::Array, codes::Error> FetchAllWdlListRecords(client::Client& c, const ListRequest& first,
+                                                                bool is_public, int64_t total, int64_t page_size);
+
+}  // namespace wdl

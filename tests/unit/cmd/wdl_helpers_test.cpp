@@ -1,0 +1,76 @@
+// The workflow commands' shared pieces: the y/N word reader and the
+// declarations of the commands not attached yet.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "cmd/wdl_helpers.h"
+#include "cmd/wdl_specs.h"
+#include "schema/schema.h"
+
+namespace {
+
+TEST(WdlConfirmWord, FirstWordOfTheLine) {
+  struct Case {
+    const char* input;
+    const char* want;
+  } cases[] = {
+      {"y\n", "y"},       {"  yes\n", "yes"}, {"\tyes please\n", "yes"}, {"yes\r\n", "yes"},
+      {"no", "no"},       {"\n", ""},         {"", ""},                  {"   \n", ""},
+      {"\ny\n", ""},      {"YES\n", "YES"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.input);
+    EXPECT_EQ(cmd::ReadWdlConfirmWord(in), c.want) << c.input;
+  }
+}
+
+TEST(WdlConfirmWord, ConsumesTheRestOfTheLine) {
+  std::istringstream in("y extra words\nsecond\n");
+  EXPECT_EQ(cmd::ReadWdlConfirmWord(in), "y");
+  EXPECT_EQ(cmd::ReadWdlConfirmWord(in), "second");
+  EXPECT_EQ(cmd::ReadWdlConfirmWord(in), "");
+}
+
+// Every declared schema parameter is a flag of the command (or its positional
+// argument, or the global --json), and no two flags share a shorthand.
+TEST(WdlDeclarations, SchemaParametersMatchFlags) {
+  struct Case {
+    cmd::CommandDef def;
+    const char* path;
+    std::set<std::string> positional;
+  };
+  const Case cases[] = {
+      {cmd::WorkflowInfoDeclaration(), "workflow info", {}},
+      {cmd::WorkflowPlanDeclaration(), "workflow plan", {}},
+      {cmd::WorkflowCheckParameterDeclaration(), "workflow check_parameter", {}},
+      {cmd::WorkflowRunDeclaration(), "workflow run", {}},
+      {cmd::WorkflowTasksDeclaration(), "workflow tasks", {}},
+      {cmd::WorkflowTaskInfoDeclaration(), "workflow task_info", {"task-id"}},
+      {cmd::WorkflowTaskLogDeclaration(), "workflow task_log", {"task-id"}},
+      {cmd::WorkflowStartDeclaration(), "workflow start", {"task-id"}},
+      {cmd::WorkflowCancelDeclaration(), "workflow cancel", {"json"}},
+      {cmd::WorkflowRmDeclaration(), "workflow rm", {}},
+      {cmd::WorkflowEditDeclaration(), "workflow edit", {"id"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.def.flags && c.def.schema && !c.def.run) << c.path;
+    cli::FlagSet flags;
+    c.def.flags(flags);
+    std::set<std::string> shorthands;
+    for (const auto& f : flags.All()) {
+      if (f->shorthand.empty()) continue;
+      EXPECT_TRUE(shorthands.insert(f->shorthand).second) << c.path << " -" << f->shorthand;
+      EXPECT_NE(f->shorthand, "h") << c.path;
+    }
+    schema::Spec s = c.def.schema();
+    EXPECT_EQ(s.command, c.path);
+    for (const auto& p : s.parameters) {
+      if (c.positional.count(p.name) > 0) continue;
+      EXPECT_NE(flags.Lookup(p.name), nullptr) << c.path << " " << p.name;
+    }
+  }
+}
+
+}  // namespace
