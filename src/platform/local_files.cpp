@@ -105,4 +105,22 @@ tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
   return {};
 }
 
+tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t mode) {
+  struct stat st {};
+  for (size_t pos = 1; pos <= dir.size(); ++pos) {
+    if (pos != dir.size() && dir[pos] != '/') continue;
+    const std::string part = dir.substr(0, pos);
+    if (::mkdir(part.c_str(), mode) == 0) continue;
+    const int err = errno;
+    // Something of that name exists: a folder is used, anything else makes the
+    // next mkdir fail (the last element is looked at after the loop).
+    if (err == EEXIST) continue;
+    if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return tl::unexpected("mkdir " + part + ": " + std::strerror(err));
+  }
+  if (::stat(dir.c_str(), &st) != 0) return tl::unexpected("mkdir " + dir + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return tl::unexpected("mkdir " + dir + ": not a directory");
+  return {};
+}
+
 }  // namespace platform

@@ -58,4 +58,10 @@ tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, m
 // following a link); otherwise the texts of OpenOwnFile.
 tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path);
 
+// Creates the folder `dir` and its missing parents with `mode` (less the
+// umask); existing folders (or links to folders) are used as they are.
+// Errors: "mkdir P: <sys>", where P is the folder that failed, and
+// "mkdir P: not a directory" when `dir` exists as something else.
+tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t mode);
+
 }  // namespace platform
