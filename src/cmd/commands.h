@@ -22,6 +22,7 @@ CommandDef DataPwd();
 CommandDef DataFind();
 CommandDef DataInfo();
 CommandDef DataRm();
+CommandDef DataDownload();
 
 CommandDef HistoryLs();
 CommandDef HistoryGet();

@@ -5,6 +5,7 @@
 // format and the three streams.
 #include <iosfwd>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include <tl/expected.hpp>
@@ -46,6 +47,9 @@ struct Context {
   // Never null; cheap to make: libcurl is loaded on its first request.
   std::shared_ptr<client::Client> client;  // reads *config and tokens
   bool debug = false;
+  // Asks long work (a download's requests) to end early; no run is stopped
+  // from outside today.
+  std::stop_token stop;
   // --output, else the configuration's default_output, else "table";
   // unchanged, not checked against the known formats.
   std::string format = "table";

@@ -15,6 +15,12 @@ inline constexpr int kInvalidInput = 2;
 inline constexpr int kQueryPathNotFound = 10301;
 inline constexpr int kTableListFailed = 11201;
 
+// Downloads.
+inline constexpr int kDownloadBadType = 1204;        // no --type, or not one of the methods
+inline constexpr int kDownloadTooManyPaths = 1206;   // more paths than one batch may hold
+inline constexpr int kDownloadBatchRejected = 1214;  // the validation-failure envelope's error
+inline constexpr int kDownloadBadInput = 10101;      // no --path, an empty list, a bad --download-mode
+
 // Projects and billing.
 inline constexpr int kProjectCreateParameter = 40201;  // name or billing group missing, bad input
 inline constexpr int kProjectNoRegion = 40203;

@@ -18,31 +18,13 @@ std::string SysErr(const std::string& op, const std::string& path, int err) {
   return op + " " + path + ": " + std::strerror(err);
 }
 
-// mkdir -p with mode 0700 for the directories it creates; existing ones are
-// left as they are.
-FsError MakeDirs(const std::filesystem::path& dir) {
-  std::filesystem::path cur;
-  for (const auto& part : dir) {
-    cur /= part;
-    const std::string p = cur.string();
-    if (p.empty() || p == "/" || p == ".") continue;
-    if (::mkdir(p.c_str(), 0700) == 0) continue;
-    int err = errno;
-    struct stat st {};
-    if (err == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    if (err == EEXIST) err = ENOTDIR;
-    return {"history: mkdir error: ", SysErr("mkdir", p, err)};
-  }
-  return {};
-}
-
 }  // namespace
 
 FsError PrepareDBFile(const std::string& path, std::string* sqlite_path) {
   const std::filesystem::path file(path);
   const std::filesystem::path dir = file.parent_path();
   if (!dir.empty() && dir != ".") {
-    if (auto e = MakeDirs(dir); !e.message.empty()) return e;
+    if (auto made = platform::MakeDirectories(dir.string(), 0700); !made) return {"history: mkdir error: ", made.error()};
   }
   // The side files first, so that a refusal leaves everything as it was.
   for (const char* side : {"-journal", "-wal", "-shm"}) {

@@ -105,34 +105,37 @@ tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
   return {};
 }
 
-// Creates the folder and its parents. A real folder ends up 0700, the mode
-// set on the folder opened; a symbolic link to a folder is used as it is,
-// and the folder it leads to keeps the mode its owner gave it.
-tl::expected<void, std::string> MakePrivateDir(const std::string& dir) {
+tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t mode) {
+  struct stat st {};
   for (size_t pos = 1; pos <= dir.size(); ++pos) {
     if (pos != dir.size() && dir[pos] != '/') continue;
-    std::string part = dir.substr(0, pos);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return tl::unexpected<std::string>("mkdir " + part + ": " + std::string(std::strerror(errno)));
+    const std::string part = dir.substr(0, pos);
+    if (::mkdir(part.c_str(), mode) == 0) continue;
+    const int err = errno;
+    // Something of that name exists: a folder is used, anything else makes the
+    // next mkdir fail (the last element is looked at after the loop).
+    if (err == EEXIST) continue;
+    if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return tl::unexpected("mkdir " + part + ": " + std::strerror(err));
   }
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return tl::unexpected<std::string>("stat " + dir + ": " + std::string(std::strerror(errno)));
-  if (S_ISLNK(st.st_mode)) {
-    if (::stat(dir.c_str(), &st) != 0) return tl::unexpected<std::string>("stat " + dir + ": " + std::string(std::strerror(errno)));
-    if (!S_ISDIR(st.st_mode)) return tl::unexpected<std::string>("mkdir " + dir + ": not a directory");
-    return {};
-  }
-  if (!S_ISDIR(st.st_mode)) return tl::unexpected<std::string>("mkdir " + dir + ": not a directory");
-  if ((st.st_mode & 07777) == 0700) return {};
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return tl::unexpected<std::string>("open " + dir + ": " + std::string(std::strerror(errno)));
-  if (::fchmod(fd, 0700) != 0) {
-    std::string msg = "chmod " + dir + ": " + std::string(std::strerror(errno));
-    ::close(fd);
-    return tl::unexpected<std::string>(msg);
-  }
-  ::close(fd);
+  if (::stat(dir.c_str(), &st) != 0) return tl::unexpected("mkdir " + dir + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return tl::unexpected("mkdir " + dir + ": not a directory");
   return {};
 }
 
+tl::expected<void, std::string> MakePrivateDir(const std::string& dir) {
+  if (auto made = MakeDirectories(dir, 0700); !made) return made;
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) return tl::unexpected("stat " + dir + ": " + std::strerror(errno));
+  // A link to a folder is used as it is; its folder keeps its owner's mode.
+  if (S_ISLNK(st.st_mode) || (st.st_mode & 07777) == 0700) return {};
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected("open " + dir + ": " + std::strerror(errno));
+  const bool changed = ::fchmod(fd, 0700) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!changed) return tl::unexpected("chmod " + dir + ": " + std::strerror(err));
+  return {};
+}
 
 }  // namespace platform

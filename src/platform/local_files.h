@@ -62,5 +62,10 @@ tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path);
 // up 0700, set on the folder opened; a symbolic link to a folder is used as
 // it is, and the folder it leads to keeps its owner's mode.
 tl::expected<void, std::string> MakePrivateDir(const std::string& dir);
+// Creates the folder `dir` and its missing parents with `mode` (less the
+// umask); existing folders (or links to folders) are used as they are.
+// Errors: "mkdir P: <sys>", where P is the folder that failed, and
+// "mkdir P: not a directory" when `dir` exists as something else.
+tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t mode);
 
 }  // namespace platform

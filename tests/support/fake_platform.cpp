@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -101,7 +102,19 @@ class HttplibServer : public FakePlatform::Server {
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
     res.status = a.status;
     for (const auto& [k, v] : a.headers) res.set_header(k, v);
-    res.set_content(a.body, a.content_type);
+    if (a.generated_bytes < 0) {
+      res.set_content(a.body, a.content_type);
+      return;
+    }
+    const int64_t end = a.cut_after >= 0 ? std::min(a.cut_after, a.generated_bytes) : a.generated_bytes;
+    res.set_content_provider(static_cast<size_t>(a.generated_bytes), a.content_type,
+                             [end](size_t offset, size_t length, httplib::DataSink& sink) {
+                               // Ending the provider early closes the connection.
+                               if (static_cast<int64_t>(offset) >= end) return false;
+                               const size_t room = std::min<size_t>(length, static_cast<size_t>(end) - offset);
+                               std::string_view piece = PatternPiece(static_cast<int64_t>(offset), room);
+                               return sink.write(piece.data(), piece.size());
+                             });
   }
 
   std::shared_ptr<FakePlatform::State> state_;
@@ -111,6 +124,50 @@ class HttplibServer : public FakePlatform::Server {
 };
 
 }  // namespace
+
+namespace {
+
+constexpr size_t kPatternPeriod = 65521;
+
+const std::string& PatternPeriod() {
+  static const std::string period = [] {
+    std::string p(kPatternPeriod, '\0');
+    uint32_t x = 2463534242u;  // xorshift32
+    for (char& c : p) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = static_cast<char>(x & 0xff);
+    }
+    return p;
+  }();
+  return period;
+}
+
+}  // namespace
+
+std::string_view PatternPiece(int64_t offset, size_t max) {
+  const size_t start = static_cast<size_t>(offset % static_cast<int64_t>(kPatternPeriod));
+  return std::string_view(PatternPeriod()).substr(start, std::max<size_t>(1, std::min(max, kPatternPeriod - start)));
+}
+
+std::string PatternText(int64_t offset, size_t n) {
+  std::string out;
+  out.reserve(n);
+  while (out.size() < n) {
+    std::string_view piece = PatternPiece(offset + static_cast<int64_t>(out.size()), n - out.size());
+    out.append(piece);
+  }
+  return out;
+}
+
+Answer Answer::Generated(int64_t bytes, int64_t cut_after) {
+  Answer a;
+  a.generated_bytes = bytes;
+  a.cut_after = cut_after;
+  a.content_type = "application/octet-stream";
+  return a;
+}
 
 Answer Answer::Code(long code, std::string_view msg) {
   jsonv::Object o = jsonv::Object::Record();

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -74,6 +75,17 @@ bool ReadRequest(int fd, LoggedRequest& out) {
   }
   out.body = body;
   return true;
+}
+
+// A generated body, cut off where the answer says; true when it went out whole.
+bool SendGenerated(int fd, const Answer& a) {
+  const int64_t end = a.cut_after >= 0 ? std::min(a.cut_after, a.generated_bytes) : a.generated_bytes;
+  for (int64_t sent = 0; sent < end;) {
+    std::string_view piece = PatternPiece(sent, static_cast<size_t>(end - sent));
+    if (!SendAll(fd, piece)) return false;
+    sent += static_cast<int64_t>(piece.size());
+  }
+  return end == a.generated_bytes;
 }
 
 class RawServer : public FakePlatform::Server {
@@ -153,9 +165,10 @@ class RawServer : public FakePlatform::Server {
     Answer a = state_->Handle(std::move(req));
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
     if (a.misbehave == Misbehave::CloseBeforeAnswer) return false;
+    const bool generated = a.generated_bytes >= 0;
     std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + ReasonPhrase(a.status) + "\r\n";
     head += "Content-Type: " + a.content_type + "\r\n";
-    head += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+    head += "Content-Length: " + std::to_string(generated ? a.generated_bytes : static_cast<int64_t>(a.body.size())) + "\r\n";
     if (!keep_alive_) head += "Connection: close\r\n";
     for (const auto& [k, v] : a.headers) head += k + ": " + v + "\r\n";
     head += "\r\n";
@@ -167,6 +180,7 @@ class RawServer : public FakePlatform::Server {
       return false;
     }
     if (!SendAll(fd, head)) return false;
+    if (generated) return SendGenerated(fd, a);
     switch (a.misbehave) {
       case Misbehave::TruncatedBody:
         SendAll(fd, std::string_view(a.body).substr(0, a.body.size() / 2));

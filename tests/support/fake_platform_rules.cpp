@@ -22,6 +22,13 @@ tl::expected<Answer, std::string> ParseAnswer(const jsonv::Value& v) {
   if (const auto* b = v.get("body")) a.body = b->is_string() ? b->as_string() : jsonv::Write(*b);
   if (const auto* t = v.get("content_type"); t && t->is_string()) a.content_type = t->as_string();
   if (const auto* d = v.get("delay_ms"); d && d->is_number()) a.delay = std::chrono::milliseconds(static_cast<long>(d->number()));
+  if (const auto* g = v.get("generate")) {
+    const auto* bytes = g->is_object() ? g->get("bytes") : nullptr;
+    if (bytes == nullptr || !bytes->is_number()) return tl::unexpected(std::string("generate needs a number of bytes"));
+    a.generated_bytes = static_cast<int64_t>(bytes->number());
+    if (const auto* cut = g->get("cut_after"); cut && cut->is_number()) a.cut_after = static_cast<int64_t>(cut->number());
+    if (!v.get("content_type")) a.content_type = "application/octet-stream";
+  }
   return a;
 }
 

@@ -140,10 +140,10 @@ std::map<std::string, std::string> VornEnv::Environment() const {
 }
 
 RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& stdin_text,
-                       std::chrono::milliseconds limit) const {
+                       std::chrono::milliseconds limit, const fs::path& cwd) const {
   std::vector<std::string> argv = {VornBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, Environment(), stdin_text, limit, home());
+  return RunProgram(argv, Environment(), stdin_text, limit, cwd.empty() ? home() : cwd);
 }
 
 void VornEnv::WriteConfig(const std::string& yaml) const { WriteConfigFile(home(), yaml); }

@@ -37,8 +37,10 @@ class VornEnv {
   void SetEnv(const std::string& key, const std::string& value) { extra_[key] = value; }
   void UnsetEnv(const std::string& key) { extra_.erase(key); }
 
+  // Runs vorn in `cwd` (HOME when empty).
   RunResult Run(const std::vector<std::string>& args, const std::string& stdin_text = "",
-                std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+                std::chrono::milliseconds limit = std::chrono::seconds(60),
+                const std::filesystem::path& cwd = {}) const;
 
   // The environment every run gets (for tests that start vorn themselves).
   std::map<std::string, std::string> Environment() const;

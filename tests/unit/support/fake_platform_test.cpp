@@ -74,4 +74,19 @@ TEST(FakePlatformChecks, ARuleForTheUnknownPathIsNoFailure) {
   EXPECT_TRUE(fp.Problems().empty());
 }
 
+// A generated body comes out whole in both servers, or breaks off where the
+// answer says although its head announced every byte.
+TEST(FakePlatformAnswers, GeneratedBodies) {
+  for (bool raw : {false, true}) {
+    FakePlatform fp(raw ? fake::Options::Raw() : fake::Options());
+    fp.OnSequence("GET", "/g", {Answer::Generated(200000), Answer::Generated(200000, 70000)});
+    auto whole = Get(fp, "/g");
+    ASSERT_TRUE(whole) << raw;
+    EXPECT_EQ(whole->get_header_value("Content-Length"), "200000") << raw;
+    EXPECT_TRUE(whole->body == fake::PatternText(0, 200000)) << raw;
+    auto cut = Get(fp, "/g");
+    EXPECT_FALSE(cut) << raw;
+  }
+}
+
 }  // namespace

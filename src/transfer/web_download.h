@@ -1,0 +1,98 @@
+#pragma once
+// The web download: files of a checked batch (transfer/download_check.h)
+// fetched one after another from the platform's download endpoint and
+// streamed into a local folder, never held in memory.
+//
+//   auto dir = transfer::PrepareLocalDir(raw_target);            // "create target dir: ..."
+//   auto results = transfer::DownloadWebFiles(http, batch.files, {.dir = *dir, .project = p, .zone = z});
+//
+// A failed file never stops the batch and never leaves a partial file; each
+// result says what happened to its file.
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "transfer/download_check.h"
+
+namespace client {
+class Client;
+}
+
+namespace transfer {
+
+inline constexpr const char* kDownloadFilePath = "/api/data/file/downloadFile";
+// The most of an error answer's body that is read (and shown).
+inline constexpr size_t kErrorBodyBytes = 4096;
+
+// Which file system's rules a local name must follow.
+enum class NameRules { Posix, Windows };
+#ifdef _WIN32
+inline constexpr NameRules kHostNameRules = NameRules::Windows;
+#else
+inline constexpr NameRules kHostNameRules = NameRules::Posix;
+#endif
+
+// The local name of a remote file: the text after the last "/" or "\" of its
+// record's name. "", ".", ".." and names holding a control character are
+// refused with `invalid local file name "<name>"` (the name Go-quoted); under
+// Windows rules also names holding ":" and device names (CON, NUL, COM1, ...
+// with or without an extension). A name that passes joined to a folder
+// always lies directly in that folder.
+tl::expected<std::string, std::string> LocalFileName(std::string_view remote_name,
+                                                     NameRules rules = kHostNameRules);
+
+// The folder files are written into: the target trimmed of white space; when
+// that is empty, the working directory (or "." when it cannot be read). It is
+// created with its missing parents (0755); failure: "create target dir: ...".
+tl::expected<std::string, std::string> PrepareLocalDir(std::string_view raw_target);
+
+// base_url + "/api/data/file/downloadFile?id=..&projectId=..&zone=.." (keys
+// sorted, values query-escaped, empty values kept).
+std::string DownloadFileURL(std::string_view base_url, const std::string& id, const std::string& project,
+                            const std::string& zone);
+
+// Streams one GET answer into `local_path` (created or truncated, 0666 less
+// the umask; a symbolic link or a non-regular file there is refused) through
+// the client's connection pool with its domain, client-app and token
+// headers, no time limit and `stop`. A 2xx answer is the file's content,
+// whatever it holds, and gives the bytes written. Failures, with no file left
+// behind: the transport's error text; "HTTP <status>: <first 4096 bytes of
+// the answer, trimmed>"; the open, write or close error.
+tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::string& url,
+                                               const std::string& local_path, std::stop_token stop = {});
+
+struct WebFileResult {
+  std::string path;        // as listed
+  std::string name;        // the record's name
+  std::string local_path;  // empty on failure
+  int64_t size = 0;        // bytes written; 0 on failure
+  bool ok = false;
+  std::string message;     // the failure's text
+
+  // {"path","name","local_path","size","status"("success"/"failed"),"message"(when not empty)}
+  jsonv::Value ToJSON() const;
+};
+
+struct WebDownloadSettings {
+  std::string dir{};  // the local folder (PrepareLocalDir)
+  std::string project{};
+  std::string zone{};
+  std::stop_token stop{};
+  // Called before each request with its URL and the local file.
+  std::function<void(const std::string& url, const std::string& local_path)> on_start{};
+  NameRules rules = kHostNameRules;
+};
+
+// Fetches the files in order, one result each. A file whose name is refused
+// (LocalFileName), or whose local file an earlier file of the batch already
+// wrote ("local file <path> already written in this batch"), fails before
+// its request; a file from before the run is overwritten.
+std::vector<WebFileResult> DownloadWebFiles(client::Client& http, const std::vector<WebFile>& files,
+                                            const WebDownloadSettings& settings);
+
+}  // namespace transfer

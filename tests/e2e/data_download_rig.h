@@ -1,0 +1,76 @@
+#pragma once
+// `vorn data download` end to end: a signed-in session in project P001 and
+// region bj, the records the look-ups find, the answers of the download
+// endpoint, and runs in a working directory of their own.
+#include <string>
+#include <vector>
+
+#include "jsonv/json.h"
+#include "support/fake_platform.h"
+#include "support/session_fixture.h"
+#include "support/temp_dir.h"
+#include "support/vorn_process.h"
+
+namespace dltest {
+
+inline constexpr const char* kMetaQuery = "/api/data/file/meta/query";
+inline constexpr const char* kDownloadFile = "/api/data/file/downloadFile";
+
+struct Rig {
+  testsupport::VornEnv env;
+  fake::FakePlatform fp;
+  testsupport::TempDir work;  // the working directory of every run
+
+  Rig() {
+    env.WriteConfig(testsupport::SessionConfig(
+        {.base_url = fp.BaseURL(), .extra = "current_project: P001\ncurrent_region: bj\nlang: en\nlanguage: en\n"}));
+  }
+
+  // The look-up of `path` ("/Files/raw/a.txt") finds this record.
+  void Record(const std::string& path, const std::string& record_json) {
+    Lookup(path, fake::Answer::Json(R"({"code":0,"data":{"total":1,"records":[)" + record_json + "]}}"));
+  }
+  void File(const std::string& path, const std::string& id, const std::string& name, long long size = 10) {
+    Record(path, R"({"id":")" + id + R"(","name":")" + name + R"(","dataType":0,"fileSize":")" +
+                     std::to_string(size) + R"("})");
+  }
+  // The look-up of `path` gets this answer.
+  void Lookup(const std::string& path, fake::Answer answer) {
+    const size_t cut = path.rfind('/');
+    fake::Rule r;
+    r.method = "POST";
+    r.path = kMetaQuery;
+    r.body_has = R"("menuPath":")" + path.substr(0, cut) + R"(","searchName":")" + path.substr(cut + 1) + "\"";
+    r.answers = {std::move(answer)};
+    fp.AddRule(std::move(r));
+  }
+  // The download of record `id` gets this answer.
+  void Serve(const std::string& id, fake::Answer answer) {
+    fake::Rule r;
+    r.method = "GET";
+    r.path = kDownloadFile;
+    r.query = {{"id", id}};
+    r.answers = {std::move(answer)};
+    fp.AddRule(std::move(r));
+  }
+
+  testsupport::RunResult Run(std::vector<std::string> args, const std::string& format = "json") const {
+    args.insert(args.begin(), {"data", "download"});
+    if (!format.empty()) args.insert(args.end(), {"--output", format});
+    return env.Run(args, "", std::chrono::seconds(60), work.path());
+  }
+
+  size_t Downloads() const { return fp.Count("GET", kDownloadFile); }
+};
+
+inline jsonv::Value Json(const std::string& text) {
+  auto v = jsonv::Parse(text);
+  return v ? *v : jsonv::Value();
+}
+
+inline std::string DataText(const jsonv::Value& envelope) {
+  const jsonv::Value* d = envelope.get("data");
+  return d ? jsonv::Write(*d) : "<no data>";
+}
+
+}  // namespace dltest
