@@ -37,6 +37,9 @@ inline constexpr int kConfigWriteFailed = 90003;
 // History and tasks.
 inline constexpr int kHistoryListFailed = 80001;
 inline constexpr int kHistoryRecordNotFound = 80101;
+inline constexpr int kTaskListFailed = 81001;
+inline constexpr int kTaskInfoFailed = 81101;
 inline constexpr int kTaskRunFailed = 81201;
+inline constexpr int kTaskLogFailed = 81301;
 
 }  // namespace codes
