@@ -18,7 +18,7 @@
 namespace output {
 
 struct LineChartOptions {
-  std::string caption;  // none: no caption line
+  std::string caption{};  // none: no caption line
   int width = 80;       // plot columns; below 1 counts as 1
   int height = 15;      // rows between the smallest and the largest value; below 1 counts as 1
 };
