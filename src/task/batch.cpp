@@ -2,6 +2,7 @@
 
 #include "jsonv/json.h"
 #include "project/decode.h"
+#include "task/text_list.h"
 #include "text/text_util.h"
 
 namespace task {
@@ -54,13 +55,9 @@ decode::Status ReadLists(const jsonv::Value& v, std::vector<std::string>& done, 
   if (v.is_null()) return {};
   auto o = decode::AsObject(v, "(answer)");
   if (!o) return tl::unexpected(o.error());
-  if (const jsonv::Value* s = (*o)->find("successList"); s != nullptr && !s->is_null()) {
-    if (!s->is_array()) return tl::unexpected(std::string("cannot unmarshal into field successList"));
-    for (const auto& id : s->as_array()) {
-      if (!id.is_string() && !id.is_null()) return tl::unexpected(std::string("cannot unmarshal into successList"));
-      done.push_back(id.is_string() ? id.as_string() : std::string());
-    }
-  }
+  auto successes = TextList(**o, "successList");
+  if (!successes) return tl::unexpected(successes.error());
+  done = successes->value_or(std::vector<std::string>{});
   if (const jsonv::Value* f = (*o)->find("failList")) {
     auto list = decode::List<std::string>(*f, "failList", "failList item",
                                           [](const jsonv::Object& item, std::string& id) {

@@ -3,6 +3,7 @@
 #include "client/text.h"
 #include "codes/names.h"
 #include "project/decode.h"
+#include "task/text_list.h"
 
 namespace task {
 
@@ -12,35 +13,16 @@ namespace {
 
 using Status = decode::Status;
 
-tl::unexpected<std::string> Mismatch(const jsonv::Value& v, std::string_view key, std::string_view want) {
-  return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(v)) + " into field " + std::string(key) +
-                        " of type " + std::string(want));
-}
-
-// A list of texts; null items read as "".
-tl::expected<std::optional<std::vector<std::string>>, std::string> Texts(const jsonv::Object& o,
-                                                                         std::string_view key) {
-  const jsonv::Value* v = o.find(key);
-  if (v == nullptr || v->is_null()) return std::nullopt;
-  if (!v->is_array()) return Mismatch(*v, key, "[]string");
-  std::vector<std::string> out;
-  for (const auto& item : v->as_array()) {
-    if (!item.is_string() && !item.is_null()) return Mismatch(item, key, "string");
-    out.push_back(item.is_string() ? item.as_string() : std::string());
-  }
-  return out;
-}
-
 Status DecodeCell(const jsonv::Object& o, NotebookCell& cell) {
   VORN_DECODE_TRY(decode::Text(o, "cell_type", cell.cell_type));
-  auto source = Texts(o, "source");
+  auto source = TextList(o, "source");
   if (!source) return tl::unexpected(source.error());
   cell.source = std::move(*source);
   const jsonv::Value* outputs = o.find("outputs");
   if (outputs == nullptr) return {};
   auto list = decode::List<NotebookOutput>(*outputs, "outputs", "output",
                                            [](const jsonv::Object& out, NotebookOutput& n) -> Status {
-                                             auto t = Texts(out, "text");
+                                             auto t = TextList(out, "text");
                                              if (!t) return tl::unexpected(t.error());
                                              n.text = t->value_or(std::vector<std::string>{});
                                              return {};

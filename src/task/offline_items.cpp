@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "project/decode.h"
+#include "task/text_list.h"
 #include "text/text_util.h"
 
 namespace task {
@@ -42,19 +43,6 @@ std::optional<const jsonv::Object*> RecordObject(const jsonv::Value& v) {
   return &v.as_object();
 }
 
-Status TextList(const jsonv::Object& o, std::string_view key, std::vector<std::string>& out) {
-  const jsonv::Value* v = o.find(key);
-  if (v == nullptr || v->is_null()) return {};
-  if (!v->is_array()) return tl::unexpected(std::string("cannot unmarshal into field ") + std::string(key));
-  for (const auto& item : v->as_array()) {
-    if (!item.is_string() && !item.is_null()) {
-      return tl::unexpected(std::string("cannot unmarshal into field ") + std::string(key));
-    }
-    out.push_back(item.is_string() ? item.as_string() : std::string());
-  }
-  return {};
-}
-
 Status Counts(const jsonv::Object& o, std::vector<StatusCount>& out) {
   const jsonv::Value* v = o.find("subTasks");
   if (v == nullptr || v->is_null()) return {};
@@ -79,13 +67,13 @@ Status DecodeParent(const jsonv::Object& o, ParentItem& item) {
 }
 
 Status DecodeSubTask(const jsonv::Object& o, SubTaskItem& item) {
-  std::vector<std::string> shells;
   std::string notebook;
   VORN_DECODE_TRY(decode::Text(o, "taskId", item.task_id));
   VORN_DECODE_TRY(decode::Text(o, "taskName", item.task_name));
   VORN_DECODE_TRY(decode::Text(o, "status_dictText", item.status));
   VORN_DECODE_TRY(decode::Text(o, "projectId", item.project_id));
-  VORN_DECODE_TRY(TextList(o, "shells", shells));
+  auto shells = TextList(o, "shells");
+  if (!shells) return tl::unexpected(shells.error());
   VORN_DECODE_TRY(decode::Text(o, "notebookName", notebook));
   VORN_DECODE_TRY(decode::Text(o, "tpuse", item.create_user));
   VORN_DECODE_TRY(decode::Text(o, "createTime", item.create_time));
@@ -93,10 +81,11 @@ Status DecodeSubTask(const jsonv::Object& o, SubTaskItem& item) {
   VORN_DECODE_TRY(decode::Text(o, "computingName", item.computing_name));
   VORN_DECODE_TRY(decode::Text(o, "amount", item.amount));
   VORN_DECODE_TRY(decode::Text(o, "imageName", item.image_name));
-  if (shells.empty()) {
+  const std::vector<std::string> lines = shells->value_or(std::vector<std::string>{});
+  if (lines.empty()) {
     item.code = notebook;
   } else {
-    for (size_t i = 0; i < shells.size(); ++i) item.code += (i == 0 ? "" : "\n") + shells[i];
+    for (size_t i = 0; i < lines.size(); ++i) item.code += (i == 0 ? "" : "\n") + lines[i];
   }
   if (item.amount.empty()) item.amount = "-";
   return {};
