@@ -76,11 +76,13 @@ std::string LineChart(const std::vector<double>& series, const LineChartOptions&
     lo = lo ? std::min(*lo, v) : v;
     hi = hi ? std::max(*hi, v) : v;
   }
-  const bool flat = !lo || *lo == *hi;
+  // Halves keep the differences finite for values near the largest double;
+  // a span too small to halve draws as a flat line.
+  const double half_span = lo ? *hi / 2 - *lo / 2 : 0;
+  const bool flat = !(half_span > 0);
   const int top = flat ? 0 : height;  // the level of the top row
 
   // The level of each point, 0 (smallest value) to top; none for a gap.
-  // Halves keep the differences finite for values near the largest double.
   std::vector<std::optional<int>> level(points.size());
   for (size_t i = 0; i < points.size(); ++i) {
     if (!std::isfinite(points[i])) continue;
@@ -88,7 +90,7 @@ std::string LineChart(const std::vector<double>& series, const LineChartOptions&
       level[i] = 0;
       continue;
     }
-    double frac = (points[i] / 2 - *lo / 2) / (*hi / 2 - *lo / 2);
+    double frac = (points[i] / 2 - *lo / 2) / half_span;
     level[i] = std::clamp(static_cast<int>(std::lround(frac * top)), 0, top);
   }
 

@@ -104,6 +104,7 @@ TEST(LineChart, NonFiniteSamplesNeverBreakIt) {
       {{kInf, 1, 2}, 16},
       {{DBL_MAX, -DBL_MAX}, 16},
       {{DBL_MIN, 0}, 16},
+      {{std::numeric_limits<double>::denorm_min(), 0}, 1},
   };
   for (const auto& c : cases) {
     std::string chart = LineChart(c.series, {.caption = "c"});
