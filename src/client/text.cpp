@@ -84,6 +84,24 @@ std::string QueryEscape(std::string_view s) {
   return out;
 }
 
+std::string PathSegmentEscape(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  // libcurl removes the dot segments of a path ("a/../b" goes to "b").
+  if (s == "." || s == "..") return s.size() == 1 ? "%2E" : "%2E%2E";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if (Unreserved(c) || c == '$' || c == '&' || c == '+' || c == ':' || c == '=' || c == '@') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string EncodeQuery(const Query& q) {
   std::string out;
   for (const auto& [key, values] : q) {

@@ -1,6 +1,6 @@
 #pragma once
-// Text forms the platform client writes: the query string, the masked URL of
-// the debug trace and the elapsed-time text.
+// Text forms the platform client writes: the query string, path segments, the
+// masked URL of the debug trace and the elapsed-time text.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -17,6 +17,11 @@ using Query = std::map<std::string, std::vector<std::string>>;
 // One query component: A-Z a-z 0-9 - _ . ~ kept, space as "+", every other
 // byte as %XX with upper-case hex.
 std::string QueryEscape(std::string_view s);
+// One path segment, for a value put into a URL path: A-Z a-z 0-9 - . _ ~ and
+// $ & + : = @ kept, every other byte (the blank, "/", "?", "#", "%" included)
+// as %XX with upper-case hex; a segment of "." or ".." has its dots escaped
+// (%2E), so the value cannot reach another endpoint.
+std::string PathSegmentEscape(std::string_view s);
 // "k=v&k=w&z=1": keys sorted, values in their given order.
 std::string EncodeQuery(const Query& q);
 // Parses query text ("a=1&b=x+y"); pairs that do not decode are skipped.

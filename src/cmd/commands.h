@@ -5,6 +5,14 @@
 
 namespace cmd {
 
+CommandDef AnalysisLs();
+CommandDef AnalysisInfo();
+CommandDef AnalysisLog();
+CommandDef AnalysisConsume();
+CommandDef AnalysisStart();
+CommandDef AnalysisCancel();
+CommandDef AnalysisRm();
+
 CommandDef AuthLogin();
 CommandDef AuthLogout();
 

@@ -7,6 +7,12 @@ namespace cmd {
 
 std::unique_ptr<cli::Command> BuildRoot() {
   auto root = NewRootCommand();
+  AttachGroup(*root, {"analysis", "Offline analysis and task management",
+                      "Manage VORN Cloud offline analysis tasks: ls, run, info, log, start, cancel, rm, consume.",
+                      {AnalysisLs(),
+                       // run (the shell task submission) goes here, second.
+                       AnalysisInfo(), AnalysisLog(), AnalysisConsume(), AnalysisStart(), AnalysisCancel(),
+                       AnalysisRm()}});
   AttachGroup(*root, {"auth", "Authentication management",
                       "Manage authentication: login with a Personal Access Token (PAT) and logout.",
                       {AuthLogin(), AuthLogout()}});

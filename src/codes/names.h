@@ -47,7 +47,10 @@ inline constexpr int kPublicWdlListFailed = 30103;
 // History and tasks.
 inline constexpr int kHistoryListFailed = 80001;
 inline constexpr int kHistoryRecordNotFound = 80101;
+inline constexpr int kTaskListFailed = 81001;
+inline constexpr int kTaskInfoFailed = 81101;
 inline constexpr int kTaskRunFailed = 81201;
+inline constexpr int kTaskLogFailed = 81301;
 
 // The online container.
 inline constexpr int kTerminalListFailed = 83001;

@@ -89,6 +89,7 @@ class HttplibServer : public FakePlatform::Server {
     LoggedRequest log;
     log.method = req.method;
     log.path = req.path;
+    log.target = req.target;
     size_t q = req.target.find('?');
     if (q != std::string::npos) log.raw_query = req.target.substr(q + 1);
     log.query = client::ParseQuery(log.raw_query);

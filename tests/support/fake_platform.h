@@ -92,7 +92,8 @@ struct Rule {
 
 struct LoggedRequest {
   std::string method;
-  std::string path;
+  std::string path;    // percent-decoded by the normal server; matched against rules
+  std::string target;  // the request target as sent: path and query, undecoded
   std::string raw_query;
   std::map<std::string, std::vector<std::string>> query;
   Headers headers;

@@ -49,6 +49,7 @@ bool ReadRequest(int fd, LoggedRequest& out) {
   if (sp1 == std::string::npos || sp2 == sp1) return false;
   out.method = first.substr(0, sp1);
   std::string target = first.substr(sp1 + 1, sp2 - sp1 - 1);
+  out.target = target;
   size_t q = target.find('?');
   out.path = target.substr(0, q);
   if (q != std::string::npos) out.raw_query = target.substr(q + 1);

@@ -34,6 +34,28 @@ TEST(QueryEncoding, ParseDecodesAndSkipsBrokenPairs) {
   EXPECT_EQ(q.count("bad"), 0u);
 }
 
+TEST(PathSegmentEscape, Table) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"2085665045460115458", "2085665045460115458"},
+      {"", ""},
+      {"a/b", "a%2Fb"},
+      {"1 2", "1%202"},
+      {"x?y#z", "x%3Fy%23z"},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {"...", "..."},
+      {"a..b", "a..b"},
+      {"50%", "50%25"},
+      {"-._~$&+:=@", "-._~$&+:=@"},
+      {",;'\"()*!", "%2C%3B%27%22%28%29%2A%21"},
+      {"中", "%E4%B8%AD"},
+      {std::string("a\0b", 3), "a%00b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathSegmentEscape(c.in), c.want) << c.in;
+}
+
 TEST(Redaction, Table) {
   struct Case {
     std::string url, want;

@@ -89,4 +89,16 @@ TEST(FakePlatformAnswers, GeneratedBodies) {
   }
 }
 
+// Rules match the decoded path; the log keeps the target as it was sent,
+// so a test can tell an escaped "/" from a real one (both servers).
+TEST(FakePlatformChecks, TheLogKeepsTheRawTarget) {
+  for (bool raw : {false, true}) {
+    FakePlatform fp(raw ? fake::Options::Raw() : fake::Options{});
+    fp.On("GET", raw ? "/t/a%2Fb" : "/t/a/b", Answer::Code(0));
+    ASSERT_TRUE(Get(fp, "/t/a%2Fb?x=%20"));
+    ASSERT_EQ(fp.Requests().size(), 1u);
+    EXPECT_EQ(fp.Requests()[0].target, "/t/a%2Fb?x=%20") << raw;
+  }
+}
+
 }  // namespace

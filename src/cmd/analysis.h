@@ -1,0 +1,32 @@
+#pragma once
+// What the analysis commands share: the project check, the command's own
+// --output flag, the task list tables and the batch commands.
+#include <iosfwd>
+#include <string>
+
+#include "cmd/command.h"
+#include "task/batch.h"
+
+namespace cmd {
+
+// The current project; 41102 without details when none is selected.
+tl::expected<std::string, codes::Error> AnalysisProject(const Context& ctx);
+
+// --output/-o, "Output file path": the command's own flag of that name, whose
+// value is the output format (no file is written).
+void AnalysisOutputFlag(cli::FlagSet& f);
+
+// The tables of a list payload {"records": [...], "total": n, ...}: one row
+// per record (its texts in field order) under the parent or sub-task
+// headers, then the paging hint; "暂无数据" when there are no records.
+output::EmitResult RenderOfflineParentTable(std::ostream& w, const jsonv::Value& payload);
+output::EmitResult RenderOfflineSubTaskTable(std::ostream& w, const jsonv::Value& payload);
+
+// "运行日志：" and the log on lines of their own ("运行日志：" alone for an
+// empty log when `always`, nothing otherwise).
+void WriteRunLog(std::ostream& w, const std::string& log, bool always);
+
+// The declaration of start, cancel or rm.
+CommandDef AnalysisBatchCommand(task::BatchAction action);
+
+}  // namespace cmd

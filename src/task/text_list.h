@@ -1,0 +1,19 @@
+#pragma once
+// A member of a server answer that is a list of texts.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "jsonv/value.h"
+
+namespace task {
+
+// The texts of o[key]: none when the member is absent or null; a null item
+// reads as "". Anything but a list of texts does not decode.
+tl::expected<std::optional<std::vector<std::string>>, std::string> TextList(const jsonv::Object& o,
+                                                                            std::string_view key);
+
+}  // namespace task
