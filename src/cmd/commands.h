@@ -22,6 +22,9 @@ CommandDef DataPwd();
 CommandDef DataFind();
 CommandDef DataInfo();
 CommandDef DataRm();
+CommandDef DataCopy();
+CommandDef DataMove();
+CommandDef DataPush();
 
 CommandDef HistoryLs();
 CommandDef HistoryGet();
