@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "data/remove_body.h"
 #include "data_session.h"
 #include "transfer/copy_move.h"
+#include "unit/data/removal_fake.h"
 
 namespace transfertest {
 
 using fake::Answer;
-
-inline constexpr const char* kCountMarker = R"("interfaceType":"count")";
 
 // A folder record and a file record.
 inline std::string Dir(const std::string& id, const std::string& name, const std::string& extra = "") {
@@ -44,11 +42,12 @@ struct Rig {
   }
   void Missing(const std::string& path) { Object(path, ""); }
 
+  // The count request of the removal endpoint (a deletion finds no rule).
   void Count(const std::string& answer) {
     fake::Rule r;
     r.method = "POST";
     r.path = data::kRemoveDirectoryPath;
-    r.body_has = kCountMarker;
+    r.body_has = datatest::kCountMarker;
     r.answers.push_back(Answer::Json(answer));
     fp.AddRule(std::move(r));
   }
