@@ -2,6 +2,7 @@
 // What `data copy` and `data move` share: their inputs, the report of failed
 // checks (one source: a CLI error; several: a validation-failed result with
 // one record per source) and the pieces of the submitted-task result.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
