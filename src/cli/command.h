@@ -162,8 +162,10 @@ class Command {
   // inherited persistent ones, each name once.
   std::vector<Flag*> VisibleFlags() const;
 
-  // The help text ("Usage:", commands, flags).
+  // The help text: the long (else short) help, then the usage text.
   std::string HelpText() const;
+  // The usage text ("Usage:", aliases, commands, flags).
+  std::string UsageText() const;
   // "vorn project ls [path] [flags]"
   std::string UseLine() const;
 

@@ -61,10 +61,12 @@ std::string Command::UseLine() const {
 }
 
 std::string Command::HelpText() const {
-  std::string out;
   std::string about = Trim(long_help.empty() ? short_help : long_help);
-  if (!about.empty()) out += about + "\n\n";
+  return (about.empty() ? std::string() : about + "\n\n") + UsageText();
+}
 
+std::string Command::UsageText() const {
+  std::string out;
   std::vector<const Command*> subs;
   for (const auto& c : children_)
     if (detail::Listed(*c)) subs.push_back(c.get());

@@ -31,6 +31,9 @@ CommandDef DataFind();
 CommandDef DataInfo();
 CommandDef DataRm();
 CommandDef DataDownload();
+CommandDef DataCopy();
+CommandDef DataMove();
+CommandDef DataPush();
 
 CommandDef HistoryLs();
 CommandDef HistoryGet();

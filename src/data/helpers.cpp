@@ -9,9 +9,6 @@
 #include "text/text_util.h"
 
 namespace data {
-namespace {
-
-}  // namespace
 
 std::pair<std::string, std::string> ZoneProjectFromCfg(const config::Config* cfg) {
   if (!cfg) return {"", ""};
@@ -59,7 +56,8 @@ std::string EnsureTaskID(const jsonv::Value* data, std::string_view prefix,
     for (const char* key : {"taskId", "task_id", "id"}) {
       const jsonv::Value* v = data->get(key);
       if (!v) continue;
-      std::string text = params::TextForm(*v);
+      // A decoded number keeps its literal: ids beyond 2^53 stay exact.
+      std::string text = v->is_double() && !v->literal().empty() ? v->literal() : params::TextForm(*v);
       if (!text.empty() && text != "<nil>") return text;
     }
   }

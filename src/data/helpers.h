@@ -34,8 +34,9 @@ bool ConfirmYes(std::string_view answer);
 tl::expected<int64_t, std::string> StringToInt(std::string_view s);
 
 // The task id of an answer's data: the first of taskId, task_id, id whose
-// text form is neither empty nor "<nil>"; else "<prefix>-YYYYMMDDhhmmss" in
-// local time.
+// text form is neither empty nor "<nil>" (a decoded number as its literal
+// text, so 2085665045460115458 stays whole); else "<prefix>-YYYYMMDDhhmmss"
+// in local time.
 std::string EnsureTaskID(const jsonv::Value* data, std::string_view prefix);
 std::string EnsureTaskID(const jsonv::Value* data, std::string_view prefix,
                          std::chrono::system_clock::time_point now);

@@ -1,10 +1,7 @@
-#include <sys/random.h>
-
-#include <cerrno>
 #include <chrono>
-#include <random>
 
 #include "output/envelope.h"
+#include "platform/random.h"
 
 namespace output {
 namespace {
@@ -51,22 +48,8 @@ std::string EncodeULID(uint64_t unix_ms, const unsigned char random[10]) {
 std::string NewULID() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-  // Straight from the kernel: OpenSSL's generator would first set itself up,
-  // costing more than all the rest of a local command.
   unsigned char random[10];
-  size_t got = 0;
-  while (got < sizeof random) {
-    ssize_t n = getrandom(random + got, sizeof random - got, 0);
-    if (n > 0) {
-      got += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      break;
-    }
-  }
-  if (got < sizeof random) {
-    std::random_device rd;
-    for (size_t i = got; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(rd());
-  }
+  platform::RandomBytes(random, sizeof random);
   return EncodeULID(ms & 0xFFFFFFFFFFFFULL, random);
 }
 

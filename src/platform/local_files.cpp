@@ -48,26 +48,42 @@ tl::expected<std::string, InputError> ReadStream(int fd, size_t max_bytes) {
   }
 }
 
-tl::expected<std::string, InputError> ReadRegularFile(const std::string& path, size_t max_bytes) {
+tl::expected<int, InputError> OpenRegularFile(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return tl::unexpected(InputError{InputError::Kind::Open, errno});
   struct stat st {};
-  tl::expected<std::string, InputError> out;
+  InputError failure;
   if (::fstat(fd, &st) != 0) {
-    out = tl::unexpected(InputError{InputError::Kind::Read, errno});
+    failure = InputError{InputError::Kind::Read, errno};
   } else if (S_ISDIR(st.st_mode)) {
-    out = tl::unexpected(InputError{InputError::Kind::Read, EISDIR});
+    failure = InputError{InputError::Kind::Read, EISDIR};
   } else if (!S_ISREG(st.st_mode)) {
-    out = tl::unexpected(InputError{InputError::Kind::NotRegular, 0});
+    failure = InputError{InputError::Kind::NotRegular, 0};
+  } else {
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+  }
+  ::close(fd);
+  return tl::unexpected(failure);
+}
+
+tl::expected<std::string, InputError> ReadRegularFile(const std::string& path, size_t max_bytes) {
+  auto fd = OpenRegularFile(path);
+  if (!fd) return tl::unexpected(fd.error());
+  struct stat st {};
+  tl::expected<std::string, InputError> out;
+  if (::fstat(*fd, &st) != 0) {
+    out = tl::unexpected(InputError{InputError::Kind::Read, errno});
   } else if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
     out = tl::unexpected(InputError{InputError::Kind::TooLarge, 0, max_bytes});
   } else {
-    out = ReadStream(fd, max_bytes);
+    out = ReadStream(*fd, max_bytes);
   }
-  ::close(fd);
+  ::close(*fd);
   return out;
 }
 

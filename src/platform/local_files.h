@@ -37,6 +37,12 @@ struct InputError {
   std::string Text(const std::string& path, std::string (*sys)(int)) const;
 };
 
+// Opens the regular file at `path` (a link to one is followed) for reading:
+// without waiting (a FIFO never blocks), its type checked on the descriptor
+// before anything is read, then back to blocking reads. Returns the
+// descriptor (close-on-exec); a directory fails as a Read error (EISDIR).
+tl::expected<int, InputError> OpenRegularFile(const std::string& path);
+
 // The whole regular file at `path` (a link to one is followed), at most
 // `max_bytes`. The file is opened without waiting (a FIFO never blocks) and
 // its type is checked on the descriptor opened, before anything is read.

@@ -56,12 +56,35 @@ class HttplibServer : public FakePlatform::Server {
     // unacknowledged segment (a TLS session ticket) waits out the client's
     // delayed acknowledgement, some 40 ms.
     server_->set_tcp_nodelay(true);
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res, req.body, {}); };
+    // Bodies that may be forms are read here, so that a form is logged part
+    // by part, in order.
+    auto reading = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+      std::string body;
+      std::vector<FormPart> parts;
+      if (req.is_multipart_form_data()) {
+        read(
+            [&](const httplib::MultipartFormData& f) {
+              parts.push_back({f.name, f.filename, f.content_type, ""});
+              return true;
+            },
+            [&](const char* d, size_t n) {
+              parts.back().data.append(d, n);
+              return true;
+            });
+      } else {
+        read([&](const char* d, size_t n) {
+          body.append(d, n);
+          return true;
+        });
+      }
+      Serve(req, res, body, std::move(parts));
+    };
     const std::string any = "/.*";
     server_->Get(any, handler);
-    server_->Post(any, handler);
-    server_->Put(any, handler);
-    server_->Patch(any, handler);
+    server_->Post(any, reading);
+    server_->Put(any, reading);
+    server_->Patch(any, reading);
     server_->Delete(any, handler);
     server_->Options(any, handler);
     if (opts.port == 0) {
@@ -85,7 +108,8 @@ class HttplibServer : public FakePlatform::Server {
 
  private:
   std::atomic<bool> listen_done_{false};
-  void Serve(const httplib::Request& req, httplib::Response& res) {
+  void Serve(const httplib::Request& req, httplib::Response& res, const std::string& body,
+             std::vector<FormPart> parts) {
     LoggedRequest log;
     log.method = req.method;
     log.path = req.path;
@@ -98,7 +122,8 @@ class HttplibServer : public FakePlatform::Server {
       if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
       log.headers.emplace_back(k, v);
     }
-    log.body = req.body;
+    log.body = body;
+    log.parts = std::move(parts);
     Answer a = state_->Handle(std::move(log));
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
     res.status = a.status;

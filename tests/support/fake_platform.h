@@ -90,6 +90,14 @@ struct Rule {
   std::string body_lacks{};  // when set, the body must not hold this text
 };
 
+// One part of a multipart/form-data body as the server read it.
+struct FormPart {
+  std::string name;
+  std::string filename;      // empty for a plain field
+  std::string content_type;  // empty when the part has none
+  std::string data;          // its bytes
+};
+
 struct LoggedRequest {
   std::string method;
   std::string path;    // percent-decoded by the normal server; matched against rules
@@ -97,7 +105,8 @@ struct LoggedRequest {
   std::string raw_query;
   std::map<std::string, std::vector<std::string>> query;
   Headers headers;
-  std::string body;
+  std::string body;  // empty for a multipart/form-data body, which is logged as its parts
+  std::vector<FormPart> parts;  // normal mode only
 
   // First value of a header (name without regard to case); "" when absent.
   std::string Header(std::string_view name) const;

@@ -67,6 +67,8 @@ TEST(EnsureTaskID, FirstUsableKey) {
       {R"({"taskId":"","task_id":"t2"})", "t2"},
       {R"({"id":12345})", "12345"},
       {R"({"id":1.5})", "1.5"},
+      {R"({"taskId":2085665045460115458})", "2085665045460115458"},
+      {R"({"taskId":1e3})", "1e3"},
       {R"({"id":true})", "true"},
       {R"({"id":"<nil>"})", nullptr},
       {R"({"other":"x"})", nullptr},

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "client/multipart.h"
+
 namespace {
 
 using fake::Answer;
@@ -99,6 +101,31 @@ TEST(FakePlatformChecks, TheLogKeepsTheRawTarget) {
     ASSERT_EQ(fp.Requests().size(), 1u);
     EXPECT_EQ(fp.Requests()[0].target, "/t/a%2Fb?x=%20") << raw;
   }
+}
+
+// A form body is logged part by part, in order, binary bytes kept.
+TEST(FakePlatformLog, FormBodiesAsParts) {
+  FakePlatform fp;
+  fp.On("POST", "/form", Answer::Code(0));
+  std::string body;
+  client::MultipartWriter w(client::StringSink(body));
+  ASSERT_TRUE(w.WriteField("projectId", "P1"));
+  ASSERT_TRUE(w.CreateFormFile("file", "t.csv"));
+  const std::string bytes("a\r\n--x\0b", 8);
+  ASSERT_TRUE(w.WriteContent(bytes));
+  ASSERT_TRUE(w.Close());
+  httplib::Client c("127.0.0.1", fp.port());
+  ASSERT_EQ(c.Post("/form", body, w.ContentType().c_str())->status, 200);
+  auto logged = fp.Requests().at(0);
+  EXPECT_EQ(logged.body, "");
+  ASSERT_EQ(logged.parts.size(), 2u);
+  EXPECT_EQ(logged.parts[0].name, "projectId");
+  EXPECT_EQ(logged.parts[0].filename, "");
+  EXPECT_EQ(logged.parts[0].data, "P1");
+  EXPECT_EQ(logged.parts[1].name, "file");
+  EXPECT_EQ(logged.parts[1].filename, "t.csv");
+  EXPECT_EQ(logged.parts[1].content_type, "application/octet-stream");
+  EXPECT_EQ(logged.parts[1].data, bytes);
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+// vorn data push: hands files of the personal cluster directory to the
+// platform (it copies them itself), or uploads one local spreadsheet as a
+// table (src/transfer/push).
+#include <ostream>
+
+#include "client/client.h"
+#include "cmd/commands.h"
+#include "codes/names.h"
+#include "config/config.h"
+#include "data/helpers.h"
+#include "data/workspace.h"
+#include "output/width.h"
+#include "transfer/push.h"
+
+namespace cmd {
+namespace {
+
+constexpr int kInvalidArgs = 2;
+constexpr int kTableFileNotFound = 16011;
+
+constexpr const char* kLong =
+    "Upload files from your personal directory (/work/{username}) to VORN Cloud data management.\n"
+    "\n"
+    "File mode (default): upload files or directories in batch (comma-separated); DEST must be a\n"
+    "/Files/ path.\n"
+    "Table mode (-b): upload a single table; DEST is the table name (at most 100 bytes), by\n"
+    "default the source file name without its extension.\n"
+    "\n"
+    "Only files under /work/{username} are supported. Source files live on the cluster, so their\n"
+    "local existence is not checked.\n"
+    "\n"
+    "Examples:\n"
+    "  vorn data push /work/tamsel/sample.fq.gz /Files/Result/test\n"
+    "  vorn data push /work/tamsel/a.fq,/work/tamsel/b.fq /Files/Result/test\n"
+    "  vorn data push /work/tamsel/data.csv -b\n"
+    "  vorn data push /work/tamsel/data.csv my_table -b";
+
+constexpr const char* kTableHelp = "Table upload mode: DEST is a table name (not a /Files/ path)";
+
+void Flags(cli::FlagSet& f) { f.Bool("table", "b", false, kTableHelp); }
+
+schema::Spec Spec() {
+  return {.command = "data push",
+          .description = "Upload files from a personal directory (/work/{username}) to VORN Cloud data management. "
+                         "Supports batch files/dirs (comma-separated) and table upload.",
+          .parameters = {{.name = "src",
+                          .type = "string",
+                          .required = true,
+                          .description = "Source file or directory path (/work/{username}... format); multiple paths "
+                                         "separated by commas. Files live on the cluster; local existence is not "
+                                         "validated."},
+                         {.name = "dest",
+                          .type = "string",
+                          .description = "File mode: target path starting with /Files/ (e.g. /Files/Result/test); "
+                                         "Table mode: table name"},
+                         {.name = "table", .type = "boolean", .description = kTableHelp}},
+          .output_schema = schema::TypeMap({{"status", "string"}, {"message", "string"}}),
+          .examples = {{"File mode: upload a single file", "vorn data push /work/tamsel/sample.fq.gz /Files/Result/test"},
+                       {"File mode: batch upload (comma-separated)",
+                        "vorn data push /work/tamsel/a.fq,/work/tamsel/b.fq /Files/Result/test"},
+                       {"Table mode: upload as table (default table name is the file name)",
+                        "vorn data push /work/tamsel/data.csv -b"},
+                       {"Table mode: specify table name", "vorn data push /work/tamsel/data.csv my_table -b"}}};
+}
+
+codes::CliError TableFileError(const std::string& error, const std::string& source) {
+  jsonv::Object d;
+  d.set("error", error);
+  d.set("source", source);
+  return codes::New(kTableFileNotFound, jsonv::Value(std::move(d)));
+}
+
+RunResult PushTable(const Run& run, const std::string& source, const std::string& dest, const std::string& project) {
+  if (!transfer::LocalPathExists(source)) return tl::unexpected(TableFileError("文件不存在 " + source, source));
+  const std::string name = dest.empty() ? transfer::TableNameFromSource(source) : dest;
+  if (source.find(',') != std::string::npos) return tl::unexpected(Fail(kInvalidArgs, "一次只能上传一个表格"));
+  if (auto ok = transfer::ValidateTableName(name); !ok) return tl::unexpected(std::move(ok.error()));
+  auto form = transfer::BuildPushTableMultipart(source, name, project);
+  if (!form) return tl::unexpected(TableFileError("读取表格失败: " + form.error(), source));
+
+  auto resp = run.ctx.client->Do(client::WithModule({}, "data"), "POST", transfer::kPushTablePath,
+                                 {client::WithRawBody(form->second, std::move(form->first)), client::WithDomain()});
+  if (!resp) return tl::unexpected(std::move(resp.error()));
+  const std::string message = resp->Msg.empty() ? "上传成功" : resp->Msg;
+  jsonv::Object payload;
+  payload.set("name", name);
+  return Emit(run, jsonv::Value(std::move(payload)),
+              {output::WithExitCode(0), output::WithMessage(message), output::WithTable(output::LineTable(message))});
+}
+
+RunResult PushFiles(const Run& run, const std::string& source, const std::string& dest, const std::string& project,
+                    const std::string& zone) {
+  if (dest.empty()) {
+    run.ctx.err() << "\x1b[31mMissing parameter: dest\x1b[0m\n" << run.command.UsageText() << "\n" << std::flush;
+    return {};
+  }
+  const config::Config* cfg = run.ctx.config.get();
+  const std::string user = cfg ? cfg->CurrentUser : std::string();
+  auto sources = transfer::CheckPushSources(source, user);
+  if (!sources) return tl::unexpected(std::move(sources.error()));
+  if (auto ok = transfer::CheckPushDestination(dest); !ok) return tl::unexpected(std::move(ok.error()));
+  transfer::PushEntries entries = transfer::CollectPushEntries(*sources);
+  for (const auto& line : entries.refusals) run.ctx.err() << output::SanitizeText(line, output::Keep::Lines);
+  run.ctx.err().flush();
+  if (auto ok = transfer::CheckDestinationFolderNames(dest); !ok) return tl::unexpected(std::move(ok.error()));
+
+  auto workspace = data::FetchWorkspace({}, *run.ctx.client, project);
+  if (!workspace) return tl::unexpected(std::move(workspace.error()));
+  auto it = workspace->env.find(transfer::kWorkUserPathKey);
+  if (it == workspace->env.end() || it->second.empty()) {
+    return tl::unexpected(Fail(codes::kTaskRunFailed, "get_workspace 返回 VORN_WORK_USER_PATH 为空"));
+  }
+  const std::string storage = transfer::FillEnvTemplate(it->second, project, user);
+  const std::vector<std::string> paths =
+      transfer::RewriteToStorage(entries.paths, transfer::PersonalPrefix(user), storage);
+
+  auto resp = run.ctx.client->Do(client::WithModule({}, "data"), "POST", transfer::kPushFilesPath,
+                                 {client::WithBody(transfer::PushFilesBody(paths, project, dest, zone)),
+                                  client::WithDomain()});
+  if (!resp) return tl::unexpected(std::move(resp.error()));
+  jsonv::Array list;
+  for (const auto& p : paths) list.emplace_back(p);
+  jsonv::Object payload;
+  payload.set("srcFilePathList", jsonv::Value(std::move(list)));
+  payload.set("target", dest);
+  return Emit(run, jsonv::Value(std::move(payload)),
+              {output::WithExitCode(0), output::WithMessage(resp->Msg),
+               output::WithTable(output::LineTable(resp->Msg))});
+}
+
+RunResult Push(const Run& run) {
+  if (run.args.empty() || run.args.size() > 2) {
+    jsonv::Object d;
+    d.set("error", "requires 1 or 2 arguments: <src> [dest]");
+    d.set("hint", "usage: vorn data push <src> [dest] [--table]");
+    return tl::unexpected(codes::New(kInvalidArgs, jsonv::Value(std::move(d))));
+  }
+  const std::string& source = run.args[0];
+  const std::string dest = run.args.size() > 1 ? run.args[1] : std::string();
+  auto [zone, project] = data::ZoneProjectFromCfg(run.ctx.config.get());
+  if (run.command.GetBool("table")) return PushTable(run, source, dest, project);
+  return PushFiles(run, source, dest, project, zone);
+}
+
+}  // namespace
+
+CommandDef DataPush() {
+  return {.use = "push <src> [dest]",
+          .short_help = "Upload personal-dir files to VORN Cloud",
+          .long_help = kLong,
+          .args = cli::ArbitraryArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Push};
+}
+
+}  // namespace cmd
