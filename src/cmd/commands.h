@@ -59,5 +59,7 @@ CommandDef TerminalLsResource();
 CommandDef TerminalOpen();
 CommandDef TerminalClose();
 CommandDef WorkflowLs();
+CommandDef WorkflowRm();
+CommandDef WorkflowEdit();
 
 }  // namespace cmd

@@ -2,9 +2,11 @@
 
 #include <istream>
 #include <limits>
+#include <ostream>
 
 #include "codes/names.h"
 #include "config/config.h"
+#include "output/table.h"
 
 namespace cmd {
 
@@ -26,6 +28,21 @@ std::string ReadWdlConfirmWord(std::istream& in) {
   }
   if (c != EOF && c != '\n') in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return word;
+}
+
+void RenderWdlBatchResultTable(std::ostream& w, const std::string& id_header,
+                               const std::vector<WdlBatchResultRow>& items) {
+  std::vector<output::Row> rows;
+  size_t succeeded = 0;
+  for (const auto& it : items) {
+    const bool ok = it.Status == "success";
+    succeeded += ok ? 1 : 0;
+    rows.push_back({it.ID, ok ? "Success" : "Failed", it.Message});
+  }
+  output::ListTableConfig cfg;
+  cfg.Headers = {id_header, "Status", "Message"};
+  output::RenderListTable(w, cfg, rows);
+  w << "\nTotal: " << succeeded << " succeeded, " << items.size() - succeeded << " failed\n";
 }
 
 }  // namespace cmd

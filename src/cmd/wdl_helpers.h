@@ -1,8 +1,10 @@
 #pragma once
-// What the workflow catalogue commands share in the command tree: the common
-// start of their bodies and the reader of a y/N answer.
+// What the workflow commands share in the command tree: the common start of
+// the catalogue bodies, the reader of a y/N answer and the table of a batch
+// of results.
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -19,5 +21,18 @@ tl::expected<std::string, codes::Error> WdlCatalogueProject(const Run& run);
 // word ending at a blank, carriage return or line end; "" for an empty line
 // or the end of input. The rest of the line is consumed.
 std::string ReadWdlConfirmWord(std::istream& in);
+
+// One object of a batch action and its outcome.
+struct WdlBatchResultRow {
+  std::string ID;
+  std::string Status;   // "success"; any other text is a failure
+  std::string Message;  // "-" or the reason
+};
+
+// A list table (id_header, Status, Message) with "Success" or "Failed" per
+// row, in the order given and uncut, then an empty line and
+// "Total: <n> succeeded, <m> failed".
+void RenderWdlBatchResultTable(std::ostream& w, const std::string& id_header,
+                               const std::vector<WdlBatchResultRow>& items);
 
 }  // namespace cmd

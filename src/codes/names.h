@@ -41,8 +41,18 @@ inline constexpr int kAuthParameterError = 60101;  // logout input
 inline constexpr int kConfigWriteFailed = 90003;
 
 // Workflow catalogue.
-inline constexpr int kWdlListFailed = 30001;  // list look-ups and exports
+inline constexpr int kWdlListFailed = 30001;  // list look-ups and exports; a workflow not found
+inline constexpr int kWdlPermissionDenied = 30003;  // rm
+inline constexpr int kWdlParameterError = 30004;    // rm input; a name matching several workflows
+inline constexpr int kWdlProtected = 30005;
 inline constexpr int kPublicWdlListFailed = 30103;
+inline constexpr int kWdlEditNotFound = 30601;
+inline constexpr int kWdlEditBadConfig = 30602;  // --json input, a JSON field, the edit form
+inline constexpr int kWdlEditPermissionDenied = 30603;
+inline constexpr int kWdlEditParameter = 30604;
+inline constexpr int kWdlEditBadName = 30605;
+inline constexpr int kWdlEditBadValue = 30606;  // a yes/no field
+inline constexpr int kWdlEditBadVersion = 30607;
 
 // History and tasks.
 inline constexpr int kHistoryListFailed = 80001;

@@ -33,6 +33,27 @@ TEST(WdlConfirmWord, ConsumesTheRestOfTheLine) {
   EXPECT_EQ(cmd::ReadWdlConfirmWord(in), "");
 }
 
+TEST(WdlBatchResultTable, RowsInOrderUncutAndCounted) {
+  const std::string long_reason(150, 'x');
+  std::ostringstream out;
+  cmd::RenderWdlBatchResultTable(out, "Task ID",
+                                 {{"b", "success", "-"}, {"a", "SUCCESS", long_reason}, {"c", "failed", "why"}});
+  // Each column as wide as its widest cell and one blank.
+  auto line = [](const std::string& a, const std::string& b, const std::string& c) {
+    return "|" + a + std::string(8 - a.size(), ' ') + "|" + b + std::string(8 - b.size(), ' ') + "|" + c +
+           std::string(151 - c.size(), ' ') + "|\n";
+  };
+  const std::string rule = "+--------+--------+" + std::string(151, '-') + "+\n";
+  EXPECT_EQ(out.str(), rule + line("TASK ID", "STATUS", "MESSAGE") + rule + line("b", "Success", "-") +
+                           line("a", "Failed", long_reason) + line("c", "Failed", "why") + rule +
+                           "\nTotal: 1 succeeded, 2 failed\n");
+
+  std::ostringstream empty;
+  cmd::RenderWdlBatchResultTable(empty, "ID", {});
+  EXPECT_EQ(empty.str(), "+---+-------+--------+\n|ID |STATUS |MESSAGE |\n+---+-------+--------+\n+---+-------+--------+\n"
+                         "\nTotal: 0 succeeded, 0 failed\n");
+}
+
 // Every declared schema parameter is a flag of the command (or its positional
 // argument, or the global --json), and no two flags share a shorthand.
 TEST(WdlDeclarations, SchemaParametersMatchFlags) {
