@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/workflow_fixture.h"
 #include "jsonv/json.h"
-#include "support/fake_platform.h"
-#include "support/session_fixture.h"
-#include "support/vorn_process.h"
 
 namespace {
 
@@ -33,14 +31,8 @@ std::string PermTree(bool may_edit) {
          (may_edit ? "edit" : "view") + R"(":1}}}}}})";
 }
 
-class WorkflowEdit : public ::testing::Test {
+class WorkflowEdit : public testsupport::WorkflowSession {
  protected:
-  void SetUp() override {
-    env.WriteConfig(testsupport::SessionConfig(
-        {.base_url = fp.BaseURL(),
-         .extra = "lang: en\nlanguage: en\nhistory_enabled: false\ncurrent_region: yq\ncurrent_project: P1\n"
-                  "current_user: alice\n"}));
-  }
   // The look-up by ID, the permission tree and the detail.
   void UpToDetail(bool may_edit = true, const std::string& owner = "bob") {
     fp.AddRule({.method = "GET", .path = kList, .query = {{"ids", kID}}, .answers = {fake::Answer::Json(RowPage(owner))}});
@@ -72,8 +64,6 @@ class WorkflowEdit : public ::testing::Test {
     return env.Run(args);
   }
 
-  fake::FakePlatform fp;
-  testsupport::VornEnv env;
   fake::LoggedRequest last_put_;
 };
 

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/workflow_fixture.h"
 #include "jsonv/json.h"
-#include "support/fake_platform.h"
-#include "support/session_fixture.h"
-#include "support/vorn_process.h"
 
 namespace {
 
@@ -33,14 +31,8 @@ std::string PermTree(bool may_delete) {
                     : R"({"code":0,"data":{"codeTree":{"project_management":{"workflow_analysis":{"workflow":{"detail":true}}}}}})";
 }
 
-class WorkflowRm : public ::testing::Test {
+class WorkflowRm : public testsupport::WorkflowSession {
  protected:
-  void SetUp() override {
-    env.WriteConfig(testsupport::SessionConfig(
-        {.base_url = fp.BaseURL(),
-         .extra = "lang: en\nlanguage: en\nhistory_enabled: false\ncurrent_region: yq\ncurrent_project: P1\n"
-                  "current_user: alice\n"}));
-  }
   void Perms(bool may_delete = true) { fp.On("GET", kPerm, fake::Answer::Json(PermTree(may_delete))); }
   void ByID(const std::string& id, const std::string& body, int status = 200) {
     fp.AddRule({.method = "GET", .path = kList, .query = {{"ids", id}}, .answers = {fake::Answer::Json(body, status)}});
@@ -59,14 +51,7 @@ class WorkflowRm : public ::testing::Test {
     for (const auto& r : fp.Requests()) n += r.method == "DELETE" ? 1 : 0;
     return n;
   }
-  jsonv::Value Json(const std::string& text) {
-    auto v = jsonv::Parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : jsonv::Value();
-  }
 
-  fake::FakePlatform fp;
-  testsupport::VornEnv env;
 };
 
 TEST_F(WorkflowRm, DeclinedInTableAsksOnStdoutAndDeletesNothing) {
