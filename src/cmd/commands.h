@@ -6,6 +6,7 @@
 namespace cmd {
 
 CommandDef AnalysisLs();
+CommandDef AnalysisRun();
 CommandDef AnalysisInfo();
 CommandDef AnalysisLog();
 CommandDef AnalysisConsume();

@@ -10,7 +10,7 @@ std::unique_ptr<cli::Command> BuildRoot() {
   AttachGroup(*root, {"analysis", "Offline analysis and task management",
                       "Manage VORN Cloud offline analysis tasks: ls, run, info, log, start, cancel, rm, consume.",
                       {AnalysisLs(),
-                       // run (the shell task submission) goes here, second.
+                       AnalysisRun(),
                        AnalysisInfo(), AnalysisLog(), AnalysisConsume(), AnalysisStart(), AnalysisCancel(),
                        AnalysisRm()}});
   AttachGroup(*root, {"auth", "Authentication management",

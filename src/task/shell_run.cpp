@@ -1,0 +1,113 @@
+#include "task/shell_run.h"
+
+#include "client/client.h"
+#include "codes/names.h"
+#include "platform/local_files.h"
+#include "project/decode.h"
+#include "text/text_util.h"
+
+namespace task {
+
+namespace decode = project::decode;
+
+namespace {
+
+constexpr std::string_view kForbiddenPathChars{"<>:\"|?*\0", 8};
+
+codes::CliError RunFailed(const std::string& error) {
+  return codes::New(codes::kTaskRunFailed, codes::ErrorDetail(error));
+}
+
+jsonv::Value Texts(const std::vector<std::string>& v) {
+  jsonv::Array a;
+  for (const std::string& s : v) a.emplace_back(s);
+  return a;
+}
+
+}  // namespace
+
+tl::expected<std::string, std::string> CheckOutputPath(std::string_view raw) {
+  if (raw.empty()) return std::string();
+  std::string_view path = text::TrimSpace(raw);
+  if (path.empty()) return tl::unexpected(std::string("路径无效，输出路径不能为空"));
+  if (path.find_first_of(kForbiddenPathChars) != std::string_view::npos) {
+    return tl::unexpected(std::string("路径无效，输出路径包含非法字符"));
+  }
+  return std::string(path);
+}
+
+std::vector<std::string> ShellFileLines(std::string_view content) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= content.size()) {
+    size_t lf = content.find('\n', start);
+    if (lf == std::string_view::npos) lf = content.size();
+    std::string_view line = content.substr(start, lf - start);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) lines.emplace_back(line);
+    start = lf + 1;
+  }
+  return lines;
+}
+
+tl::expected<std::vector<std::string>, std::string> ReadShellFile(const std::string& path) {
+  auto content = platform::ReadRegularFile(path);
+  if (!content) return tl::unexpected(path + " 文件不存在");
+  return ShellFileLines(*content);
+}
+
+std::string DefaultTaskName(const std::string& project_name, std::time_t now) {
+  std::tm tm{};
+  char stamp[32] = "";
+  if (localtime_r(&now, &tm) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
+  return project_name + "-" + stamp;
+}
+
+jsonv::Value ShellTask::Body() const {
+  jsonv::Object body = jsonv::Object::Map();
+  body.set("taskName", task_name);
+  body.set("taskType", "2");
+  body.set("shells", Texts(shells));
+  body.set("workspaceId", workspace_id);
+  body.set("seting", "0");
+  body.set("csFileNmme", "");
+  body.set("fileParams", jsonv::Array{});
+  body.set("resource_type", resource_type);
+  body.set("resource_id", resource_id);
+  body.set("projectId", project_id);
+  body.set("projectName", project_name);
+  body.set("imageId", image);
+  body.set("computingNameTemp", model);
+  body.set("virtualPath", virtual_path);
+  if (!mounts.empty()) body.set("mountList", mounts);
+  return body;
+}
+
+tl::expected<std::string, std::string> FirstSubTaskID(const jsonv::Value& data) {
+  if (data.is_null()) return std::string();
+  auto top = decode::AsObject(data, "(offline run)");
+  if (!top) return tl::unexpected(top.error());
+  const jsonv::Value* subs = (*top)->find("subTasks");
+  if (subs == nullptr) subs = (*top)->find_ci("subTasks");
+  if (subs == nullptr || subs->is_null()) return std::string();
+  auto list = decode::List<std::string>(*subs, "sub-tasks", "sub-task", [](const jsonv::Object& o, std::string& id) {
+    return decode::Text(o, "taskId", id);
+  });
+  if (!list) return tl::unexpected(list.error());
+  return list->empty() ? std::string() : list->front();
+}
+
+tl::expected<std::string, codes::CliError> SubmitShellTask(client::Client& http, const ShellTask& task) {
+  auto resp = http.Do({}, "POST", kShellRunPath, {client::WithBody(task.Body()), client::WithDomain()});
+  if (!resp) return tl::unexpected(std::move(resp.error()));
+  std::string id;
+  if (resp->Data) {
+    auto first = FirstSubTaskID(*resp->Data);
+    if (!first) return tl::unexpected(RunFailed("unmarshal offline run: " + first.error()));
+    id = std::move(*first);
+  }
+  if (id.empty()) return tl::unexpected(RunFailed("未返回任务ID"));
+  return id;
+}
+
+}  // namespace task
