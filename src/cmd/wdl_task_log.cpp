@@ -81,7 +81,9 @@ RunResult CheckOwner(const Run& run, const std::string& task_id) {
   auto record = wdl::FetchWdlTaskRecord(*run.ctx.client, task_id);
   if (!record && record.error().is_cli()) return tl::unexpected(std::move(record.error()));
   const std::string owner = record ? params::StrFromMap(*record, "createBy") : "";
-  if (owner != run.ctx.config->CurrentUser) return tl::unexpected(LogFailed("仅任务投递者本人可查看"));
+  // No signed-in user name matches nobody, not a record without a submitter.
+  const std::string& user = run.ctx.config->CurrentUser;
+  if (user.empty() || owner != user) return tl::unexpected(LogFailed("仅任务投递者本人可查看"));
   return {};
 }
 

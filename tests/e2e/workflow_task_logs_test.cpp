@@ -150,6 +150,16 @@ TEST_F(WorkflowTaskLogs, ShardLogsScriptAndOwner) {
   EXPECT_EQ(jsonv::Write(*Json(script.out).get("data")), R"({"content":"","log_type":"script","task_id":"T1"})");
   auto table = env.Run({"workflow", "task_log", "T1", "-n", "align-1", "--script"});
   EXPECT_EQ(table.out, "（暂无日志内容）\n");
+
+  // Without a user name nobody is the submitter, not even of a record without one.
+  fp.Reset();
+  Steps();
+  Record("{}");
+  env.WriteConfig(testsupport::SessionConfig(
+      {.base_url = fp.BaseURL(), .extra = "lang: en\nhistory_enabled: false\ncurrent_project: P1\n"}));
+  auto nameless = env.Run({"workflow", "task_log", "T1", "-n", "align-1", "--script"});
+  EXPECT_EQ(nameless.exit_code, 1);
+  EXPECT_THAT(nameless.err, HasSubstr("仅任务投递者本人可查看"));
 }
 
 TEST_F(WorkflowTaskLogs, IntermediateFiles) {
