@@ -60,6 +60,11 @@ CommandDef TerminalLsResource();
 CommandDef TerminalOpen();
 CommandDef TerminalClose();
 CommandDef WorkflowLs();
+CommandDef WorkflowTasks();
+CommandDef WorkflowTaskInfo();
+CommandDef WorkflowTaskLog();
+CommandDef WorkflowStart();
+CommandDef WorkflowCancel();
 CommandDef WorkflowRm();
 CommandDef WorkflowEdit();
 

@@ -7,6 +7,7 @@
 #include "codes/names.h"
 #include "config/config.h"
 #include "output/table.h"
+#include "output/text_form.h"
 
 namespace cmd {
 
@@ -28,6 +29,19 @@ std::string ReadWdlConfirmWord(std::istream& in) {
   }
   if (c != EOF && c != '\n') in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return word;
+}
+
+const jsonv::Array* WdlListRecords(std::ostream& w, const jsonv::Value& payload) {
+  if (!payload.is_object()) {
+    w << output::DefaultText(payload) << "\n";
+    return nullptr;
+  }
+  const jsonv::Value* records = payload.get("records");
+  if (records == nullptr || !records->is_array() || records->as_array().empty()) {
+    w << "暂无数据\n";
+    return nullptr;
+  }
+  return &records->as_array();
 }
 
 void RenderWdlBatchResultTable(std::ostream& w, const std::string& id_header,

@@ -22,6 +22,11 @@ tl::expected<std::string, codes::Error> WdlCatalogueProject(const Run& run);
 // or the end of input. The rest of the line is consumed.
 std::string ReadWdlConfirmWord(std::istream& in);
 
+// The non-empty `records` list of a listing's payload; otherwise writes what
+// stands in for the table (a payload that is no object in its text form,
+// "暂无数据" for no records) and gives null.
+const jsonv::Array* WdlListRecords(std::ostream& w, const jsonv::Value& payload);
+
 // One object of a batch action and its outcome.
 struct WdlBatchResultRow {
   std::string ID;

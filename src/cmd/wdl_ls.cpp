@@ -9,7 +9,6 @@
 #include "codes/names.h"
 #include "config/config.h"
 #include "output/table.h"
-#include "output/text_form.h"
 #include "params/accessors.h"
 #include "wdl/export.h"
 #include "wdl/list_page.h"
@@ -67,17 +66,10 @@ schema::Spec Spec() {
 }
 
 output::EmitResult RenderWdlListTable(std::ostream& w, const jsonv::Value& payload) {
-  if (!payload.is_object()) {
-    w << output::DefaultText(payload) << "\n";
-    return {};
-  }
-  const jsonv::Value* records = payload.get("records");
-  if (records == nullptr || !records->is_array() || records->as_array().empty()) {
-    w << "暂无数据\n";
-    return {};
-  }
+  const jsonv::Array* records = WdlListRecords(w, payload);
+  if (records == nullptr) return {};
   std::vector<output::Row> rows;
-  for (const auto& rec : records->as_array()) {
+  for (const auto& rec : *records) {
     const std::string tag = TextOf(rec, "official_tag");
     const std::string name = TextOf(rec, "name");
     rows.push_back({tag.empty() ? name : name + " " + tag, TextOf(rec, "creator"), TextOf(rec, "created_at"),

@@ -49,10 +49,14 @@ inline constexpr int kPublicWdlListFailed = 30103;
 inline constexpr int kWdlEditNotFound = 30601;
 inline constexpr int kWdlEditBadConfig = 30602;  // --json input, a JSON field, the edit form
 inline constexpr int kWdlEditPermissionDenied = 30603;
-inline constexpr int kWdlEditParameter = 30604;
+inline constexpr int kWdlEditParameter = 30604;  // edit input; a shard log asked without -n
 inline constexpr int kWdlEditBadName = 30605;
 inline constexpr int kWdlEditBadValue = 30606;  // a yes/no field
 inline constexpr int kWdlEditBadVersion = 30607;
+
+// Workflow tasks.
+inline constexpr int kWdlTaskNotFound = 30901;
+inline constexpr int kWdlTaskParameter = 30904;  // no usable task id
 
 // History and tasks.
 inline constexpr int kHistoryListFailed = 80001;
