@@ -60,5 +60,6 @@ CommandDef TerminalLsResource();
 CommandDef TerminalOpen();
 CommandDef TerminalClose();
 CommandDef WorkflowLs();
+CommandDef WorkflowRun();
 
 }  // namespace cmd
