@@ -1,6 +1,7 @@
 #include "wdl/run_inputs.h"
 
 #include "codes/names.h"
+#include "task/run_failed.h"
 #include "jsonv/json.h"
 #include "output/text_form.h"
 #include "params/text.h"
@@ -9,11 +10,9 @@
 #include "text/text_util.h"
 
 namespace wdl {
-namespace {
 
-codes::CliError RunFailed(const std::string& error) {
-  return codes::New(codes::kTaskRunFailed, codes::ErrorDetail(error));
-}
+using task::RunFailed;
+namespace {
 
 codes::CliError BadJSONFile(const std::string& why) { return RunFailed("不支持该格式JSON文件: " + why); }
 

@@ -4,20 +4,18 @@
 #include <cstdlib>
 
 #include "client/client.h"
-#include "codes/names.h"
+#include "task/run_failed.h"
 #include "jsonv/json.h"
 #include "project/decode.h"
 #include "text/text_util.h"
 
 namespace wdl {
 
+using task::RunFailed;
+
 namespace decode = project::decode;
 
 namespace {
-
-codes::CliError RunFailed(const std::string& error) {
-  return codes::New(codes::kTaskRunFailed, codes::ErrorDetail(error));
-}
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,9 +1,9 @@
 #include "wdl/run_submit.h"
 
 #include "client/client.h"
-#include "codes/names.h"
 #include "jsonv/json.h"
 #include "project/decode.h"
+#include "task/run_failed.h"
 
 namespace wdl {
 
@@ -64,7 +64,7 @@ tl::expected<std::vector<std::string>, codes::CliError> GetTaskIDsByBatchCode(cl
   std::vector<std::string> ids;
   if (!resp->Data || resp->Data->is_null()) return ids;
   auto fail = [](const std::string& why) {
-    return tl::unexpected(codes::New(codes::kTaskRunFailed, codes::ErrorDetail("unmarshal batch tasks: " + why)));
+    return tl::unexpected(task::RunFailed("unmarshal batch tasks: " + why));
   };
   auto page = decode::AsObject(*resp->Data, "(batch tasks)");
   if (!page) return fail(page.error());
