@@ -34,7 +34,7 @@ int NoBlank(unsigned char) { return 0; }
 
 void OnField(void* field, size_t n, void* data) {
   auto* r = static_cast<Records*>(data);
-  std::string f(static_cast<const char*>(field), n);
+  std::string f = n == 0 ? std::string() : std::string(static_cast<const char*>(field), n);
   // A line end inside a quoted field reads as a line feed (outside quotes a
   // carriage return ends the record).
   for (size_t at; (at = f.find("\r\n")) != std::string::npos;) f.erase(at, 1);

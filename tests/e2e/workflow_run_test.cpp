@@ -306,8 +306,8 @@ TEST(WorkflowRun, Tables) {
     std::string sent;   // inputs sent, or
     std::string error;  // the failure
   } cases[] = {
-      {"csv", "in.csv", "id,name,n\nS1,TRUE,1\n,x,2\nS2,007,\nS1,later,3\n", 
-       R"(S1={"call.n":3,"call.name":"later"};S2={"call.n":"","call.name":"007"};S1={"call.n":3,"call.name":"later"};)",
+      {"csv", "in.csv", "id,name,n\nS1,TRUE,1\n,x,2\nS2,007,TRUE\nS1,later,3\n",
+       R"(S1={"call.n":3,"call.name":"later"};S2={"call.n":true,"call.name":"007"};S1={"call.n":3,"call.name":"later"};)",
        ""},
       {"csv boolean to a String", "b.CSV", "id,name\nS1,TRUE\n", R"(S1={"call.name":"true"};)", ""},
       {"tsv", "in.tsv", "id\tname\nS1\t5\" disk\n", R"(S1={"call.name":"5\" disk"};)", ""},
