@@ -1,6 +1,9 @@
 // vorn workflow run: submits a batch of runs of a workflow, one per entity,
 // with inputs from -i key=value, a JSON file or a batch input table, and
 // reports the new tasks (or the batch code while they are being made).
+#include <algorithm>
+#include <chrono>
+
 #include "cmd/commands.h"
 #include "cmd/task_run_table.h"
 #include "cmd/wdl_specs.h"
