@@ -67,5 +67,6 @@ CommandDef WorkflowStart();
 CommandDef WorkflowCancel();
 CommandDef WorkflowRm();
 CommandDef WorkflowEdit();
+CommandDef WorkflowRun();
 
 }  // namespace cmd

@@ -55,8 +55,8 @@ std::unique_ptr<cli::Command> BuildRoot() {
   AttachGroup(*root, {"workflow", "Workflow analysis and task management",
                       "Manage workflow analysis on the platform: list workflows, query details, and submit and\n"
                       "manage workflow tasks.",
-                      {WorkflowLs(), WorkflowTasks(), WorkflowTaskInfo(), WorkflowTaskLog(), WorkflowStart(),
-                       WorkflowCancel(), WorkflowRm(), WorkflowEdit()}});
+                      {WorkflowLs(), WorkflowRun(), WorkflowTasks(), WorkflowTaskInfo(), WorkflowTaskLog(),
+                       WorkflowStart(), WorkflowCancel(), WorkflowRm(), WorkflowEdit()}});
   return root;
 }
 

@@ -5,6 +5,7 @@
 #include "output/table.h"
 #include "output/text_form.h"
 #include "output/width.h"
+#include "wdl/run_submit.h"
 
 namespace cmd {
 
@@ -20,7 +21,7 @@ output::EmitResult RenderTaskRunTable(std::ostream& w, const jsonv::Value& paylo
   const jsonv::Object& o = payload.as_object();
   if (const jsonv::Value* batch = o.find("batch_code"); batch != nullptr && batch->is_string() &&
                                                          !batch->as_string().empty()) {
-    w << "异步任务正在运行中，请使用批次号 " << output::SanitizeText(batch->as_string(), output::Keep::Line) << " 查询对应的任务\n";
+    w << wdl::BatchPendingMessage(output::SanitizeText(batch->as_string(), output::Keep::Line)) << "\n";
     return {};
   }
   const jsonv::Value* id = o.find("task_id");

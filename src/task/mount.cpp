@@ -4,10 +4,11 @@
 #include <set>
 
 #include "client/client.h"
-#include "codes/names.h"
 #include "data/query.h"
 #include "params/accessors.h"
 #include "project/decode.h"
+#include "task/run_failed.h"
+#include "task/text_list.h"
 
 namespace task {
 namespace {
@@ -19,12 +20,6 @@ const char* const kItemFields[][2] = {{"id", "id"},           {"dataType", "data
 std::string TextMember(const jsonv::Object& o, const char* key) {
   const jsonv::Value* v = o.find(key);
   return v != nullptr && v->is_string() ? v->as_string() : std::string();
-}
-
-jsonv::Value Texts(const std::set<std::string>& s) {
-  jsonv::Array a;
-  for (const std::string& t : s) a.emplace_back(t);
-  return a;
 }
 
 // The records of the answer's data: an object whose `records` is a list of
@@ -69,8 +64,8 @@ jsonv::Value MountQueryBody(const std::string& project, const std::string& zone,
   body.set("projectId", project);
   body.set("zone", zone);
   body.set("subnet", subnet);
-  body.set("menuPathList", Texts(dirs));
-  body.set("searchNameList", Texts(names));
+  body.set("menuPathList", TextArray(dirs));
+  body.set("searchNameList", TextArray(names));
   return body;
 }
 
@@ -105,7 +100,7 @@ tl::expected<MountLookup, codes::CliError> GetMountList(client::Client& http, co
     auto decoded = DecodeRecords(*resp->Data);
     if (!decoded) {
       return tl::unexpected(
-          codes::New(codes::kTaskRunFailed, codes::ErrorDetail("unmarshal mount meta: " + decoded.error())));
+          RunFailed("unmarshal mount meta: " + decoded.error()));
     }
     records = std::move(*decoded);
   }

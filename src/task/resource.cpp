@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "client/client.h"
-#include "codes/names.h"
+#include "task/run_failed.h"
 #include "data/flex.h"
 #include "project/decode.h"
 #include "text/text_util.h"
@@ -14,10 +14,6 @@ namespace task {
 namespace decode = project::decode;
 
 namespace {
-
-codes::CliError RunFailed(const std::string& error) {
-  return codes::New(codes::kTaskRunFailed, codes::ErrorDetail(error));
-}
 
 struct ResourceCfg {
   data::FlexString id;

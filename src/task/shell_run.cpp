@@ -1,9 +1,10 @@
 #include "task/shell_run.h"
 
 #include "client/client.h"
-#include "codes/names.h"
+#include "task/run_failed.h"
 #include "platform/local_files.h"
 #include "project/decode.h"
+#include "task/text_list.h"
 #include "text/text_util.h"
 
 namespace task {
@@ -13,16 +14,6 @@ namespace decode = project::decode;
 namespace {
 
 constexpr std::string_view kForbiddenPathChars{"<>:\"|?*\0", 8};
-
-codes::CliError RunFailed(const std::string& error) {
-  return codes::New(codes::kTaskRunFailed, codes::ErrorDetail(error));
-}
-
-jsonv::Value Texts(const std::vector<std::string>& v) {
-  jsonv::Array a;
-  for (const std::string& s : v) a.emplace_back(s);
-  return a;
-}
 
 }  // namespace
 
@@ -67,7 +58,7 @@ jsonv::Value ShellTask::Body() const {
   jsonv::Object body = jsonv::Object::Map();
   body.set("taskName", task_name);
   body.set("taskType", "2");
-  body.set("shells", Texts(shells));
+  body.set("shells", TextArray(shells));
   body.set("workspaceId", workspace_id);
   body.set("seting", "0");
   body.set("csFileNmme", "");

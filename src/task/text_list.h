@@ -16,4 +16,12 @@ namespace task {
 tl::expected<std::optional<std::vector<std::string>>, std::string> TextList(const jsonv::Object& o,
                                                                             std::string_view key);
 
+// A JSON list of the texts, in the container's order.
+template <class Texts>
+jsonv::Value TextArray(const Texts& texts) {
+  jsonv::Array a;
+  for (const auto& t : texts) a.emplace_back(t);
+  return a;
+}
+
 }  // namespace task

@@ -10,6 +10,7 @@
 
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
+#include "support/openssl_cli.h"
 #include "support/session_fixture.h"
 #include "support/vorn_process.h"
 
@@ -86,12 +87,7 @@ std::string FixedPart(jsonv::Value body) {
   return Compact(body);
 }
 
-std::string Decipher(const std::string& text) {
-  auto r = testsupport::RunProgram({"/usr/bin/openssl", "enc", "-d", "-aes-256-cbc", "-md", "md5", "-a", "-A", "-pass",
-                                    "env:SHELL_PASS"},
-                                   {{"SHELL_PASS", kPassphrase}}, text + "\n", std::chrono::seconds(20));
-  return r.exit_code == 0 ? r.out : "<openssl failed: " + r.err + ">";
-}
+std::string Decipher(const std::string& text) { return testsupport::OpenSSLDecipher(kPassphrase, text); }
 
 Strings Shells(const jsonv::Value& body) {
   Strings out;

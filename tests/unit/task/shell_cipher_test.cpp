@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "support/vorn_process.h"
+#include "support/openssl_cli.h"
 
 namespace task {
 namespace {
@@ -18,17 +16,8 @@ TEST(EncryptShell, FixedVectorUnderAGivenSalt) {
   EXPECT_EQ(*text, "U2FsdGVkX18BAgMEBQYHCD+6rZhlZFwUL6CV2WQsbPo=");
 }
 
-// What OpenSSL's own enc command makes of a text: the line, or "" when it
-// refuses it.
-std::string OpenSSLDecipher(const std::string& passphrase, const std::string& text) {
-  auto r = testsupport::RunProgram({"/usr/bin/openssl", "enc", "-d", "-aes-256-cbc", "-md", "md5", "-a", "-A", "-pass",
-                                    "env:SHELL_PASS"},
-                                   {{"SHELL_PASS", passphrase}}, text + "\n", std::chrono::seconds(20));
-  return r.exit_code == 0 ? r.out : "<openssl failed: " + r.err + ">";
-}
-
 TEST(EncryptShell, OpenSSLDeciphersEveryLength) {
-  if (!std::filesystem::exists("/usr/bin/openssl")) GTEST_SKIP() << "no openssl command";
+  if (!testsupport::HaveOpenSSL()) GTEST_SKIP() << "no openssl command";
   struct Case {
     std::string line;
     size_t chars;  // of the Base64 text
@@ -44,7 +33,7 @@ TEST(EncryptShell, OpenSSLDeciphersEveryLength) {
     ASSERT_TRUE(text.has_value()) << text.error();
     EXPECT_EQ(text->size(), c.chars) << c.line;
     EXPECT_EQ(text->rfind("U2FsdGVkX1", 0), 0u) << *text;
-    EXPECT_EQ(OpenSSLDecipher("abcdefghij", *text), c.line);
+    EXPECT_EQ(testsupport::OpenSSLDecipher("abcdefghij", *text), c.line);
   }
 }
 

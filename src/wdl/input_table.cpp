@@ -1,0 +1,111 @@
+#include "wdl/input_table.h"
+
+#include <csv.h>
+
+#include <memory>
+
+#include "params/text.h"
+#include "platform/local_files.h"
+#include "text/text_util.h"
+#include "wdl/xlsx.h"
+
+namespace wdl {
+namespace {
+
+// Tables are read whole; a batch of entities this large is no table anyone
+// typed.
+constexpr size_t kMaxTableBytes = size_t{64} << 20;
+
+struct ParserFree {
+  void operator()(csv_parser* p) const {
+    csv_free(p);
+    delete p;
+  }
+};
+
+struct Records {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> current;
+  std::string failure;
+};
+
+// libcsv's space test: nothing counts as blank, so no field is trimmed.
+int NoBlank(unsigned char) { return 0; }
+
+void OnField(void* field, size_t n, void* data) {
+  auto* r = static_cast<Records*>(data);
+  std::string f = n == 0 ? std::string() : std::string(static_cast<const char*>(field), n);
+  // A line end inside a quoted field reads as a line feed (outside quotes a
+  // carriage return ends the record).
+  for (size_t at; (at = f.find("\r\n")) != std::string::npos;) f.erase(at, 1);
+  r->current.push_back(std::move(f));
+}
+
+void OnRecord(int, void* data) {
+  auto* r = static_cast<Records*>(data);
+  if (r->failure.empty() && !r->rows.empty() && r->current.size() != r->rows.front().size()) {
+    r->failure = "record " + std::to_string(r->rows.size() + 1) + ": wrong number of fields (" +
+                 std::to_string(r->current.size()) + ", the first record has " +
+                 std::to_string(r->rows.front().size()) + ")";
+  }
+  r->rows.push_back(std::move(r->current));
+  r->current.clear();
+}
+
+// The extension of the path's last element, lower-cased ("" when none).
+std::string Extension(const std::string& path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos) return "";
+  return text::LowerASCII(path.substr(dot));
+}
+
+tl::expected<InputTable, std::string> Split(std::vector<std::vector<std::string>> records) {
+  if (records.empty()) return tl::unexpected(std::string(kTableEmpty));
+  InputTable t;
+  t.header = std::move(records.front());
+  t.rows.assign(std::make_move_iterator(records.begin() + 1), std::make_move_iterator(records.end()));
+  return t;
+}
+
+}  // namespace
+
+tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedText(std::string_view text,
+                                                                                   char separator) {
+  std::unique_ptr<csv_parser, ParserFree> p(new csv_parser);
+  if (csv_init(p.get(), 0) != 0) return tl::unexpected(std::string("out of memory"));
+  csv_set_delim(p.get(), static_cast<unsigned char>(separator));
+  csv_set_space_func(p.get(), NoBlank);
+  Records r;
+  if (csv_parse(p.get(), text.data(), text.size(), OnField, OnRecord, &r) != text.size() ||
+      csv_fini(p.get(), OnField, OnRecord, &r) != 0) {
+    return tl::unexpected(std::string(csv_strerror(csv_error(p.get()))));
+  }
+  if (!r.failure.empty()) return tl::unexpected(r.failure);
+  return std::move(r.rows);
+}
+
+tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, char separator) {
+  auto content = platform::ReadRegularFile(path, kMaxTableBytes);
+  if (!content) return tl::unexpected("打开表格文件失败: " + content.error().Text(path, params::SysErrorText));
+  auto records = ReadDelimitedText(*content, separator);
+  if (!records) return tl::unexpected("读取表格文件失败: " + records.error());
+  return Split(std::move(*records));
+}
+
+tl::expected<InputTable, std::string> ReadXLSX(const std::string& path) {
+  auto content = platform::ReadRegularFile(path, kMaxTableBytes);
+  if (!content) return tl::unexpected("打开 xlsx 失败: " + content.error().Text(path, params::SysErrorText));
+  auto rows = ReadFirstSheetRows(*content);
+  if (!rows) return tl::unexpected((rows.error().opening ? "打开 xlsx 失败: " : "读取 xlsx 失败: ") + rows.error().text);
+  return Split(std::move(*rows));
+}
+
+tl::expected<InputTable, std::string> ParseTableFile(const std::string& path) {
+  const std::string ext = Extension(path);
+  if (ext == ".csv") return ReadDelimited(path, ',');
+  if (ext == ".tsv") return ReadDelimited(path, '\t');
+  if (ext == ".xlsx") return ReadXLSX(path);
+  return tl::unexpected(std::string(kTableUnsupported));
+}
+
+}  // namespace wdl

@@ -1,0 +1,66 @@
+#pragma once
+// The inputs of a workflow run: each entity's values by the inputs' short
+// names, from -i key=value, a JSON file or a batch input table, then checked
+// against the workflow's input rules and put under the full names.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "codes/cli_error.h"
+#include "jsonv/value.h"
+#include "wdl/input_table.h"
+#include "wdl/run_lookups.h"
+
+namespace wdl {
+
+struct EntityInputs {
+  // Entity ids in submission order; a table may name one entity twice.
+  std::vector<std::string> order;
+  // Entity id → short input name → value (a later row of the same entity
+  // replaces an earlier one).
+  std::map<std::string, jsonv::Object> inputs;
+};
+
+// The whole text as one JSON value (white space around it allowed); none when
+// it is not JSON ("007", "1.2.3", "", "TRUE").
+std::optional<jsonv::Value> TryJSONValue(std::string_view text);
+
+// The rule's text before the first "[", then before the first "(", trimmed:
+// "Array[File]" gives "Array", "String (optional)" gives "String".
+std::string InputBaseType(std::string_view rule);
+
+// -i values (empty ones already dropped) for the one entity: each split at
+// its first "=", the value read with TryJSONValue (else kept as text), a
+// later key replacing an earlier one. A value without "=" fails with 81201
+// {"error": "参数格式应为 key=value", "input": value}.
+tl::expected<EntityInputs, codes::CliError> InputsFromFlags(const std::vector<std::string>& values,
+                                                            const std::string& entity);
+
+// A JSON file {entity: {input: value}}, entities in the file's order.
+// Unreadable or of another shape: 81201 "不支持该格式JSON文件: ...".
+tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string& path);
+
+// Rows of a batch input table: the first cell the entity (rows without one
+// skipped), the other cells under the header cell of their column ("true"
+// and "false" in any case read as booleans, then TryJSONValue), cells beyond
+// the header dropped.
+EntityInputs InputsFromTable(const InputTable& table);
+
+// The analyse parameter of every entity in order (entities without inputs
+// passed over): required inputs must be given, a required input of base type
+// "String" is sent in its default text form, every key must be a short name
+// of the workflow, and the values go under the full names. A short name that
+// two inputs share fails where it is given or one of them is required.
+// `output_dir` is the batch's directory ("/work/<user>[/<-o>]").
+tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
+                                                          const std::string& output_dir);
+
+// "/work/<user>", then "/" and the -o value with one trailing "/" removed
+// when it is given; nothing else is checked or normalised.
+std::string BatchOutputDir(const std::string& user, const std::string& output_path);
+
+}  // namespace wdl

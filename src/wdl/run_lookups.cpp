@@ -1,0 +1,146 @@
+#include "wdl/run_lookups.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "client/client.h"
+#include "task/run_failed.h"
+#include "jsonv/json.h"
+#include "project/decode.h"
+#include "text/text_util.h"
+
+namespace wdl {
+
+using task::RunFailed;
+
+namespace decode = project::decode;
+
+namespace {
+
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first record's text at `outer`.`key` (or `key` itself when `outer` is
+// empty) of a list answer; none for an empty list.
+tl::expected<std::optional<std::string>, std::string> FirstText(const client::Response& resp, std::string_view outer,
+                                                                std::string_view key, std::string_view what) {
+  if (!resp.Data) return std::optional<std::string>();
+  auto list = decode::List<std::string>(*resp.Data, what, what, [&](const jsonv::Object& o, std::string& out) {
+    if (outer.empty()) return decode::Text(o, key, out);
+    std::optional<std::string> inner;
+    auto st = decode::Nested(o, outer, inner, [&](const jsonv::Object& b, std::string& t) {
+      return decode::Text(b, key, t);
+    });
+    if (st && inner) out = *inner;
+    return st;
+  });
+  if (!list) return tl::unexpected(list.error());
+  if (list->empty()) return std::optional<std::string>();
+  return std::optional<std::string>(list->front());
+}
+
+decode::Status ReadDetail(const jsonv::Object& o, WorkflowDetail& d) {
+  VORN_DECODE_TRY(decode::Text(o, "workflowid", d.workflow_id));
+  VORN_DECODE_TRY(decode::Text(o, "workflowname", d.workflow_name));
+  VORN_DECODE_TRY(decode::Text(o, "version", d.version));
+  VORN_DECODE_TRY(decode::Text(o, "official_tag", d.official_tag));
+  VORN_DECODE_TRY(decode::Int(o, "billing_type", d.billing_type));
+  VORN_DECODE_TRY(decode::Text(o, "origin_id", d.origin_id));
+  const jsonv::Value* inputs = o.find("inputs");
+  if (inputs == nullptr || inputs->is_null()) return {};
+  auto obj = decode::AsObject(*inputs, "inputs");
+  if (!obj) return tl::unexpected(obj.error());
+  for (const auto& [name, rule] : (*obj)->members()) {
+    if (rule.is_null()) {
+      d.inputs[name] = "";
+      continue;
+    }
+    if (!rule.is_string()) {
+      return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(rule)) + " into the rule of input " +
+                            name);
+    }
+    d.inputs[name] = rule.as_string();
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<double> ParseLeadingFloat(std::string_view text) {
+  std::string_view s = text::TrimSpace(text);
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && Digit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && Digit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && Digit(s[j])) {
+      while (j < s.size() && Digit(s[j])) ++j;
+      i = j;
+    }
+  }
+  const std::string number(s.substr(0, i));
+  return std::strtod(number.c_str(), nullptr);
+}
+
+tl::expected<double, codes::CliError> FetchBalance(client::Client& http, const std::string& project) {
+  auto resp = http.Do({}, "GET", kBalancePath,
+                      {client::WithQuery({{"projectCode", {project}}, {"type", {"3"}}}), client::WithDomain(),
+                       client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(std::move(resp.error()));
+  auto balance = FirstText(*resp, "billing", "balance", "billing records");
+  if (!balance) return tl::unexpected(RunFailed("unmarshal balance: " + balance.error()));
+  if (!*balance) return tl::unexpected(RunFailed("余额信息为空"));
+  return ParseLeadingFloat(**balance).value_or(0);
+}
+
+tl::expected<double, codes::CliError> FetchExpense(client::Client& http, const std::string& origin_id) {
+  auto resp = http.Do({}, "GET", kExpensePath,
+                      {client::WithQuery({{"vendor", {"aliyun"}},
+                                          {"detail.tags", {origin_id}},
+                                          {"types", {"40101,40102"}},
+                                          {"needDiscountInfo", {"true"}}}),
+                       client::WithDomain(), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(std::move(resp.error()));
+  auto price = FirstText(*resp, "", "price", "billing specifications");
+  if (!price) return tl::unexpected(RunFailed("unmarshal expense: " + price.error()));
+  if (!*price) return 0.0;
+  return ParseLeadingFloat(**price).value_or(0);
+}
+
+bool IsPricedBillingType(int64_t billing_type) { return billing_type == 40101 || billing_type == 40102; }
+
+tl::expected<WorkflowDetail, std::string> DecodeWorkflowDetail(std::string_view body) {
+  WorkflowDetail d;
+  if (text::TrimSpace(body).empty()) return d;
+  auto v = jsonv::Parse(body);
+  if (!v) return tl::unexpected(v.error());
+  if (v->is_null()) return d;
+  auto obj = decode::AsObject(*v, "(workflow detail)");
+  if (!obj) return tl::unexpected(obj.error());
+  if (auto st = ReadDetail(**obj, d); !st) return tl::unexpected(st.error());
+  return d;
+}
+
+tl::expected<WorkflowDetail, codes::CliError> FetchWorkflowDetail(client::Client& http, const std::string& project,
+                                                                  const std::string& name,
+                                                                  const std::string& version) {
+  client::Query q{{"project", {project}}, {"workflow_name", {name}}};
+  if (!version.empty()) q["version"] = {version};
+  auto resp = http.Do({}, "GET", kWorkflowDetailPath,
+                      {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(std::move(resp.error()));
+  auto detail = DecodeWorkflowDetail(resp->RawBody);
+  if (!detail) return tl::unexpected(RunFailed("unmarshal workflow detail: " + detail.error()));
+  if (detail->workflow_id.empty() && detail->workflow_name.empty()) {
+    return tl::unexpected(RunFailed(project + " " + name + " does not exist"));
+  }
+  return std::move(*detail);
+}
+
+}  // namespace wdl

@@ -1,0 +1,112 @@
+#include "wdl/run_submit.h"
+
+#include "client/client.h"
+#include "jsonv/json.h"
+#include "project/decode.h"
+#include "task/run_failed.h"
+
+namespace wdl {
+
+namespace decode = project::decode;
+
+namespace {
+
+client::Context TaskModule() { return client::WithModule({}, "task"); }
+
+}  // namespace
+
+jsonv::Value RunSubmissionBody(const std::string& project, const WorkflowDetail& detail, jsonv::Array params) {
+  jsonv::Object body = jsonv::Object::Record();
+  body.set("projectId", project);
+  body.set("wfId", detail.workflow_id);
+  body.set("workflowTaskType", "workflow");
+  body.set("batchType", 1);
+  body.set("analyseParams", std::move(params));
+  body.set("wfName", detail.workflow_name);
+  body.set("wfVersion", detail.version);
+  body.set("wfTag", detail.official_tag);
+  body.set("wfType", "2");
+  body.set("originType", 9);
+  return body;
+}
+
+std::string BatchCode(const client::Response& resp) {
+  if (!resp.Data || resp.Data->is_null()) return "";
+  const jsonv::Value& d = *resp.Data;
+  if (d.is_string()) return d.as_string();
+  std::string raw = d.is_double() && !d.literal().empty() ? d.literal()
+                                                           : jsonv::Write(d, {.indent = false, .escape_html = false});
+  size_t begin = raw.find_first_not_of('"');
+  if (begin == std::string::npos) return "";
+  return raw.substr(begin, raw.find_last_not_of('"') + 1 - begin);
+}
+
+tl::expected<std::string, codes::CliError> SubmitBatch(client::Client& http, const jsonv::Value& body) {
+  auto resp = http.Do(TaskModule(), "POST", kSubmitBatchPath, {client::WithBody(body), client::WithDomain()});
+  if (!resp) return tl::unexpected(std::move(resp.error()));
+  return BatchCode(*resp);
+}
+
+tl::expected<std::vector<std::string>, codes::CliError> GetTaskIDsByBatchCode(client::Client& http,
+                                                                            const std::string& project,
+                                                                            const std::string& batch_code) {
+  jsonv::Object body = jsonv::Object::Map();
+  body.set("projectId", project);
+  body.set("keyword", batch_code);
+  body.set("startTime", "");
+  body.set("endTime", "");
+  body.set("wfName", "");
+  body.set("unTaskIds", jsonv::Array{});
+  auto resp = http.Do(TaskModule(), "POST", kBatchTasksPath,
+                      {client::WithBody(std::move(body)), client::WithQuery({{"page", {"1"}}, {"limit", {"2000"}}}),
+                       client::WithDomain(), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(std::move(resp.error()));
+  std::vector<std::string> ids;
+  if (!resp->Data || resp->Data->is_null()) return ids;
+  auto fail = [](const std::string& why) {
+    return tl::unexpected(task::RunFailed("unmarshal batch tasks: " + why));
+  };
+  auto page = decode::AsObject(*resp->Data, "(batch tasks)");
+  if (!page) return fail(page.error());
+  const jsonv::Value* records = (*page)->find("records");
+  if (records == nullptr) return ids;
+  auto list = decode::List<std::string>(*records, "task records", "task record",
+                                        [](const jsonv::Object& o, std::string& id) {
+                                          return decode::Text(o, "taskId", id);
+                                        });
+  if (!list) return fail(list.error());
+  for (std::string& id : *list) {
+    if (!id.empty()) ids.push_back(std::move(id));
+  }
+  return ids;
+}
+
+std::vector<std::string> WaitForBatchTasks(client::Client& http, const std::string& project,
+                                           const std::string& batch_code, const BatchWait& wait) {
+  for (size_t attempt = 0;; ++attempt) {
+    auto ids = GetTaskIDsByBatchCode(http, project, batch_code);
+    if (ids && !ids->empty()) return std::move(*ids);
+    if (attempt == std::size(kBatchWaits)) return {};
+    wait(kBatchWaits[attempt]);
+  }
+}
+
+jsonv::Value BatchResult(const std::vector<std::string>& ids, const std::string& batch_code) {
+  jsonv::Object out = jsonv::Object::Map();
+  std::string joined;
+  jsonv::Array list;
+  for (const std::string& id : ids) {
+    joined += (joined.empty() ? "" : ", ") + id;
+    list.emplace_back(id);
+  }
+  out.set("task_id", joined);
+  out.set("task_ids", ids.empty() ? jsonv::Value() : jsonv::Value(std::move(list)));
+  if (ids.empty()) out.set("batch_code", batch_code);
+  return out;
+}
+
+std::string BatchPendingMessage(const std::string& batch_code) {
+  return "异步任务正在运行中，请使用批次号 " + batch_code + " 查询对应的任务";
+}
+
+}  // namespace wdl

@@ -1,0 +1,32 @@
+#pragma once
+// The rows of an XLSX workbook's first worksheet as texts, read with libzip
+// and pugixml: shared, inline and rich-text strings as their text, booleans
+// as TRUE/FALSE, error cells as their code, numbers as stored (shortest
+// form, at most 15 significant digits). Number formats (dates included) are
+// not applied.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace wdl {
+
+using SheetRows = std::vector<std::vector<std::string>>;
+
+struct XlsxFailure {
+  bool opening = false;  // the workbook itself, not its first sheet
+  std::string text;
+};
+
+// Rows from the first, in row order: a gap in the row numbers gives empty
+// rows, a gap between cells empty texts; trailing empty cells of a row and
+// trailing empty rows are left out.
+tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workbook);
+
+// A numeric cell's stored text as shown: the shortest decimal form of the
+// number, or its 15-digit rounding where more digits are stored; a text that
+// is no number stays as it is.
+std::string XlsxNumberText(const std::string& stored);
+
+}  // namespace wdl

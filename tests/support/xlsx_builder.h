@@ -1,0 +1,34 @@
+#pragma once
+// Small XLSX workbooks for tests, written with libzip: a workbook part with
+// its sheets in the given order, their relationships, the shared strings and
+// each sheet's <sheetData> as given.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct XlsxSheet {
+  std::string name;
+  std::string sheet_data;  // the inner XML of <sheetData>
+};
+
+struct XlsxSpec {
+  std::vector<XlsxSheet> sheets{};     // in workbook order
+  std::vector<std::string> shared{};   // inner XML of each <si>
+  // Sheet parts are numbered backwards (the first sheet is the last part),
+  // so a reader that takes the part name for the order is caught.
+  bool reverse_parts = true;
+};
+
+// The workbook's bytes.
+std::string BuildXlsx(const XlsxSpec& spec);
+
+// A zip of the given parts (name, bytes).
+std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& parts);
+
+// Writes bytes to a file.
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace testsupport

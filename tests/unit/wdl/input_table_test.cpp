@@ -1,0 +1,147 @@
+#include "wdl/input_table.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "support/xlsx_builder.h"
+#include "wdl/xlsx.h"
+
+namespace wdl {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(ReadDelimitedText, Table) {
+  struct Case {
+    const char* name;
+    std::string text;
+    char sep;
+    Rows rows;
+    std::string error;  // the start of the failure text
+  } cases[] = {
+      {"plain", "a,b\n1,2\n", ',', {{"a", "b"}, {"1", "2"}}, ""},
+      {"CRLF and no final line end", "a,b\r\n1,2", ',', {{"a", "b"}, {"1", "2"}}, ""},
+      {"quoted separator and line breaks", "a,b\n\"x,y\",\"l1\r\nl2\nl3\"\n", ',', {{"a", "b"}, {"x,y", "l1\nl2\nl3"}},
+       ""},
+      {"doubled quote", "a\n\"say \"\"hi\"\"\"\n", ',', {{"a"}, {"say \"hi\""}}, ""},
+      {"lazy quotes", "a,b\n5\" disk,x\"y\"z\n", ',', {{"a", "b"}, {"5\" disk", "x\"y\"z"}}, ""},
+      {"lazy quote inside quotes", "a,b\n\"x\"y\",z\n", ',', {{"a", "b"}, {"x\"y", "z"}}, ""},
+      {"leading blanks kept", "a,b\n \"q\",  v \n", ',', {{"a", "b"}, {" \"q\"", "  v "}}, ""},
+      {"empty lines skipped", "\n\na,b\n\n\r\n1,2\n\n", ',', {{"a", "b"}, {"1", "2"}}, ""},
+      {"empty fields", "a,b,c\n,,\n", ',', {{"a", "b", "c"}, {"", "", ""}}, ""},
+      {"tab separated", "a\tb\n1,5\t\"t\"\n", '\t', {{"a", "b"}, {"1,5", "t"}}, ""},
+      {"header only", "a,b\n", ',', {{"a", "b"}}, ""},
+      {"nothing", "", ',', {}, ""},
+      {"short record", "a,b\n1\n", ',', {}, "record 2: wrong number of fields"},
+      {"long record", "a\n1,2\n", ',', {}, "record 2: wrong number of fields"},
+  };
+  for (const auto& c : cases) {
+    auto got = ReadDelimitedText(c.text, c.sep);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got.has_value()) << c.name;
+      EXPECT_EQ(got.error().rfind(c.error, 0), 0u) << c.name << ": " << got.error();
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error();
+    EXPECT_EQ(*got, c.rows) << c.name;
+  }
+}
+
+TEST(ParseTableFile, ChoosesByExtension) {
+  testsupport::TempDir dir;
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::filesystem::create_directories((dir.path() / name).parent_path());
+    testsupport::WriteBytes(dir.path() / name, text);
+    return (dir.path() / name).string();
+  };
+  const std::string book = testsupport::BuildXlsx({.sheets = {{"S", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c></row>)"}}});
+  struct Case {
+    std::string path;
+    std::string header0;  // of a table read
+    std::string error;
+  } cases[] = {
+      {write("t.CSV", "h,x\n1,2\n"), "h", ""},
+      {write("t.tsv", "h\tx\n"), "h", ""},
+      {write("t.Xlsx", book), "h", ""},
+      {write("t.xls", book), "", "不支持该格式表格文件"},
+      {write("t.txt", "h\n"), "", "不支持该格式表格文件"},
+      {write("dir.v1/file", "h\n"), "", "不支持该格式表格文件"},
+      {write("empty.csv", ""), "", "表格文件为空"},
+      {write("blank.csv", "\n\r\n\n"), "", "表格文件为空"},
+      {write("short.csv", "a,b\n1\n"), "", "读取表格文件失败: record 2: wrong number of fields"},
+      {(dir.path() / "missing.csv").string(), "", "打开表格文件失败: "},
+      {write("x.xlsx", "not a zip"), "", "打开 xlsx 失败: "},
+      {(dir.path() / "missing.xlsx").string(), "", "打开 xlsx 失败: "},
+  };
+  for (const auto& c : cases) {
+    auto got = ParseTableFile(c.path);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got.has_value()) << c.path;
+      EXPECT_EQ(got.error().rfind(c.error, 0), 0u) << c.path << ": " << got.error();
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << c.path << ": " << got.error();
+    EXPECT_EQ(got->header.at(0), c.header0) << c.path;
+  }
+}
+
+TEST(ReadFirstSheetRows, Cells) {
+  const std::string data =
+      R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><r><t>in</t></r><r><t xml:space="preserve"> line</t></r></is></c></row>)"
+      R"(<row r="2"><c r="A2" t="b"><v>1</v></c><c r="B2" t="b"><v>0</v></c><c r="C2" t="e"><v>#DIV/0!</v></c></row>)"
+      R"(<row r="4"><c r="A4"><v>42</v></c><c r="C4"><v>0.30000000000000004</v></c><c r="D4" s="3"><v>45000.5</v></c>)"
+      R"(<c r="E4"><v>1E-3</v></c><c r="F4"/><c r="G4" t="str"><v></v></c></row>)"
+      R"(<row r="5"><c r="B5" t="str"><v>f(x)</v></c></row>)"
+      R"(<row r="6"><c r="A6" s="1"/></row><row r="7"/>)";
+  auto got = ReadFirstSheetRows(testsupport::BuildXlsx(
+      {.sheets = {{"First", data}, {"Second", R"(<row r="1"><c r="A1"><v>2</v></c></row>)"}},
+       .shared = {"<t>plain</t>", R"(<r><rPr><b/></rPr><t>rich</t></r><r><t xml:space="preserve"> text</t></r>)"}}));
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_EQ(*got, (Rows{{"plain", "rich text", "in line"},
+                        {"TRUE", "FALSE", "#DIV/0!"},
+                        {},  // a gap in the row numbers
+                        {"42", "", "0.3", "45000.5", "0.001"},
+                        {"", "f(x)"}}));  // trailing empty rows left out
+}
+
+TEST(ReadFirstSheetRows, Failures) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool opening;
+  } cases[] = {
+      {"not a zip", "PK but not really", true},
+      {"no workbook part", testsupport::BuildZip({{"a.txt", "x"}}), true},
+      {"sheet part missing",
+       testsupport::BuildZip({{"xl/workbook.xml",
+                               R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+                              {"xl/_rels/workbook.xml.rels",
+                               R"(<Relationships><Relationship Id="rId1" Type="t/worksheet" Target="worksheets/s.xml"/></Relationships>)"}}),
+       false},
+      {"broken sheet XML", testsupport::BuildXlsx({.sheets = {{"S", "<row><c>"}}}), false},
+      {"shared string out of range",
+       testsupport::BuildXlsx({.sheets = {{"S", R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)"}}}), false},
+  };
+  for (const auto& c : cases) {
+    auto got = ReadFirstSheetRows(c.bytes);
+    ASSERT_FALSE(got.has_value()) << c.name;
+    EXPECT_EQ(got.error().opening, c.opening) << c.name << ": " << got.error().text;
+  }
+}
+
+TEST(XlsxNumberText, Table) {
+  struct Case {
+    std::string stored, shown;
+  } cases[] = {
+      {"42", "42"},         {"42.0", "42"},        {"-0", "0"},
+      {"1E-3", "0.001"},    {"3.14", "3.14"},      {"0.1", "0.1"},
+      {"123456789012345", "123456789012345"},
+      {"0.30000000000000004", "0.3"},
+      {"1234567890123456789", "1.23456789012346E+18"},
+      {"abc", "abc"},       {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XlsxNumberText(c.stored), c.shown) << c.stored;
+}
+
+}  // namespace
+}  // namespace wdl

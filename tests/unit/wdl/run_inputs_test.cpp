@@ -1,0 +1,222 @@
+// Workflow run inputs: value conversion, the input rules and the batch
+// look-up's waits.
+#include <gtest/gtest.h>
+
+#include "jsonv/json.h"
+#include "output/text_form.h"
+#include "support/fake_platform.h"
+#include "unit/data/data_rig.h"
+#include "wdl/run_inputs.h"
+#include "wdl/run_submit.h"
+
+namespace wdl {
+namespace {
+
+std::string Compact(const jsonv::Value& v) { return jsonv::Write(v, {.indent = false, .escape_html = false}); }
+
+std::string DetailOf(const codes::CliError& e) {
+  const jsonv::Value* error = e.data.get("error");
+  return error != nullptr && error->is_string() ? error->as_string() : Compact(e.data);
+}
+
+TEST(ParseLeadingFloat, Table) {
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+  } cases[] = {
+      {" 100 ", 100},     {"12.5", 12.5},       {"12.5 元", 12.5}, {"-3", -3},     {"+.5", 0.5},
+      {"1e3", 1000},      {"2E-1x", 0.2},       {"7e", 7},        {"5.", 5},      {"abc", std::nullopt},
+      {"", std::nullopt}, {"  ", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt}, {"e5", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseLeadingFloat(c.text), c.want) << c.text;
+}
+
+TEST(TryJSONValue, AndItsDefaultTextForm) {
+  struct Case {
+    const char* text;
+    bool json;
+    const char* sent;  // the value as the body writes it
+    const char* shown;  // its default text form
+  } cases[] = {
+      {"168168", true, "168168", "168168"},
+      {"1234567", true, "1234567", "1.234567e+06"},
+      {"1e3", true, "1000", "1000"},
+      {"0.00001", true, "0.00001", "1e-05"},
+      {" 42 ", true, "42", "42"},
+      {"007", false, R"("007")", "007"},
+      {"1.2.3", false, R"("1.2.3")", "1.2.3"},
+      {"", false, R"("")", ""},
+      {"TRUE", false, R"("TRUE")", "TRUE"},
+      {"true", true, "true", "true"},
+      {"null", true, "null", "<nil>"},
+      {R"("q")", true, R"("q")", "q"},
+      {"[1,\"a\",[true]]", true, R"([1,"a",[true]])", "[1 a [true]]"},
+      {R"({"b":2,"a":{"c":null}})", true, R"({"a":{"c":null},"b":2})", "map[a:map[c:<nil>] b:2]"},
+  };
+  for (const auto& c : cases) {
+    auto v = TryJSONValue(c.text);
+    EXPECT_EQ(v.has_value(), c.json) << c.text;
+    jsonv::Value value = v ? *v : jsonv::Value(std::string(c.text));
+    EXPECT_EQ(Compact(value), c.sent) << c.text;
+    EXPECT_EQ(output::DefaultText(value), c.shown) << c.text;
+  }
+}
+
+TEST(InputBaseType, Table) {
+  struct Case {
+    const char* rule;
+    const char* base;
+  } cases[] = {{"Array[File]", "Array"}, {"String (optional)", "String"}, {" Int ", "Int"},
+               {"Map[String, Int] (optional)", "Map"}, {"(optional)", ""},      {"string", "string"}};
+  for (const auto& c : cases) EXPECT_EQ(InputBaseType(c.rule), c.base) << c.rule;
+}
+
+WorkflowDetail Detail(std::map<std::string, std::string> inputs) {
+  WorkflowDetail d;
+  d.workflow_id = "W9";
+  d.workflow_name = "echo_hello";
+  d.version = "1.0";
+  d.official_tag = "tag";
+  d.inputs = std::move(inputs);
+  return d;
+}
+
+EntityInputs One(const std::string& entity, const std::string& inputs_json) {
+  EntityInputs e;
+  e.order = {entity};
+  e.inputs[entity] = jsonv::Parse(inputs_json)->as_object();
+  return e;
+}
+
+TEST(AnalyseParams, InputRules) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> rules;
+    std::string given;
+    std::string inputs;  // sent, or
+    std::string error;   // the failure
+  } cases[] = {
+      {"String turns text, Int stays a number",
+       {{"call.name", "String"}, {"call.n", "Int (optional)"}}, R"({"name":1234567,"n":1234567})",
+       R"({"call.n":1234567,"call.name":"1.234567e+06"})", ""},
+      {"optional String is not converted", {{"call.x", "String (optional)"}}, R"({"x":42})", R"({"call.x":42})", ""},
+      {"null given to a String", {{"call.name", "String"}}, R"({"name":null})", R"({"call.name":"<nil>"})", ""},
+      {"Array[String] is no String", {{"call.a", "Array[String]"}}, R"({"a":[1,2]})", R"({"call.a":[1,2]})", ""},
+      {"name without a dot", {{"plain", "File"}}, R"({"plain":"f"})", R"({"plain":"f"})", ""},
+      {"required missing", {{"call.name", "String"}}, R"({})", "", "必填参数 name"},
+      {"required given by full name", {{"call.name", "String"}}, R"({"call.name":"x"})", "", "必填参数 name"},
+      {"optional given by full name", {{"call.x", "String (optional)"}}, R"({"call.x":"x"})", "", "参数非法 call.x"},
+      {"unknown key", {{"call.x", "String (optional)"}}, R"({"zz":1})", "", "参数非法 zz"},
+      {"shared short name given", {{"a.x", "File (optional)"}, {"b.x", "File (optional)"}}, R"({"x":"f"})", "",
+       "参数名 x 对应多个输入: a.x, b.x"},
+      {"shared short name, one required", {{"a.x", "File"}, {"b.x", "File (optional)"}}, R"({})", "",
+       "参数名 x 对应多个输入: a.x, b.x"},
+      {"shared short name that is neither given nor required",
+       {{"a.x", "File (optional)"}, {"b.x", "File (optional)"}, {"a.y", "Int"}}, R"({"y":1})", R"({"a.y":1})", ""},
+  };
+  for (const auto& c : cases) {
+    auto got = AnalyseParams(One("E1", c.given), Detail(c.rules), "/work/alice");
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got.has_value()) << c.name;
+      EXPECT_EQ(DetailOf(got.error()), c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << DetailOf(got.error());
+    ASSERT_EQ(got->size(), 1u);
+    EXPECT_EQ(Compact(*(*got)[0].get("inputs")), c.inputs) << c.name;
+  }
+}
+
+TEST(AnalyseParams, OneParameterPerListedEntity) {
+  EntityInputs e;
+  e.order = {"S1", "S2", "S1"};
+  e.inputs["S1"] = jsonv::Parse(R"({"name":"later"})")->as_object();
+  e.inputs["S2"] = jsonv::Parse(R"({"name":"b"})")->as_object();
+  auto got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice//Files/V8test1/");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(Compact(*got),
+            R"([{"entityId":"S1","tableRowCount":1,"wfName":"echo_hello","wfVersion":"1.0","wfTag":"tag",)"
+            R"("wfType":"2","inputs":{"call.name":"later"},"outputDir":"/work/alice//Files/V8test1/[taskId]",)"
+            R"("workflowTaskType":"workflow"},)"
+            R"({"entityId":"S2","tableRowCount":1,"wfName":"echo_hello","wfVersion":"1.0","wfTag":"tag",)"
+            R"("wfType":"2","inputs":{"call.name":"b"},"outputDir":"/work/alice//Files/V8test1/[taskId]",)"
+            R"("workflowTaskType":"workflow"},)"
+            R"({"entityId":"S1","tableRowCount":1,"wfName":"echo_hello","wfVersion":"1.0","wfTag":"tag",)"
+            R"("wfType":"2","inputs":{"call.name":"later"},"outputDir":"/work/alice//Files/V8test1/[taskId]",)"
+            R"("workflowTaskType":"workflow"}])");
+}
+
+TEST(BatchOutputDir, Table) {
+  struct Case {
+    const char* user;
+    const char* o;
+    const char* dir;
+  } cases[] = {{"alice", "", "/work/alice"},
+               {"alice", "out/", "/work/alice/out"},
+               {"alice", "/Files/V8test1", "/work/alice//Files/V8test1"},
+               {"alice", "a//", "/work/alice/a/"},
+               {"", "", "/work/"}};
+  for (const auto& c : cases) EXPECT_EQ(BatchOutputDir(c.user, c.o), c.dir) << c.o;
+}
+
+TEST(InputsFromFlags, SplitsAtTheFirstEqualSign) {
+  auto got = InputsFromFlags({"k=v=w", "n= 5", "k2=", "=e", "n=6", "t=TRUE"}, "E");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->order, std::vector<std::string>{"E"});
+  EXPECT_EQ(Compact(got->inputs.at("E")), R"({"":"e","k":"v=w","k2":"","n":6,"t":"TRUE"})");
+  auto bad = InputsFromFlags({"a=1", "k"}, "E");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(Compact(bad.error().data), R"({"error":"参数格式应为 key=value","input":"k"})");
+}
+
+TEST(InputsFromTable, RowsToEntities) {
+  InputTable t{{"id", "flag", "code", "n"},
+               {{"S1", "TRUE", "007", "1"}, {"", "x", "y", "z"}, {}, {"S2", "False", "", "2", "extra"}, {"S1", "no"}}};
+  EntityInputs e = InputsFromTable(t);
+  EXPECT_EQ(e.order, (std::vector<std::string>{"S1", "S2", "S1"}));
+  EXPECT_EQ(Compact(e.inputs.at("S1")), R"({"flag":"no"})");  // the later row wins
+  EXPECT_EQ(Compact(e.inputs.at("S2")), R"({"code":"","flag":false,"n":2})");
+}
+
+TEST(BatchCode, Table) {
+  struct Case {
+    std::optional<std::string> data;  // raw JSON; none: absent
+    const char* code;
+  } cases[] = {{R"("B123")", "B123"}, {"2024", "2024"}, {"null", ""}, {std::nullopt, ""},
+               {R"({"a":1})", R"({"a":1})"}, {R"("")", ""}};
+  for (const auto& c : cases) {
+    client::Response r;
+    if (c.data) r.Data = *jsonv::Parse(*c.data);
+    EXPECT_EQ(BatchCode(r), c.code) << c.data.value_or("absent");
+  }
+}
+
+TEST(WaitForBatchTasks, WaitsOneThreeAndFiveSecondsThenGivesUp) {
+  fake::FakePlatform fp;
+  datatest::DataRig rig(fp.BaseURL());
+  fp.OnSequence("POST", kBatchTasksPath,
+                {fake::Answer::Json(R"({"code":0,"data":{"records":[]}})"), fake::Answer::Json("{}", 500),
+                 fake::Answer::Json(R"({"code":0,"data":{"records":[{"taskId":""}]}})"),
+                 fake::Answer::Json(R"({"code":0,"data":{"records":[]}})")});
+  std::vector<std::chrono::milliseconds> waits;
+  auto ids = WaitForBatchTasks(*rig.http, "P1", "B123", [&](std::chrono::milliseconds d) { waits.push_back(d); });
+  EXPECT_TRUE(ids.empty());
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(1), std::chrono::seconds(3),
+                                                             std::chrono::seconds(5)}));
+  EXPECT_EQ(fp.Count("POST", kBatchTasksPath), 4u);
+  const auto req = fp.Requests().front();
+  EXPECT_EQ(req.raw_query, "limit=2000&page=1");
+  EXPECT_EQ(req.body, R"({"endTime":"","keyword":"B123","projectId":"P1","startTime":"","unTaskIds":[],"wfName":""})");
+
+  fp.Reset();
+  fp.OnSequence("POST", kBatchTasksPath,
+                {fake::Answer::Json(R"({"code":0,"data":"x"})"),
+                 fake::Answer::Json(R"({"code":0,"data":{"records":[{"taskId":"T1"},{"taskId":""},{"taskId":"T2"}]}})")});
+  waits.clear();
+  ids = WaitForBatchTasks(*rig.http, "P1", "B1", [&](std::chrono::milliseconds d) { waits.push_back(d); });
+  EXPECT_EQ(ids, (std::vector<std::string>{"T1", "T2"}));
+  EXPECT_EQ(waits.size(), 1u);
+}
+
+}  // namespace
+}  // namespace wdl
