@@ -58,6 +58,12 @@ CommandDef TableInfo();
 CommandDef TerminalLsResource();
 CommandDef TerminalOpen();
 CommandDef TerminalClose();
+CommandDef TerminalExec();
+CommandDef TerminalRead();
+CommandDef TerminalCreate();
+CommandDef TerminalUpload();
+CommandDef TerminalDownload();
+CommandDef TerminalEdit();
 CommandDef WorkflowLs();
 
 }  // namespace cmd
