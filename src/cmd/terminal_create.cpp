@@ -49,10 +49,7 @@ RunResult Create(const Run& run) {
     if (!in) return tl::unexpected(Fail(codes::kTerminalWriteFailed, in.error()));
     content = std::move(*in);
   }
-  MakeContainerParent(**execd, path);
-  if (auto sent = (*execd)->UploadFile(path, content); !sent) {
-    return tl::unexpected(Fail(codes::kTerminalWriteFailed, sent.error()));
-  }
+  if (auto written = WriteContainerFile(**execd, path, content); !written) return written;
   jsonv::Object data = jsonv::Object::Map();
   data.set("status", "ok");
   data.set("path", path);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "cmd/command.h"
+#include "codes/names.h"
 #include "params/text.h"
 #include "platform/local_files.h"
 #include "text/text_util.h"
@@ -15,10 +17,14 @@ void PrintRaw(const Context& ctx, const std::string& text) {
   if (!text.empty() && text.back() != '\n') ctx.out() << '\n';
 }
 
-void MakeContainerParent(terminal::ExecdClient& execd, std::string_view path) {
+tl::expected<void, codes::Error> WriteContainerFile(terminal::ExecdClient& execd, std::string_view path,
+                                                    std::string_view content) {
   const std::string parent = text::SlashPathDir(path);
-  if (parent == "." || parent == "/") return;
-  (void)execd.MkdirParents(parent);
+  if (parent != "." && parent != "/") (void)execd.MkdirParents(parent);
+  if (auto sent = execd.UploadFile(path, content); !sent) {
+    return tl::unexpected(Fail(codes::kTerminalWriteFailed, sent.error()));
+  }
+  return {};
 }
 
 tl::expected<std::string, std::string> ReadLocalFile(const std::string& path) {

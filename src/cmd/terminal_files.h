@@ -16,10 +16,11 @@ namespace cmd {
 // with one.
 void PrintRaw(const Context& ctx, const std::string& text);
 
-// Creates the container folder of `path` (its "/" parent, cleaned) unless
-// that is "." or "/". A failure is ignored: the upload that follows reports
-// a real problem.
-void MakeContainerParent(terminal::ExecdClient& execd, std::string_view path);
+// Writes the container file `path`, after creating its folder (the "/"
+// parent, cleaned) unless that is "." or "/". A failure to create the folder
+// is ignored: the upload reports a real problem. Error: 83009.
+tl::expected<void, codes::Error> WriteContainerFile(terminal::ExecdClient& execd, std::string_view path,
+                                                    std::string_view content);
 
 // The whole local file. Error: "read local file: <cause>".
 tl::expected<std::string, std::string> ReadLocalFile(const std::string& path);

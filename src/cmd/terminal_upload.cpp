@@ -46,10 +46,7 @@ RunResult Upload(const Run& run) {
   auto content = ReadLocalFile(file);
   if (!content) return tl::unexpected(Fail(codes::kTerminalWriteFailed, content.error()));
   const std::string body = terminal::NormalizeShellScriptLineEndings(std::move(*content), path);
-  MakeContainerParent(**execd, path);
-  if (auto sent = (*execd)->UploadFile(path, body); !sent) {
-    return tl::unexpected(Fail(codes::kTerminalWriteFailed, sent.error()));
-  }
+  if (auto written = WriteContainerFile(**execd, path, body); !written) return written;
   jsonv::Object data = jsonv::Object::Map();
   data.set("status", "ok");
   data.set("path", path);
