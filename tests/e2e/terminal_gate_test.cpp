@@ -43,6 +43,41 @@ TEST(TerminalGate, NoSavedTokenStopsEveryCommandBeforeAnyRequest) {
   }
 }
 
+TEST(TerminalGate, ATokenThatCannotBeReadCountsAsNoContainer) {
+  Container k;
+  k.s.env.SetEnv("VORN_MASTER_KEY", terminaltest::kMasterKey);
+  k.Config("terminal_token: 'aes256gcm:%%%'\n");
+  auto r = k.Run({"terminal", "read", "/work/a", "--output", "json"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(BusinessCode(r), 83006);
+  EXPECT_THAT(DataJSON(r), testing::StartsWith(R"({"error":"token: decode base64: )"));
+  EXPECT_TRUE(k.fx.Requests().empty());
+}
+
+// The daemon's token goes only to https or to plain http on this machine.
+TEST(TerminalGate, AnyOtherAddressFailsUnderTheCommandsCode) {
+  struct Case {
+    std::vector<std::string> args;
+    long long code;
+  } cases[] = {
+      {{"exec", "ls"}, 83007},
+      {{"read", "/work/a"}, 83008},
+      {{"download", "-p", "/work/a", "-t", "a"}, 83008},
+      {{"create", "-p", "/work/a"}, 83009},
+      {{"edit", "-p", "/work/a", "--old", "x"}, 83009},
+  };
+  for (const auto& c : cases) {
+    Container k;
+    k.Config("terminal_url: http://exec.example.com/\n");
+    std::vector<std::string> args = {"terminal", "--output", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = k.Run(args);
+    EXPECT_EQ(r.exit_code, 1) << c.args[0];
+    EXPECT_EQ(BusinessCode(r), c.code) << c.args[0];
+    EXPECT_THAT(DataJSON(r), HasSubstr(R"("error":"execd url must use https: http://exec.example.com")")) << c.args[0];
+  }
+}
+
 TEST(TerminalGate, TheContainerMustBelongToTheCurrentProject) {
   {
     Container k("/TASK-P1234-x");
