@@ -97,6 +97,12 @@ RunResult Emit(const Run& run, tl::expected<output::Outcome, codes::Error> outco
 
 codes::Error Fail(int code, const std::string& error) { return codes::New(code, codes::ErrorDetail(error)); }
 
+codes::Error FailWith(int code, std::initializer_list<std::pair<std::string, std::string>> details) {
+  jsonv::Object d = jsonv::Object::Map();
+  for (const auto& [k, v] : details) d.set(k, v);
+  return codes::New(code, jsonv::Value(std::move(d)));
+}
+
 cli::ArgsCheck SchemaAwareExactArgs(int n) {
   cli::ArgsCheck exact = cli::ExactArgs(n);
   return [exact](const cli::Command& command, const std::vector<std::string>& args) -> std::optional<std::string> {

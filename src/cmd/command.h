@@ -10,9 +10,11 @@
 //             .schema = PwdSpec, .run = Pwd};
 //   }
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -90,6 +92,8 @@ RunResult Emit(const Run& run, tl::expected<output::Outcome, codes::Error> outco
 
 // A CLI error with one "error" detail.
 codes::Error Fail(int code, const std::string& error);
+// A CLI error with these text details.
+codes::Error FailWith(int code, std::initializer_list<std::pair<std::string, std::string>> details);
 
 // An argument check that passes under --schema or --describe and otherwise
 // requires exactly n arguments.

@@ -47,8 +47,8 @@ std::unique_ptr<cli::Command> BuildRoot() {
                       "list resource sizes, open/close the workspace, exec/read/write files, and transfer files "
                       "between local disk and the container.\n\n"
                       "Open persists terminal_url + terminal_token to ~/.vorn/config.yaml; close clears them.",
-                      // exec, read, create, upload, download and edit follow close, with the exec-daemon client.
-                      {TerminalLsResource(), TerminalOpen(), TerminalClose()}});
+                      {TerminalLsResource(), TerminalOpen(), TerminalClose(), TerminalExec(), TerminalRead(),
+                       TerminalCreate(), TerminalUpload(), TerminalDownload(), TerminalEdit()}});
   // The workflow group lists its commands as ls, info, plan, check_parameter,
   // run, tasks, task_info, task_log, start, cancel, rm, edit; the others join
   // in that order as they are built (declarations in cmd/wdl_specs.h).

@@ -72,6 +72,14 @@ inline constexpr int kTerminalNotLoggedIn = 83002;  // no login, no token store,
 inline constexpr int kTerminalNoProject = 83003;
 inline constexpr int kTerminalOpenFailed = 83004;
 inline constexpr int kTerminalCloseFailed = 83005;
+inline constexpr int kTerminalNotOpen = 83006;        // no saved url/token, or the token cannot be read
+inline constexpr int kTerminalExecFailed = 83007;
+inline constexpr int kTerminalReadFailed = 83008;     // read, download
+inline constexpr int kTerminalWriteFailed = 83009;    // create, upload, edit
+inline constexpr int kTerminalEditNoMatch = 83010;    // edit: missing flags, no or several matches
 inline constexpr int kTerminalUserIDMissing = 83011;  // no numeric assistant user id
+inline constexpr int kTerminalOtherProject = 83012;
+inline constexpr int kTerminalNotReady = 83013;
+inline constexpr int kTerminalStatusFailed = 83014;
 
 }  // namespace codes

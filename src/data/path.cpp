@@ -1,6 +1,6 @@
 #include "data/path.h"
 
-#include <vector>
+#include "text/text_util.h"
 
 namespace data {
 
@@ -9,33 +9,8 @@ std::string CleanPath(std::string_view p) {
   for (char& c : s) {
     if (c == '\\') c = '/';
   }
-  const bool absolute = !s.empty() && s.front() == '/';
-  std::vector<std::string_view> stack;
-  std::string_view rest = s;
-  while (true) {
-    size_t slash = rest.find('/');
-    std::string_view elem = rest.substr(0, slash);
-    if (elem.empty() || elem == ".") {
-      // skipped
-    } else if (elem == "..") {
-      if (!stack.empty() && stack.back() != "..") {
-        stack.pop_back();
-      } else if (!absolute) {
-        stack.push_back(elem);
-      }
-    } else {
-      stack.push_back(elem);
-    }
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
-  }
-  std::string out;
-  for (size_t i = 0; i < stack.size(); ++i) {
-    if (i > 0 || absolute) out += '/';
-    out += stack[i];
-  }
-  if (out.empty()) return "/";
-  return out;
+  std::string out = text::CleanSlashPath(s);
+  return out == "." ? "/" : out;
 }
 
 std::string CdLike(std::string_view current, std::string_view target) {

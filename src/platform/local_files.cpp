@@ -154,4 +154,29 @@ tl::expected<void, std::string> MakePrivateDir(const std::string& dir) {
   return {};
 }
 
+std::string WriteError::Text(const std::string& path, std::string (*sys)(int)) const {
+  return op + " " + path + ": " + sys(sys_errno);
+}
+
+tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return tl::unexpected(WriteError{"open", errno});
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      return tl::unexpected(WriteError{"write", err});
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return tl::unexpected(WriteError{"close", errno});
+  return {};
+}
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -73,5 +74,16 @@ tl::expected<void, std::string> MakePrivateDir(const std::string& dir);
 // Errors: "mkdir P: <sys>", where P is the folder that failed, and
 // "mkdir P: not a directory" when `dir` exists as something else.
 tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t mode);
+
+// Why a file could not be written: the step that failed and its errno.
+struct WriteError {
+  std::string op;  // "open", "write" or "close"
+  int sys_errno = 0;
+  // "<op> P: <sys>"; `sys` writes the errno value in the caller's own wording.
+  std::string Text(const std::string& path, std::string (*sys)(int)) const;
+};
+// Creates the file at `path` (with `mode`, less the umask) or truncates the
+// one there, and writes `data` whole.
+tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode);
 
 }  // namespace platform

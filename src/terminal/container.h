@@ -35,4 +35,12 @@ bool ContainerRecorded(const config::Config& cfg);
 tl::expected<void, std::string> RecordWorkspace(config::Config& cfg, const WorkspaceCreds& creds,
                                                 std::string_view user_id);
 
+// The status of a workspace-status answer: the first non-blank of `status`
+// and `workspace_status`, trimmed; "" when neither is given.
+std::string WorkspaceStatusString(const Map& data);
+
+// Whether a workspace status lets commands in: "ready" or "running", any
+// case, blanks around ignored.
+bool IsWorkspaceReady(std::string_view status);
+
 }  // namespace terminal

@@ -4,7 +4,7 @@
 #include "text/untrusted.h"
 #include "jsonv/json.h"
 #include "output/text_form.h"
-#include "terminal/ruzivar_http.h"
+#include "terminal/http_exchange.h"
 
 namespace terminal {
 namespace {
@@ -16,23 +16,6 @@ constexpr std::string_view kDefaultZone = "yq";
 std::string ZoneOrDefault(std::string_view zone) {
   std::string_view z = TrimSpace(zone);
   return std::string(z.empty() ? kDefaultZone : z);
-}
-
-std::string TypeName(const jsonv::Value& v) {
-  switch (v.kind()) {
-    case jsonv::Kind::Object:
-      return "object";
-    case jsonv::Kind::Array:
-      return "array";
-    case jsonv::Kind::String:
-      return "string";
-    case jsonv::Kind::Bool:
-      return "boolean";
-    case jsonv::Kind::Null:
-      return "null";
-    default:
-      return "number";
-  }
 }
 
 Map DataObject(const Map& answer) {
@@ -50,32 +33,27 @@ tl::expected<Map, std::string> RuzivarClient::Post(std::string_view path, const 
   const std::string p(path);
   Map sorted = body;
   sorted.set_record(false);
-  detail::PostRequest req;
+  detail::Request req;
   std::string base = BaseURL;
   while (!base.empty() && base.back() == '/') base.pop_back();
   req.url = base + p;
   req.body = jsonv::Write(jsonv::Value(std::move(sorted)));
   req.timeout = Timeout;
-  req.max_body = kMaxRuzivarAnswerBytes;
   req.headers.emplace_back("Content-Type", "application/json");
   if (auto t = TrimSpace(accessToken); !t.empty()) req.headers.emplace_back("X-Access-Token", std::string(t));
   if (auto a = TrimSpace(ClientApp); !a.empty()) req.headers.emplace_back("X-Client-App", std::string(a));
   if (userID) req.headers.emplace_back("ruzivar-user-id", std::string(*userID));
   if (auto z = TrimSpace(zone); !z.empty()) req.headers.emplace_back("x-zone", std::string(z));
 
-  auto sent = detail::SendPost(req);
+  auto sent = detail::Fetch(req, kMaxRuzivarAnswerBytes);
   if (!sent) return tl::unexpected("ruzivar POST " + p + ": " + sent.error());
   if (sent->status < 200 || sent->status > 299) {
     return tl::unexpected("ruzivar POST " + p + " HTTP " + std::to_string(sent->status) + ": " +
                           sent->body.substr(0, kRuzivarErrorBodyBytes));
   }
-  auto parsed = jsonv::Parse(sent->body);
-  if (!parsed) return tl::unexpected("ruzivar POST " + p + ": invalid JSON: " + parsed.error());
-  if (!parsed->is_object() && !parsed->is_null()) {
-    return tl::unexpected("ruzivar POST " + p + ": invalid JSON: cannot decode " + TypeName(*parsed) +
-                          " into an object");
-  }
-  Map answer = parsed->is_object() ? parsed->as_object() : jsonv::Object::Map();
+  auto decoded = detail::DecodeObject(sent->body);
+  if (!decoded) return tl::unexpected("ruzivar POST " + p + ": invalid JSON: " + decoded.error());
+  Map answer = std::move(*decoded);
   const jsonv::Value* ret = answer.find("ret");
   if (!RuzivarRetOK(ret)) {
     std::string msg = "request rejected";
@@ -101,7 +79,7 @@ tl::expected<std::vector<ResourceOption>, std::string> RuzivarClient::ListResour
   const jsonv::Value* data = answer->find("data");
   if (data == nullptr || data->is_null()) return out;
   if (!data->is_array()) {
-    return tl::unexpected("ruzivar get_resource_cfg: unexpected data type " + TypeName(*data));
+    return tl::unexpected(std::string("ruzivar get_resource_cfg: unexpected data type ") + jsonv::KindName(*data));
   }
   for (const auto& item : data->as_array()) {
     if (!item.is_object()) continue;

@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <charconv>
+#include <vector>
 
 #include "text/utf8.h"
 
@@ -96,6 +97,41 @@ std::optional<long long> ParseWholeInt(std::string_view s) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
   return v;
+}
+
+std::string CleanSlashPath(std::string_view p) {
+  const bool absolute = !p.empty() && p.front() == '/';
+  std::vector<std::string_view> stack;
+  std::string_view rest = p;
+  while (true) {
+    const size_t slash = rest.find('/');
+    const std::string_view elem = rest.substr(0, slash);
+    if (elem.empty() || elem == ".") {
+      // skipped
+    } else if (elem == "..") {
+      if (!stack.empty() && stack.back() != "..") {
+        stack.pop_back();
+      } else if (!absolute) {
+        stack.push_back(elem);
+      }
+    } else {
+      stack.push_back(elem);
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  std::string out;
+  for (size_t i = 0; i < stack.size(); ++i) {
+    if (i > 0 || absolute) out += '/';
+    out += stack[i];
+  }
+  if (out.empty()) return absolute ? "/" : ".";
+  return out;
+}
+
+std::string SlashPathDir(std::string_view p) {
+  const size_t slash = p.rfind('/');
+  return CleanSlashPath(slash == std::string_view::npos ? std::string_view() : p.substr(0, slash + 1));
 }
 
 }  // namespace text

@@ -32,4 +32,13 @@ std::optional<long long> ParseLeadingInt(std::string_view s);
 // The whole text as a decimal integer with optional sign (no other characters).
 std::optional<long long> ParseWholeInt(std::string_view s);
 
+// A "/"-separated path in its shortest equivalent form, lexically: repeated
+// "/" and "." elements go, ".." removes the element before it (kept at the
+// front of a relative path, dropped at the root); an empty result is ".".
+std::string CleanSlashPath(std::string_view p);
+
+// The folder part of a "/"-separated path: everything before its last "/",
+// cleaned ("." when there is no "/"; "/" for a file at the root).
+std::string SlashPathDir(std::string_view p);
+
 }  // namespace text

@@ -29,6 +29,9 @@ bool Matches(const Rule& rule, const LoggedRequest& req) {
   if (rule.path != req.path) return false;
   if (!rule.body_has.empty() && req.body.find(rule.body_has) == std::string::npos) return false;
   if (!rule.body_lacks.empty() && req.body.find(rule.body_lacks) != std::string::npos) return false;
+  for (const auto& [k, v] : rule.headers) {
+    if (!req.HasHeader(k) || req.Header(k) != v) return false;
+  }
   for (const auto& [k, v] : rule.query) {
     auto it = req.query.find(k);
     if (it == req.query.end() || it->second.empty() || it->second.front() != v) return false;
@@ -128,6 +131,10 @@ class HttplibServer : public FakePlatform::Server {
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
     res.status = a.status;
     for (const auto& [k, v] : a.headers) res.set_header(k, v);
+    if (!a.chunks.empty()) {
+      ServeChunks(res, std::move(a));
+      return;
+    }
     if (a.generated_bytes < 0) {
       res.set_content(a.body, a.content_type);
       return;
@@ -141,6 +148,27 @@ class HttplibServer : public FakePlatform::Server {
                                std::string_view piece = PatternPiece(static_cast<int64_t>(offset), room);
                                return sink.write(piece.data(), piece.size());
                              });
+  }
+
+  void ServeChunks(httplib::Response& res, Answer a) {
+    // An endless body still ends with the server, so the fake never outlives its test.
+    auto next = std::make_shared<size_t>(0);
+    const std::string type = a.content_type;
+    res.set_chunked_content_provider(type, [this, a = std::move(a), next](size_t, httplib::DataSink& sink) {
+      if (*next >= a.chunks.size()) {
+        if (!a.endless) {
+          sink.done();
+          return true;
+        }
+        *next = a.chunks.size() - 1;
+      }
+      const Answer::Chunk& c = a.chunks[(*next)++];
+      for (auto waited = std::chrono::milliseconds(0); waited < c.pause; waited += std::chrono::milliseconds(10)) {
+        if (!server_->is_running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return server_->is_running() && sink.write(c.data.data(), c.data.size());
+    });
   }
 
   std::shared_ptr<FakePlatform::State> state_;

@@ -1,0 +1,250 @@
+// vorn terminal read/create/upload/download/edit against the fake exec daemon.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "container_fixture.h"
+
+namespace {
+
+using fake::Answer;
+using terminaltest::BusinessCode;
+using terminaltest::Container;
+using terminaltest::DataJSON;
+
+Answer File(std::string bytes) { return Answer::Text(std::move(bytes), 200, "application/octet-stream"); }
+const Answer kNotFound = Answer::Text("not found", 404, "text/plain");
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const std::filesystem::path& p, const std::string& bytes) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+TEST(TerminalRead, ThePathTravelsFormEncoded) {
+  Container k;
+  k.Config();
+  k.fx.OnDownload("/work/a b&c.txt", {File("hello")});
+  auto r = k.Run({"terminal", "read", "/work/a b&c.txt"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "hello\n");
+  ASSERT_EQ(k.fx.Requests().size(), 1u);
+  EXPECT_EQ(k.fx.Requests()[0].raw_query, "path=%2Fwork%2Fa+b%26c.txt");
+}
+
+TEST(TerminalRead, PathChoiceAndFailures) {
+  struct Case {
+    std::vector<std::string> args;
+    Answer answer;
+    std::string err;  // the first line on standard error; empty: success
+  } cases[] = {
+      {{"--path", " /work/n ", "/work/other"}, kNotFound, "Error: Failed to read container file: file not found: /work/n"},
+      {{"--path", " ", "/work/n"}, kNotFound, "Error: Failed to read container file: --path is required"},
+      {{"/work/n"}, Answer::Text(std::string(1000, 'x'), 500, "text/plain"),
+       "Error: Failed to read container file: execd download HTTP 500: " + std::string(300, 'x')},
+  };
+  for (const auto& c : cases) {
+    Container k;
+    k.Config();
+    if (c.err.find("--path") == std::string::npos) k.fx.OnDownload("/work/n", {c.answer});
+    std::vector<std::string> args = {"terminal", "read"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = k.Run(args);
+    EXPECT_EQ(r.exit_code, 1) << c.err;
+    EXPECT_EQ(testsupport::OutputLines(r.err).at(0), c.err);
+  }
+}
+
+TEST(TerminalRead, BytesAreRawInTheTableAndReplacedInJson) {
+  Container k;
+  k.Config();
+  k.fx.OnDownload("/work/bin", {File("a\xff\xfe" "b")});
+  auto table = k.Run({"terminal", "read", "-p", "/work/bin"});
+  ASSERT_EQ(table.exit_code, 0) << table.err;
+  EXPECT_EQ(table.out, "a\xff\xfe" "b\n");
+  auto json = k.Run({"terminal", "read", "-p", "/work/bin", "--output", "json"});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(DataJSON(json), "{\"bytes\":4,\"content\":\"a\xEF\xBF\xBD\xEF\xBF\xBD" "b\",\"path\":\"/work/bin\"}");
+}
+
+TEST(TerminalDownload, MakesFoldersAndOverwrites) {
+  Container k;
+  k.Config();
+  k.fx.OnDownload("/work/r.csv", {File("x,y\n1,2\n")});
+  const auto target = k.s.env.home() / "out" / "sub" / "r.csv";
+  for (const char* before : {"", "an older and longer file\n"}) {
+    if (*before != '\0') Spit(target, before);
+    auto r = k.Run({"terminal", "download", "-p", " /work/r.csv ", "-t", " out/sub/r.csv ", "--output", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(DataJSON(r), R"({"bytes":8,"path":"/work/r.csv","status":"ok","target":"out/sub/r.csv"})");
+    EXPECT_EQ(Slurp(target), "x,y\n1,2\n");
+  }
+}
+
+// A file over the limit, or one whose body breaks off, never lands locally
+// and is never edited.
+TEST(TerminalDownload, NoPartialFileIsEverUsed) {
+  const Answer answers[] = {Answer::Generated((int64_t{32} << 20) + 1), Answer::Generated(4000, 1000)};
+  for (const Answer& a : answers) {
+    Container k;
+    k.Config();
+    k.fx.OnDownload("/work/big", {a});
+    const auto target = k.s.env.home() / "big";
+    Spit(target, "kept");
+    auto r = k.Run({"terminal", "download", "-p", "/work/big", "-t", "big", "--output", "json"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(BusinessCode(r), 83008);
+    EXPECT_THAT(DataJSON(r), testing::StartsWith(R"({"error":"execd download: )"));
+    EXPECT_EQ(Slurp(target), "kept");
+    auto e = k.Run({"terminal", "edit", "-p", "/work/big", "--old", "a", "--new", "b"});
+    EXPECT_EQ(e.exit_code, 1);
+    EXPECT_TRUE(k.fx.RequestsTo("POST", "/files/upload").empty());
+  }
+  {
+    Container k;
+    k.Config();
+    k.fx.OnDownload("/work/big", {answers[0]});
+    auto r = k.Run({"terminal", "read", "/work/big"});
+    EXPECT_THAT(r.err, testing::StartsWith("Error: Failed to read container file: execd download: file larger than 32 MiB\n"));
+  }
+}
+
+TEST(TerminalUpload, ShellScriptsGoInWithLFUnderTheirFolder) {
+  Container k;
+  k.Config();
+  k.fx.OnMkdir({Answer::Json("{}")});
+  k.fx.OnUpload({Answer::Json("{}", 201)});
+  Spit(k.s.env.home() / "run.sh", "a\r\nb\r\n");
+  auto r = k.Run({"terminal", "upload", "-p", " /work/d/run.SH ", "-f", " run.sh ", "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(DataJSON(r), R"({"bytes":4,"file":"run.sh","path":"/work/d/run.SH","status":"ok"})");
+  auto reqs = k.fx.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].path, "/directories");
+  EXPECT_EQ(reqs[0].body, R"({"/work/d":{"mode":755}})");
+  ASSERT_EQ(reqs[1].parts.size(), 2u);
+  const auto& meta = reqs[1].parts[0];
+  EXPECT_EQ(std::vector<std::string>({meta.name, meta.filename, meta.content_type, meta.data}),
+            std::vector<std::string>({"metadata", "metadata.json", "application/json",
+                                      R"({"mode":644,"path":"/work/d/run.SH"})"}));
+  const auto& file = reqs[1].parts[1];
+  EXPECT_EQ(std::vector<std::string>({file.name, file.filename, file.content_type, file.data}),
+            std::vector<std::string>({"file", "file.bin", "application/octet-stream", "a\nb\n"}));
+}
+
+TEST(TerminalUpload, Failures) {
+  struct Case {
+    std::vector<std::string> args;
+    bool daemon;  // the daemon is reached (and answers 204)
+    std::string err;
+  } cases[] = {
+      {{"-p", "/work/x.csv", "-f", "data.csv"}, true, "Error: Failed to write container file: execd upload HTTP 204: "},
+      {{"-p", "/work/x.csv"}, false, "Error: Failed to write container file: --path and --file are required"},
+      {{"-p", "/work/x.csv", "-f", "missing.csv"}, false,
+       "Error: Failed to write container file: read local file: open missing.csv: no such file or directory"},
+  };
+  for (const auto& c : cases) {
+    Container k;
+    k.Config();
+    Spit(k.s.env.home() / "data.csv", "a\r\n");
+    if (c.daemon) {
+      k.fx.OnMkdir({Answer::Json("{}")});
+      k.fx.OnUpload({Answer::Text("", 204, "text/plain")});
+    }
+    std::vector<std::string> args = {"terminal", "upload"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = k.Run(args);
+    EXPECT_EQ(r.exit_code, 1) << c.err;
+    EXPECT_EQ(testsupport::OutputLines(r.err).at(0), c.err);
+    if (c.daemon) {
+      EXPECT_EQ(k.fx.RequestsTo("POST", "/files/upload").at(0).parts.at(1).data, "a\r\n");
+    }
+  }
+}
+
+TEST(TerminalCreate, ContentFromTheFlagOrStandardInput) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string stdin_text;
+    std::string path;  // as sent
+    std::string bytes;
+  } cases[] = {
+      {{"-p", "/work/a.txt", "-c", "-"}, "from\nstdin", "/work/a.txt", "from\nstdin"},
+      {{"-p", "/work/a.txt", "-c", "-x"}, "", "/work/a.txt", "-x"},
+      {{"-p", "/work/empty.txt"}, "", "/work/empty.txt", ""},
+      {{"-p", " /work/b.txt"}, "", " /work/b.txt", ""},  // not trimmed
+  };
+  for (const auto& c : cases) {
+    Container k;
+    k.Config();
+    k.fx.OnMkdir({Answer::Json("{}")});
+    k.fx.OnUpload({Answer::Json("{}")});
+    std::vector<std::string> args = {"terminal", "create", "--output", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = k.Run(args, c.stdin_text);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto up = k.fx.RequestsTo("POST", "/files/upload");
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].parts.at(1).data, c.bytes);
+    EXPECT_EQ(DataJSON(r), R"({"bytes":)" + std::to_string(c.bytes.size()) + R"(,"path":")" + c.path +
+                               R"(","status":"ok"})");
+  }
+}
+
+TEST(TerminalEdit, ReplacesExactTextOnly) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> args;
+    std::string uploaded;  // empty: no upload
+    int exit_code;
+    std::string data;
+  } cases[] = {
+      {"aaa", {"--old", "aa"}, "a", 0, R"({"path":"/work/f","replacements":1,"status":"ok"})"},
+      {"x x x", {"--old", "x", "--new", "y"}, "", 2,
+       R"({"error":"ambiguous match: old string occurs 3 times in /work/f; extend --old to a unique snippet or pass )"
+       R"(--replace-all"})"},
+      {"x x x", {"--old", "x", "--new", "yy", "--replace-all"}, "yy yy yy", 0,
+       R"({"path":"/work/f","replacements":3,"status":"ok"})"},
+      {"abc", {"--old", "zz"}, "", 2, R"({"error":"no match for old string in /work/f"})"},
+  };
+  for (const auto& c : cases) {
+    Container k;
+    k.Config();
+    k.fx.OnDownload("/work/f", {File(c.file)});
+    if (!c.uploaded.empty()) k.fx.OnUpload({Answer::Json("{}")});
+    std::vector<std::string> args = {"terminal", "edit", "-p", "/work/f", "--output", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = k.Run(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.data << r.err;
+    EXPECT_EQ(DataJSON(r), c.data);
+    auto up = k.fx.RequestsTo("POST", "/files/upload");
+    if (c.uploaded.empty()) {
+      EXPECT_TRUE(up.empty());
+      EXPECT_EQ(BusinessCode(r), 83010);
+    } else {
+      ASSERT_EQ(up.size(), 1u);
+      EXPECT_EQ(up[0].parts.at(1).data, c.uploaded);
+    }
+  }
+}
+
+TEST(TerminalEdit, AMissingFileIsAWriteFailure) {
+  Container k;
+  k.Config();
+  k.fx.OnDownload("/work/n", {kNotFound});
+  auto r = k.Run({"terminal", "edit", "-p", "/work/n", "--old", "a", "--output", "json"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(BusinessCode(r), 83009);
+  EXPECT_EQ(DataJSON(r), R"({"error":"file not found: /work/n"})");
+}
+
+}  // namespace
