@@ -38,6 +38,9 @@ CommandDef DataPush();
 CommandDef HistoryLs();
 CommandDef HistoryGet();
 
+CommandDef ImageLs();
+CommandDef ImageInfo();
+
 CommandDef ProjectCreate();
 CommandDef ProjectLs();
 CommandDef ProjectCurrent();

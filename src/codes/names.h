@@ -44,6 +44,14 @@ inline constexpr int kConfigWriteFailed = 90003;
 inline constexpr int kWdlListFailed = 30001;  // list look-ups and exports
 inline constexpr int kPublicWdlListFailed = 30103;
 
+// Images.
+inline constexpr int kImageListFailed = 20001;  // private list look-ups and exports
+inline constexpr int kImageInfoFailed = 20101;
+inline constexpr int kImageNameOrURLMissing = 20201;
+inline constexpr int kImageNotFound = 20202;
+inline constexpr int kPublicImageQueryFailed = 20301;
+inline constexpr int kPublicImageNotFound = 20302;
+
 // History and tasks.
 inline constexpr int kHistoryListFailed = 80001;
 inline constexpr int kHistoryRecordNotFound = 80101;
