@@ -16,15 +16,15 @@ inline constexpr size_t kListToolsShown = 5;
 
 // One row; every field is text and may be empty.
 struct ListItem {
-  std::string Name;
-  std::string URL;
-  std::string Tags;
-  std::string ProgEnv;
-  std::string Creator;
-  std::string CreateTime;
-  std::string Description;  // shortened
-  std::string BuildType;    // private images only
-  std::string Tools;        // private images only
+  std::string Name{};
+  std::string URL{};
+  std::string Tags{};
+  std::string ProgEnv{};
+  std::string Creator{};
+  std::string CreateTime{};
+  std::string Description{};  // shortened
+  std::string BuildType{};    // private images only
+  std::string Tools{};        // private images only
 
   // The row as a record: name, url, tags, prog_env, creator, create_time,
   // description, then build_type and tools only when not empty.
