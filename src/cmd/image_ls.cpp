@@ -5,6 +5,7 @@
 #include "cmd/commands.h"
 #include "cmd/image.h"
 #include "cmd/input.h"
+#include "cmd/list_export.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
 #include "image/items.h"
@@ -155,18 +156,6 @@ tl::expected<LsInputs, codes::Error> ResolveInputs(const cli::Command& c) {
   return in;
 }
 
-RunResult Export(const Run& run, const std::string& path, const std::vector<image::ListItem>& items, int64_t total) {
-  if (auto written = image::WriteImageListFile(path, items); !written) {
-    return tl::unexpected(Fail(codes::kImageListFailed, "写入文件失败: " + written.error()));
-  }
-  const std::string message = "已导出 " + std::to_string(items.size()) + " 条记录到 " + path;
-  jsonv::Object payload = jsonv::Object::Map();
-  payload.set("file", path);
-  payload.set("total", static_cast<long long>(total));
-  return Emit(run, payload,
-              {output::WithExitCode(0), output::WithMessage(message), output::WithTable(output::LineTable(message))});
-}
-
 RunResult RunImageList(const Run& run, const std::string& project) {
   client::Client& c = *run.ctx.client;
   auto in = ResolveInputs(run.command);
@@ -188,7 +177,10 @@ RunResult RunImageList(const Run& run, const std::string& project) {
   if (in->is_public) records = image::FilterPublicImageRecordsByName(std::move(records), in->name, in->url);
 
   const std::vector<image::ListItem> items = image::BuildImageListItems(records, in->is_public);
-  if (!in->file.empty()) return Export(run, in->file, items, total);
+  if (!in->file.empty()) {
+    return EmitListExport(run, image::WriteImageListFile(in->file, items), codes::kImageListFailed, in->file,
+                          items.size(), total);
+  }
 
   jsonv::Array rows;
   jsonv::Array lines;

@@ -22,10 +22,7 @@ namespace image {
 inline constexpr const char* kPrivateListPath = "/mirabook/api/vorn/image/list";
 inline constexpr const char* kPublicSearchPath = "/api/publib/vornRes/search";
 
-struct ListRequest {
-  std::string path;
-  client::Query query;
-};
+using ListRequest = project::ListRequest;
 
 // Path and query of a list request; numbers as decimal text. Public: limit,
 // page, types=img, and by URL (in=url, kw = the URL without its tag, lower

@@ -1,12 +1,14 @@
 #pragma once
 // One page of a list answer: the raw records and the count of the whole
-// list, read from the answer body of the listing services.
+// list, read from the answer body of the listing services, and the request
+// that asks for it.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include <tl/expected.hpp>
 
+#include "client/text.h"
 #include "jsonv/value.h"
 
 namespace client {
@@ -20,6 +22,12 @@ namespace project {
 struct RecordPage {
   jsonv::Array records;
   int64_t total = 0;
+};
+
+// The path and query of one list request.
+struct ListRequest {
+  std::string path;
+  client::Query query;
 };
 
 // Where a page sits in the answer body and what its members are called.

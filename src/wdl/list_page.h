@@ -35,10 +35,7 @@ struct ListQuery {
   int64_t page_size = 20;  // the request page size
 };
 
-struct ListRequest {
-  std::string path;
-  client::Query query;
-};
+using ListRequest = project::ListRequest;
 
 // The largest page whose offset (page_size × (page − 1)) fits in 64 bits;
 // `page` itself when it fits.

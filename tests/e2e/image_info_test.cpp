@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "e2e/image_fixture.h"
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
-#include "support/session_fixture.h"
 #include "support/vorn_process.h"
 
 namespace {
 
+using imagetest::kList;
+using imagetest::kPublic;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-constexpr const char* kList = "/mirabook/api/vorn/image/list";
-constexpr const char* kPublic = "/api/publib/vornRes/search";
 constexpr const char* kPublicDetail = "/api/publib/vornImg/detail";
 
 std::string ListPage(const std::string& records) {
@@ -32,38 +32,9 @@ constexpr const char* kPrivateDetail = R"({"image_name":"hellodemo","image_url":
   "base_image_type":"2","image_tags":" t ","root_type":"3","size":"1536","language":"R","username":"amy",
   "create_time":"2026-01-02 03:04:05","version":"v2","image_desc":"line one\nline two"})";
 
-class ImageInfo : public ::testing::Test {
+class ImageInfo : public imagetest::ImageSession {
  protected:
-  void SetUp() override { Config(); }
-
-  void Config(const std::string& project = "P1234") {
-    std::string extra = "lang: en\nlanguage: en\nhistory_enabled: false\n";
-    if (!project.empty()) extra += "current_project: " + project + "\n";
-    env.WriteConfig(testsupport::SessionConfig({.base_url = fp.BaseURL(), .extra = extra}));
-  }
-
-  testsupport::RunResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"image", "info"});
-    return env.Run(args);
-  }
-  // The envelope with its objects in the order written.
-  jsonv::Value Json(const testsupport::RunResult& r) {
-    auto v = jsonv::Parse(r.out, {.objects_as_records = true});
-    EXPECT_TRUE(v.has_value()) << r.out << r.err;
-    return v ? *v : jsonv::Value();
-  }
-  std::string DataText(const testsupport::RunResult& r) {
-    const jsonv::Value envelope = Json(r);
-    const jsonv::Value* d = envelope.get("data");
-    return d != nullptr ? jsonv::Write(*d) : "<none>";
-  }
-  static std::string Q(const fake::LoggedRequest& r, const std::string& key) {
-    auto it = r.query.find(key);
-    return it == r.query.end() || it->second.empty() ? "<none>" : it->second.front();
-  }
-
-  fake::FakePlatform fp;
-  testsupport::VornEnv env;
+  ImageInfo() : ImageSession("info") {}
 };
 
 TEST_F(ImageInfo, NameOrURLNeeded) {

@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "e2e/image_fixture.h"
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
-#include "support/session_fixture.h"
 #include "support/temp_dir.h"
 #include "support/vorn_process.h"
 
 namespace {
 
+using imagetest::kList;
+using imagetest::kPublic;
 using testing::HasSubstr;
 using testing::StartsWith;
 using testsupport::OutputLines;
 
-constexpr const char* kList = "/mirabook/api/vorn/image/list";
-constexpr const char* kPublic = "/api/publib/vornRes/search";
 
 std::string PrivatePage(long long total, const std::string& records) {
   return R"({"code":0,"data":{"total":)" + std::to_string(total) + R"(,"record":)" + records + "}}";
@@ -37,49 +37,9 @@ std::string Records(int from, int n) {
   return s + "]";
 }
 
-class ImageLs : public ::testing::Test {
+class ImageLs : public imagetest::ImageSession {
  protected:
-  void SetUp() override { Config(); }
-
-  void Config(const std::string& project = "P1234") {
-    std::string extra = "lang: en\nlanguage: en\nhistory_enabled: false\n";
-    if (!project.empty()) extra += "current_project: " + project + "\n";
-    env.WriteConfig(testsupport::SessionConfig({.base_url = fp.BaseURL(), .extra = extra}));
-  }
-
-  testsupport::RunResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"image", "ls"});
-    return env.Run(args);
-  }
-
-  // The envelope with its objects in the order written.
-  jsonv::Value Json(const testsupport::RunResult& r) {
-    auto v = jsonv::Parse(r.out, {.objects_as_records = true});
-    EXPECT_TRUE(v.has_value()) << r.out << r.err;
-    return v ? *v : jsonv::Value();
-  }
-  static const jsonv::Value& Data(const jsonv::Value& envelope) {
-    static const jsonv::Value kNull;
-    const jsonv::Value* d = envelope.get("data");
-    return d != nullptr ? *d : kNull;
-  }
-  static std::string Num(const jsonv::Value& v, const char* key) {
-    const jsonv::Value* n = v.get(key);
-    return n != nullptr && n->is_double() ? n->literal() : "<none>";
-  }
-  static std::string Text(const jsonv::Value& v, const char* key) {
-    const jsonv::Value* t = v.get(key);
-    return t != nullptr && t->is_string() ? t->as_string() : "<none>";
-  }
-  std::vector<fake::LoggedRequest> To(const std::string& path) const {
-    std::vector<fake::LoggedRequest> out;
-    for (auto& r : fp.Requests())
-      if (r.path == path) out.push_back(r);
-    return out;
-  }
-
-  fake::FakePlatform fp;
-  testsupport::VornEnv env;
+  ImageLs() : ImageSession("ls") {}
 };
 
 using Query = std::map<std::string, std::vector<std::string>>;
