@@ -1,5 +1,6 @@
 // vorn image ls: the private images of the current project or the public
 // library's, one page or every page, as a listing or a tab-separated export.
+#include <algorithm>
 #include <ostream>
 
 #include "cmd/commands.h"
