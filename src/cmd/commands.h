@@ -39,6 +39,9 @@ CommandDef DataPush();
 CommandDef HistoryLs();
 CommandDef HistoryGet();
 
+CommandDef ImageLs();
+CommandDef ImageInfo();
+
 CommandDef ProjectCreate();
 CommandDef ProjectLs();
 CommandDef ProjectCurrent();

@@ -33,6 +33,10 @@ std::unique_ptr<cli::Command> BuildRoot() {
   AttachGroup(*root, {"history", "Command execution history",
                       "View and manage local command execution history stored in ~/.cache/vorn/history.db.",
                       {HistoryLs(), HistoryGet()}});
+  AttachGroup(*root, {"image", "Image management",
+                      "Manage VORN Cloud images: list project/private images and public library images, and query "
+                      "image details.",
+                      {ImageLs(), ImageInfo()}});
   AttachGroup(*root, {"project", "Project management",
                       "Manage VORN Cloud projects: ls, switch, current, detail, tags, omics, and omics_tools.",
                       {ProjectCreate(), ProjectLs(), ProjectCurrent(), ProjectSwitch(), ProjectDetail(),

@@ -4,6 +4,7 @@
 
 #include "cmd/commands.h"
 #include "cmd/input.h"
+#include "cmd/list_export.h"
 #include "cmd/payload.h"
 #include "cmd/wdl_helpers.h"
 #include "codes/names.h"
@@ -110,18 +111,6 @@ LsInputs ReadInputs(const cli::Command& c, const std::string& project) {
   return in;
 }
 
-RunResult Export(const Run& run, const std::string& path, const std::vector<wdl::ListItem>& items, int64_t total) {
-  if (auto written = wdl::WriteWdlListFile(path, items); !written) {
-    return tl::unexpected(Fail(codes::kWdlListFailed, "写入文件失败: " + written.error()));
-  }
-  const std::string message = "已导出 " + std::to_string(items.size()) + " 条记录到 " + path;
-  jsonv::Object payload = jsonv::Object::Map();
-  payload.set("file", path);
-  payload.set("total", static_cast<long long>(total));
-  return Emit(run, payload,
-              {output::WithExitCode(0), output::WithMessage(message), output::WithTable(output::LineTable(message))});
-}
-
 RunResult RunWdlLs(const Run& run, const std::string& project) {
   client::Client& c = *run.ctx.client;
   const LsInputs in = ReadInputs(run.command, project);
@@ -141,7 +130,10 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
 
   wdl::ListCaches caches;
   const std::vector<wdl::ListItem> items = wdl::BuildWdlListItems(c, records, q.is_public, caches);
-  if (!in.file.empty()) return Export(run, in.file, items, total);
+  if (!in.file.empty()) {
+    return EmitListExport(run, wdl::WriteWdlListFile(in.file, items), codes::kWdlListFailed, in.file, items.size(),
+                          total);
+  }
 
   jsonv::Array rows;
   for (const auto& it : items) rows.push_back(it.ToJSON());

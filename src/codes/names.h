@@ -58,6 +58,14 @@ inline constexpr int kWdlEditBadVersion = 30607;
 inline constexpr int kWdlTaskNotFound = 30901;
 inline constexpr int kWdlTaskParameter = 30904;  // no usable task id
 
+// Images.
+inline constexpr int kImageListFailed = 20001;  // private list look-ups and exports
+inline constexpr int kImageInfoFailed = 20101;
+inline constexpr int kImageNameOrURLMissing = 20201;
+inline constexpr int kImageNotFound = 20202;
+inline constexpr int kPublicImageQueryFailed = 20301;
+inline constexpr int kPublicImageNotFound = 20302;
+
 // History and tasks.
 inline constexpr int kHistoryListFailed = 80001;
 inline constexpr int kHistoryRecordNotFound = 80101;

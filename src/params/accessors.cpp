@@ -54,6 +54,18 @@ int64_t IntMember(const jsonv::Object& m, std::string_view key) {
 }
 }  // namespace
 
+std::string JoinTextItems(const jsonv::Object& m, std::string_view key, std::string_view sep) {
+  const jsonv::Value* list = m.find(key);
+  if (list == nullptr || !list->is_array()) return "";
+  std::string out;
+  for (const auto& t : list->as_array()) {
+    if (!t.is_string() || t.as_string().empty()) continue;
+    if (!out.empty()) out += sep;
+    out += t.as_string();
+  }
+  return out;
+}
+
 std::string PaginationHint(const jsonv::Object& m) {
   int64_t total = IntMember(m, "total");
   if (total <= 0) return "";

@@ -25,6 +25,10 @@ int64_t IntFromMerged(const jsonv::Object& m, std::string_view key, int64_t defa
 // not split at commas). An empty list when no key yields one.
 std::vector<std::string> StringSliceFromMerged(const jsonv::Object& m, const std::vector<std::string>& keys);
 
+// The non-empty texts of the list under key joined with `sep`; other items
+// are skipped; "" when the member is absent or not a list.
+std::string JoinTextItems(const jsonv::Object& m, std::string_view key, std::string_view sep);
+
 // The paging line for a payload map holding the integers "total", "page" and
 // "page_size":
 //   "共 45 条，第 1/3 页，使用 --page 2 查看下一页\n"

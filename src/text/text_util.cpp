@@ -55,7 +55,10 @@ std::string LowerASCII(std::string_view s) {
   return out;
 }
 
-std::string LowerUnicode(std::string_view s) {
+namespace {
+
+// Every valid character through `map`; invalid bytes kept as they are.
+std::string MapRunes(std::string_view s, utf8proc_int32_t (*map)(utf8proc_int32_t)) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -64,11 +67,35 @@ std::string LowerUnicode(std::string_view s) {
     if (InvalidRune(cp, len)) {
       out.push_back(s[i]);
     } else {
-      AppendRune(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
+      AppendRune(out, static_cast<char32_t>(map(static_cast<utf8proc_int32_t>(cp))));
     }
     i += len;
   }
   return out;
+}
+
+}  // namespace
+
+std::string LowerUnicode(std::string_view s) { return MapRunes(s, utf8proc_tolower); }
+
+std::string UpperUnicode(std::string_view s) { return MapRunes(s, utf8proc_toupper); }
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    size_t la = 0;
+    size_t lb = 0;
+    const char32_t ca = DecodeRune(a, i, &la);
+    const char32_t cb = DecodeRune(b, j, &lb);
+    i += la;
+    j += lb;
+    if (ca == cb) continue;
+    const auto x = static_cast<utf8proc_int32_t>(ca);
+    const auto y = static_cast<utf8proc_int32_t>(cb);
+    if (utf8proc_tolower(x) != utf8proc_tolower(y) && utf8proc_toupper(x) != utf8proc_toupper(y)) return false;
+  }
+  return i == a.size() && j == b.size();
 }
 
 std::optional<bool> ParseBoolWord(std::string_view s) {

@@ -19,6 +19,12 @@ std::string LowerASCII(std::string_view s);
 // Lower-cases every character (not only ASCII); bytes that are not valid
 // UTF-8 are kept as they are.
 std::string LowerUnicode(std::string_view s);
+// Upper-cases every character the same way.
+std::string UpperUnicode(std::string_view s);
+
+// Whether the two texts are equal under simple Unicode case folding ("Straße"
+// and "STRASSE" are not: one character never matches two).
+bool EqualFold(std::string_view a, std::string_view b);
 
 // The words a boolean setting accepts from text: 1, t, T, TRUE, true, True and
 // 0, f, F, FALSE, false, False.

@@ -3,18 +3,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "params/text.h"
-#include "platform/local_files.h"
+#include "params/export_file.h"
 
 namespace wdl {
 
-std::string ExportCell(const std::string& s) {
-  std::string out = s;
-  for (char& c : out) {
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  }
-  return out;
-}
+using params::ExportCell;
 
 void RenderWdlListFile(std::ostream& w, const std::vector<ListItem>& rows) {
   w << kListFileHeader << "\n";
@@ -28,11 +21,7 @@ void RenderWdlListFile(std::ostream& w, const std::vector<ListItem>& rows) {
 tl::expected<void, std::string> WriteWdlListFile(const std::string& path, const std::vector<ListItem>& rows) {
   std::ostringstream text;
   RenderWdlListFile(text, rows);
-  const std::string body = std::move(text).str();
-
-  auto written = platform::WriteWholeFile(path, body, 0666);
-  if (!written) return tl::unexpected(written.error().Text(path, params::SysErrorText));
-  return {};
+  return params::WriteExportFile(path, text.str());
 }
 
 }  // namespace wdl

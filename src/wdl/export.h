@@ -13,10 +13,6 @@ namespace wdl {
 
 inline constexpr const char* kListFileHeader = "流程名称\t创建人\t创建时间\t来源\t标签\t价格\t描述";
 
-// A cell with every tab, carriage return and line feed turned into one
-// space, so that a row stays one line of seven cells.
-std::string ExportCell(const std::string& s);
-
 void RenderWdlListFile(std::ostream& w, const std::vector<ListItem>& rows);
 
 // Creates or empties the file at `path` (mode 0666 before the umask) and

@@ -3,62 +3,9 @@
 #include <limits>
 
 #include "client/client.h"
-#include "project/decode.h"
+#include "project/record_page.h"
 
 namespace wdl {
-namespace {
-
-namespace decode = project::decode;
-
-const jsonv::Value* Member(const jsonv::Object& o, std::string_view key) {
-  const jsonv::Value* v = o.find(key);
-  return v != nullptr ? v : o.find_ci(key);
-}
-
-// `records` (a list of objects, or null) and `count` (a whole number, or
-// null) of one decoded object.
-tl::expected<ListPage, std::string> ReadPage(const jsonv::Object& o, std::string_view records_key,
-                                             std::string_view count_key) {
-  ListPage page;
-  if (const jsonv::Value* count = Member(o, count_key); count != nullptr && !count->is_null()) {
-    auto n = decode::WholeNumber(*count);
-    if (!n) {
-      return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*count)) + " into field " +
-                            std::string(count_key) + " of type int");
-    }
-    page.total = *n;
-  }
-  if (const jsonv::Value* recs = Member(o, records_key); recs != nullptr && !recs->is_null()) {
-    if (!recs->is_array()) {
-      return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*recs)) + " into field " +
-                            std::string(records_key) + " of type array");
-    }
-    for (const auto& item : recs->as_array()) {
-      if (!item.is_null() && !item.is_object()) {
-        return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(item)) + " into an item of " +
-                              std::string(records_key) + " of type object");
-      }
-    }
-    page.records = recs->as_array();
-  }
-  return page;
-}
-
-tl::expected<ListPage, std::string> DecodePage(const jsonv::Value& body, bool is_public) {
-  if (body.is_null()) return ListPage{};
-  if (!body.is_object()) {
-    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(body)) + " into an object");
-  }
-  if (!is_public) return ReadPage(body.as_object(), "workflow_list", "count");
-  const jsonv::Value* data = Member(body.as_object(), "data");
-  if (data == nullptr || data->is_null()) return ListPage{};
-  if (!data->is_object()) {
-    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*data)) + " into field data of type object");
-  }
-  return ReadPage(data->as_object(), "records", "total");
-}
-
-}  // namespace
 
 int64_t ClampWdlListPage(int64_t page, int64_t page_size) {
   if (page_size <= 0 || page <= 1) return page;
@@ -98,12 +45,8 @@ ListRequest BuildWdlListParams(const ListQuery& q) {
 }
 
 tl::expected<ListPage, std::string> ExtractWdlListResponse(const client::Response& resp, bool is_public) {
-  if (resp.RawBody.empty()) return ListPage{};
-  auto body = resp.ParseBody();
-  tl::expected<ListPage, std::string> page =
-      body ? DecodePage(*body, is_public) : tl::expected<ListPage, std::string>(tl::unexpected(body.error()));
-  if (!page) return tl::unexpected((is_public ? "unmarshal public wdl list: " : "unmarshal wdl list: ") + page.error());
-  return page;
+  if (is_public) return project::ExtractRecordPage(resp, {true, "records", "total"}, "unmarshal public wdl list");
+  return project::ExtractRecordPage(resp, {false, "workflow_list", "count"}, "unmarshal wdl list");
 }
 
 tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const std::string& path,

@@ -9,6 +9,7 @@
 #include "client/text.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
+#include "project/record_page.h"
 
 namespace client {
 class Client;
@@ -20,12 +21,8 @@ namespace wdl {
 inline constexpr const char* kWorkflowListPath = "/workflow/api/v1/workflows/";
 inline constexpr const char* kPublicSearchPath = "/api/publib/vornRes/search";
 
-// The raw records of one page (objects; null items stay null) and the count
-// the service reports for the whole list.
-struct ListPage {
-  jsonv::Array records;
-  int64_t total = 0;
-};
+// The raw records of one page and the count of the whole list.
+using ListPage = project::RecordPage;
 
 // The filters and the page of a listing.
 struct ListQuery {
@@ -38,10 +35,7 @@ struct ListQuery {
   int64_t page_size = 20;  // the request page size
 };
 
-struct ListRequest {
-  std::string path;
-  client::Query query;
-};
+using ListRequest = project::ListRequest;
 
 // The largest page whose offset (page_size × (page − 1)) fits in 64 bits;
 // `page` itself when it fits.

@@ -114,17 +114,7 @@ std::string GetWdlOriginProjectName(client::Client& c, const jsonv::Object& reco
   return *name;
 }
 
-std::string JoinWdlTags(const jsonv::Object& record) {
-  const jsonv::Value* tags = record.find("tags");
-  if (tags == nullptr || !tags->is_array()) return "";
-  std::string out;
-  for (const auto& t : tags->as_array()) {
-    if (!t.is_string() || t.as_string().empty()) continue;
-    if (!out.empty()) out += ",";
-    out += t.as_string();
-  }
-  return out;
-}
+std::string JoinWdlTags(const jsonv::Object& record) { return params::JoinTextItems(record, "tags", ","); }
 
 std::vector<ListItem> BuildWdlListItems(client::Client& c, const jsonv::Array& records, bool is_public,
                                         ListCaches& caches) {

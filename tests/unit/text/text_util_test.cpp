@@ -12,6 +12,30 @@ TEST(LowerUnicode, NonAscii) {
   EXPECT_EQ(text::LowerUnicode(std::string("A\xff" "B")), std::string("a\xff" "b"));
 }
 
+TEST(UpperUnicode, NonAscii) {
+  EXPECT_EQ(text::UpperUnicode("äbc-ω"), "ÄBC-Ω");
+  EXPECT_EQ(text::UpperUnicode(std::string("a\xff" "b")), std::string("A\xff" "B"));
+}
+
+TEST(EqualFold, SimpleCaseFolding) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool want;
+  } cases[] = {
+      {"HelloDemo", "hellodemo", true},
+      {"ÄÖÜ", "äöü", true},
+      {"Σ", "ς", true},  // both fold to σ
+      {"K", "\u212A", true},  // the Kelvin sign folds to k
+      {"HelloDemo", "HelloDemo2", false},
+      {"HelloDemo", "MyHelloDemo", false},
+      {"straße", "STRASSE", false},  // one character never matches two
+      {"", "", true},
+      {"a", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::EqualFold(c.a, c.b), c.want) << c.a << " / " << c.b;
+}
+
 TEST(LowerASCII, OnlyAsciiLettersChange) {
   EXPECT_EQ(text::LowerASCII("GET Http://Host"), "get http://host");
   EXPECT_EQ(text::LowerASCII("ÄB"), "Äb");

@@ -1,0 +1,54 @@
+#pragma once
+// The rows of an image listing, from the private list of a project
+// (snake_case records) or from the public library's search (camelCase
+// records), and their tab-separated export.
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "jsonv/value.h"
+
+namespace image {
+
+// The tools cell of a private row holds this many entries at most.
+inline constexpr size_t kListToolsShown = 5;
+
+// One row; every field is text and may be empty.
+struct ListItem {
+  std::string Name{};
+  std::string URL{};
+  std::string Tags{};
+  std::string ProgEnv{};
+  std::string Creator{};
+  std::string CreateTime{};
+  std::string Description{};  // shortened
+  std::string BuildType{};    // private images only
+  std::string Tools{};        // private images only
+
+  // The row as a record: name, url, tags, prog_env, creator, create_time,
+  // description, then build_type and tools only when not empty.
+  jsonv::Value ToJSON() const;
+  // Its cells: the seven, or nine with the build type and the tools.
+  std::vector<std::string> Cells(bool nine) const;
+};
+
+// One row per record, in order (a null record reads as an empty one).
+std::vector<ListItem> BuildImageListItems(const jsonv::Array& records, bool is_public);
+
+// Whether a listing shows the build type and tools columns: when any row has
+// one of them, so every row keeps the same columns.
+bool HasBuildColumns(const std::vector<ListItem>& items);
+
+// The column titles of a listing.
+std::vector<std::string> ListHeaders(bool nine);
+
+// The export text: the header line, then one line per row, cells separated
+// by one tab, tabs and line breaks inside a cell turned into one blank.
+std::string ImageListFileText(const std::vector<ListItem>& items);
+
+// Creates or empties the file at `path` and writes the export into it.
+// Fails with "open|write|close <path>: <reason>".
+tl::expected<void, std::string> WriteImageListFile(const std::string& path, const std::vector<ListItem>& items);
+
+}  // namespace image

@@ -1,0 +1,80 @@
+#include "image/list.h"
+
+#include "client/client.h"
+#include "image/text.h"
+#include "params/accessors.h"
+#include "text/text_util.h"
+
+namespace image {
+
+ListRequest BuildImageListParams(const std::string& project, bool is_public, const std::string& url,
+                                 const std::string& name, int64_t page, int64_t page_size) {
+  ListRequest r;
+  if (is_public) {
+    r.path = kPublicSearchPath;
+    r.query["limit"] = {std::to_string(page_size)};
+    r.query["page"] = {std::to_string(page)};
+    r.query["types"] = {"img"};
+    if (!url.empty()) {
+      r.query["in"] = {"url"};
+      r.query["kw"] = {text::LowerUnicode(StripLastTag(url))};
+      r.query["exc"] = {"true"};
+    } else if (!name.empty()) {
+      r.query["in"] = {"name"};
+      r.query["kw"] = {name};
+    }
+    return r;
+  }
+  r.path = kPrivateListPath;
+  r.query["page"] = {std::to_string(page)};
+  r.query["page_size"] = {std::to_string(page_size)};
+  r.query["project_id"] = {project};
+  if (!name.empty()) r.query["image_name"] = {name};
+  if (!url.empty()) r.query["image_url"] = {text::LowerUnicode(url)};
+  return r;
+}
+
+tl::expected<project::RecordPage, std::string> ExtractImageListResponse(const client::Response& resp,
+                                                                        bool is_public) {
+  if (is_public) return project::ExtractRecordPage(resp, {true, "records", "total"}, "unmarshal public image list");
+  return project::ExtractRecordPage(resp, {true, "record", "total"}, "unmarshal image list");
+}
+
+tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Client& c, const ListRequest& req,
+                                                                   bool is_public) {
+  auto resp = c.Do(client::WithModule({}, "image"), "GET", req.path,
+                   {client::WithQuery(req.query), client::WithDomain(), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(codes::Error(std::move(resp.error())));
+  auto page = ExtractImageListResponse(*resp, is_public);
+  if (!page) return tl::unexpected(codes::Error::Plain(page.error()));
+  return std::move(*page);
+}
+
+tl::expected<jsonv::Array, codes::Error> FetchAllImageListRecords(client::Client& c, const ListRequest& first,
+                                                                  bool is_public, int64_t total, int64_t first_page,
+                                                                  int64_t page_size) {
+  if (page_size <= 0) page_size = 20;
+  const int64_t pages = total / page_size + (total % page_size > 0 ? 1 : 0);
+  jsonv::Array out;
+  ListRequest next = first;
+  for (int64_t n = first_page; n < pages; ++n) {
+    next.query["page"] = {std::to_string(n + 1)};
+    auto page = FetchImageListPage(c, next, is_public);
+    if (!page) return tl::unexpected(std::move(page.error()));
+    for (auto& r : page->records) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+jsonv::Array FilterPublicImageRecordsByName(jsonv::Array records, const std::string& name, const std::string& url) {
+  if (name.empty() || url.empty()) return records;
+  const std::string want = text::UpperUnicode(name);
+  jsonv::Array out;
+  for (auto& r : records) {
+    const std::string got = r.is_object() ? params::StrFromMap(r.as_object(), "name") : std::string();
+    if (text::UpperUnicode(got).find(want) != std::string::npos) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace image

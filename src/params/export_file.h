@@ -1,0 +1,20 @@
+#pragma once
+// The tab-separated export files of the list commands: one line per row,
+// cells separated by one tab.
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+namespace params {
+
+// A cell with every tab, carriage return and line feed turned into one
+// space, so that a row stays one line of its cells.
+std::string ExportCell(std::string_view s);
+
+// Creates or empties the file at `path` (mode 0666 before the umask) and
+// writes `body` into it; every write and the close are checked. Fails with
+// "open|write|close <path>: <reason>".
+tl::expected<void, std::string> WriteExportFile(const std::string& path, std::string_view body);
+
+}  // namespace params
