@@ -113,6 +113,7 @@ RunResult Upload(const Run& run) {
   if (auto ok = transfer::CheckBillingGroupBalance(run.ctx.config.get(), *run.ctx.client); !ok) {
     return tl::unexpected(std::move(ok.error()));
   }
+  if (type == "oss") return RunUploadOSS(run, in);
   if (mode != "other" && mode != "batch_import") {
     return tl::unexpected(Fail(kBadClusterMode, "cluster_mode must be other or batch_import"));
   }

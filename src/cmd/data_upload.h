@@ -20,6 +20,7 @@ struct UploadInput {
 };
 
 RunResult RunUploadWeb(const Run& run, const UploadInput& in);
+RunResult RunUploadOSS(const Run& run, const UploadInput& in);
 RunResult RunUploadOther(const Run& run, const UploadInput& in);
 RunResult RunUploadBatchImport(const Run& run, const UploadInput& in);
 

@@ -10,12 +10,13 @@
 //
 // The web upload (web_upload.cpp) sends every file in one multipart request
 // whose body a thread of its own streams through a pipe; the object-store
-// upload writes them straight into the cloud's object store with temporary
-// credentials and registers them afterwards. Both take the
+// upload (oss_upload.cpp) writes them straight into the cloud's object store
+// with temporary credentials and registers them afterwards. Both take the
 // local paths in the user's order and the target directory without a
 // trailing "/", check every source with CheckLocalSource before anything is
 // written, and name each file by its base name.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "client/transport.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
+#include "transfer/object_store.h"
 
 namespace config {
 struct Config;
@@ -54,10 +56,33 @@ struct WebUploadResult {
   std::vector<WebUploadFile> files;  // the stored and refused files, in the answer's order
 };
 
+// One file of an object-store upload: written (flag) or not.
+struct OssUploadFile {
+  std::string file_name;
+  bool flag = false;
+  int64_t size = 0;
+  std::string oss_path;  // where it was written; empty when it was not
+};
+
+struct OssUploadResult {
+  int64_t success_count = 0;
+  int64_t failed_count = 0;
+  std::vector<OssUploadFile> files;  // in the order of the sources
+};
+
+// What the object-store upload needs besides the platform: where its
+// progress lines go (none when empty) and how it makes the store's client
+// (NewTosClient when empty).
+struct OssHooks {
+  std::function<void(const std::string& line)> progress;
+  StoreFactory store_factory;
+};
+
 class Uploader {
  public:
   // `cfg` may be null: no current project and no zone then.
-  Uploader(config::Config* cfg, client::Client& http) : cfg_(cfg), http_(http) {}
+  Uploader(config::Config* cfg, client::Client& http, OssHooks hooks = {})
+      : cfg_(cfg), http_(http), hooks_(std::move(hooks)) {}
 
   // Sends the files to the platform in one streamed multipart request and
   // reads which of them it stored. Every source is checked before anything
@@ -69,9 +94,21 @@ class Uploader {
   tl::expected<WebUploadResult, codes::CliError> UploadWeb(const std::vector<std::string>& src_paths,
                                                            const std::string& target_dir);
 
+  // Writes the files into the object store with credentials for the target
+  // directory and registers the written ones there. Only the zones that
+  // SDKEnvForZone names are served (else 10008). A file the store refuses
+  // is a failed entry (its reason dropped); every other failure ends the
+  // upload: 10001 no sources, 10005 the target (the look-up's details), the
+  // credentials request's errors, 99999 a store client that cannot be made,
+  // the source checks (all made before the first object is written), and
+  // 10017 a failed registration (the objects then stay unregistered).
+  tl::expected<OssUploadResult, codes::CliError> UploadViaOSS(const std::vector<std::string>& src_paths,
+                                                              const std::string& target_dir);
+
  private:
   config::Config* cfg_;
   client::Client& http_;
+  OssHooks hooks_;
 };
 
 // A local source that passed its check.
