@@ -270,10 +270,10 @@ TEST(DataUploadOss, SourcesCheckedFirst) {
   struct Case {
     const char* name;
     std::string second;  // the source after a.fq, in the local folder
-    std::string error;   // the end of the transfer's text ("@" the local folder)
+    std::string error;   // the transfer's text ("@" the local folder)
   } cases[] = {
-      {"a directory", "sub", "directory upload not supported: @sub"},
-      {"a long name", long_name, "file name too long (180 chars, max 150): " + long_name},
+      {"a directory", "sub", "Folder upload not supported: directory upload not supported: @sub"},
+      {"a long name", long_name, "Unknown data module error: file name too long (180 chars, max 150): " + long_name},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,7 +288,7 @@ TEST(DataUploadOss, SourcesCheckedFirst) {
     EXPECT_EQ(Code(env), 10017);
     std::string want = c.error;
     if (want.find('@') != std::string::npos) want.replace(want.find('@'), 1, dir);
-    EXPECT_TRUE(ErrorText(env).ends_with(want)) << ErrorText(env);
+    EXPECT_EQ(ErrorText(env), want);
     EXPECT_TRUE(rig.store.Requests().empty());
     EXPECT_EQ(rig.fp.Count("POST", transfer::kOssRegisterPath), 0u);
   }
