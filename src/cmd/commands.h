@@ -31,6 +31,7 @@ CommandDef DataPwd();
 CommandDef DataFind();
 CommandDef DataInfo();
 CommandDef DataRm();
+CommandDef DataUpload();
 CommandDef DataDownload();
 CommandDef DataCopy();
 CommandDef DataMove();

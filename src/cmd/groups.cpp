@@ -27,9 +27,8 @@ std::unique_ptr<cli::Command> BuildRoot() {
   AttachGroup(*root, {"data", "Data file management",
                       "Manage the data files of the current project on the VORN Cloud platform.\n\n"
                       "Subcommands: ls, find, info, cd, pwd, rm, upload, download, copy, move, push",
-                      // upload goes between rm and download.
-                      {DataLs(), DataFind(), DataInfo(), DataCd(), DataPwd(), DataRm(), DataDownload(), DataCopy(),
-                       DataMove(), DataPush()}});
+                      {DataLs(), DataFind(), DataInfo(), DataCd(), DataPwd(), DataRm(), DataUpload(), DataDownload(),
+                       DataCopy(), DataMove(), DataPush()}});
   AttachGroup(*root, {"history", "Command execution history",
                       "View and manage local command execution history stored in ~/.cache/vorn/history.db.",
                       {HistoryLs(), HistoryGet()}});

@@ -15,6 +15,13 @@ inline constexpr int kInvalidInput = 2;
 inline constexpr int kQueryPathNotFound = 10301;
 inline constexpr int kTableListFailed = 11201;
 
+// Uploads.
+inline constexpr int kUploadSourceNotFound = 10001;  // a local source missing, or none given
+inline constexpr int kUploadSourceNoAccess = 10002;
+inline constexpr int kUploadFolderRefused = 10005;   // a folder source, or a target that is no directory
+inline constexpr int kUploadNoRows = 10008;          // no paths; a region without the direct upload
+inline constexpr int kUploadFailed = 10017;          // the transfer or the platform's request failed
+
 // Downloads.
 inline constexpr int kDownloadBadType = 1204;        // no --type, or not one of the methods
 inline constexpr int kDownloadTooManyPaths = 1206;   // more paths than one batch may hold

@@ -1,7 +1,6 @@
 #include "support/fake_object_store.h"
 
 #include <httplib.h>
-#include <openssl/evp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -14,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/sha256.h"
 #include "text/text_util.h"
 #include "transfer/tos_sign.h"
 
@@ -103,21 +103,6 @@ void DropConnection(int local_port, int remote_port) {
   }
 }
 
-class Sha256 {
- public:
-  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(ctx_); }
-  void Add(const char* data, size_t len) { EVP_DigestUpdate(ctx_, data, len); }
-  std::string Hex() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx_, md, &len);
-    return transfer::tos::HexLower(std::string_view(reinterpret_cast<const char*>(md), len));
-  }
-
- private:
-  EVP_MD_CTX* ctx_;
-};
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include "client/text.h"
 #include "jsonv/json.h"
 #include "support/fake_platform_internal.h"
+#include "support/sha256.h"
+#include "text/text_util.h"
 
 namespace fake {
 namespace {
@@ -66,15 +68,28 @@ class HttplibServer : public FakePlatform::Server {
       std::string body;
       std::vector<FormPart> parts;
       if (req.is_multipart_form_data()) {
+        // Consumed as it streams: a part of any size costs its hash only.
+        std::unique_ptr<Sha256> sha;
+        auto finish = [&] {
+          if (!sha) return;
+          parts.back().sha256 = sha->Hex();
+          if (parts.back().size > FormPart::kKeptBytes) parts.back().data.clear();
+        };
         read(
             [&](const httplib::MultipartFormData& f) {
-              parts.push_back({f.name, f.filename, f.content_type, ""});
+              finish();
+              parts.push_back({f.name, f.filename, f.content_type, "", 0, ""});
+              sha = std::make_unique<Sha256>();
               return true;
             },
             [&](const char* d, size_t n) {
-              parts.back().data.append(d, n);
+              FormPart& part = parts.back();
+              sha->Add(d, n);
+              part.size += static_cast<int64_t>(n);
+              if (part.size <= FormPart::kKeptBytes) part.data.append(d, n);
               return true;
             });
+        finish();
       } else {
         read([&](const char* d, size_t n) {
           body.append(d, n);
@@ -127,6 +142,7 @@ class HttplibServer : public FakePlatform::Server {
     }
     log.body = body;
     log.parts = std::move(parts);
+    log.chunked = text::LowerASCII(req.get_header_value("Transfer-Encoding")).find("chunked") != std::string::npos;
     Answer a = state_->Handle(std::move(log));
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
     res.status = a.status;

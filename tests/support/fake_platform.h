@@ -108,12 +108,16 @@ struct Rule {
   std::map<std::string, std::string> headers{};  // each header must carry this value
 };
 
-// One part of a multipart/form-data body as the server read it.
+// One part of a multipart/form-data body as the server read it. Parts are
+// hashed as they stream in; only small ones are kept whole.
 struct FormPart {
+  static constexpr int64_t kKeptBytes = int64_t{1} << 20;
   std::string name;
   std::string filename;      // empty for a plain field
   std::string content_type;  // empty when the part has none
-  std::string data;          // its bytes
+  std::string data;          // its bytes, when there are at most kKeptBytes; else empty
+  int64_t size = 0;
+  std::string sha256;        // of all its bytes, lower-case hexadecimal
 };
 
 struct LoggedRequest {
@@ -125,6 +129,7 @@ struct LoggedRequest {
   Headers headers;
   std::string body;  // empty for a multipart/form-data body, which is logged as its parts
   std::vector<FormPart> parts;  // normal mode only
+  bool chunked = false;  // the body came in chunked transfer coding
 
   // First value of a header (name without regard to case); "" when absent.
   std::string Header(std::string_view name) const;

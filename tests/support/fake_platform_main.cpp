@@ -1,7 +1,8 @@
 // The fake platform as a program of its own, for benchmarks:
 //   fake_platform --rules rules.json [--port N] [--log FILE] [--tls DIR]
 // prints the port it listens on (127.0.0.1) and serves until it is ended;
-// with --log it then writes each request it saw to FILE, one JSON per line.
+// with --log it then writes each request it saw to FILE, one JSON per line
+// (a form as its parts: name, file name, type, size and SHA-256).
 // Requests no rule matched are listed on standard error when it ends.
 // With --tls it serves HTTPS with a certificate signed by a test authority it
 // makes in DIR (DIR/ca.pem is the one to trust).
@@ -85,6 +86,18 @@ int main(int argc, char** argv) {
       line.set("path", r.path);
       line.set("query", r.raw_query);
       line.set("body", r.body);
+      line.set("chunked", r.chunked);
+      jsonv::Array parts;
+      for (const auto& part : r.parts) {
+        jsonv::Object p = jsonv::Object::Record();
+        p.set("name", part.name);
+        p.set("filename", part.filename);
+        p.set("content_type", part.content_type);
+        p.set("size", jsonv::Value(static_cast<long long>(part.size)));
+        p.set("sha256", part.sha256);
+        parts.emplace_back(std::move(p));
+      }
+      line.set("parts", jsonv::Value(std::move(parts)));
       out << jsonv::Write(jsonv::Value(std::move(line))) << "\n";
     }
   }

@@ -1,0 +1,52 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "codes/cli_error.h"
+#include "codes/names.h"
+#include "params/text.h"
+#include "transfer/uploader.h"
+
+namespace transfer {
+namespace {
+
+codes::CliError SourceError(int code, std::string error, const std::string& path) {
+  jsonv::Object d;
+  d.set("error", std::move(error));
+  d.set("source", path);
+  return codes::New(code, jsonv::Value(std::move(d)));
+}
+
+}  // namespace
+
+std::string LocalBaseName(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path == "/") return "/";
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+tl::expected<LocalSource, codes::CliError> CheckLocalSource(const std::string& path, std::string_view directory_error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err == ENOENT) return tl::unexpected(SourceError(codes::kUploadSourceNotFound, "source file not found: " + path, path));
+    return tl::unexpected(SourceError(
+        codes::kUploadSourceNoAccess, "cannot access source file: stat " + path + ": " + params::SysErrorText(err), path));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return tl::unexpected(SourceError(codes::kUploadFolderRefused, std::string(directory_error) + path, path));
+  }
+  LocalSource out{path, LocalBaseName(path), static_cast<int64_t>(st.st_size)};
+  if (out.name.size() > kMaxUploadNameBytes) {
+    // No row of the registry is about names; like the transfer layer's
+    // other refusals without a row, it takes the data module's fallback row.
+    jsonv::Object d;
+    d.set("error", "file name too long (" + std::to_string(out.name.size()) + " chars, max 150): " + out.name);
+    d.set("file_name", out.name);
+    return tl::unexpected(codes::NewFromEntry(*codes::FallbackRow("data"), jsonv::Value(std::move(d))));
+  }
+  return out;
+}
+
+}  // namespace transfer

@@ -1,0 +1,204 @@
+// The library side of the uploads: the platform's row validation, the
+// storage-path rewrite, random ids, the web upload's answer and its streamed
+// form.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "client/pipe.h"
+#include "config/config.h"
+#include "jsonv/json.h"
+#include "support/temp_dir.h"
+#include "transfer/random_hex.h"
+#include "transfer/upload_other.h"
+#include "transfer/upload_rows.h"
+#include "transfer/uploader.h"
+
+namespace {
+
+jsonv::Value J(const std::string& text) {
+  auto v = jsonv::Parse(text);
+  EXPECT_TRUE(v) << text;
+  return v ? *v : jsonv::Value();
+}
+
+std::string Items(const std::vector<transfer::UploadFailedItem>& items) {
+  jsonv::Array a;
+  for (const auto& i : items) a.push_back(i.ToJSON());
+  return jsonv::Write(jsonv::Value(std::move(a)));
+}
+
+TEST(UploadRows, RefusedRowsOfAnAnswer) {
+  const std::string hint = R"("hint":"请检查表格表头、必填字段、字段格式和字段值域")";
+  auto item = [&](int index, const std::string& path, const std::string& message) {
+    return R"({"item_index":)" + std::to_string(index) + R"(,"file_path":")" + path +
+           R"(","business_code":10013,"message":")" + message + "\"," + hint + "}";
+  };
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string want;  // the items as JSON
+  } cases[] = {
+      {"list under data", R"({"data":[{"tipsMap":{"a":"bad"},"rowNum":3,"fastq1":"/f1","fastq2":"/f2"}]})",
+       "[" + item(3, "/f1", "【Row 3】bad") + "]"},
+      {"records when data is no list", R"({"data":{"n":1},"records":[{"tipsMap":{"a":"bad"},"filePath":"/p"}]})",
+       "[" + item(1, "/p", "bad") + "]"},
+      {"bare list", R"([{"tipsMap":{"a":"x","b":"y"},"rowNum":2,"file_path":"/q","filePath":"/r"}])",
+       "[" + item(2, "/q", "【Row 2】x; y") + "]"},
+      {"empty or numeric tips pass", R"([{"tipsMap":{"a":"","b":5}},{"tipsMap":"bad"},{"rowNum":4},"text"])", "[]"},
+      {"position among the refused rows", R"([{"tipsMap":{"a":"x"},"rowNum":7},{"tipsMap":{}},{"tipsMap":{"a":"y"}}])",
+       "[" + item(7, "", "【Row 7】x") + "," + item(2, "", "y") + "]"},
+      {"fraction truncated", R"([{"tipsMap":{"a":"x"},"rowNum":4.9}])", "[" + item(4, "", "【Row 4】x") + "]"},
+      {"beyond 64 bits counts as none", R"([{"tipsMap":{"a":"x"},"rowNum":1e300}])", "[" + item(1, "", "x") + "]"},
+      {"row number as text counts as none", R"([{"tipsMap":{"a":"x"},"rowNum":"9"}])", "[" + item(1, "", "x") + "]"},
+      {"no list", R"({"data":null})", "[]"},
+      {"a number", "5", "[]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Items(transfer::ParseFastqValidationFailedItems(J(c.answer))), c.want) << c.name;
+  }
+}
+
+TEST(UploadOther, StoragePath) {
+  config::Config cfg;
+  cfg.DataWorkPath = "/mnt/work";
+  cfg.SharePersonalPath = "/mnt/share";
+  config::Config work_only;
+  work_only.DataWorkPath = "/mnt/work";
+  struct Case {
+    const config::Config* cfg;
+    const char* path;
+    const char* want;
+  } cases[] = {
+      {&cfg, "/data/work/u1/a.fq", "/mnt/work/u1/a.fq"},
+      {&cfg, "/x/data/work/a", "/x/mnt/work/a"},
+      {&cfg, "/data/work", "/mnt/work"},
+      {&cfg, "/data/workspace/a", "/data/workspace/a"},
+      {&cfg, "/data/workspace/data/work/a", "/data/workspace/mnt/work/a"},
+      {&cfg, "/data/work/data/work/a", "/mnt/work/data/work/a"},
+      {&cfg, "/data/share-personal/b", "/mnt/share/b"},
+      {&cfg, "/data/share-personally/b", "/data/share-personally/b"},
+      {&work_only, "/data/share-personal/b", "/data/share-personal/b"},
+      {nullptr, "/data/work/a", "/data/work/a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(transfer::ToStoragePath(c.path, c.cfg), c.want) << c.path;
+}
+
+TEST(RandomHex, LowerHexDigits) {
+  const std::string a = transfer::RandomHex(16), b = transfer::RandomHex(16);
+  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{32}"))) << a;
+  EXPECT_NE(a, b);
+  EXPECT_EQ(transfer::RandomHex(0), "");
+}
+
+TEST(WebUploadAnswer, Counts) {
+  auto r = transfer::ReadWebUploadAnswer(
+      J(R"({"uploadDataList":[{"flag":true,"fileName":"a.txt","out":{"code":0}}],"faildMap":{"c.txt":1,"d.txt":null}})"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->success_count, 1);
+  EXPECT_EQ(r->failed_count, 2);
+  ASSERT_EQ(r->files.size(), 3u);
+  EXPECT_TRUE(r->files[0].flag);
+  EXPECT_EQ(r->files[0].file_name, "a.txt");
+  EXPECT_FALSE(r->files[1].flag);
+  EXPECT_FALSE(r->files[2].flag);
+
+  for (const char* bad : {R"({"uploadDataList":{}})", R"({"uploadDataList":[{"flag":"yes"}]})", R"({"faildMap":[]})",
+                          R"("text")"}) {
+    EXPECT_FALSE(transfer::ReadWebUploadAnswer(J(bad))) << bad;
+  }
+  auto none = transfer::ReadWebUploadAnswer(std::nullopt);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->files.empty());
+}
+
+// Everything a form's reader gives, and how it ended ("" or the error).
+std::pair<std::string, std::string> Drain(const client::BodyReader& read, const std::function<void(size_t)>& at = {}) {
+  std::string body;
+  char buf[4096];
+  for (;;) {
+    auto n = read(buf, sizeof buf);
+    if (!n) return {body, n.error()};
+    if (*n == 0) return {body, ""};
+    body.append(buf, *n);
+    if (at) at(body.size());
+  }
+}
+
+TEST(WebUploadForm, FieldsThenFiles) {
+  testsupport::TempDir dir;
+  const std::string a = dir.Write("a.txt", "alpha"), b = dir.Write("q\"b.txt", "beta");
+  auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", ""}, {a, b});
+  auto [body, error] = Drain(form->Reader());
+  EXPECT_EQ(error, "");
+  const std::string boundary = form->ContentType().substr(std::string("multipart/form-data; boundary=").size());
+  auto field = [&](const std::string& name, const std::string& value) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+  };
+  auto file = [&](const std::string& name, const std::string& value) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"fileList\"; filename=\"" + name +
+           "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + value + "\r\n";
+  };
+  EXPECT_EQ(body, field("projectId", "P1") + field("menuId", "d1") + field("virtualPath", "/Files/R") +
+                      field("taskId", "t1") + file("a.txt", "alpha") + file("q\\\"b.txt", "beta") + "--" + boundary +
+                      "--\r\n");
+}
+
+// A source that goes away after the check ends the body with an error
+// instead of a form without it.
+TEST(WebUploadForm, SourceRemovedMidBody) {
+  testsupport::TempDir dir;
+  const std::string a = dir.Write("a.bin", std::string(1 << 20, 'a')), b = dir.Write("b.bin", "b");
+  auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", "bj"}, {a, b});
+  bool removed = false;
+  auto [body, error] = Drain(form->Reader(), [&](size_t) {
+    if (!removed) removed = std::filesystem::remove(b);
+  });
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(error, "open " + b + ": no such file or directory");
+  EXPECT_EQ(body.find("b.bin"), std::string::npos);
+}
+
+// The request ending early (closing the reading end) releases a writer that
+// waits for it; going away does so too.
+TEST(WebUploadForm, EarlyEndReleasesTheWriter) {
+  testsupport::TempDir dir;
+  const std::string big = dir.Path("big.bin");
+  std::ofstream(big).close();
+  std::filesystem::resize_file(big, 8 << 20);
+  auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", "bj"}, {big});
+  char buf[100];
+  ASSERT_TRUE(form->Reader()(buf, sizeof buf));
+  form.reset();  // joins the writer: a hang here fails by the test's time limit
+  SUCCEED();
+}
+
+TEST(BodyPipe, ClosedEnds) {
+  client::BodyPipe pipe;
+  std::atomic<bool> failed{false};
+  std::thread writer([&] { failed = !pipe.Write("abc"); });
+  char buf[2];
+  auto n = pipe.Read(buf, sizeof buf);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(std::string(buf, *n), "ab");
+  pipe.CloseRead();
+  writer.join();
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(pipe.Write("x"));
+
+  client::BodyPipe errored;
+  errored.CloseWrite("read b.bin: I/O error");
+  auto e = errored.Read(buf, sizeof buf);
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error(), "read b.bin: I/O error");
+
+  client::BodyPipe ended;
+  ended.CloseWrite();
+  EXPECT_EQ(ended.Read(buf, sizeof buf).value_or(99), 0u);
+}
+
+}  // namespace
