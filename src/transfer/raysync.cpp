@@ -59,6 +59,14 @@ tl::expected<RaysyncCommand, std::string> ReadCommand(const client::Response& r)
   return c;
 }
 
+template <class T>
+jsonv::Value JSONList(const std::vector<T>& items) {
+  jsonv::Array list;
+  list.reserve(items.size());
+  for (const auto& item : items) list.push_back(item.ToJSON());
+  return jsonv::Value(std::move(list));
+}
+
 codes::CliError Failure(int code, const std::string& error) { return codes::New(code, codes::ErrorDetail(error)); }
 
 }  // namespace
@@ -73,11 +81,8 @@ jsonv::Value RaysyncFileStatus::ToJSON() const {
 tl::expected<RaysyncTransfer, codes::CliError> StartRaysyncTransfer(config::Config* cfg, client::Client& http,
                                                                     const std::vector<data::MetaQueryRecord>& records,
                                                                     const std::string& target) {
-  jsonv::Array files;
-  files.reserve(records.size());
-  for (const auto& rec : records) files.push_back(rec.ToJSON());
   jsonv::Object body = BaseBody(cfg, target);
-  body.set("files", jsonv::Value(std::move(files)));
+  body.set("files", JSONList(records));
   auto answer = Post(http, kRaysyncTransferPath, std::move(body));
   if (!answer) return tl::unexpected(answer.error());
   auto transfer = ReadTransfer(*answer);
@@ -92,12 +97,9 @@ tl::expected<RaysyncCommand, codes::CliError> RequestRaysyncCommand(config::Conf
                                                                     const std::string& task_id,
                                                                     const std::string& target,
                                                                     const std::vector<RaysyncFileStatus>& ready) {
-  jsonv::Array files;
-  files.reserve(ready.size());
-  for (const auto& f : ready) files.push_back(f.ToJSON());
   jsonv::Object body = BaseBody(cfg, target);
   body.set("task_id", task_id);
-  body.set("files", jsonv::Value(std::move(files)));
+  body.set("files", JSONList(ready));
   auto answer = Post(http, kRaysyncCommandPath, std::move(body));
   if (!answer) return tl::unexpected(answer.error());
   auto command = ReadCommand(*answer);

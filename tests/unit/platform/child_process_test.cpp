@@ -1,7 +1,6 @@
 #include "platform/child_process.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -128,11 +127,7 @@ TEST(ChildProcess, StartFailures) {
 
 class ExecutableSearch : public testsupport::TempDirTest {
  protected:
-  std::string Tool(const std::string& rel, mode_t mode) {
-    const std::string p = Write(rel, "#!/bin/sh\n");
-    ::chmod(p.c_str(), mode);
-    return p;
-  }
+  std::string Tool(const std::string& rel, unsigned mode) { return Write(rel, "#!/bin/sh\n", mode); }
 };
 
 TEST_F(ExecutableSearch, IsExecutableFile) {

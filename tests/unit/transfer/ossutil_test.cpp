@@ -1,7 +1,6 @@
 #include "transfer/ossutil.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -110,11 +109,7 @@ TEST(OssutilCopyIntoTarget, OnlyCopiesFromStorageIntoTheTarget) {
 
 class OssutilTool : public testsupport::TempDirTest {
  protected:
-  std::string Tool(const std::string& rel, mode_t mode) {
-    const std::string p = Write(rel, "#!/bin/sh\nexit 0\n");
-    ::chmod(p.c_str(), mode);
-    return p;
-  }
+  std::string Tool(const std::string& rel, unsigned mode) { return Write(rel, "#!/bin/sh\nexit 0\n", mode); }
 };
 
 // Where the tool comes from, found once when the runner is made.
@@ -173,8 +168,7 @@ TEST_F(OssutilTool, RunRefusals) {
 }
 
 TEST_F(OssutilTool, ExitStatusAndInterruption) {
-  const std::string fails = Write("fails", "#!/bin/sh\necho out\necho err >&2\nexit 3\n");
-  ::chmod(fails.c_str(), 0755);
+  const std::string fails = Write("fails", "#!/bin/sh\necho out\necho err >&2\nexit 3\n", 0755);
   transfer::Ossutil tool(fails, {.search_path = "", .cwd = "/"});
   std::vector<std::string> lines;
   auto ran = tool.Run("ossutil cp oss://b/ .", Path(""), [&](std::string_view l) { lines.emplace_back(l); }, {});
