@@ -1,6 +1,7 @@
 #include "platform/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,8 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 extern char** environ;
 
@@ -23,47 +22,80 @@ bool IsSecret(std::string_view entry) {
   return std::find(kSecretEnvironment.begin(), kSecretEnvironment.end(), name) != kSecretEnvironment.end();
 }
 
-// Reads one stream to its end, handing its lines to `deliver`; after a line
-// that is too long nothing more of the stream is delivered, but it is still
-// read so that the child never blocks on a full pipe.
-void ReadLines(int fd, Stream stream, const LineSink& on_line, std::mutex& sink_lock) {
-  const auto deliver = [&](std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!on_line) return;
-    std::lock_guard<std::mutex> hold(sink_lock);
-    on_line(stream, line);
-  };
-  std::string line;
-  bool overflowed = false;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (overflowed) continue;
-    std::string_view chunk(buf, static_cast<size_t>(n));
-    while (!overflowed && !chunk.empty()) {
+// Cuts one stream into lines. After a line that is too long nothing more of
+// the stream is delivered, though the stream is still read to its end so
+// that the child never blocks on a full pipe.
+class LineCutter {
+ public:
+  LineCutter(Stream stream, const LineSink& on_line) : stream_(stream), on_line_(on_line) {}
+
+  void Feed(std::string_view chunk) {
+    while (!overflowed_ && !chunk.empty()) {
       const size_t nl = chunk.find('\n');
-      const size_t take = nl == std::string_view::npos ? chunk.size() : nl;
-      line.append(chunk.substr(0, take));
+      line_.append(chunk.substr(0, nl == std::string_view::npos ? chunk.size() : nl));
       // A line fits when it and its line end fit the buffer.
-      if (line.size() + 1 > kMaxChildLineBytes) {
-        overflowed = true;
-        line.clear();
-        break;
+      if (line_.size() + 1 > kMaxChildLineBytes) {
+        overflowed_ = true;
+        line_.clear();
+        return;
       }
-      if (nl == std::string_view::npos) break;
-      deliver(line);
-      line.clear();
+      if (nl == std::string_view::npos) return;
+      Deliver();
       chunk.remove_prefix(nl + 1);
     }
   }
-  if (!overflowed && !line.empty()) deliver(line);
+  // The end of the stream: a last line without "\n" counts too.
+  void Finish() {
+    if (!overflowed_ && !line_.empty()) Deliver();
+  }
+
+ private:
+  void Deliver() {
+    std::string_view line = line_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (on_line_) on_line_(stream_, line);
+    line_.clear();
+  }
+
+  Stream stream_;
+  const LineSink& on_line_;
+  std::string line_;
+  bool overflowed_ = false;
+};
+
+// Reads both pipes until each has ended, in one thread, so that the sink is
+// never called twice at once and a full pipe never waits on the other. A
+// byte on `stop_fd` ends the reading at once: a process the killed child
+// left behind may hold the pipes open.
+void ReadBoth(int out_fd, int err_fd, int stop_fd, const LineSink& on_line) {
+  LineCutter cutters[2] = {LineCutter(Stream::Out, on_line), LineCutter(Stream::Err, on_line)};
+  pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+  char buf[65536];
+  int open = 2;
+  while (open > 0) {
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n > 0) {
+        cutters[i].Feed(std::string_view(buf, static_cast<size_t>(n)));
+        continue;
+      }
+      cutters[i].Finish();
+      fds[i].fd = -1;  // poll skips it from now on
+      --open;
+    }
+    if (fds[2].revents != 0) return;
+  }
 }
 
 // Closes the descriptors it holds when it goes away.
 struct Fds {
-  int fd[4] = {-1, -1, -1, -1};  // out read, out write, err read, err write
+  int fd[6] = {-1, -1, -1, -1, -1, -1};  // out read, out write, err read, err write, stop read, stop write
   ~Fds() {
     for (int f : fd) {
       if (f >= 0) ::close(f);
@@ -152,12 +184,17 @@ tl::expected<ChildEnd, ChildError> RunChild(const ChildSpec& spec, const LineSin
   Fds fds;
   if (::pipe2(&fds.fd[0], O_CLOEXEC) != 0) return tl::unexpected(ChildError{ChildError::Step::OutPipe, std::strerror(errno)});
   if (::pipe2(&fds.fd[2], O_CLOEXEC) != 0) return tl::unexpected(ChildError{ChildError::Step::ErrPipe, std::strerror(errno)});
+  if (::pipe2(&fds.fd[4], O_CLOEXEC | O_NONBLOCK) != 0) {
+    return tl::unexpected(ChildError{ChildError::Step::OutPipe, std::strerror(errno)});
+  }
 
   SpawnActions sa;
   posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&sa.actions, fds.fd[1], 1);
   posix_spawn_file_actions_adddup2(&sa.actions, fds.fd[3], 2);
   posix_spawn_file_actions_addchdir_np(&sa.actions, spec.dir.c_str());
+  // None of vorn's own descriptors (sockets, the history database) go along.
+  posix_spawn_file_actions_addclosefrom_np(&sa.actions, 3);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(spec.program.c_str()));
@@ -176,11 +213,12 @@ tl::expected<ChildEnd, ChildError> RunChild(const ChildSpec& spec, const LineSin
   fds.Close(3);
 
   {
-    std::stop_callback kill_child(stop, [pid] { ::kill(pid, SIGKILL); });
-    std::mutex sink_lock;
-    std::thread out_reader(ReadLines, fds.fd[0], Stream::Out, std::cref(on_line), std::ref(sink_lock));
-    ReadLines(fds.fd[2], Stream::Err, on_line, sink_lock);
-    out_reader.join();
+    const int stop_write = fds.fd[5];
+    std::stop_callback kill_child(stop, [pid, stop_write] {
+      ::kill(pid, SIGKILL);
+      [[maybe_unused]] const ssize_t n = ::write(stop_write, "x", 1);
+    });
+    ReadBoth(fds.fd[0], fds.fd[2], fds.fd[4], on_line);
   }
 
   int wstatus = 0;

@@ -61,7 +61,7 @@ enum class Stream { Out, Err };
 inline constexpr size_t kMaxChildLineBytes = size_t{1} << 20;
 
 // Called with each line of the child's standard output or error, without its
-// "\n" and one "\r" before it. Calls never overlap.
+// "\n" and one "\r" before it, on the calling thread (calls never overlap).
 using LineSink = std::function<void(Stream stream, std::string_view line)>;
 
 struct ChildSpec {
