@@ -50,14 +50,16 @@ TEST(DataDownloadTools, CommandPrintedForEachTool) {
   }
 }
 
-// The table shows the command whole, as the platform made it.
+// The table shows the command whole, as the platform made it, and the
+// --debug trace never repeats it.
 TEST(DataDownloadTools, TableShowsTheWholeCommand) {
   ToolRig rig;
   rig.Command(R"({"cmd":)" + JsonText(kLongCommand) + "}");
-  auto r = rig.Run({"-T", "aws", "-p", "/Files/raw/a.txt", "-t", "dl"}, "table");
+  auto r = rig.Run({"-T", "aws", "-p", "/Files/raw/a.txt", "-t", "dl", "--debug"}, "table");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find(kLongCommand), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.err.find("[debug] request GET"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("bucket-with-a-long-name"), std::string::npos) << r.err;
 }
 
 TEST(DataDownloadTools, WithoutAProjectTheQueryNamesNone) {
