@@ -1,5 +1,5 @@
 // vorn data download: the inputs from the flags and --json, their checks, and
-// the dispatch to the method (the web method in data_download_web.cpp).
+// the dispatch to the method (data_download_web.cpp, _raysync.cpp, _tools.cpp).
 #include "cmd/data_download.h"
 
 #include <algorithm>
@@ -47,17 +47,11 @@ std::string TextOf(const jsonv::Object& merged, std::string_view key) {
   return v != nullptr && v->is_string() ? v->as_string() : std::string();
 }
 
-// The methods whose handlers come later answer with the data module's
-// fallback error until then.
-RunResult NotAvailable(const DownloadInput& in) {
-  return tl::unexpected(codes::Error(codes::NewFromEntry(
-      *codes::FallbackRow("data"),
-      codes::ErrorDetail("download type " + in.type + " is not available in this version of vorn"))));
-}
-
 RunResult Dispatch(const Run& run, const DownloadInput& in) {
   if (in.type == "web") return DownloadWeb(run, in);
-  return NotAvailable(in);  // raysync, ossutil, tosutil, obsutil, aws, mount
+  if (in.type == "raysync") return DownloadRaysync(run, in);
+  if (in.type == "mount") return DownloadMount(run, in);
+  return DownloadViaTool(run, in);  // ossutil, tosutil, obsutil, aws
 }
 
 RunResult Download(const Run& run) {

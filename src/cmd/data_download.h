@@ -22,6 +22,9 @@ struct DownloadInput {
 // The method handlers the command dispatches to; each returns the emitter's
 // result or a CLI error.
 RunResult DownloadWeb(const Run& run, const DownloadInput& in);
+RunResult DownloadRaysync(const Run& run, const DownloadInput& in);
+RunResult DownloadViaTool(const Run& run, const DownloadInput& in);  // ossutil, tosutil, obsutil, aws
+RunResult DownloadMount(const Run& run, const DownloadInput& in);
 
 // The validation-failure envelope of a rejected batch: exit code 1, error
 // 1214, message "提交批次下载任务失败". The process still ends with 0 once it

@@ -26,7 +26,11 @@ inline constexpr int kUploadFailed = 10017;          // the transfer or the plat
 inline constexpr int kDownloadBadType = 1204;        // no --type, or not one of the methods
 inline constexpr int kDownloadTooManyPaths = 1206;   // more paths than one batch may hold
 inline constexpr int kDownloadBatchRejected = 1214;  // the validation-failure envelope's error
-inline constexpr int kDownloadBadInput = 10101;      // no --path, an empty list, a bad --download-mode
+inline constexpr int kDownloadBadInput = 10101;      // no --path, an empty list, a bad --download-mode, the target folder
+inline constexpr int kDataFileNotFound = 10001;      // a downloaded entry without a file
+inline constexpr int kDownloadMountUnavailable = 1212;  // the mount method's envelope error
+inline constexpr int kRaysyncNoTaskID = 1221;
+inline constexpr int kDownloadEmptyCommand = 1223;   // a tool or Raysync command the platform left empty
 
 // Projects and billing.
 inline constexpr int kProjectCreateParameter = 40201;  // name or billing group missing, bad input

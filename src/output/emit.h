@@ -86,6 +86,9 @@ Option WithMessage(std::string msg);    // an empty text counts as not given
 Option WithTable(TableFunc fn);
 // A table renderer that writes one line, `line` cleaned for the terminal.
 TableFunc LineTable(std::string line);
+// The generic key/value table of an object payload with no value cut short:
+// for a payload holding a text the user copies whole (a printed command).
+TableFunc UncutKVTable();
 Option WithPagination(int64_t page, int64_t pageSize, int64_t total);
 // A list value: one envelope line per element, the element as its data.
 // Any other value: the plain NDJSON form.

@@ -22,11 +22,12 @@ std::vector<std::string> SortedKeys(const jsonv::Object& o) {
   return keys;
 }
 
-// An object (sorted keys, values in the default text form) as a key/value table.
-void RenderGenericKV(std::ostream& w, const jsonv::Object& o) {
+// An object (sorted keys, values in the default text form) as a key/value
+// table, values cut to `value_width` (0: never cut).
+void RenderGenericKV(std::ostream& w, const jsonv::Object& o, int value_width = kKVValueWidth) {
   KVPairs pairs;
   for (const auto& k : SortedKeys(o)) pairs.emplace_back(k, DefaultText(*o.find(k)));
-  RenderKVTable(w, pairs, kKVValueWidth);
+  RenderKVTable(w, pairs, value_width);
 }
 
 // Objects (null items count as empty ones) as a list table whose columns are
@@ -94,6 +95,15 @@ void RenderErrorTable(std::ostream& w, const Envelope& env) {
 TableFunc LineTable(std::string line) {
   return [line = SanitizeText(line, Keep::Line)](std::ostream& w, const jsonv::Value&) -> EmitResult {
     w << line << "\n";
+    return {};
+  };
+}
+
+TableFunc UncutKVTable() {
+  return [](std::ostream& w, const jsonv::Value& payload) -> EmitResult {
+    auto data = RoundTrip(payload);
+    RenderGenericKV(w, data && data->is_object() ? data->as_object() : jsonv::Object::Map(), 0);
+    w.flush();
     return {};
   };
 }

@@ -47,6 +47,22 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
+std::vector<std::string> Fields(std::string_view s) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (size_t i = 0; i < s.size();) {
+    if (size_t n = SpaceAtFront(s.substr(i))) {
+      if (i > start) words.emplace_back(s.substr(start, i - start));
+      i += n;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < s.size()) words.emplace_back(s.substr(start));
+  return words;
+}
+
 std::string LowerASCII(std::string_view s) {
   std::string out(s);
   for (char& c : out) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -12,6 +13,11 @@ namespace text {
 // characters (U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
 // U+205F, U+3000), so a full-width blank typed with a Chinese name goes too.
 std::string_view TrimSpace(std::string_view s);
+
+// The words of `s`: the pieces between runs of the white space TrimSpace
+// removes. Nothing else separates or groups (quotes and backslashes are
+// ordinary characters).
+std::vector<std::string> Fields(std::string_view s);
 
 // A-Z become a-z; every other byte stays.
 std::string LowerASCII(std::string_view s);

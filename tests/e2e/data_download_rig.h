@@ -21,9 +21,14 @@ struct Rig {
   fake::FakePlatform fp;
   testsupport::TempDir work;  // the working directory of every run
 
-  Rig() {
+  // The raw-socket fake (fake::Options::Raw()) also reads the body of a GET.
+  explicit Rig(fake::Options opts = {}) : fp(std::move(opts)) { Configure("current_project: P001\n"); }
+
+  // Rewrites the configuration: signed in, region bj, English, and `extra`
+  // (the current project, tools).
+  void Configure(const std::string& extra) {
     env.WriteConfig(testsupport::SessionConfig(
-        {.base_url = fp.BaseURL(), .extra = "current_project: P001\ncurrent_region: bj\nlang: en\nlanguage: en\n"}));
+        {.base_url = fp.BaseURL(), .extra = extra + "current_region: bj\nlang: en\nlanguage: en\n"}));
   }
 
   // The look-up of `path` ("/Files/raw/a.txt") finds this record.

@@ -41,6 +41,12 @@ std::string ReadFile(const fs::path& p) {
   return ss.str();
 }
 
+std::string TempDir::Write(std::string_view rel, std::string_view content, unsigned mode) const {
+  const std::string p = Write(rel, content);
+  fs::permissions(p, static_cast<fs::perms>(mode));
+  return p;
+}
+
 unsigned FileMode(const fs::path& p) {
   struct stat st {};
   if (stat(p.c_str(), &st) != 0) return 0;

@@ -24,6 +24,8 @@ class TempDir {
   std::string Path(std::string_view rel) const;
   // Writes `content` to `rel` (its folders made as needed); the full path.
   std::string Write(std::string_view rel, std::string_view content) const;
+  // The same, then the permission bits set to `mode` (0755 for a program).
+  std::string Write(std::string_view rel, std::string_view content, unsigned mode) const;
 
  private:
   std::filesystem::path path_;
@@ -34,6 +36,9 @@ class TempDirTest : public ::testing::Test {
  protected:
   std::string Path(std::string_view rel) const { return tmp_.Path(rel); }
   std::string Write(std::string_view rel, std::string_view content) const { return tmp_.Write(rel, content); }
+  std::string Write(std::string_view rel, std::string_view content, unsigned mode) const {
+    return tmp_.Write(rel, content, mode);
+  }
 
   TempDir tmp_;
 };

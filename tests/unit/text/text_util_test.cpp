@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,26 @@ TEST(TrimSpace, UnicodeBlanksByTheirExactBytes) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(text::TrimSpace(c.in), c.want);
+}
+
+// A command line split into words: runs of any white space separate, quotes
+// and backslashes are ordinary characters.
+TEST(Fields, SplitAtRunsOfUnicodeWhiteSpace) {
+  using W = std::vector<std::string>;
+  struct Case {
+    const char* in;
+    W want;
+  } cases[] = {
+      {"ossutil cp oss://b/d/ . -r", {"ossutil", "cp", "oss://b/d/", ".", "-r"}},
+      {"  \t ossutil\r\n\vcp \f ", {"ossutil", "cp"}},
+      {"a\u00a0b\u3000c\u2028d\u0085e\u2009f\u1680g", {"a", "b", "c", "d", "e", "f", "g"}},
+      {"cp \"my file\" x\\ y", {"cp", "\"my", "file\"", "x\\", "y"}},
+      {"\u200bzero-width\u00adstays", {"\u200bzero-width\u00adstays"}},
+      {"北京 上海", {"北京", "上海"}},
+      {"", {}},
+      {" \t\u3000 ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::Fields(c.in), c.want) << c.in;
 }
 
 TEST(ParseBoolWord, TheAcceptedSpellings) {
