@@ -59,5 +59,8 @@ CommandDef TerminalLsResource();
 CommandDef TerminalOpen();
 CommandDef TerminalClose();
 CommandDef WorkflowLs();
+CommandDef WorkflowInfo();
+CommandDef WorkflowPlan();
+CommandDef WorkflowCheckParameter();
 
 }  // namespace cmd

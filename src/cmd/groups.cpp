@@ -55,7 +55,7 @@ std::unique_ptr<cli::Command> BuildRoot() {
   AttachGroup(*root, {"workflow", "Workflow analysis and task management",
                       "Manage workflow analysis on the platform: list workflows, query details, and submit and\n"
                       "manage workflow tasks.",
-                      {WorkflowLs()}});
+                      {WorkflowLs(), WorkflowInfo(), WorkflowPlan(), WorkflowCheckParameter()}});
   return root;
 }
 

@@ -42,7 +42,11 @@ inline constexpr int kConfigWriteFailed = 90003;
 
 // Workflow catalogue.
 inline constexpr int kWdlListFailed = 30001;  // list look-ups and exports
+inline constexpr int kWdlInfoFailed = 30101;    // the project's detail look-up
+inline constexpr int kWdlDetailDenied = 30102;  // no detail permission
 inline constexpr int kPublicWdlListFailed = 30103;
+inline constexpr int kPublicWdlDetailFailed = 30104;  // also: found nowhere
+inline constexpr int kWdlNameMissing = 30105;
 
 // History and tasks.
 inline constexpr int kHistoryListFailed = 80001;
