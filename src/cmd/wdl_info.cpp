@@ -8,9 +8,7 @@
 #include "cmd/wdl_specs.h"
 #include "codes/names.h"
 #include "output/table.h"
-#include "output/text_form.h"
 #include "output/width.h"
-#include "params/text.h"
 #include "wdl/info.h"
 #include "wdl/price.h"
 #include "wdl/resolve.h"
@@ -33,15 +31,13 @@ constexpr int kParamColumnWidth = 35;
 // Server text on one of the info lines.
 std::string Clean(std::string_view s) { return output::SanitizeText(s, output::Keep::Lines); }
 
-// Go's %v of a decoded value.
-std::string VText(const jsonv::Value& v) { return output::DefaultText(v, &params::ShortFloatText); }
 
 std::string TagsText(const jsonv::Value& tags) {
-  if (!tags.is_array()) return tags.is_null() ? "" : VText(tags);
+  if (!tags.is_array()) return tags.is_null() ? "" : wdl::ValueText(tags);
   std::string out;
   for (const auto& t : tags.as_array()) {
     if (!out.empty()) out += ",";
-    out += VText(t);
+    out += wdl::ValueText(t);
   }
   return out;
 }
@@ -89,7 +85,7 @@ void RenderPricing(std::ostream& w, const wdl::WdlPricing& p) {
 
 void RenderWdlInfoTable(std::ostream& w, const wdl::InfoPayload& p) {
   w << "工作流名称：" << Clean(p.official_tag.empty() ? p.name : p.name + " " + p.official_tag) << "\n";
-  w << "工作流版本：" << Clean(VText(p.version)) << "\n";
+  w << "工作流版本：" << Clean(wdl::ValueText(p.version)) << "\n";
   w << "创建时间：" << Clean(p.created_at) << "\n";
   if (!p.updated_at.empty()) w << "更新时间：" << Clean(p.updated_at) << "\n";
   w << "流程创建人：" << Clean(p.creator) << "\n";

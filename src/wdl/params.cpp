@@ -72,6 +72,8 @@ std::optional<std::string> DefaultValue(std::string_view s) {
 
 }  // namespace
 
+std::string ValueText(const jsonv::Value& v) { return output::DefaultText(v, &params::ShortFloatText); }
+
 WdlTypeParse ParseWdlType(std::string_view type_text, std::string_view key) {
   WdlTypeParse p;
   p.target_key = std::string(key);
@@ -123,7 +125,7 @@ WdlParams BuildWdlParamsJson(const jsonv::Object& detail, std::string_view membe
   if (v == nullptr || !v->is_object() || v->as_object().empty()) return std::nullopt;
   std::vector<WdlParam> out;
   for (const auto& [key, value] : v->as_object().members()) {
-    const std::string type_text = value.is_string() ? value.as_string() : output::DefaultText(value, &params::ShortFloatText);
+    const std::string type_text = value.is_string() ? value.as_string() : ValueText(value);
     const WdlTypeParse parsed = ParseWdlType(type_text, key);
     WdlParam param;
     const size_t dot = key.rfind('.');

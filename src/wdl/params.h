@@ -10,6 +10,11 @@
 
 namespace wdl {
 
+// A decoded value as the catalogue shows it: text as it is, null as
+// "<nil>", numbers in their shortest form ("1.1", "1e+06"), lists and
+// objects in the default text form.
+std::string ValueText(const jsonv::Value& v);
+
 // A type text read by ParseWdlType, fields in reading order.
 struct WdlTypeParse {
   std::string type_str;   // the leading type word

@@ -1,8 +1,6 @@
 #include "wdl/plan.h"
 
-#include "output/text_form.h"
 #include "params/accessors.h"
-#include "params/text.h"
 #include "text/text_util.h"
 
 namespace wdl {
@@ -12,8 +10,6 @@ using params::StrFromMap;
 
 std::string Trimmed(std::string_view s) { return std::string(text::TrimSpace(s)); }
 
-// Go's %v of a decoded value: numbers in their shortest form.
-std::string VText(const jsonv::Value& v) { return output::DefaultText(v, &params::ShortFloatText); }
 
 void AppendTrimmed(std::vector<std::string>& out, std::string_view s) {
   if (std::string t = Trimmed(s); !t.empty()) out.push_back(std::move(t));
@@ -50,16 +46,16 @@ std::vector<std::string> CollectWdlNames(const std::vector<std::string>& name_va
 
 std::string FormatWdlVersion(const jsonv::Value& version) {
   if (version.is_null()) return "";
-  return Trimmed(VText(version));
+  return Trimmed(ValueText(version));
 }
 
 std::string FormatWdlTags(const jsonv::Value& tags) {
   if (tags.is_null()) return "";
-  if (!tags.is_array()) return Trimmed(VText(tags));
+  if (!tags.is_array()) return Trimmed(ValueText(tags));
   std::string out;
   for (const auto& t : tags.as_array()) {
     if (t.is_null()) continue;
-    std::string s = Trimmed(VText(t));
+    std::string s = Trimmed(ValueText(t));
     if (s.empty()) continue;
     if (!out.empty()) out += ",";
     out += s;

@@ -4,10 +4,9 @@
 
 #include "client/client.h"
 #include "jsonv/json.h"
-#include "output/text_form.h"
 #include "params/accessors.h"
-#include "params/text.h"
 #include "project/decode.h"
+#include "wdl/params.h"
 #include "wdl/price.h"
 #include "wdl/rows.h"
 
@@ -18,8 +17,6 @@ namespace decode = project::decode;
 
 constexpr const char* kSubscriptionMode = "subscription_gradient";
 
-// Go's %v of a decoded value: text as it is, numbers in their shortest form.
-std::string VText(const jsonv::Value& v) { return output::DefaultText(v, &params::ShortFloatText); }
 
 // A tier as the billing service and the public plans write it; a `start`
 // that is no whole number makes the tier undecodable.
@@ -137,9 +134,9 @@ std::vector<std::array<std::string, 3>> FmtSubPlanDiscountRows(const std::vector
   }
   for (size_t i = 0; i < rules.size(); ++i) {
     const WdlDiscount& r = rules[i];
-    const std::string count = i + 1 < rules.size() ? std::to_string(r.start) + " - " + VText(r.end)
+    const std::string count = i + 1 < rules.size() ? std::to_string(r.start) + " - " + ValueText(r.end)
                                                    : "≥ " + std::to_string(r.start);
-    rows.push_back({count, VText(r.discount) + "折", MultiplyWdlPrice(fee, r.discount)});
+    rows.push_back({count, ValueText(r.discount) + "折", MultiplyWdlPrice(fee, r.discount)});
   }
   return rows;
 }

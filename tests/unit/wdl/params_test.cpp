@@ -2,15 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "jsonv/json.h"
+#include "unit/wdl/json_text.h"
 #include "wdl/params.h"
 
 namespace {
 
-jsonv::Object Obj(std::string_view text) {
-  auto v = jsonv::Parse(text, {.objects_as_records = true});
-  EXPECT_TRUE(v && v->is_object()) << text;
-  return v && v->is_object() ? v->as_object() : jsonv::Object();
-}
+using wdltest::Obj;
 
 TEST(WdlType, ShownTypeRequiredAndDefault) {
   struct Case {

@@ -2,15 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "jsonv/json.h"
+#include "unit/wdl/json_text.h"
 #include "wdl/plan.h"
 
 namespace {
 
-jsonv::Value Parse(std::string_view text) {
-  auto v = jsonv::Parse(text, {.objects_as_records = true});
-  EXPECT_TRUE(v.has_value()) << text;
-  return v ? *v : jsonv::Value();
-}
+using wdltest::Parse;
 
 TEST(WdlPlanNames, FlagsThenListThenWords) {
   using Names = std::vector<std::string>;

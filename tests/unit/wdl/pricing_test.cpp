@@ -2,20 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "jsonv/json.h"
+#include "unit/wdl/json_text.h"
 #include "support/fake_platform.h"
 #include "unit/data/data_rig.h"
 #include "wdl/pricing.h"
 
 namespace {
 
+using wdltest::Obj;
+
 constexpr const char* kSpecList = "/api/billing/vornSpecification/listRecord";
 constexpr const char* kDiscountList = "/api/billing/vornDiscount/listRecord";
-
-jsonv::Object Obj(std::string_view text) {
-  auto v = jsonv::Parse(text, {.objects_as_records = true});
-  EXPECT_TRUE(v && v->is_object()) << text;
-  return v && v->is_object() ? v->as_object() : jsonv::Object();
-}
 
 std::string Block(const wdl::WdlPricing& p) { return jsonv::Write(p.ToJSON()); }
 

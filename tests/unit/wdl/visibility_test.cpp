@@ -2,22 +2,19 @@
 #include <gtest/gtest.h>
 
 #include "jsonv/json.h"
+#include "unit/wdl/json_text.h"
 #include "support/fake_platform.h"
 #include "unit/data/data_rig.h"
 #include "wdl/visibility.h"
 
 namespace {
 
+using wdltest::Obj;
+
 constexpr const char* kOwner = "/workflow/api/v1/workflows/";
 constexpr const char* kApps = "/api/publib/vornApp/listApp";
 constexpr const char* kImages = "/workflow/api/v1/workflows/getImages";
 constexpr const char* kPublicImages = "/api/publib/vornApp/pageImage";
-
-jsonv::Object Obj(std::string_view text) {
-  auto v = jsonv::Parse(text, {.objects_as_records = true});
-  EXPECT_TRUE(v && v->is_object()) << text;
-  return v && v->is_object() ? v->as_object() : jsonv::Object();
-}
 
 struct Served {
   const char* method;
