@@ -111,13 +111,22 @@ TEST_F(WorkflowCheckParameter, ProjectInputs) {
 
 TEST_F(WorkflowCheckParameter, PublicWorkflowAnswersForTheNameAsked) {
   Perm(false);
-  Public("Hello", "o1", "", R"(,"inputs":{"m.opt":"File?","m.list":"Array[String]"})");
+  Search("Hello", R"([{"name":"Hello","oid":"o1"}])");
+  PublicDetail("o1", R"js({"code":0,"data":{"item":{"appName":"Hello (library)","oid":"o1"},
+    "raw":{"id":"r","inputs":{"m.opt":"File?","m.list":"Array[String]"},"outputs":{"m.out":"File"}}}})js");
+  Get(wdltest::kPageImage, {}, R"({"code":0,"data":{"records":[]}})");
+  auto json = env.Run({"workflow", "check_parameter", "-n", "Hello", "--output", "json"});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_THAT(Data(json), StartsWith(R"({"wdl_name":"Hello","wdl_parameter":[{"参数名":"opt","类型":"File","必填/选填":"选填"},)"
+                                     R"({"参数名":"list","类型":"Array[String]","必填/选填":"必填"}],)"));
+
   auto r = env.Run({"workflow", "check_parameter", "-n", "Hello", "--output", "ndjson"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto out = OutputLines(r.out);
   ASSERT_EQ(out.size(), 3u) << r.out;
   EXPECT_THAT(out[0], HasSubstr(R"("data":{"参数名":"opt","类型":"File","必填/选填":"选填"},)"));
   EXPECT_THAT(out[1], HasSubstr(R"("data":{"参数名":"list","类型":"Array[String]","必填/选填":"必填"},)"));
+  EXPECT_THAT(out[2], StartsWith(R"({"status":"end")"));
 }
 
 TEST_F(WorkflowCheckParameter, NoInputs) {
