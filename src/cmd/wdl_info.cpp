@@ -76,7 +76,9 @@ void RenderPricing(std::ostream& w, const wdl::WdlPricing& p) {
   } else if (p.mode == "subscription_gradient" && !p.discount_rules.empty()) {
     w << "费用说明：\n" << kSubscriptionText;
     std::vector<output::Row> rows;
-    for (const auto& r : wdl::FmtSubPlanDiscountRows(p.discount_rules, p.single_use_fee)) rows.push_back({r[0], r[1], r[2]});
+    for (const auto& r : wdl::FmtSubPlanDiscountRows(p.discount_rules, p.single_use_fee)) {
+      rows.push_back({r[0], r[1], r[2]});
+    }
     RenderPriceTable(w, std::move(rows));
   } else {
     w << "流程价格：" << Clean(p.price) << "\n";

@@ -36,7 +36,8 @@ std::vector<std::string> CollectWdlNames(const std::vector<std::string>& name_va
   for (const auto& n : name_values) AppendTrimmed(out, n);
   for (size_t start = 0;;) {
     const size_t comma = names_csv.find(',', start);
-    AppendTrimmed(out, std::string_view(names_csv).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    const size_t len = comma == std::string::npos ? std::string::npos : comma - start;
+    AppendTrimmed(out, std::string_view(names_csv).substr(start, len));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

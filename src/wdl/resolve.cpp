@@ -68,7 +68,9 @@ tl::expected<PublicDetail, std::string> DecodePublicDetail(const client::Respons
   auto body = resp.ParseBody();
   if (!body) return tl::unexpected(body.error());
   if (body->is_null()) return d;
-  if (!body->is_object()) return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*body)) + " into an object");
+  if (!body->is_object()) {
+    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*body)) + " into an object");
+  }
   const jsonv::Object& o = body->as_object();
   if (const jsonv::Value* sto = o.find_ci("isSto"); sto != nullptr && !sto->is_null()) {
     if (sto->is_number()) {
@@ -119,7 +121,8 @@ tl::expected<InfoPayload, codes::CliError> FetchWdlPrivateInfo(client::Client& c
     return tl::unexpected(Fail(codes::kWdlInfoFailed, StrFromMap(body, "message")));
   }
   const jsonv::Value* data = body.find("data");
-  const jsonv::Object& detail = data != nullptr && data->is_object() && !data->as_object().empty() ? data->as_object() : body;
+  const bool in_data = data != nullptr && data->is_object() && !data->as_object().empty();
+  const jsonv::Object& detail = in_data ? data->as_object() : body;
   if (!detail.empty()) return BuildWdlPrivatePayload(c, scope.viewer, detail);
   if (version.empty()) return tl::unexpected(Fail(codes::kWdlInfoFailed, "未找到工作流: " + name));
   return tl::unexpected(VersionNotFound(codes::kWdlInfoFailed, name, version));
@@ -145,7 +148,9 @@ tl::expected<InfoPayload, codes::CliError> FetchWdlPublicInfo(client::Client& c,
   }
   if (hit == nullptr) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, none));
   const std::string oid = StrFromMap(*hit, "oid");
-  if (oid.empty()) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "公共库工作流 " + name + " 缺少 oid"));
+  if (oid.empty()) {
+    return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "公共库工作流 " + name + " 缺少 oid"));
+  }
 
   client::Query q{{"projectId", {scope.project}}};
   if (!version.empty()) q["ver"] = {version};

@@ -105,7 +105,9 @@ bool GetDetailImages(client::Client& c, const Viewer& viewer, const jsonv::Objec
   jsonv::Object body = jsonv::Object::Map();
   body.set("image_urls", *images);
   body.set("zone", viewer.zone);
-  auto resp = c.Do({}, "POST", "/workflow/api/v1/workflows/getImages", {client::WithBody(std::move(body)), client::WithDomain()});
+  // Not idempotent: sent once.
+  auto resp = c.Do({}, "POST", "/workflow/api/v1/workflows/getImages",
+                   {client::WithBody(std::move(body)), client::WithDomain()});
   if (!resp || !resp->Data || !resp->Data->is_array()) return false;
   for (const auto& v : resp->Data->as_array()) {
     if (!v.is_null()) return true;
