@@ -78,5 +78,8 @@ CommandDef WorkflowCancel();
 CommandDef WorkflowRm();
 CommandDef WorkflowEdit();
 CommandDef WorkflowRun();
+CommandDef WorkflowInfo();
+CommandDef WorkflowPlan();
+CommandDef WorkflowCheckParameter();
 
 }  // namespace cmd

@@ -52,14 +52,14 @@ std::unique_ptr<cli::Command> BuildRoot() {
                       "Open persists terminal_url + terminal_token to ~/.vorn/config.yaml; close clears them.",
                       {TerminalLsResource(), TerminalOpen(), TerminalClose(), TerminalExec(), TerminalRead(),
                        TerminalCreate(), TerminalUpload(), TerminalDownload(), TerminalEdit()}});
-  // The workflow group lists its commands as ls, info, plan, check_parameter,
-  // run, tasks, task_info, task_log, start, cancel, rm, edit; the others join
-  // in that order as they are built (declarations in cmd/wdl_specs.h).
+  // The workflow commands' declarations (flags, help, schema) live in
+  // cmd/wdl_specs.h; each command's file adds its run.
   AttachGroup(*root, {"workflow", "Workflow analysis and task management",
                       "Manage workflow analysis on the platform: list workflows, query details, and submit and\n"
                       "manage workflow tasks.",
-                      {WorkflowLs(), WorkflowRun(), WorkflowTasks(), WorkflowTaskInfo(), WorkflowTaskLog(),
-                       WorkflowStart(), WorkflowCancel(), WorkflowRm(), WorkflowEdit()}});
+                      {WorkflowLs(), WorkflowInfo(), WorkflowPlan(), WorkflowCheckParameter(), WorkflowRun(),
+                       WorkflowTasks(), WorkflowTaskInfo(), WorkflowTaskLog(), WorkflowStart(), WorkflowCancel(),
+                       WorkflowRm(), WorkflowEdit()}});
   return root;
 }
 

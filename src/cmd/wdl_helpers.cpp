@@ -4,6 +4,7 @@
 #include <limits>
 #include <ostream>
 
+#include "cmd/input.h"
 #include "codes/names.h"
 #include "config/config.h"
 #include "output/table.h"
@@ -16,6 +17,25 @@ tl::expected<std::string, codes::Error> WdlCatalogueProject(const Run& run) {
   const std::string& project = run.ctx.config->CurrentProject;
   if (project.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
   return project;
+}
+
+tl::expected<WdlInfoQuery, codes::Error> ResolveWdlInfoParams(const cli::Command& c) {
+  params::FlagValues values = jsonv::Object::Map();
+  PutFlag(values, c, "name");
+  PutFlag(values, c, "version");
+  PutFlag(values, c, "public", Put::IfChanged);
+  auto merged = MergeInput(c, values);
+  if (!merged) return tl::unexpected(codes::Error(std::move(merged.error())));
+  WdlInfoQuery q;
+  if (const jsonv::Value* v = merged->find("name"); v != nullptr && v->is_string()) q.name = v->as_string();
+  if (const jsonv::Value* v = merged->find("version"); v != nullptr && v->is_string()) q.version = v->as_string();
+  if (const jsonv::Value* v = merged->find("public"); v != nullptr && v->is_bool()) q.is_public = v->as_bool();
+  return q;
+}
+
+wdl::LookupScope WdlLookupScope(const Run& run, const std::string& project) {
+  const config::Config& cfg = *run.ctx.config;
+  return {.project = project, .viewer = {.current_user = cfg.CurrentUser, .zone = cfg.CurrentZoneCode()}};
 }
 
 std::string ReadWdlConfirmWord(std::istream& in) {

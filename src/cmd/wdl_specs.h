@@ -1,5 +1,5 @@
 #pragma once
-// The declarations of the workflow commands that are not attached yet: use
+// The declarations of the workflow commands: use
 // line, aliases, help texts, argument rule, flags and schema entry, without a
 // run function. A command's own file completes its declaration with its run
 // and the group list in groups.cpp attaches it:

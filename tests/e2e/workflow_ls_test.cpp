@@ -100,7 +100,7 @@ TEST_F(WorkflowLs, GroupHelpVersionAndNoProject) {
   auto help = env.Run({"workflow"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_THAT(help.out, HasSubstr("vorn workflow [command]"));
-  EXPECT_THAT(help.out, HasSubstr("  ls          List all workflow tasks\n"));
+  EXPECT_THAT(help.out, HasSubstr("  ls              List all workflow tasks\n"));
 
   auto version = env.Run({"workflow", "ls", "-v"});
   EXPECT_EQ(version.exit_code, 0);

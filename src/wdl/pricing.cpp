@@ -1,0 +1,144 @@
+#include "wdl/pricing.h"
+
+#include <cmath>
+
+#include "client/client.h"
+#include "jsonv/json.h"
+#include "params/accessors.h"
+#include "project/decode.h"
+#include "wdl/params.h"
+#include "wdl/price.h"
+#include "wdl/rows.h"
+
+namespace wdl {
+namespace {
+
+namespace decode = project::decode;
+
+constexpr const char* kSubscriptionMode = "subscription_gradient";
+
+
+// A tier as the billing service and the public plans write it; a `start`
+// that is no whole number makes the tier undecodable.
+decode::Status ReadRule(const jsonv::Object& o, WdlDiscount& r) {
+  VORN_DECODE_TRY(decode::Int(o, "start", r.start));
+  if (const jsonv::Value* v = o.find("end")) r.end = *v;
+  if (const jsonv::Value* v = o.find("discount")) r.discount = *v;
+  return {};
+}
+
+// `rules_key` (a list of tiers) and `fee_key` (text) of one object, each
+// tier priced from the fee.
+decode::Status ReadPlan(const jsonv::Object& o, std::string_view rules_key, std::string_view fee_key,
+                        WdlDiscountPlan& plan) {
+  VORN_DECODE_TRY(decode::Text(o, fee_key, plan.single_use_fee));
+  if (const jsonv::Value* rules = o.find(rules_key)) {
+    auto list = decode::List<WdlDiscount>(*rules, "discount rules", "discount rule", ReadRule);
+    if (!list) return tl::unexpected(list.error());
+    plan.rules = std::move(*list);
+  }
+  for (auto& r : plan.rules) r.unit_price = MultiplyWdlPrice(plan.single_use_fee, r.discount);
+  return {};
+}
+
+
+}  // namespace
+
+jsonv::Value WdlDiscount::ToJSON() const {
+  jsonv::Object o = jsonv::Object::Record();
+  o.set("start", static_cast<long long>(start));
+  o.set("end", end);
+  o.set("discount", discount);
+  o.set("unit_price", unit_price);
+  return o;
+}
+
+jsonv::Value WdlPricing::ToJSON() const {
+  jsonv::Object o = jsonv::Object::Record();
+  o.set("billing_type", billing_type);
+  o.set("price", price);
+  if (!discount_rules.empty()) {
+    jsonv::Array rules;
+    for (const auto& r : discount_rules) rules.push_back(r.ToJSON());
+    o.set("discount_rules", std::move(rules));
+  }
+  o.set("mode", mode);
+  return o;
+}
+
+int64_t WdlBillingNumber(const jsonv::Value& billing_type) {
+  if (billing_type.is_int()) return billing_type.as_int();
+  if (!billing_type.is_double()) return 0;
+  const double d = std::trunc(billing_type.as_double());
+  // 2^63 is the first whole double beyond the range.
+  if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return 0;
+  return static_cast<int64_t>(d);
+}
+
+std::string NormaliseWdlPrice(const std::string& price) {
+  return HandleWdlPrice(MultiplyWdlPrice(price, 10));
+}
+
+WdlDiscountPlan ParsePublicSubPlan(const jsonv::Object& item) {
+  const std::string text = params::StrFromMap(item, "subPlan");
+  if (text.empty()) return {};
+  auto parsed = jsonv::Parse(text);
+  if (!parsed || !(parsed->is_object() || parsed->is_null())) return {};
+  WdlDiscountPlan plan;
+  if (parsed->is_null()) return plan;
+  if (!ReadPlan(parsed->as_object(), "discount_rules", "single_use_fee", plan)) return {};
+  return plan;
+}
+
+WdlDiscountPlan FetchWdlDiscountRules(client::Client& c, const std::string& origin_id) {
+  auto resp = c.Do({}, "GET", "/api/billing/vornDiscount/listRecord",
+                   {client::WithQuery({{"detail.tags", {origin_id}}}), client::WithDomain(),
+                    client::WithIdempotent(true)});
+  if (!resp || !resp->Data) return {};
+  auto plans = decode::List<WdlDiscountPlan>(*resp->Data, "discounts", "discount",
+                                             [](const jsonv::Object& o, WdlDiscountPlan& p) {
+                                               return ReadPlan(o, "rules", "price", p);
+                                             });
+  if (!plans || plans->empty()) return {};
+  return std::move(plans->front());
+}
+
+WdlPricing BuildWdlPricingJson(client::Client& c, const jsonv::Object& info, bool is_public, const jsonv::Object* raw) {
+  WdlPricing p;
+  const jsonv::Object& source = is_public && raw != nullptr ? *raw : info;
+  const jsonv::Value* billing = source.find("billing_type");
+  if (billing == nullptr || billing->is_null()) return p;
+  p.billing_type = *billing;
+  const int64_t number = WdlBillingNumber(*billing);
+  const bool subscription = std::to_string(number) == kSubscriptionBillingType;
+  if (subscription) {
+    WdlDiscountPlan plan = is_public ? ParsePublicSubPlan(info) : FetchWdlDiscountRules(c, GetWdlOriginID(info));
+    p.mode = kSubscriptionMode;
+    p.discount_rules = std::move(plan.rules);
+    p.single_use_fee = std::move(plan.single_use_fee);
+    return p;
+  }
+  p.mode = "fixed";
+  p.price = NormaliseWdlPrice(is_public ? params::StrFromMap(info, "originalPrice")
+                                        : FetchWdlBillPrice(c, GetWdlOriginID(info), std::to_string(number)));
+  return p;
+}
+
+std::vector<std::array<std::string, 3>> FmtSubPlanDiscountRows(const std::vector<WdlDiscount>& rules,
+                                                               const std::string& fee) {
+  std::vector<std::array<std::string, 3>> rows;
+  if (rules.empty()) return rows;
+  if (const int64_t first = rules.front().start; first > 1) {
+    rows.push_back({first == 2 ? std::string("1") : "1 - " + std::to_string(first - 1), "-",
+                    MultiplyWdlPrice(fee, 10)});
+  }
+  for (size_t i = 0; i < rules.size(); ++i) {
+    const WdlDiscount& r = rules[i];
+    const std::string count = i + 1 < rules.size() ? std::to_string(r.start) + " - " + ValueText(r.end)
+                                                   : "≥ " + std::to_string(r.start);
+    rows.push_back({count, ValueText(r.discount) + "折", MultiplyWdlPrice(fee, r.discount)});
+  }
+  return rows;
+}
+
+}  // namespace wdl
