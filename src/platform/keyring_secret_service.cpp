@@ -54,27 +54,25 @@ struct SecretApi {
 
 tl::expected<const SecretApi*, std::string> LoadSecretApi() {
   static SecretApi api{};
-  auto lib = SharedLibrary::Open({"libsecret-1.so.0", "libsecret-1.so"});
-  if (!lib) return tl::unexpected("cannot load libsecret: " + lib.error());
-  bool ok = lib->Bind(api.dbus_error_quark, "g_dbus_error_quark") &&
-            lib->Bind(api.io_error_quark, "g_io_error_quark") && lib->Bind(api.error_free, "g_error_free") &&
-            lib->Bind(api.bus_get_sync, "g_bus_get_sync") &&
-            lib->Bind(api.connection_set_exit_on_close, "g_dbus_connection_set_exit_on_close") &&
-            lib->Bind(api.object_unref, "g_object_unref") && lib->Bind(api.cancellable_new, "g_cancellable_new") &&
-            lib->Bind(api.cancellable_cancel, "g_cancellable_cancel") &&
-            lib->Bind(api.hash_table_new_full, "g_hash_table_new_full") &&
-            lib->Bind(api.hash_table_insert, "g_hash_table_insert") &&
-            lib->Bind(api.hash_table_unref, "g_hash_table_unref") && lib->Bind(api.str_hash, "g_str_hash") &&
-            lib->Bind(api.str_equal, "g_str_equal") && lib->Bind(api.free, "g_free") &&
-            lib->Bind(api.strdup, "g_strdup") && lib->Bind(api.service_get_type, "secret_service_get_type") &&
-            lib->Bind(api.service_open_sync, "secret_service_open_sync") &&
-            lib->Bind(api.service_lookup_sync, "secret_service_lookup_sync") &&
-            lib->Bind(api.service_store_sync, "secret_service_store_sync") &&
-            lib->Bind(api.service_clear_sync, "secret_service_clear_sync") &&
-            lib->Bind(api.value_new, "secret_value_new") && lib->Bind(api.value_get, "secret_value_get") &&
-            lib->Bind(api.value_unref, "secret_value_unref");
-  if (!ok) return tl::unexpected("cannot load libsecret: " + lib->Error());
-  return &api;
+  return LoadApi("libsecret", {"libsecret-1.so.0", "libsecret-1.so"}, api, [](SharedLibrary& lib) {
+    return lib.Bind(api.dbus_error_quark, "g_dbus_error_quark") &&
+           lib.Bind(api.io_error_quark, "g_io_error_quark") && lib.Bind(api.error_free, "g_error_free") &&
+           lib.Bind(api.bus_get_sync, "g_bus_get_sync") &&
+           lib.Bind(api.connection_set_exit_on_close, "g_dbus_connection_set_exit_on_close") &&
+           lib.Bind(api.object_unref, "g_object_unref") && lib.Bind(api.cancellable_new, "g_cancellable_new") &&
+           lib.Bind(api.cancellable_cancel, "g_cancellable_cancel") &&
+           lib.Bind(api.hash_table_new_full, "g_hash_table_new_full") &&
+           lib.Bind(api.hash_table_insert, "g_hash_table_insert") &&
+           lib.Bind(api.hash_table_unref, "g_hash_table_unref") && lib.Bind(api.str_hash, "g_str_hash") &&
+           lib.Bind(api.str_equal, "g_str_equal") && lib.Bind(api.free, "g_free") &&
+           lib.Bind(api.strdup, "g_strdup") && lib.Bind(api.service_get_type, "secret_service_get_type") &&
+           lib.Bind(api.service_open_sync, "secret_service_open_sync") &&
+           lib.Bind(api.service_lookup_sync, "secret_service_lookup_sync") &&
+           lib.Bind(api.service_store_sync, "secret_service_store_sync") &&
+           lib.Bind(api.service_clear_sync, "secret_service_clear_sync") &&
+           lib.Bind(api.value_new, "secret_value_new") && lib.Bind(api.value_get, "secret_value_get") &&
+           lib.Bind(api.value_unref, "secret_value_unref");
+  });
 }
 
 tl::expected<const SecretApi*, std::string> Secret() {

@@ -7,19 +7,18 @@ namespace {
 
 tl::expected<const CurlApi*, std::string> Load() {
   static CurlApi api{};
-  auto lib = SharedLibrary::Open({"libcurl.so.4", "libcurl.so"});
-  if (!lib) return tl::unexpected("cannot load libcurl: " + lib.error());
   CURLcode (*global_init)(long) = nullptr;
-  bool ok = lib->Bind(global_init, "curl_global_init") && lib->Bind(api.easy_init, "curl_easy_init") &&
-            lib->Bind(api.easy_cleanup, "curl_easy_cleanup") && lib->Bind(api.easy_setopt, "curl_easy_setopt") &&
-            lib->Bind(api.easy_perform, "curl_easy_perform") && lib->Bind(api.easy_getinfo, "curl_easy_getinfo") &&
-            lib->Bind(api.easy_strerror, "curl_easy_strerror") &&
-            lib->Bind(api.slist_append, "curl_slist_append") &&
-            lib->Bind(api.slist_free_all, "curl_slist_free_all") && lib->Bind(api.share_init, "curl_share_init") &&
-            lib->Bind(api.share_setopt, "curl_share_setopt") && lib->Bind(api.url, "curl_url") &&
-            lib->Bind(api.url_cleanup, "curl_url_cleanup") && lib->Bind(api.url_set, "curl_url_set") &&
-            lib->Bind(api.url_get, "curl_url_get") && lib->Bind(api.free, "curl_free");
-  if (!ok) return tl::unexpected("cannot load libcurl: " + lib->Error());
+  auto loaded = LoadApi("libcurl", {"libcurl.so.4", "libcurl.so"}, api, [&](SharedLibrary& lib) {
+    return lib.Bind(global_init, "curl_global_init") && lib.Bind(api.easy_init, "curl_easy_init") &&
+           lib.Bind(api.easy_cleanup, "curl_easy_cleanup") && lib.Bind(api.easy_setopt, "curl_easy_setopt") &&
+           lib.Bind(api.easy_perform, "curl_easy_perform") && lib.Bind(api.easy_getinfo, "curl_easy_getinfo") &&
+           lib.Bind(api.easy_strerror, "curl_easy_strerror") && lib.Bind(api.slist_append, "curl_slist_append") &&
+           lib.Bind(api.slist_free_all, "curl_slist_free_all") && lib.Bind(api.share_init, "curl_share_init") &&
+           lib.Bind(api.share_setopt, "curl_share_setopt") && lib.Bind(api.url, "curl_url") &&
+           lib.Bind(api.url_cleanup, "curl_url_cleanup") && lib.Bind(api.url_set, "curl_url_set") &&
+           lib.Bind(api.url_get, "curl_url_get") && lib.Bind(api.free, "curl_free");
+  });
+  if (!loaded) return tl::unexpected(loaded.error());
   if (CURLcode rc = global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
     return tl::unexpected("cannot initialise libcurl: " + std::string(api.easy_strerror(rc)));
   }

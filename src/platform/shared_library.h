@@ -32,4 +32,16 @@ class SharedLibrary {
   std::string error_;
 };
 
+// Opens the first of `names` that loads and fills `api` through `bind`
+// (false when a symbol is missing); the error of either step starts
+// "cannot load <what>: ".
+template <typename Api, typename BindFn>
+tl::expected<Api*, std::string> LoadApi(const std::string& what, std::initializer_list<const char*> names, Api& api,
+                                        BindFn bind) {
+  auto lib = SharedLibrary::Open(names);
+  if (!lib) return tl::unexpected("cannot load " + what + ": " + lib.error());
+  if (!bind(*lib)) return tl::unexpected("cannot load " + what + ": " + lib->Error());
+  return &api;
+}
+
 }  // namespace platform

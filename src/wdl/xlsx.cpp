@@ -1,7 +1,5 @@
 #include "wdl/xlsx.h"
 
-#include <zip.h>
-
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <optional>
 
 #include <pugixml.hpp>
+
+#include "platform/libzip.h"
 
 namespace wdl {
 namespace {
@@ -18,7 +18,8 @@ namespace {
 constexpr zip_uint64_t kMaxPartBytes = zip_uint64_t{256} << 20;
 
 struct ArchiveCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
+  const platform::ZipApi* zx;
+  void operator()(zip_t* z) const { zx->discard(z); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
@@ -54,20 +55,20 @@ std::string RelID(pugi::xml_node sheet) {
 
 class Workbook {
  public:
-  explicit Workbook(zip_t* z) : zip_(z) {}
+  Workbook(const platform::ZipApi& zx, zip_t* z) : zx_(zx), zip_(z) {}
 
   // The part's bytes; none when the archive has no such part.
   tl::expected<std::optional<std::string>, std::string> Part(const std::string& name) const {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat(zip_, name.c_str(), 0, &st) != 0) return std::optional<std::string>();
+    zx_.stat_init(&st);
+    if (zx_.stat(zip_, name.c_str(), 0, &st) != 0) return std::optional<std::string>();
     if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxPartBytes) return tl::unexpected(name + ": part too large");
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen(zip_, name.c_str(), 0), zip_fclose);
-    if (!f) return tl::unexpected(name + ": " + zip_strerror(zip_));
+    std::unique_ptr<zip_file_t, decltype(zx_.fclose)> f(zx_.fopen(zip_, name.c_str(), 0), zx_.fclose);
+    if (!f) return tl::unexpected(name + ": " + zx_.strerror(zip_));
     std::string out(static_cast<size_t>(st.size), '\0');
-    zip_int64_t n = out.empty() ? 0 : zip_fread(f.get(), out.data(), out.size());
+    zip_int64_t n = out.empty() ? 0 : zx_.fread(f.get(), out.data(), out.size());
     if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
-      return tl::unexpected(name + ": " + zip_file_strerror(f.get()));
+      return tl::unexpected(name + ": " + zx_.file_strerror(f.get()));
     }
     return std::optional<std::string>(std::move(out));
   }
@@ -87,6 +88,7 @@ class Workbook {
   }
 
  private:
+  const platform::ZipApi& zx_;
   zip_t* zip_;
 };
 
@@ -238,23 +240,26 @@ tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workboo
   auto opening = [](std::string text) { return tl::unexpected(XlsxFailure{true, std::move(text)}); };
   auto reading = [](std::string text) { return tl::unexpected(XlsxFailure{false, std::move(text)}); };
 
+  auto loaded = platform::Zip();
+  if (!loaded) return opening(loaded.error());
+  const platform::ZipApi& zx = **loaded;
   zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(workbook.data(), workbook.size(), 0, &err);
+  zx.error_init(&err);
+  zip_source_t* src = zx.source_buffer_create(workbook.data(), workbook.size(), 0, &err);
   if (src == nullptr) {
-    std::string text = zip_error_strerror(&err);
-    zip_error_fini(&err);
+    std::string text = zx.error_strerror(&err);
+    zx.error_fini(&err);
     return opening(text);
   }
-  Archive zip(zip_open_from_source(src, ZIP_RDONLY, &err));
+  Archive zip(zx.open_from_source(src, ZIP_RDONLY, &err), ArchiveCloser{&zx});
   if (!zip) {
-    zip_source_free(src);
-    std::string text = zip_error_strerror(&err);
-    zip_error_fini(&err);
+    zx.source_free(src);
+    std::string text = zx.error_strerror(&err);
+    zx.error_fini(&err);
     return opening(text);
   }
-  zip_error_fini(&err);
-  Workbook wb(zip.get());
+  zx.error_fini(&err);
+  Workbook wb(zx, zip.get());
 
   // The workbook part, named by the package's relationships.
   std::string book = "xl/workbook.xml";

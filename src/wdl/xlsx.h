@@ -22,6 +22,8 @@ struct XlsxFailure {
 // Rows from the first, in row order: a gap in the row numbers gives empty
 // rows, a gap between cells empty texts; trailing empty cells of a row and
 // trailing empty rows are left out.
+// libzip is loaded on the first call; when it cannot be, the workbook fails
+// to open and the failure says why.
 tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workbook);
 
 // A numeric cell's stored text as shown: the shortest decimal form of the

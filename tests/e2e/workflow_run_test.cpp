@@ -334,6 +334,31 @@ TEST(WorkflowRun, Tables) {
   }
 }
 
+// libzip is loaded only when a workbook is read. Where it cannot be loaded
+// (here: the names it is loaded by stand for files that are no library), a
+// workbook table fails to open and says why; CSV tables need no libzip.
+TEST(WorkflowRun, WorkbookWithoutLibzip) {
+  const std::string xlsx = testsupport::BuildXlsx(
+      {.sheets = {{"in", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>id</t></is></c></row>)"}}});
+  Rig rig;
+  rig.Platform();
+  rig.File("libs/libzip.so.4", "no library");
+  rig.File("libs/libzip.so", "no library");
+  rig.env.SetEnv("LD_LIBRARY_PATH", (rig.env.home() / "libs").string());
+  auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", xlsx), "--output", "json"});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  auto envelope = jsonv::Parse(r.out);
+  ASSERT_TRUE(envelope.has_value()) << r.out;
+  const std::string error = envelope->get("data")->get("error")->as_string();
+  EXPECT_EQ(error.rfind("打开 xlsx 失败: cannot load libzip: ", 0), 0u) << error;
+  EXPECT_THAT(error, HasSubstr("libzip.so.4"));
+  EXPECT_FALSE(rig.Last(kSave).has_value());
+
+  r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.csv", "id,name\nS1,a\n"), "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(rig.SentInputs(), R"(S1={"call.name":"a"};)");
+}
+
 TEST(WorkflowRun, NoProjectAndSchema) {
   Rig rig;
   rig.env.WriteConfig(testsupport::SessionConfig({.base_url = rig.fp.BaseURL(), .extra = "history_enabled: false\n"}));

@@ -25,6 +25,27 @@ TEST(SharedLibrary, MissingSymbolIsReportedAndLeavesNull) {
   EXPECT_EQ(lib->Error(), "libcurl.so.4: missing symbol curl_no_such_function");
 }
 
+TEST(SharedLibrary, LoadApiNamesTheLibraryInEachFailure) {
+  struct Api {
+    void (*fn)();
+  };
+  struct Case {
+    std::initializer_list<const char*> names;
+    const char* symbol;
+    std::string error;
+  } cases[] = {
+      {{"libvorn-nothing.so.9"}, "curl_free", "cannot load thing: libvorn-nothing.so.9: "},
+      {{"libcurl.so.4"}, "curl_no_such_function", "cannot load thing: libcurl.so.4: missing symbol curl_no_such_function"},
+  };
+  for (const auto& c : cases) {
+    Api api{};
+    auto got = platform::LoadApi("thing", c.names, api,
+                                 [&](platform::SharedLibrary& lib) { return lib.Bind(api.fn, c.symbol); });
+    ASSERT_FALSE(got) << c.symbol;
+    EXPECT_EQ(got.error().rfind(c.error, 0), 0u) << got.error();
+  }
+}
+
 TEST(SharedLibrary, CurlLoadsOnceAndWorks) {
   auto a = platform::Curl();
   ASSERT_TRUE(a) << a.error();
