@@ -6,16 +6,16 @@
 namespace history::sqlite {
 
 int Stmt::Prepare(sqlite3* db, std::string_view sql, const std::vector<Param>& params) {
-  sqlite3_finalize(stmt_);
+  if (stmt_ != nullptr) Lib().finalize(stmt_);
   stmt_ = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  int rc = Lib().prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) return rc;
   int i = 1;
   for (const auto& p : params) {
     if (const auto* s = std::get_if<std::string>(&p)) {
-      rc = sqlite3_bind_text(stmt_, i, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+      rc = Lib().bind_text(stmt_, i, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
     } else {
-      rc = sqlite3_bind_int64(stmt_, i, std::get<int64_t>(p));
+      rc = Lib().bind_int64(stmt_, i, std::get<int64_t>(p));
     }
     if (rc != SQLITE_OK) return rc;
     ++i;
@@ -50,8 +50,8 @@ int ExecRetry(sqlite3* db, std::string_view sql, const std::vector<Param>& param
 }
 
 std::string ErrText(sqlite3* db, int rc) {
-  if (db != nullptr && sqlite3_errcode(db) != SQLITE_OK) return sqlite3_errmsg(db);
-  return sqlite3_errstr(rc);
+  if (db != nullptr && Lib().errcode(db) != SQLITE_OK) return Lib().errmsg(db);
+  return Lib().errstr(rc);
 }
 
 }  // namespace history::sqlite

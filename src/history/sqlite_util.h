@@ -2,15 +2,20 @@
 // Thin helpers over the SQLite C API used by the store: an owning statement
 // handle with parameter binding, and a retry for the statements that may meet
 // another process's lock while the schema is being set up.
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "platform/libsqlite.h"
+
 namespace history::sqlite {
+
+// The library's functions. Only valid once platform::Sqlite() has loaded it:
+// Store::Open loads it before anything else, and no statement or connection
+// exists without an open store.
+inline const platform::SqliteApi& Lib() { return **platform::Sqlite(); }
 
 // A parameter: text or integer. The store never binds null.
 using Param = std::variant<std::string, int64_t>;
@@ -20,13 +25,15 @@ class Stmt {
   Stmt() = default;
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  ~Stmt() { sqlite3_finalize(stmt_); }
+  ~Stmt() {
+    if (stmt_ != nullptr) Lib().finalize(stmt_);
+  }
 
   // Prepares `sql` and binds `params` in order; the SQLite result code.
   int Prepare(sqlite3* db, std::string_view sql, const std::vector<Param>& params);
   // One step: SQLITE_ROW, SQLITE_DONE or an error code.
-  int Step() { return sqlite3_step(stmt_); }
-  int Reset() { return sqlite3_reset(stmt_); }
+  int Step() { return Lib().step(stmt_); }
+  int Reset() { return Lib().reset(stmt_); }
   sqlite3_stmt* get() const { return stmt_; }
 
  private:

@@ -1,7 +1,5 @@
 #include "history/store.h"
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <ctime>
 #include <utility>
@@ -9,6 +7,7 @@
 #include "history/fsutil.h"
 #include "history/sanitize.h"
 #include "history/sqlite_util.h"
+#include "platform/libsqlite.h"
 #include "text/untrusted.h"
 #include "timefmt/timefmt.h"
 
@@ -72,19 +71,20 @@ Filter MakeFilter(const std::string& status, const std::string& since) {
 tl::expected<Record, std::string> ReadRow(sqlite3_stmt* st) {
   static const char* const kNames[] = {"request_id", "command",        "exit_code", "executed_at",
                                        "status",     "summary",        "output_snippet"};
+  const auto& lib = sqlite::Lib();
   for (int i = 0; i < 7; ++i) {
-    if (sqlite3_column_type(st, i) == SQLITE_NULL) {
+    if (lib.column_type(st, i) == SQLITE_NULL) {
       return tl::unexpected(std::string("column ") + kNames[i] + " holds NULL");
     }
   }
-  auto text = [st](int i) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
+  auto text = [st, &lib](int i) {
+    const auto* p = reinterpret_cast<const char*>(lib.column_text(st, i));
+    return std::string(p ? p : "", static_cast<size_t>(lib.column_bytes(st, i)));
   };
   Record r;
   r.request_id = text(0);
   r.command = text(1);
-  r.exit_code = sqlite3_column_int64(st, 2);
+  r.exit_code = lib.column_int64(st, 2);
   r.executed_at = text(3);
   r.status = text(4);
   r.summary = text(5);
@@ -118,6 +118,9 @@ Error ErrNotFound() {
 }
 
 tl::expected<Store, Error> Store::Open(const std::string& path) {
+  // SQLite is loaded here, on the first use of the history; without it
+  // nothing of the database is created.
+  if (auto lib = platform::Sqlite(); !lib) return tl::unexpected(Wrap("history: open sqlite error: ", lib.error()));
   std::string sqlite_path;
   if (auto err = PrepareDBFile(path, &sqlite_path); !err.message.empty())
     return tl::unexpected(Wrap(err.prefix, err.message));
@@ -125,16 +128,16 @@ tl::expected<Store, Error> Store::Open(const std::string& path) {
   // The file was just checked; NOFOLLOW keeps SQLite from following a link
   // put in its place since (its side files it never follows).
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(sqlite_path.c_str(), &db,
+  int rc = sqlite::Lib().open_v2(sqlite_path.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     Error e = SqlError(db, "history: open sqlite error: ", rc);
-    sqlite3_close_v2(db);
+    sqlite::Lib().close_v2(db);
     return tl::unexpected(std::move(e));
   }
   Store store(db);
   // Parallel runs wait for each other's write lock instead of failing.
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite::Lib().busy_timeout(db, kBusyTimeoutMs);
   // The journal mode is best effort: a database that stays in its old mode
   // still works.
   (void)sqlite::ExecRetry(db, "PRAGMA journal_mode=WAL;", {}, kBusyTimeoutMs);
@@ -168,10 +171,10 @@ Store::~Store() { (void)Close(); }
 tl::expected<void, Error> Store::Close() {
   if (db_ == nullptr) return {};
   sqlite3* db = std::exchange(db_, nullptr);
-  int rc = sqlite3_close(db);
+  int rc = sqlite::Lib().close(db);
   if (rc != SQLITE_OK) {
     Error e = SqlError(db, "", rc);
-    sqlite3_close_v2(db);
+    sqlite::Lib().close_v2(db);
     return tl::unexpected(std::move(e));
   }
   return {};
@@ -225,7 +228,7 @@ tl::expected<Page, Error> Store::ListPaged(int64_t page, int64_t page_size, cons
     int rc = st.Prepare(db_, "SELECT COUNT(*) FROM history" + f.clause, f.params);
     if (rc == SQLITE_OK) rc = st.Step();
     if (rc != SQLITE_ROW) return tl::unexpected(SqlError(db_, "history: count error: ", rc));
-    out.total = sqlite3_column_int64(st.get(), 0);
+    out.total = sqlite::Lib().column_int64(st.get(), 0);
   }
   if (page_size <= 0) page_size = 20;
   if (page <= 0) page = 1;
