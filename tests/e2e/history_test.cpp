@@ -273,6 +273,48 @@ TEST(HistoryRecording, UnopenableStoreIsOneWarning) {
   EXPECT_NE(get.err.find("business_code: 80101\n"), std::string::npos) << get.err;
 }
 
+// SQLite is loaded only when the history is opened. Where it cannot be loaded
+// (here: the names it is loaded by stand for files that are no library), a
+// run still succeeds with one warning, the history commands fail and say
+// why, and the database already there is left as it was.
+TEST(HistoryRecording, WithoutLibsqlite) {
+  VornEnv env;
+  ASSERT_EQ(env.Run({"help"}).exit_code, 0);
+  ASSERT_EQ(Rows(env).size(), 1u);
+  fs::create_directories(env.home() / "libs");
+  std::ofstream(env.home() / "libs" / "libsqlite3.so.0") << "no library";
+  std::ofstream(env.home() / "libs" / "libsqlite3.so") << "no library";
+  env.SetEnv("LD_LIBRARY_PATH", (env.home() / "libs").string());
+  const std::string cause = "history: open sqlite error: cannot load libsqlite3: ";
+
+  RunResult ok = env.Run({"help"});
+  EXPECT_EQ(ok.exit_code, 0);
+  EXPECT_NE(ok.out.find("Usage:"), std::string::npos) << ok.out;
+  auto lines = Lines(ok.err);
+  ASSERT_EQ(lines.size(), 1u) << ok.err;
+  EXPECT_TRUE(lines[0].starts_with("warning: failed to open history database: " + cause)) << lines[0];
+  EXPECT_NE(lines[0].find("libsqlite3.so.0"), std::string::npos) << lines[0];
+
+  struct Case {
+    std::vector<std::string> args;
+    int64_t code;
+  };
+  const std::vector<Case> cases = {
+      {{"history", "ls", "--output", "json"}, 80001},
+      {{"history", "get", "req-x", "--output", "json"}, 80101},
+  };
+  for (const auto& c : cases) {
+    RunResult r = env.Run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << Joined(c.args) << r.err;
+    EXPECT_EQ(r.err, "") << Joined(c.args);
+    jsonv::Value doc = JSON(r.out);
+    ASSERT_NE(doc.get("data"), nullptr) << r.out;
+    EXPECT_TRUE(doc.get("data")->get("error")->as_string().starts_with(cause)) << r.out;
+    EXPECT_EQ(Int(*doc.get("error")->get("detail"), "business_code"), c.code) << r.out;
+  }
+  EXPECT_EQ(Rows(env).size(), 1u);
+}
+
 TEST(HistoryRecording, ParallelRunsLeaveOneRowEach) {
   VornEnv env;
   constexpr int kRuns = 20;
