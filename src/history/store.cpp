@@ -129,7 +129,7 @@ tl::expected<Store, Error> Store::Open(const std::string& path) {
   // put in its place since (its side files it never follows).
   sqlite3* db = nullptr;
   int rc = sqlite::Lib().open_v2(sqlite_path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     Error e = SqlError(db, "history: open sqlite error: ", rc);
     sqlite::Lib().close_v2(db);
