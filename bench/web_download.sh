@@ -50,48 +50,10 @@ base="http://127.0.0.1:$port"
 } >"$HOME/.vorn/config.yaml"
 chmod 600 "$HOME/.vorn/config.yaml"
 
-python3 - "$runs" "$bytes" "$bdir/vorn" "$work" "$base" <<'PY'
-import json, os, statistics, subprocess, sys, time
-runs, size, vorn, work, base = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
-url = base + "/api/data/file/downloadFile?id=f1&projectId=P1&zone=bj"
-vorn_file, curl_file = work + "/vorn/big.bin", work + "/curl.bin"
-tools = {
-    "vorn": ([vorn, "data", "download", "-T", "web", "-p", "/Files/big.bin", "-t", work + "/vorn",
-              "--output", "json"], vorn_file),
-    "curl": (["curl", "-sS", "--fail", "-o", curl_file, "-H", "X-Domain-Code: P1", "-H", "X-Domain-Type: 21",
-              "-H", "X-Zone: bj", "-H", "X-Client-App: vorn-cloud-cli", "-H", "X-Access-Token: tok", url],
-             curl_file),
-}
-
-def once(name):
-    argv, out_file = tools[name]
-    t = time.perf_counter()
-    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                       text=True)
-    secs = time.perf_counter() - t
-    got = os.path.getsize(out_file) if os.path.exists(out_file) else -1
-    if r.returncode != 0 or got != size:
-        sys.exit(f"{name} failed (exit {r.returncode}, {got} bytes): {r.stdout[-500:]} {r.stderr[-500:]}")
-    if name == "vorn" and json.loads(r.stdout)["exit_code"] != 0:
-        sys.exit("vorn reported a failure: " + r.stdout[-500:])
-    os.remove(out_file)  # keeps the disk and the page cache from filling up
-    return size / 1e6 / secs, int(r.stderr.strip().splitlines()[-1])
-
-once("vorn"); once("curl")  # warm-up
-rates = {"vorn": [], "curl": []}
-peaks = {"vorn": [], "curl": []}
-for i in range(runs):
-    for name in (("vorn", "curl") if i % 2 == 0 else ("curl", "vorn")):
-        rate, kib = once(name)
-        rates[name].append(rate)
-        peaks[name].append(kib)
-
-print(f"web download of {size} bytes from the fake platform on 127.0.0.1, {runs} alternating runs each")
-print(f"{'tool':<6} {'median MB/s':>12} {'min':>8} {'max':>8} {'peak RSS MiB':>13}")
-for name in ("vorn", "curl"):
-    r = rates[name]
-    print(f"{name:<6} {statistics.median(r):>12.1f} {min(r):>8.1f} {max(r):>8.1f} {max(peaks[name]) / 1024:>13.1f}")
-ratio = statistics.median(rates["vorn"]) / statistics.median(rates["curl"])
-print(f"\nvorn / curl rate: {ratio:.2f}x (goal >= 0.9x); vorn peak RSS {max(peaks['vorn']) / 1024:.1f} MiB "
-      f"(goal <= 16 MiB)")
-PY
+url="$base/api/data/file/downloadFile?id=f1&projectId=P1&zone=bj"
+bench/compare_rates.py --out "vorn=$work/vorn/big.bin" --out "curl=$work/curl.bin" \
+  --goal ">= 0.9x" --memory-goal "<= 16 MiB" \
+  "$runs" "$bytes" "web download of $bytes bytes from the fake platform on 127.0.0.1" \
+  "$bdir/vorn" data download -T web -p /Files/big.bin -t "$work/vorn" --output json -- \
+  curl -sS --fail -o "$work/curl.bin" -H "X-Domain-Code: P1" -H "X-Domain-Type: 21" -H "X-Zone: bj" \
+  -H "X-Client-App: vorn-cloud-cli" -H "X-Access-Token: tok" "$url"
