@@ -1,5 +1,5 @@
 // The workflow commands' shared pieces: the y/N word reader and the
-// declarations of the commands not attached yet.
+// workflow command declarations.
 #include <gtest/gtest.h>
 
 #include <set>
