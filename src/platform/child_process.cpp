@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,10 +16,7 @@ extern char** environ;
 namespace platform {
 namespace {
 
-bool IsSecret(std::string_view entry) {
-  const std::string_view name = entry.substr(0, entry.find('='));
-  return std::find(kSecretEnvironment.begin(), kSecretEnvironment.end(), name) != kSecretEnvironment.end();
-}
+bool IsOwn(std::string_view entry) { return entry.starts_with(kOwnEnvironmentPrefix); }
 
 // Cuts one stream into lines. After a line that is too long nothing more of
 // the stream is delivered, though the stream is still read to its end so
@@ -127,7 +123,7 @@ std::string SignalName(int sig) {
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> out;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    if (!IsSecret(*e)) out.emplace_back(*e);
+    if (!IsOwn(*e)) out.emplace_back(*e);
   }
   return out;
 }

@@ -13,7 +13,6 @@
 // (A Windows port would quote the argument list by the standard rules of
 // CommandLineToArgvW and refuse .bat and .cmd programs, which the command
 // interpreter would read.)
-#include <array>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -25,17 +24,13 @@
 
 namespace platform {
 
-// Environment variables that carry vorn's secrets. A child process never
-// sees them.
-inline constexpr std::array<std::string_view, 4> kSecretEnvironment = {
-    "VORN_PAT",               // the personal access token of a login
-    "VORN_MASTER_KEY",        // the key the stored token is encrypted under
-    "VORN_JSON_PARAM",        // --json input, which may hold anything
-    "VORN_SHELL_PASSPHRASE",  // the online container's shell passphrase
-};
+// The start of the names of vorn's own environment variables. Some carry
+// its secrets (the access token, the key of the stored token, --json input,
+// the container's passphrase); a child process sees none of them.
+inline constexpr std::string_view kOwnEnvironmentPrefix = "VORN_";
 
-// The process's environment ("NAME=value" entries, in order) without the
-// secret entries.
+// The process's environment ("NAME=value" entries, in order) without vorn's
+// own entries.
 std::vector<std::string> ChildEnvironment();
 
 // The value of PATH; "" when unset.

@@ -77,8 +77,12 @@ TEST(DataDownloadOssutil, RunsThePlatformLineInTheTarget) {
                               R"({"id":"d","name":"d","dataType":1,"path":"/Files/d"}]})");
   rig.Command(kLine);
   rig.fp.ExpectEveryRuleUsed();
-  rig.env.SetEnv("VORN_PAT", "pat-must-not-leak");
-  rig.env.SetEnv("VORN_SOME_SETTING", "passed-on");
+  // None of vorn's own variables reaches the tool, secret or not.
+  for (const char* own : {"VORN_PAT", "VORN_TOKEN", "VORN_TERMINAL_TOKEN", "VORN_SOME_SETTING"}) {
+    rig.env.SetEnv(own, "must-not-leak");
+  }
+  rig.env.SetEnv("OSS_SETTING", "passed-on");
+  rig.env.SetEnv("MY_VORN_SETTING", "passed-on");
   const std::string target = rig.work.Path("out/dl");
   auto r = rig.Run({"-T", "ossutil", "-p", "abc,/Files/d/x.bin", "-t", target});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -95,9 +99,11 @@ TEST(DataDownloadOssutil, RunsThePlatformLineInTheTarget) {
 
   EXPECT_EQ(rig.Seen("argv"), "cp\noss://bucket/dir/\n.\n-r\n--parallel=4\n");
   EXPECT_EQ(rig.Seen("cwd"), fs::canonical(target).string() + "\n") << "the server's workDir has no effect";
-  const std::string child_env = rig.Seen("env");
-  EXPECT_EQ(child_env.find("VORN_PAT"), std::string::npos);
-  EXPECT_NE(child_env.find("VORN_SOME_SETTING=passed-on\n"), std::string::npos);
+  const std::string child_env = "\n" + rig.Seen("env");  // every entry after a "\n"
+  EXPECT_EQ(child_env.find("must-not-leak"), std::string::npos) << child_env;
+  EXPECT_EQ(child_env.find("\nVORN_"), std::string::npos) << child_env;
+  EXPECT_NE(child_env.find("\nOSS_SETTING=passed-on\n"), std::string::npos) << child_env;
+  EXPECT_NE(child_env.find("\nMY_VORN_SETTING=passed-on\n"), std::string::npos) << child_env;
 
   std::vector<std::string> bodies;
   for (const auto& q : rig.fp.Requests()) {
@@ -193,6 +199,22 @@ TEST(DataDownloadOssutil, OverlongLineEndsOnlyItsStream) {
   auto r = rig.Run({"-T", "ossutil", "-p", "abc", "-t", "dl"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(r.err, "  err1\n");
+}
+
+// The tool's lines may carry names from the server: each is shown as one
+// harmless line.
+TEST(DataDownloadOssutil, ToolLinesCannotDriveTheTerminal) {
+  OssRig rig;
+  rig.FindsFile("abc", "abc");
+  rig.Command(kLine);
+  rig.env.SetEnv("FAKE_OSSUTIL_HOSTILE", "1");
+  auto r = rig.Run({"-T", "ossutil", "-p", "abc", "-t", "dl"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  auto lines = OutputLines(r.err);
+  std::vector<std::string> want = {"  \u241B]0;PWNED\u2407\u241B[2J\u240Dforged\uFFFDtxt\tcol", "  a", "  b", "  err1"};
+  std::sort(lines.begin(), lines.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(lines, want) << r.err;
 }
 
 // Failures before any request: the target, and a tool that cannot run (the
