@@ -28,13 +28,6 @@ schema::Spec Spec() {
           .output_schema = schema::TypeMap({{"task_id", "string"}, {"cells", "array"}, {"log", "string"}})};
 }
 
-output::EmitResult RenderSubTasksWithLog(std::ostream& w, const jsonv::Value& payload) {
-  if (auto r = RenderOfflineSubTaskTable(w, payload); !r) return r;
-  const jsonv::Value* log = payload.get("log");
-  if (log != nullptr && log->is_string()) WriteRunLog(w, log->as_string(), false);
-  return {};
-}
-
 RunResult EmitSubTasks(const Run& run, const jsonv::Array& records, const std::string& log) {
   jsonv::Array items;
   for (const auto& item : task::BuildSubTaskItems(records)) items.push_back(task::SubTaskItemRecord(item));
@@ -43,9 +36,14 @@ RunResult EmitSubTasks(const Run& run, const jsonv::Array& records, const std::s
   payload.set("records", std::move(items));
   payload.set("total", static_cast<long long>(count));
   payload.set("log", log);
+  auto table = [log = run.ctx.Shown(log)](std::ostream& w, const jsonv::Value& shown) -> output::EmitResult {
+    if (auto r = RenderOfflineSubTaskTable(w, shown); !r) return r;
+    WriteRunLog(w, log, false);
+    return {};
+  };
   return Emit(run, payload,
               {output::WithExitCode(0), output::WithPagination(1, kInfoPageSize, count),
-               output::WithTable(RenderSubTasksWithLog)});
+               output::WithTable(std::move(table))});
 }
 
 RunResult Info(const Run& run) {
@@ -89,7 +87,8 @@ RunResult Info(const Run& run) {
   payload.set("task_id", id);
   payload.set("cells", task::NotebookCellsValue(cells));
   payload.set("log", log);
-  auto table = [text = task::NotebookPlainText(cells), log](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
+  auto table = [text = run.ctx.Shown(task::NotebookPlainText(cells)), log = run.ctx.Shown(log)](
+                   std::ostream& w, const jsonv::Value&) -> output::EmitResult {
     w << text;
     WriteRunLog(w, log, false);
     return {};

@@ -31,7 +31,7 @@ RunResult Log(const Run& run) {
   jsonv::Object payload = jsonv::Object::Map();
   payload.set("task_id", id);
   payload.set("log", *log);
-  auto table = [text = *log](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
+  auto table = [text = run.ctx.Shown(*log)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
     WriteRunLog(w, text, true);
     return {};
   };

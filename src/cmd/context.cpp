@@ -1,5 +1,7 @@
 #include "cmd/context.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <iostream>
 
@@ -8,6 +10,7 @@
 #include "config/regions.h"
 #include "config/token_store.h"
 #include "output/width.h"
+#include "platform/console.h"
 
 namespace cmd {
 
@@ -38,12 +41,17 @@ class StoreTokenSource : public client::TokenSource {
 
 }  // namespace
 
-Streams::Streams() : in(&std::cin), out(&std::cout), err(&std::cerr) {}
+Streams::Streams()
+    : in(&std::cin), out(&std::cout), err(&std::cerr), out_is_terminal(platform::IsTerminal(STDOUT_FILENO)) {}
 
 void Streams::Warn(const std::string& text) const {
   out->flush();
   *err << "warning: " << output::SanitizeText(text, output::Keep::Line) << "\n";
   err->flush();
+}
+
+std::string Streams::Shown(std::string_view text) const {
+  return out_is_terminal ? output::SanitizeText(text, output::Keep::Lines) : std::string(text);
 }
 
 Context* ContextOf(const cli::Command& command) {

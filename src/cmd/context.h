@@ -7,6 +7,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -30,12 +31,22 @@ struct Streams {
   std::istream* in;
   std::ostream* out;
   std::ostream* err;
+  // Whether `out` shows on a terminal: for the standard streams, what the
+  // platform says of standard output; false for streams a caller hands.
+  bool out_is_terminal = false;
   Streams();
-  Streams(std::istream& in, std::ostream& out, std::ostream& err) : in(&in), out(&out), err(&err) {}
+  Streams(std::istream& in, std::ostream& out, std::ostream& err, bool out_is_terminal = false)
+      : in(&in), out(&out), err(&err), out_is_terminal(out_is_terminal) {}
 
   // One "warning: <text>" line (cleaned to one safe line) on the error
   // stream, after what the output stream holds so far.
   void Warn(const std::string& text) const;
+
+  // Server text that the output shows as it is (a log, a notebook, a WDL
+  // source): on a terminal cleaned of what could drive it (escape sequences,
+  // carriage returns, bidirectional overrides; tabs and line feeds stay),
+  // byte for byte anywhere else.
+  std::string Shown(std::string_view text) const;
 };
 
 struct Context {
@@ -59,6 +70,7 @@ struct Context {
   std::ostream& out() const { return *io.out; }
   std::ostream& err() const { return *io.err; }
   void Warn(const std::string& text) const { io.Warn(text); }
+  std::string Shown(std::string_view text) const { return io.Shown(text); }
 };
 
 // The context of the command that runs; nullptr when the pre-run hook did

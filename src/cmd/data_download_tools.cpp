@@ -8,6 +8,7 @@
 #include "cmd/data_download.h"
 #include "codes/names.h"
 #include "config/config.h"
+#include "output/width.h"
 #include "transfer/tool_download.h"
 
 namespace cmd {
@@ -28,9 +29,10 @@ RunResult DownloadOssutil(const Run& run, const DownloadInput& in) {
   transfer::Ossutil tool(configured == cfg->Tools.end() ? std::string() : configured->second);
   transfer::Downloader downloader(cfg, *run.ctx.client, tool);
   std::ostream& err = run.ctx.err();
-  // The tool's own output, passed on as it is.
+  // The tool's own lines, which may repeat what the server sent: each one
+  // cleaned to one safe line.
   const auto echo = [&err](std::string_view line) {
-    err << "  " << line << "\n";
+    err << "  " << output::SanitizeText(line, output::Keep::Line) << "\n";
     err.flush();
   };
   if (auto ok = downloader.Download(in.paths, in.target, echo, run.ctx.stop); !ok) {

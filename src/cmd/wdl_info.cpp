@@ -104,7 +104,8 @@ void RenderWdlInfoTable(std::ostream& w, const wdl::InfoPayload& p) {
   }
   RenderPricing(w, p.pricing);
   if (p.related_links) w << "相关链接：" << Clean(*p.related_links) << "\n";
-  // The WDL source is the workflow's own file, written as it is.
+  // The WDL source is the workflow's own file, written as it is (the caller
+  // cleans it for a terminal).
   if (!p.source_content.empty()) w << "脚本信息：\n" << p.source_content << "\n";
 }
 
@@ -126,8 +127,10 @@ RunResult RunWdlInfo(const Run& run, const std::string& project) {
     if (!*found) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "未找到工作流: " + q->name));
     payload = std::move(**found);
   }
-  auto table = [payload](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
-    RenderWdlInfoTable(w, payload);
+  wdl::InfoPayload shown = payload;
+  shown.source_content = run.ctx.Shown(payload.source_content);
+  auto table = [shown = std::move(shown)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
+    RenderWdlInfoTable(w, shown);
     return {};
   };
   return Emit(run, payload.ToJSON(), {output::WithExitCode(0), output::WithTable(std::move(table))});

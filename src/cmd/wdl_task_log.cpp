@@ -41,8 +41,9 @@ RunResult EmitLogContent(const Run& run, const std::string& task_id, const std::
   payload.set("content", content);
   return Emit(run, jsonv::Value(std::move(payload)),
               {output::WithExitCode(0),
-               output::WithTable([content](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
-                 // The log as it is.
+               output::WithTable([content = run.ctx.Shown(content)](std::ostream& w,
+                                                                    const jsonv::Value&) -> output::EmitResult {
+                 // The log as it is (cleaned on a terminal).
                  if (content.empty()) {
                    w << "（暂无日志内容）\n";
                  } else {

@@ -11,6 +11,7 @@
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
 #include "support/session_fixture.h"
+#include "support/unsafe_text.h"
 #include "support/vorn_process.h"
 
 namespace {
@@ -19,6 +20,7 @@ using fake::Answer;
 using testing::HasSubstr;
 using testing::Not;
 using testsupport::RunResult;
+using testsupport::Unsafe;
 
 constexpr const char* kMetaQuery = "/api/data/file/meta/query";
 constexpr const char* kDetail = "/api/project/vornProject/getDetailByCode";
@@ -41,37 +43,6 @@ std::string Ok(const std::string& data) { return R"({"code":0,"msg":"ok","data":
 std::string LoginInfo(const std::string& zones) {
   return Ok(R"({"user":{"id":"h1","username":"alice","userExtra":{"preference":{"global":)"
             R"({"defaultZone":"bj","defaultLang":"en"}}}},"visibleZones":)" + zones + "}");
-}
-
-// The first thing in `s` that could drive a terminal or disguise text:
-// a control byte other than tab and line feed, DEL, an escape that is not
-// one of vorn's own colour codes, a C1 control or a bidirectional override.
-// Empty when there is none.
-std::string Unsafe(const std::string& s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::string at = " at byte " + std::to_string(i) + ": ..." + s.substr(i > 20 ? i - 20 : 0, 40);
-    if (c == 0x1b) {
-      const bool colour = s.compare(i, 4, "\x1b[0m") == 0 ||
-                          (s.compare(i, 3, "\x1b[3") == 0 && i + 4 < s.size() && s[i + 3] >= '0' &&
-                           s[i + 3] <= '7' && s[i + 4] == 'm');
-      if (!colour) return "ESC" + at;
-      continue;
-    }
-    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f) return "control byte " + std::to_string(c) + at;
-    if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(s[i + 1]) <= 0x9f) {
-      return "C1 control" + at;
-    }
-    if (c == 0xe2 && i + 2 < s.size()) {
-      const auto b1 = static_cast<unsigned char>(s[i + 1]);
-      const auto b2 = static_cast<unsigned char>(s[i + 2]);
-      if ((b1 == 0x80 && b2 >= 0xaa && b2 <= 0xae) || (b1 == 0x81 && b2 >= 0xa6 && b2 <= 0xa9)) {
-        return "bidirectional override" + at;
-      }
-    }
-  }
-  return "";
 }
 
 class Hostile : public ::testing::Test {
