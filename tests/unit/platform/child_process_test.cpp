@@ -95,12 +95,16 @@ TEST(ChildProcess, RunsInItsFolderWithStdinEmptyAndNoSecrets) {
   testsupport::ScopedEnv key("VORN_MASTER_KEY", "key-secret");
   testsupport::ScopedEnv json("VORN_JSON_PARAM", "{}");
   testsupport::ScopedEnv shell("VORN_SHELL_PASSPHRASE", "pass");
-  testsupport::ScopedEnv other("VORN_OTHER_SETTING", "kept");
+  testsupport::ScopedEnv token("VORN_TOKEN", "token-secret");
+  testsupport::ScopedEnv terminal_token("VORN_TERMINAL_TOKEN", "terminal-secret");
+  // None of vorn's own variables passes, secret or not; others' do.
+  testsupport::ScopedEnv own("VORN_OTHER_SETTING", "dropped");
+  testsupport::ScopedEnv other("MY_VORN_SETTING", "kept");
   const fs::path before = fs::current_path();
   Seen seen;
-  auto end = Shell("pwd -P; wc -c; env | grep '^VORN_' | sort", seen, dir.path().string());
+  auto end = Shell("pwd -P; wc -c; env | grep 'VORN_' | sort", seen, dir.path().string());
   ASSERT_TRUE(end);
-  EXPECT_EQ(seen.Of(Stream::Out), (Lines{fs::canonical(dir.path()).string(), "0", "VORN_OTHER_SETTING=kept"}));
+  EXPECT_EQ(seen.Of(Stream::Out), (Lines{fs::canonical(dir.path()).string(), "0", "MY_VORN_SETTING=kept"}));
   EXPECT_EQ(fs::current_path(), before) << "vorn's own folder never changes";
 }
 
