@@ -81,18 +81,21 @@ void AttachCommand(cli::Command& root, const CommandDef& def) { root.AddCommand(
 cli::Result ToCliResult(RunResult r) {
   if (r) return cli::Ok();
   codes::Error& e = r.error();
-  if (const codes::CliError* ce = e.cli()) return cli::Fail(ce->Error(), *ce);
+  if (codes::CliError* ce = e.cli()) {
+    std::string message = ce->Error();  // before the error moves on
+    return cli::Fail(std::move(message), std::move(*ce));
+  }
   return cli::Fail(e.Text());
 }
 
-RunResult Emit(const Run& run, const jsonv::Value& payload, std::vector<output::Option> opts) {
+RunResult Emit(const Run& run, jsonv::Value payload, std::vector<output::Option> opts) {
   opts.insert(opts.begin(), {output::WithOutput(run.ctx.format), output::WithWriter(run.ctx.out())});
-  return output::Emit(payload, opts);
+  return output::Emit(std::move(payload), opts);
 }
 
 RunResult Emit(const Run& run, tl::expected<output::Outcome, codes::Error> outcome) {
   if (!outcome) return tl::unexpected(std::move(outcome.error()));
-  return Emit(run, outcome->payload, std::move(outcome->options));
+  return Emit(run, std::move(outcome->payload), std::move(outcome->options));
 }
 
 codes::Error Fail(int code, const std::string& error) { return codes::New(code, codes::ErrorDetail(error)); }

@@ -86,7 +86,7 @@ struct ExitNow {
 
 // Emits the payload in the run's output format on the run's output stream;
 // `opts` follow, a later option of the same kind winning.
-RunResult Emit(const Run& run, const jsonv::Value& payload, std::vector<output::Option> opts = {});
+RunResult Emit(const Run& run, jsonv::Value payload, std::vector<output::Option> opts = {});
 // The same for an outcome a library built; a failure to build it is returned.
 RunResult Emit(const Run& run, tl::expected<output::Outcome, codes::Error> outcome);
 

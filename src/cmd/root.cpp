@@ -60,16 +60,21 @@ void WriteErrorLines(std::ostream& err, const codes::CliError& e, const std::str
   err.flush();
 }
 
-void EmitErrorEnvelope(std::ostream& out, const codes::CliError& e, const std::string& format,
-                       const std::string& lang) {
+// The details become the payload: moved there, not copied, as they may be
+// large (the output a container command collected before it failed).
+void EmitErrorEnvelope(std::ostream& out, codes::CliError e, const std::string& format, const std::string& lang) {
   std::vector<output::Option> opts = {
-      output::WithOutput(format),       output::WithLang(lang), output::WithExitCode(e.ExitCode()),
-      output::WithMessage(e.Msg(lang)), output::WithError(e),   output::WithWriter(out),
+      output::WithOutput(format),
+      output::WithLang(lang),
+      output::WithExitCode(e.ExitCode()),
+      output::WithMessage(e.Msg(lang)),
+      output::WithErrorInfo(output::BuildErrorInfo(e, lang)),
+      output::WithWriter(out),
   };
   if (e.data.is_null()) {
     (void)output::EmitNoPayload(opts);
   } else {
-    (void)output::Emit(e.data, opts);
+    (void)output::Emit(std::move(e.data), opts);
   }
   out.flush();
 }
@@ -141,17 +146,18 @@ int Main(const std::vector<std::string>& args, const Streams& io) {
   RecordRun(io, res.command, executed, res.args, res.result);
 
   if (res.result) return 0;
-  const cli::Error& e = res.result.error();
-  if (const auto* err = std::any_cast<codes::CliError>(&e.payload)) {
+  cli::Error& e = res.result.error();
+  if (auto* err = std::any_cast<codes::CliError>(&e.payload)) {
     const config::Config* cfg = state.last_loaded_config.get();
     std::string lang = (cfg != nullptr && cfg->Lang == "zh") ? "zh" : "en";
     std::string format = ResolveOutputFormat(executed, cfg);
+    const int exit_code = err->ExitCode();
     if (format == "json" || format == "ndjson") {
-      EmitErrorEnvelope(*io.out, *err, format, lang);
+      EmitErrorEnvelope(*io.out, std::move(*err), format, lang);
     } else {
       WriteErrorLines(*io.err, *err, lang);
     }
-    return err->ExitCode();
+    return exit_code;
   }
   // Parser errors span lines (suggestions); a configuration error may quote the file.
   *io.err << "Error: " << output::SanitizeText(e.message, output::Keep::Lines) << "\n";

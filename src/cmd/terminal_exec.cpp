@@ -64,17 +64,20 @@ RunResult Exec(const Run& run) {
   // Zero or less asks for the default time-out.
   const int64_t seconds = std::clamp<int64_t>(run.command.GetInt("timeout"), 0, kMaxTimeoutSeconds);
 
+  // The output may be large (up to 64 MiB): it is moved along, never copied.
   auto out = (*execd)->RunCommand(command, cwd, std::chrono::seconds(seconds));
   if (!out) {
-    return tl::unexpected(
-        FailWith(codes::kTerminalExecFailed, {{"error", out.error().message}, {"stdout", out.error().output}}));
+    jsonv::Object details = jsonv::Object::Map();
+    details.set("error", std::move(out.error().message));
+    details.set("stdout", std::move(out.error().output));
+    return tl::unexpected(codes::New(codes::kTerminalExecFailed, jsonv::Value(std::move(details))));
   }
   if (run.ctx.format == "table") {
     PrintRaw(run.ctx, *out);
     return {};
   }
   jsonv::Object data = jsonv::Object::Map();
-  data.set("stdout", *out);
+  data.set("stdout", std::move(*out));
   data.set("cwd", cwd);
   data.set("command", command);
   return Emit(run, jsonv::Value(std::move(data)), {output::WithExitCode(0)});

@@ -32,7 +32,13 @@ size_t Utf8SeqLen(std::string_view s, size_t i) {
   return n;
 }
 
+// A text this long makes room for itself at once (with some to spare for
+// escapes and what follows) rather than by doubling, which would hold the old
+// and the new buffer together: twice the memory of a large document.
+constexpr size_t kLongText = size_t{1} << 20;
+
 void AppendQuoted(std::string& out, std::string_view s, bool escape_html) {
+  if (s.size() >= kLongText) out.reserve(out.size() + s.size() + s.size() / 8 + 4096);
   out.push_back('"');
   size_t i = 0;
   while (i < s.size()) {

@@ -15,16 +15,20 @@ EmitResult EmitAny(std::optional<jsonv::Value> payload, const std::vector<Option
   Envelope env;
   if (!s.message.empty()) {
     env.message = s.message;
-  } else if (!s.err) {
-    env.message = "success";
-  } else {
+  } else if (s.err) {
     env.message = s.err->Msg(lang == "zh" ? "zh" : "en");
+  } else if (!s.error_info) {
+    env.message = "success";
   }
   env.request_id = NewRequestID();
   env.exit_code = s.exit_code;
   env.data = std::move(payload);
   env.metadata = Metadata{s.page, s.page_size, s.total, ElapsedMs()};
-  if (s.err) env.error = BuildErrorInfo(*s.err, lang);
+  if (s.err) {
+    env.error = BuildErrorInfo(*s.err, lang);
+  } else {
+    env.error = std::move(s.error_info);
+  }
 
   std::ostream& w = s.writer != nullptr ? *s.writer : std::cout;
   if (s.format == "table") return RenderTable(w, env, s.table_fn);
@@ -32,7 +36,7 @@ EmitResult EmitAny(std::optional<jsonv::Value> payload, const std::vector<Option
     if (s.records) return RenderNDJSONRecords(w, env, *s.records, s.summary);
     return RenderNDJSON(w, env);
   }
-  return RenderJSON(w, env);
+  return RenderJSON(w, std::move(env));
 }
 
 }  // namespace
@@ -48,6 +52,9 @@ Option WithExitCode(int64_t code) {
 }
 Option WithError(codes::CliError err) {
   return [err = std::move(err)](EmitSettings& s) { s.err = err; };
+}
+Option WithErrorInfo(ErrorInfo info) {
+  return [info = std::move(info)](EmitSettings& s) { s.error_info = info; };
 }
 Option WithMessage(std::string msg) {
   return [msg = std::move(msg)](EmitSettings& s) { s.message = msg; };
@@ -87,8 +94,8 @@ Option WithWriter(std::ostream& w) {
   return [&w](EmitSettings& s) { s.writer = &w; };
 }
 
-EmitResult Emit(const jsonv::Value& payload, const std::vector<Option>& opts) {
-  return EmitAny(std::optional<jsonv::Value>(std::in_place, payload), opts);
+EmitResult Emit(jsonv::Value payload, const std::vector<Option>& opts) {
+  return EmitAny(std::optional<jsonv::Value>(std::in_place, std::move(payload)), opts);
 }
 EmitResult EmitNoPayload(const std::vector<Option>& opts) { return EmitAny(std::nullopt, opts); }
 

@@ -67,6 +67,7 @@ struct EmitSettings {
   std::string lang;
   int64_t exit_code = 0;
   std::optional<codes::CliError> err;
+  std::optional<ErrorInfo> error_info;
   std::string message;
   TableFunc table_fn;
   int64_t page = 0;
@@ -82,6 +83,10 @@ Option WithOutput(std::string format);  // "table", "json", "ndjson"; anything e
 Option WithLang(std::string lang);      // only "zh" selects Chinese
 Option WithExitCode(int64_t code);
 Option WithError(codes::CliError err);
+// The envelope's error object built beforehand (BuildErrorInfo), for a caller
+// that moves the error's details into the payload instead of copying them;
+// the message is then WithMessage's.
+Option WithErrorInfo(ErrorInfo info);
 Option WithMessage(std::string msg);    // an empty text counts as not given
 Option WithTable(TableFunc fn);
 // A table renderer that writes one line, `line` cleaned for the terminal.
@@ -109,13 +114,14 @@ struct Outcome {
 };
 
 // Builds the envelope around `payload` and writes it in the chosen format.
-EmitResult Emit(const jsonv::Value& payload, const std::vector<Option>& opts = {});
+// A payload handed over as an rvalue is moved along, never copied.
+EmitResult Emit(jsonv::Value payload, const std::vector<Option>& opts = {});
 // The same for a result without any payload (a CLI error without details):
 // no NDJSON data line; the table format shows the message.
 EmitResult EmitNoPayload(const std::vector<Option>& opts = {});
 
 // The renderers behind Emit.
-EmitResult RenderJSON(std::ostream& w, const Envelope& env);
+EmitResult RenderJSON(std::ostream& w, Envelope env);
 EmitResult RenderNDJSON(std::ostream& w, const Envelope& env);
 EmitResult RenderNDJSONRecords(std::ostream& w, const Envelope& env, const Records& records,
                                const std::optional<SummaryCounts>& summary);
@@ -125,7 +131,7 @@ EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& ta
 
 // The envelope as its indented JSON document (without the final line feed);
 // fails with the writer's reason for values JSON cannot hold.
-tl::expected<std::string, std::string> RenderEnvelopeJSON(const Envelope& env);
+tl::expected<std::string, std::string> RenderEnvelopeJSON(Envelope env);
 // The reason a value cannot be written as JSON (a non-finite number), if any.
 std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v);
 

@@ -64,13 +64,13 @@ std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v) {
   }
 }
 
-tl::expected<std::string, std::string> RenderEnvelopeJSON(const Envelope& env) {
+tl::expected<std::string, std::string> RenderEnvelopeJSON(Envelope env) {
   auto doc = jsonv::Object::Map();
   doc.set("version", env.GetVersion());
   doc.set("request_id", env.GetRequestID());
   doc.set("exit_code", env.GetExitCode());
   doc.set("message", env.GetMessage());
-  doc.set("data", env.GetData() ? *env.GetData() : jsonv::Value());
+  doc.set("data", env.data ? std::move(*env.data) : jsonv::Value());
   doc.set("metadata", env.GetMetadata().ToJSON());
   doc.set("error", ErrorJSON(env.GetError()));
   jsonv::Value v(std::move(doc));
@@ -78,8 +78,8 @@ tl::expected<std::string, std::string> RenderEnvelopeJSON(const Envelope& env) {
   return jsonv::Write(v, {.indent = true});
 }
 
-EmitResult RenderJSON(std::ostream& w, const Envelope& env) {
-  auto doc = RenderEnvelopeJSON(env);
+EmitResult RenderJSON(std::ostream& w, Envelope env) {
+  auto doc = RenderEnvelopeJSON(std::move(env));
   if (!doc) return tl::unexpected(Plain("render json: " + doc.error()));
   if (!WriteAll(w, *doc)) return tl::unexpected(Plain(std::string("write json: ") + kWriteFailed));
   if (!WriteAll(w, "\n")) return tl::unexpected(Plain(kWriteFailed));

@@ -128,10 +128,12 @@ tl::expected<std::string, RunFailure> ExecdClient::RunOnSession(const std::strin
   const int status = done ? *done : done.error().status;
   if (status == 0) return tl::unexpected(RunFailure{"execd run: " + done.error().message, ""});
   if (status == 200) {
-    if (!stream_error.empty()) return tl::unexpected(RunFailure{"execd run stream: " + stream_error, fold.output()});
-    if (!done) return tl::unexpected(RunFailure{"execd run stream: " + done.error().message, fold.output()});
-    fold.Finish();
-    return fold.output();
+    if (stream_error.empty() && !done) stream_error = done.error().message;
+    if (stream_error.empty()) {
+      if (auto last = fold.Finish(); !last) stream_error = std::move(last.error());
+    }
+    if (!stream_error.empty()) return tl::unexpected(RunFailure{"execd run stream: " + stream_error, fold.TakeOutput()});
+    return fold.TakeOutput();
   }
   if (status == 404) {
     return tl::unexpected(RunFailure{std::string(kSessionLost) + " execd session " + text::Quote(session_id) +

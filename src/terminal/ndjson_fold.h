@@ -19,6 +19,9 @@ namespace terminal {
 
 // The longest line of the event stream, its "\n" included.
 inline constexpr size_t kMaxNDJSONLineBytes = size_t{4} << 20;
+// The most output a run assembles: a command that writes without end (or an
+// answer that inflates without end) stops there.
+inline constexpr size_t kMaxRunOutputBytes = size_t{64} << 20;
 
 // Folds one line (without its "\n") into `out`:
 //  - blank after trimming: nothing;
@@ -39,18 +42,24 @@ std::string FormatNDJSONError(const jsonv::Object& event);
 // counts once the stream has ended.
 class NDJSONFold {
  public:
-  // A piece of the stream. Error (and nothing more is taken): "line longer
-  // than 4 MiB" once a line outgrows kMaxNDJSONLineBytes.
+  // A piece of the stream. Errors (and nothing more is taken): "line longer
+  // than 4 MiB" once a line outgrows kMaxNDJSONLineBytes; "output larger
+  // than 64 MiB" when a line's text would take the output past
+  // kMaxRunOutputBytes (the output keeps the lines before it).
   tl::expected<void, std::string> Feed(std::string_view piece);
-  // The stream has ended: folds the last line.
-  void Finish();
+  // The stream has ended: folds the last line. Error: as Feed.
+  tl::expected<void, std::string> Finish();
   // What was folded so far.
   const std::string& output() const { return out_; }
+  std::string TakeOutput() { return std::move(out_); }
 
  private:
+  // Folds one line; false when its text does not fit.
+  bool Fold(std::string_view line);
+
   std::string out_;
   std::string line_;  // the line under way
-  bool failed_ = false;
+  std::string failure_;  // why nothing more is taken; "" while all is well
 };
 
 }  // namespace terminal

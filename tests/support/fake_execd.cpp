@@ -1,5 +1,9 @@
 #include "support/fake_execd.h"
 
+#include <zlib.h>
+
+#include <stdexcept>
+
 #include "jsonv/json.h"
 
 namespace fake {
@@ -49,6 +53,32 @@ Answer FakeExecd::Events(const std::vector<std::string>& lines, std::chrono::mil
   std::vector<Answer::Chunk> chunks;
   for (const std::string& l : lines) chunks.push_back({l + "\n", pause});
   return Answer::Chunked(std::move(chunks), "application/x-ndjson", endless);
+}
+
+Answer FakeExecd::GzipEvents(const std::string& line, size_t copies) {
+  z_stream z{};
+  // 15 + 16: a gzip wrapper around the deflate stream.
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2 failed");
+  }
+  std::string in = line + "\n";
+  std::string out;
+  char buf[65536];
+  for (size_t i = 0; i <= copies; ++i) {
+    const bool last = i == copies;
+    z.next_in = reinterpret_cast<Bytef*>(last ? nullptr : in.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(in.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  Answer a = Answer::Text(std::move(out), 200, "application/x-ndjson");
+  a.Header("Content-Encoding", "gzip");
+  return a;
 }
 
 }  // namespace fake

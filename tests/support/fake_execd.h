@@ -7,6 +7,7 @@
 //   fake::FakeExecd fx;                               // token fake::kExecdToken
 //   fx.OnSession({fake::FakeExecd::Created("s1")});
 //   fx.OnRun("s1", {fake::FakeExecd::Events({R"({"type":"stdout","text":"a"})"})});
+//   fx.OnRun("s1", {fake::FakeExecd::Events({line}, {}, true)});  // never ends
 //   fx.OnDownload("/work/a.txt", {fake::Answer::Text("hello", 200, "application/octet-stream")});
 //   ... terminal_url: fx.BaseURL(), terminal_token: fake::kExecdToken ...
 //   fx.Requests()[0].target   // as sent: "/session/a%2Fb/run", "/files/download?path=..."
@@ -14,6 +15,7 @@
 //
 // Answers queue per rule: each request takes the next, the last repeats.
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,9 @@ class FakeExecd {
   // An NDJSON stream: each line (a "\n" added) one chunk, after `pause`.
   static Answer Events(const std::vector<std::string>& lines, std::chrono::milliseconds pause = {},
                        bool endless = false);
+  // `copies` times `line` (a "\n" added) as one gzip-encoded body
+  // (Content-Encoding: gzip), which inflates to far more than is sent.
+  static Answer GzipEvents(const std::string& line, size_t copies);
 
  private:
   void Add(std::string method, std::string path, std::map<std::string, std::string> query,

@@ -101,3 +101,42 @@ TEST(NDJSONFold, ALineLongerThanTheLimitEndsTheStreamKeepingWhatCameBefore) {
 }
 
 }  // namespace
+
+// Output past 64 MiB ends the stream; the output keeps the lines that fit
+// whole, and is never longer than the cap.
+TEST(NDJSONFold, OutputPastTheCapEndsTheStreamKeepingTheLinesThatFit) {
+  const size_t line = (size_t{1} << 20) - 1;  // with its "\n": 1 MiB
+  const std::string mib(line, 'x');
+  struct Case {
+    const char* name;
+    std::string last;  // fed after 63 MiB
+    bool newline;      // the last line ends with "\n" (else Finish folds it)
+    bool fits;
+  } cases[] = {
+      {"to the byte", std::string(line, 'y'), true, true},
+      {"to the byte, unterminated", std::string(line, 'y'), false, true},
+      {"one byte more", std::string(line + 1, 'y'), true, false},
+      {"one byte more, unterminated", std::string(line + 1, 'y'), false, false},
+  };
+  NDJSONFold base;
+  for (int i = 0; i < 63; ++i) ASSERT_TRUE(base.Feed(mib + "\n"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NDJSONFold f = base;
+    auto fed = f.Feed(c.last + (c.newline ? "\n" : ""));
+    auto finished = f.Finish();
+    const bool ok = fed.has_value() && finished.has_value();
+    EXPECT_EQ(ok, c.fits);
+    if (!ok) {
+      EXPECT_EQ(fed ? finished.error() : fed.error(), "output larger than 64 MiB");
+    }
+    EXPECT_LE(f.output().capacity(), terminal::kMaxRunOutputBytes);
+    EXPECT_EQ(f.output().size(), (c.fits ? 64 : 63) * (line + 1));
+    EXPECT_EQ(f.output().back(), '\n');
+  }
+  NDJSONFold full = base;
+  ASSERT_TRUE(full.Feed(mib + "\n"));
+  EXPECT_FALSE(full.Feed("{\"type\":\"stdout\",\"text\":\"z\"}\n"));
+  EXPECT_FALSE(full.Feed("a\n")) << "nothing more is taken";
+  EXPECT_EQ(full.output().size(), terminal::kMaxRunOutputBytes);
+}
