@@ -216,9 +216,8 @@ TEST(AnalysisRun, Failures) {
     auto r = rig.Run(c.args);
     EXPECT_EQ(r.exit_code, 1) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.name;
-    // Standard error shows line feeds of a message as "␊"; the envelope keeps them.
-    const std::string one_line = std::regex_replace(c.error, std::regex("\n"), "␊");
-    EXPECT_EQ(r.err, "Error: Task run failed: " + one_line + "\nbusiness_code: 81201\nhint: Try again\n") << c.name;
+    // A message's line feeds stay: the machines are listed one a line.
+    EXPECT_EQ(r.err, "Error: Task run failed: " + c.error + "\nbusiness_code: 81201\nhint: Try again\n") << c.name;
     if (!c.lookups) {
       EXPECT_EQ(rig.fp.Requests().size(), 0u) << c.name;
     }

@@ -119,6 +119,15 @@ const std::string& TestsDir() {
   return path;
 }
 
+void TrapNameLookups(VornEnv& env, const std::filesystem::path& log) {
+  env.SetEnv("LD_PRELOAD", VORN_LOOKUP_TRAP);
+  env.SetEnv("VORN_TEST_LOOKUP_LOG", log.string());
+  // The sanitizers' runtime would refuse to come after a preloaded library.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.SetEnv("ASAN_OPTIONS", std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                 "verify_asan_link_order=0");
+}
+
 VornEnv::VornEnv() = default;
 
 std::map<std::string, std::string> VornEnv::Environment() const {
