@@ -238,17 +238,24 @@ TEST(DataUploadWeb, EarlyAnswerEndsTheWriter) {
   }
 }
 
+// A rig whose platform stores big.bin, and big.bin: a sparse file of `size`
+// bytes in the local folder.
+std::string BigFileRig(Rig& rig, int64_t size) {
+  rig.RawDataDir();
+  rig.fp.On("POST", transfer::kWebUploadPath,
+            Answer::Json(R"({"code":0,"data":{"uploadDataList":[{"flag":true,"fileName":"big.bin"}]}})"));
+  const std::string big = rig.local.Path("big.bin");
+  std::ofstream(big).close();
+  std::filesystem::resize_file(big, size);
+  return big;
+}
+
 // A 100 MiB sparse file arrives whole: the platform counts its bytes and
 // hashes them as they stream in.
 TEST(DataUploadWeb, LargeSparseFileStreamsWhole) {
   Rig rig;
-  rig.RawDataDir();
-  rig.fp.On("POST", transfer::kWebUploadPath,
-            Answer::Json(R"({"code":0,"data":{"uploadDataList":[{"flag":true,"fileName":"big.bin"}]}})"));
   constexpr int64_t kSize = int64_t{100} << 20;
-  const std::string big = rig.local.Path("big.bin");
-  std::ofstream(big).close();
-  std::filesystem::resize_file(big, kSize);
+  const std::string big = BigFileRig(rig, kSize);
   auto r = rig.Upload({"--type", "web", "-p", big, "-t", "/Files/RawData"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   fake::Sha256 zeros;
@@ -267,13 +274,8 @@ TEST(DataUploadWeb, LargeSparseFileStreamsWhole) {
 // reported stored, and the form never ends as a complete one.
 TEST(DataUploadWeb, FileShrinkingMidUploadFails) {
   Rig rig;
-  rig.RawDataDir();
-  rig.fp.On("POST", transfer::kWebUploadPath,
-            Answer::Json(R"({"code":0,"data":{"uploadDataList":[{"flag":true,"fileName":"big.bin"}]}})"));
   constexpr int64_t kSize = int64_t{64} << 20;
-  const std::string big = rig.local.Path("big.bin");
-  std::ofstream(big).close();
-  std::filesystem::resize_file(big, kSize);
+  const std::string big = BigFileRig(rig, kSize);
   rig.fp.OnFormBytes(int64_t{1} << 20, [big] { std::filesystem::resize_file(big, int64_t{2} << 20); });
   auto r = rig.Upload({"--type", "web", "-p", big, "-t", "/Files/RawData"});
   EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
