@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The rows of bench/run.sh: starts the standalone fake platforms, makes one
 home per setting (history on, as users run vorn, and off) and measures each
-command: median wall time, peak resident memory and callgrind instruction
-count. Every vorn command must succeed once before it is measured.
+command: median wall and processor time, peak resident memory and
+callgrind instruction count. Every vorn command must succeed once before it is measured.
 
     measure.py BUILD_DIR RUNS
 
@@ -88,12 +88,17 @@ def check(label, argv, env):
 
 
 def median_ms(argv, env, n):
-    times = []
+    """Median wall time and median processor time (user and system), in ms.
+    Wall time follows the machine's load; processor time much less."""
+    wall, cpu = [], []
     for _ in range(n):
         t = time.perf_counter()
-        run(argv, env)
-        times.append((time.perf_counter() - t) * 1000)
-    return statistics.median(times)
+        p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        _, status, usage = os.wait4(p.pid, 0)
+        wall.append((time.perf_counter() - t) * 1000)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        cpu.append((usage.ru_utime + usage.ru_stime) * 1000)
+    return statistics.median(wall), statistics.median(cpu)
 
 
 def peak_kib(argv, env, n):
@@ -212,13 +217,14 @@ def main():
         if run(argv, env) != 0:  # warms the caches
             sys.exit(label + " failed")
     res = {}
-    print(f"{'measure':<62} {'median ms':>10} {'peak MiB':>9} {'M instr':>8}")
+    print(f"{'measure':<62} {'median ms':>10} {'cpu ms':>8} {'peak MiB':>9} {'M instr':>8}")
     for key, label, argv, env, heavy in rows:
         n = heavy_runs if heavy else runs
-        ms, kib, ins = median_ms(argv, env, n), peak_kib(argv, env, 3 if heavy else 5), instructions(argv, env)
-        res.setdefault(key, []).append((ms, kib, ins))
+        (ms, cpu), kib = median_ms(argv, env, n), peak_kib(argv, env, 3 if heavy else 5)
+        ins = instructions(argv, env)
+        res.setdefault(key, []).append((ms, kib, ins, cpu))
         m = "-" if ins is None else f"{ins / 1e6:.1f}"
-        print(f"{label:<62} {ms:>10.2f} {kib / 1024:>9.1f} {m:>8}", flush=True)
+        print(f"{label:<62} {ms:>10.2f} {cpu:>8.2f} {kib / 1024:>9.1f} {m:>8}", flush=True)
 
     sync_on = syncs([vorn, "config", "show", "--output", "json"], make_home("sync-on", http_url, True), 20)
     sync_off = syncs([vorn, "config", "show", "--output", "json"], make_home("sync-off", http_url, False), 20)
@@ -232,10 +238,12 @@ def summary(res, sync_on, sync_off, data_bytes):
 
     local_peak = max(r[1] for k in ("local_on", "local_off", "version") for r in res[k]) / 1024
     local = ", ".join(ratio("local_on", "local_off", 0, i) for i in range(len(res["local_on"])))
+    local_cpu = ", ".join(ratio("local_on", "local_off", 3, i) for i in range(len(res["local_on"])))
     history = ", ".join(ratio(k + "_on", k + "_off", 0) for k in ("local", "http", "data10k", "wf5000", "table10000"))
     print(f"\nruns: {runs} ({heavy_runs} for the larger rows); data page answer: {data_bytes / 1e6:.1f} MB; "
           f"load average {START_LOAD:.1f} at the start, {os.getloadavg()[0]:.1f} at the end ({os.cpu_count()} cores)")
-    print(f"local commands, history on / off, time: {local} (goal <= 1.3x; history ls is never recorded)")
+    print(f"local commands, history on / off: time {local} (goal <= 1.3x), processor time {local_cpu} "
+          "(config show, data pwd, history ls, --help; history ls is never recorded)")
     print(f"history on / off, time: local, http, data 10k, workflow 5,000, table 10,000: {history}")
     print(f"fsync+fdatasync calls, 20 runs of config show: {sync_on} history on (goal <= 10), {sync_off} history off")
     for on in ("on", "off"):

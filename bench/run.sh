@@ -5,9 +5,10 @@
 # HTTPS beside curl sending the same request, `data ls` of one page of
 # 10,000 full file records (about 15 MB of JSON), `workflow ls --all` over
 # 5,000 workflows (five pages) and `workflow run --table` with 10, 1,000 and
-# 10,000 rows. Prints for each the median wall time, the peak resident
-# memory and the callgrind instruction count, then the goal ratios and the
-# fsync/fdatasync calls of 20 recorded runs (strace); no pass/fail.
+# 10,000 rows. Prints for each the median wall time, the median processor
+# time (user and system: it follows the machine's load much less), the peak
+# resident memory and the callgrind instruction count, then the goal ratios
+# and the fsync/fdatasync calls of 20 recorded runs (strace); no pass/fail.
 #
 #   bench/run.sh [runs (default 50)]
 #   BENCH_BUILD_DIR=build-release bench/run.sh 20   # another build tree
