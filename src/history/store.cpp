@@ -46,6 +46,23 @@ Error SqlError(sqlite3* db, std::string_view prefix, int rc) {
   return Wrap(prefix, sqlite::ErrText(db, rc), rc);
 }
 
+// Pages the write-ahead log may hold before a commit copies them into the
+// database: about 30 runs' rows.
+constexpr int kLogPages = 100;
+
+// Called after each commit with the pages in the log. Every open reads the
+// whole log back, since no process keeps the database open between runs, so
+// the log is kept short. The copy empties the log as well: a passive
+// checkpoint would leave it in place, and the next process, reading it back,
+// could not tell that it was copied already and would copy it again on each
+// commit while the log kept growing.
+int CheckpointFullLog(void*, sqlite3* db, const char* name, int pages) {
+  if (pages >= kLogPages) {
+    (void)sqlite::Lib().wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
+}
+
 Error Closed(std::string_view prefix) { return Wrap(prefix, "database is closed", SQLITE_MISUSE); }
 
 // The filter shared by List and ListPaged: its clause and its parameters.
@@ -140,9 +157,22 @@ tl::expected<Store, Error> Store::Open(const std::string& path) {
   Store store(db);
   // Parallel runs wait for each other's write lock instead of failing.
   sqlite::Lib().busy_timeout(db, kBusyTimeoutMs);
+  // Closing leaves the write-ahead log as it is instead of copying it into
+  // the database, which would flush the disk twice per run; a commit that
+  // leaves the log full does that instead (CheckpointFullLog).
+  sqlite::Lib().db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite::Lib().wal_hook(db, CheckpointFullLog, nullptr);
   // The journal mode is best effort: a database that stays in its old mode
   // still works.
-  (void)sqlite::ExecRetry(db, "PRAGMA journal_mode=WAL;", {}, kBusyTimeoutMs);
+  std::string mode;
+  (void)sqlite::ExecRetry(db, "PRAGMA journal_mode=WAL;", {}, kBusyTimeoutMs, &mode);
+  // In write-ahead-log mode a commit then only appends to the log without a
+  // flush of its own: a killed process loses nothing, a power cut at worst
+  // the last rows, never the database. Any other journal mode keeps the
+  // full flushes, without which a power cut could damage the file.
+  if (mode == "wal") {
+    (void)sqlite::ExecRetry(db, "PRAGMA synchronous=NORMAL;", {}, kBusyTimeoutMs);
+  }
   rc = sqlite::ExecRetry(db, kCreateTable, {}, kBusyTimeoutMs);
   if (rc != SQLITE_OK) {
     Error e = SqlError(db, "history: create table error: ", rc);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "history/store.h"
+#include "history_check.h"
 #include "jsonv/json.h"
 #include "support/vorn_process.h"
 
@@ -329,6 +330,10 @@ TEST(HistoryRecording, ParallelRunsLeaveOneRowEach) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
   }
+  // The runs left their rows in the write-ahead log: none copied it into
+  // the database when it closed, nor removed it.
+  EXPECT_GT(fs::file_size(env.history_path().string() + "-wal"), 0u);
+  EXPECT_EQ(testsupport::HistoryIntegrity(env.history_path().string()), "ok");
   auto rows = Rows(env);
   ASSERT_EQ(rows.size(), static_cast<size_t>(kRuns));
   std::set<std::string> commands;
