@@ -1,5 +1,9 @@
 #include "wdl/run_inputs.h"
 
+#include <map>
+#include <memory>
+#include <unordered_map>
+
 #include "codes/names.h"
 #include "task/run_failed.h"
 #include "jsonv/json.h"
@@ -40,7 +44,8 @@ tl::expected<void, codes::CliError> Unambiguous(const std::string& short_name, c
 
 bool Optional(const std::string& rule) { return rule.find("(optional)") != std::string::npos; }
 
-// One entity's inputs checked and put under the full names.
+// One entity's inputs checked and put under the full names (the values
+// moved there).
 tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, const WorkflowDetail& detail,
                                                         const ShortNames& table) {
   for (const auto& [full, rule] : detail.inputs) {
@@ -52,18 +57,52 @@ tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, con
     if (InputBaseType(rule) == "String") given.set(short_name, output::DefaultText(*v));
   }
   jsonv::Object out = jsonv::Object::Map();
-  for (const auto& [key, value] : given.members()) {
+  out.members().reserve(given.size());
+  for (auto& [key, value] : given.members()) {
     auto it = table.find(key);
     if (it == table.end()) return tl::unexpected(RunFailed("参数非法 " + key));
     if (auto ok = Unambiguous(key, it->second); !ok) return tl::unexpected(ok.error());
-    out.set(it->second.front(), value);
+    // Distinct keys are distinct short names, hence distinct full names.
+    out.members().emplace_back(it->second.front(), std::move(value));
   }
   return out;
+}
+
+// Whether the first byte after JSON white space can begin a JSON value.
+bool CanBeJSON(std::string_view text) {
+  const size_t at = text.find_first_not_of(" \t\r\n");
+  if (at == std::string_view::npos) return false;
+  const char c = text[at];
+  return c == '{' || c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' ||
+         c == 'n';
+}
+
+// A table cell as an input value: "true" and "false" in any case are
+// booleans; otherwise TryJSONValue, else the text itself.
+jsonv::Value CellValue(std::string cell) {
+  if (cell.size() == 4 || cell.size() == 5) {
+    const std::string lower = text::LowerASCII(cell);
+    if (lower == "true" || lower == "false") return lower == "true";
+  }
+  auto json = TryJSONValue(cell);
+  return json ? std::move(*json) : jsonv::Value(std::move(cell));
+}
+
+// The inputs of one table row: each cell after the first under the header
+// cell of its column; cells beyond the header dropped.
+jsonv::Object RowInputs(const InputTable& table, const std::vector<std::string>& row) {
+  jsonv::Object inputs = jsonv::Object::Map();
+  for (size_t col = 1; col < row.size() && col < table.header.size(); ++col) {
+    inputs.set(table.header[col], CellValue(row[col]));
+  }
+  return inputs;
 }
 
 }  // namespace
 
 std::optional<jsonv::Value> TryJSONValue(std::string_view text) {
+  // Most cells are words, names and paths: those never reach the decoder.
+  if (!CanBeJSON(text)) return std::nullopt;
   auto v = jsonv::Parse(text);
   if (!v) return std::nullopt;
   return std::move(*v);
@@ -92,7 +131,7 @@ tl::expected<EntityInputs, codes::CliError> InputsFromFlags(const std::vector<st
   }
   EntityInputs out;
   out.order = {entity};
-  out.inputs[entity] = std::move(inputs);
+  out.inputs = [inputs = std::move(inputs)](size_t) { return inputs; };
   return out;
 }
 
@@ -106,36 +145,40 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
                                       " into an object of entities"));
   }
   EntityInputs out;
-  for (const auto& [entity, value] : doc->as_object().members()) {
+  std::vector<jsonv::Object> all;
+  for (auto& [entity, value] : doc->as_object().members()) {
     if (!value.is_object() && !value.is_null()) {
       return tl::unexpected(BadJSONFile("cannot unmarshal " + std::string(jsonv::KindName(value)) +
                                         " into the inputs of entity " + text::Quote(entity)));
     }
     jsonv::Object inputs = jsonv::Object::Map();
     if (value.is_object()) {
-      for (const auto& [k, v] : value.as_object().members()) inputs.set(k, v);
+      for (auto& [k, v] : value.as_object().members()) inputs.set(k, std::move(v));
     }
-    if (!out.inputs.contains(entity)) out.order.push_back(entity);
-    out.inputs[entity] = std::move(inputs);
+    // The decoder keeps one member per name, so each entity comes once.
+    out.order.push_back(entity);
+    all.push_back(std::move(inputs));
   }
+  out.inputs = [all = std::move(all)](size_t i) { return all[i]; };
   return out;
 }
 
-EntityInputs InputsFromTable(const InputTable& table) {
-  EntityInputs out;
-  for (const auto& row : table.rows) {
-    if (row.empty() || row.front().empty()) continue;
-    jsonv::Object inputs = jsonv::Object::Map();
-    for (size_t col = 1; col < row.size() && col < table.header.size(); ++col) {
-      std::string cell = row[col];
-      const std::string lower = text::LowerASCII(cell);
-      if (lower == "true" || lower == "false") cell = lower;
-      auto json = TryJSONValue(cell);
-      inputs.set(table.header[col], json ? std::move(*json) : jsonv::Value(std::move(cell)));
-    }
-    out.order.push_back(row.front());
-    out.inputs[row.front()] = std::move(inputs);
+EntityInputs InputsFromTable(InputTable table) {
+  auto kept = std::make_shared<const InputTable>(std::move(table));
+  // Each entity's last row, whose inputs every row of the entity sends.
+  std::unordered_map<std::string_view, size_t> last;
+  for (size_t i = 0; i < kept->rows.size(); ++i) {
+    const auto& row = kept->rows[i];
+    if (!row.empty() && !row.front().empty()) last[row.front()] = i;
   }
+  EntityInputs out;
+  std::vector<size_t> source;
+  for (const auto& row : kept->rows) {
+    if (row.empty() || row.front().empty()) continue;
+    out.order.push_back(row.front());
+    source.push_back(last.at(row.front()));
+  }
+  out.inputs = [kept, source = std::move(source)](size_t i) { return RowInputs(*kept, kept->rows[source[i]]); };
   return out;
 }
 
@@ -147,17 +190,16 @@ std::string BatchOutputDir(const std::string& user, const std::string& output_pa
   return dir + "/" + std::string(o);
 }
 
-tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                          const std::string& output_dir) {
+tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
+                                                        const std::string& output_dir,
+                                                        const std::function<void(const jsonv::Value&)>& each) {
   const ShortNames table = ShortNameTable(detail);
   std::string_view dir = output_dir;
   if (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
   const std::string task_dir = std::string(dir) + "/[taskId]";
-  jsonv::Array params;
-  for (const std::string& entity : entities.order) {
-    auto given = entities.inputs.find(entity);
-    if (given == entities.inputs.end()) continue;
-    auto inputs = FullInputs(given->second, detail, table);
+  for (size_t i = 0; i < entities.order.size(); ++i) {
+    const std::string& entity = entities.order[i];
+    auto inputs = FullInputs(entities.inputs(i), detail, table);
     if (!inputs) return tl::unexpected(std::move(inputs.error()));
     jsonv::Object p = jsonv::Object::Record();
     p.set("entityId", entity);
@@ -169,9 +211,9 @@ tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& en
     p.set("inputs", std::move(*inputs));
     p.set("outputDir", task_dir);
     p.set("workflowTaskType", "workflow");
-    params.emplace_back(std::move(p));
+    each(std::move(p));
   }
-  return params;
+  return {};
 }
 
 }  // namespace wdl
