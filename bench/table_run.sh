@@ -20,8 +20,9 @@ vorn=$(realpath "${BENCH_VORN:-$bdir/vorn}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A workflow of four inputs, a positive balance, a batch whose task is found
-# at once; the look-ups of a shell task.
+# A workflow of four inputs and one of a single input (for the million rows),
+# a positive balance, a batch whose task is found at once; the look-ups of a
+# shell task. Later rules are tried first.
 cat >"$work/rules.json" <<'JSON'
 [{"method":"GET","path":"/api/billing/vornBillingProject/listRecord",
   "body":{"code":0,"data":[{"billing":{"balance":"100"}}]}},
@@ -29,11 +30,14 @@ cat >"$work/rules.json" <<'JSON'
   "body":{"workflowid":"WF1","workflowname":"align","version":"1.2","official_tag":"v","billing_type":0,
           "origin_id":"O7","inputs":{"align.sample":"String","align.reads":"File","align.threads":"Int (optional)",
           "align.paired":"Boolean (optional)"}}},
+ {"method":"GET","path":"/workflow/api/v1/workflows/findWorkflowDetail/","query":{"workflow_name":"tiny"},
+  "body":{"workflowid":"WF2","workflowname":"tiny","version":"1","official_tag":"v","billing_type":0,
+          "origin_id":"O8","inputs":{"tiny.name":"String"}}},
  {"method":"POST","path":"/api/task/vornTask/saveBatchWorkflow","body":{"code":0,"data":"B123"}},
  {"method":"POST","path":"/api/task/vornTask/userPageTasks","body":{"code":0,"data":{"records":[{"taskId":"T1"}]}}},
  {"method":"GET","path":"/api/project/vornProject/getDetailByCode","body":{"code":0,"data":{"name":"Proj","id":3}}},
  {"method":"GET","path":"/mirabook/api/workspace/get/resource/cfg",
-  "body":{"code":0,"data":[{"id":100,"model_value":"8C 32G"}]}},
+  "body":{"code":0,"data":[{"id":100,"model_value":"8C 32G"},{"id":101,"model_value":"8c 32g"}]}},
  {"method":"POST","path":"/mirabook/api/vorn_claw/get_workspace","body":{"code":0,"data":{"workspace_id":"W1"}}},
  {"method":"POST","path":"/mirabook/api/vorn/task/run","body":{"code":0,"data":{"subTasks":[{"taskId":"T1"}]}}}]
 JSON
@@ -143,10 +147,10 @@ million = f"{work}/million.csv"
 with open(million, "w") as f:
     f.write("id,name\n")
     for i in range(1000000):
-        f.write(f"{i},a\n")
+        f.write(f"{i:07d},a\n")
 outcomes = []
 error = row(f"vorn workflow run --table, 1e6 rows ({os.path.getsize(million) / 1e6:.1f} MB)",
-            [vorn, "workflow", "run", "-n", "align", "--table", million, "--output", "json"], with_instructions=False)
+            [vorn, "workflow", "run", "-n", "tiny", "--table", million, "--output", "json"], with_instructions=False)
 outcomes.append(("1e6-row table", rows_out[-1][4], error))
 
 lines = f"{work}/lines.sh"

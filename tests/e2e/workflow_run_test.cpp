@@ -334,6 +334,44 @@ TEST(WorkflowRun, Tables) {
   }
 }
 
+// libzip is loaded only when a workbook is read. Where it cannot be loaded
+// (here: the names it is loaded by stand for files that are no library), a
+// workbook table fails to open and says why; CSV tables need no libzip.
+TEST(WorkflowRun, WorkbookWithoutLibzip) {
+  const std::string xlsx = testsupport::BuildXlsx(
+      {.sheets = {{"in", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>id</t></is></c></row>)"}}});
+  Rig rig;
+  rig.Platform();
+  rig.File("libs/libzip.so.4", "no library");
+  rig.File("libs/libzip.so", "no library");
+  rig.env.SetEnv("LD_LIBRARY_PATH", (rig.env.home() / "libs").string());
+  auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", xlsx), "--output", "json"});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  auto envelope = jsonv::Parse(r.out);
+  ASSERT_TRUE(envelope.has_value()) << r.out;
+  const std::string error = envelope->get("data")->get("error")->as_string();
+  EXPECT_EQ(error.rfind("打开 xlsx 失败: cannot load libzip: ", 0), 0u) << error;
+  EXPECT_THAT(error, HasSubstr("libzip.so.4"));
+  EXPECT_FALSE(rig.Last(kSave).has_value());
+
+  r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.csv", "id,name\nS1,a\n"), "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(rig.SentInputs(), R"(S1={"call.name":"a"};)");
+}
+
+TEST(WorkflowRun, NoProjectAndSchema) {
+  Rig rig;
+  rig.env.WriteConfig(testsupport::SessionConfig({.base_url = rig.fp.BaseURL(), .extra = "history_enabled: false\n"}));
+  auto r = rig.Run({"-n", "echo_hello", "-e", "E", "-i", "name=x"});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("business_code: 41102\n"));
+  r = rig.Run({"--schema"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\"command\": \"workflow run\""));
+  r = rig.Run({"extra"});
+  EXPECT_NE(r.exit_code, 0);
+}
+
 // Large tables in a bounded address space (the sanitizers' runtime needs far
 // more of it): a table of a million rows ends with a clear error before
 // anything is submitted, and one of ten thousand rows is sent whole.
@@ -372,44 +410,6 @@ TEST(WorkflowRun, LargeTablesInABoundedAddressSpace) {
             R"({"entityId":"S9999","inputs":{"call.n":7,"call.name":"sample 9999"},"outputDir":"/work/alice/[taskId]",)"
             R"("tableRowCount":1,"wfName":"echo_hello","wfTag":"v","wfType":"2","wfVersion":"1.2",)"
             R"("workflowTaskType":"workflow"})");
-}
-
-// libzip is loaded only when a workbook is read. Where it cannot be loaded
-// (here: the names it is loaded by stand for files that are no library), a
-// workbook table fails to open and says why; CSV tables need no libzip.
-TEST(WorkflowRun, WorkbookWithoutLibzip) {
-  const std::string xlsx = testsupport::BuildXlsx(
-      {.sheets = {{"in", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>id</t></is></c></row>)"}}});
-  Rig rig;
-  rig.Platform();
-  rig.File("libs/libzip.so.4", "no library");
-  rig.File("libs/libzip.so", "no library");
-  rig.env.SetEnv("LD_LIBRARY_PATH", (rig.env.home() / "libs").string());
-  auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", xlsx), "--output", "json"});
-  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-  auto envelope = jsonv::Parse(r.out);
-  ASSERT_TRUE(envelope.has_value()) << r.out;
-  const std::string error = envelope->get("data")->get("error")->as_string();
-  EXPECT_EQ(error.rfind("打开 xlsx 失败: cannot load libzip: ", 0), 0u) << error;
-  EXPECT_THAT(error, HasSubstr("libzip.so.4"));
-  EXPECT_FALSE(rig.Last(kSave).has_value());
-
-  r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.csv", "id,name\nS1,a\n"), "--output", "json"});
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(rig.SentInputs(), R"(S1={"call.name":"a"};)");
-}
-
-TEST(WorkflowRun, NoProjectAndSchema) {
-  Rig rig;
-  rig.env.WriteConfig(testsupport::SessionConfig({.base_url = rig.fp.BaseURL(), .extra = "history_enabled: false\n"}));
-  auto r = rig.Run({"-n", "echo_hello", "-e", "E", "-i", "name=x"});
-  EXPECT_EQ(r.exit_code, 2) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("business_code: 41102\n"));
-  r = rig.Run({"--schema"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("\"command\": \"workflow run\""));
-  r = rig.Run({"extra"});
-  EXPECT_NE(r.exit_code, 0);
 }
 
 }  // namespace
