@@ -32,8 +32,7 @@ tl::expected<InputTable, std::string> ParseTableFile(const std::string& path);
 
 // A delimited text file: "打开表格文件失败: ..." when it cannot be read,
 // "读取表格文件失败: ..." for a malformed content, kTableEmpty without records,
-// "表格数据行数超过上限 100000" with
-// more than kMaxTableRows data rows.
+// "表格数据行数超过上限 100000" with more than kMaxTableRows data rows.
 tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, char separator);
 
 // The records of delimited text: RFC 4180 quoting with lazy quotes (a quote
@@ -47,8 +46,8 @@ tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedTe
 
 // The first worksheet of a workbook: "打开 xlsx 失败: ..." when it cannot be
 // opened, "读取 xlsx 失败: ..." when the sheet cannot be read, kTableEmpty
-// without rows, "表格数据行数超过上限 100000" with
-// more than kMaxTableRows data rows.
+// without rows, "表格数据行数超过上限 100000" with more than kMaxTableRows
+// data rows.
 tl::expected<InputTable, std::string> ReadXLSX(const std::string& path);
 
 }  // namespace wdl
