@@ -155,7 +155,7 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   // connection.
   http.fresh_connection = !req.idempotent;
   if (req.raw_body) {
-    http.body = &*req.raw_body;
+    http.body = req.raw_body.get();
     stream_used = req.raw_body->streamed();
     if (!req.raw_content_type.empty()) http.headers.emplace_back("Content-Type", req.raw_content_type);
   } else if (req.body) {
