@@ -4,21 +4,19 @@
 # fake platform, over many alternated runs; prints the medians, their ratio and
 # the peak memory of one run of each.
 #
-#   bench/region_switch.sh            # builds build-release/ (Release) first
+#   bench/region_switch.sh
 #   RUNS=200 bench/region_switch.sh
-#   VORN_BUILD_DIR=build bench/region_switch.sh   # use an existing build tree
+#   BENCH_BUILD_DIR=build-release bench/region_switch.sh   # another build tree
+# The build tree is $BENCH_BUILD_DIR, else build-tests, else build (see
+# bench/lib.sh). vorn runs with the command history on, as users run it.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 RUNS="${RUNS:-100}"
-BUILD_DIR="${VORN_BUILD_DIR:-$ROOT/build-release}"
-
-if [[ -z "${VORN_BUILD_DIR:-}" ]]; then
-  # g++ 12 gives a false -Wrestrict warning inside libstdc++ at -O3.
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS="-Wno-error=restrict" >/dev/null
-  cmake --build "$BUILD_DIR" --target vorn fake_platform >/dev/null
-fi
+cd "$ROOT"
+. bench/lib.sh
+bench_build vorn fake_platform
+BUILD_DIR=$bdir
 VORN="$BUILD_DIR/vorn"
 FAKE="$BUILD_DIR/tests/fake_platform"
 [[ -x "$VORN" && -x "$FAKE" ]] || { echo "missing $VORN or $FAKE" >&2; exit 1; }
@@ -87,7 +85,10 @@ CURL_MED=$(median "$WORK/curl.us")
 VORN_KB=$(peak_kb "$VORN" region switch yq --output json)
 CURL_KB=$(peak_kb curl -sS -o /dev/null -H "X-Access-Token: bench-token" "$URL")
 
-grep -q '"current_project": "proj-1"' <("$VORN" region switch bj --output json) ||
+# The whole answer is read before it is checked: a reader that stops early
+# would end vorn with SIGPIPE.
+answer=$("$VORN" region switch bj --output json)
+[[ "$answer" == *'"current_project": "proj-1"'* ]] ||
   { echo "vorn region switch did not pick the project" >&2; exit 1; }
 
 awk -v runs="$RUNS" -v v="$VORN_MED" -v c="$CURL_MED" -v vk="$VORN_KB" -v ck="$CURL_KB" 'BEGIN {

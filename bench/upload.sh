@@ -7,23 +7,26 @@
 #   oss: `vorn data upload --type oss` (balance, credentials and registration
 #        from the fake platform; the object in 20 MiB parts by 3 workers into
 #        the standalone fake object store) beside curl PUTting the file to the
-#        same store in one request (the store's signature check is off for
-#        curl's sake; vorn signs anyway).
+#        same store in one request, and beside three curls each uploading a
+#        third of it as one part of a multipart upload at the same time
+#        (bench/curl_parts.sh; the parts are sparse files like the source).
+#        The store's signature check is off for curl's sake; vorn signs
+#        anyway. The peak memory of the three curls is that of the largest.
+# vorn runs with the command history on, as users run it.
 # Prints the median rate (MB/s, 10^6 bytes), the peak memory of each and the
-# ratio (bench/compare_rates.py), then checks from the fakes' logs that every
+# ratios (bench/compare_rates.py), then checks from the fakes' logs that every
 # upload carried the whole file (size and SHA-256); no pass/fail on figures.
 #   bench/upload.sh web|oss [runs (default 3)] [bytes (default 2147483648)]
+# The build tree is $BENCH_BUILD_DIR, else build-tests, else build (see
+# bench/lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 mode=${1:-web}
 runs=${2:-3}
 bytes=${3:-2147483648}
 [[ "$mode" == web || "$mode" == oss ]] || { echo "usage: bench/upload.sh web|oss [runs] [bytes]" >&2; exit 2; }
-# BENCH_BUILD_DIR reuses an optimised build tree instead of build-bench (Release).
-bdir=${BENCH_BUILD_DIR:-build-bench}
-
-[ -n "${BENCH_BUILD_DIR:-}" ] || cmake -S . -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON >/dev/null
-cmake --build "$bdir" --target vorn fake_platform fake_object_store >/dev/null
+bench_build vorn fake_platform fake_object_store
 
 work=$(mktemp -d)
 pids=()
@@ -66,7 +69,7 @@ mkdir -p "$HOME/.vorn"
 chmod 700 "$HOME/.vorn"
 export LC_ALL=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
 {
-  printf 'base_url: %s\nencrypt: false\nhistory_enabled: false\ncurrent_project: P1\n' "$base"
+  printf 'base_url: %s\nencrypt: false\ncurrent_project: P1\n' "$base"
   printf 'current_region: VORN-North2\nlang: en\n'
   printf "token: '{\"access_token\":\"tok\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n"
 } >"$HOME/.vorn/config.yaml"
@@ -77,14 +80,20 @@ truncate -s "$bytes" "$src"
 want=$(head -c "$bytes" /dev/zero | sha256sum | cut -d" " -f1)  # the sparse file reads as zeros
 vorn=("$bdir/vorn" data upload --type "$mode" -p "$src" -t /Files/RawData --output json)
 if [[ "$mode" == web ]]; then
-  bench/compare_rates.py "$runs" "$bytes" "web upload of $bytes bytes (sparse file) to the fake platform" \
+  bench/compare_rates.py --goal ">= 0.95x" --cpu-goal "<= 1.3x" --memory-goal "<= 16 MiB" \
+    "$runs" "$bytes" "web upload of $bytes bytes (sparse file) to the fake platform" \
     "${vorn[@]}" -- curl -sS --fail -o /dev/null -H "Transfer-Encoding: chunked" -H "X-Domain-Code: P1" \
     -H "X-Domain-Type: 21" -H "X-Zone: ve" -H "X-Client-App: vorn-cloud-cli" -H "X-Access-Token: tok" \
     -F projectId=P1 -F menuId=d1 -F virtualPath=/Files/RawData -F taskId=00000000000000000000000000000000 \
     -F zone=ve -F "fileList=@$src;type=application/octet-stream" "$base/api/data/file/upload/local/other"
 else
-  bench/compare_rates.py "$runs" "$bytes" "object-store upload of $bytes bytes (sparse file) to the fake store" \
-    "${vorn[@]}" -- curl -sS --fail -o /dev/null -H "Expect:" -T "$src" "$store_url/bkt/curl/big.bin"
+  third=$((bytes / 3))
+  truncate -s "$third" "$work/part1" "$work/part2"
+  truncate -s "$((bytes - 2 * third))" "$work/part3"
+  bench/compare_rates.py --names vorn,curl,curl-3-parts "$runs" "$bytes" \
+    "object-store upload of $bytes bytes (sparse file) to the fake store" \
+    "${vorn[@]}" -- curl -sS --fail -o /dev/null -H "Expect:" -T "$src" "$store_url/bkt/curl/big.bin" \
+    -- bench/curl_parts.sh "$store_url/bkt/curl3/big.bin" "$work/part1" "$work/part2" "$work/part3"
 fi
 
 stop_all
@@ -99,11 +108,14 @@ if mode == "web":
     print(f"fake platform: {len(uploads)} uploads, all chunked with the whole file (size and SHA-256): {ok}")
 else:
     log = [json.loads(l) for l in open(work + "/store.ndjson")]
-    ops = lambda op: [r for r in log if r["op"] == op and r["status"] == 200]
-    parts, puts, done = ops("UploadPart"), ops("PutObject"), ops("CompleteMultipartUpload")
-    ok = (len(done) == runs and sum(p["body_size"] for p in parts) == runs * size and len(puts) == runs
-          and all(p["body_size"] == size and p["body_sha256"] == want for p in puts))
-    print(f"fake store: {len(done)} multipart uploads of {len(parts)} parts (vorn), {len(puts)} single puts (curl), "
-          f"sizes and hashes right: {ok}")
+    ops = lambda op, curl3: [r for r in log if r["op"] == op and r["status"] == 200
+                             and r["path"].startswith("/bkt/curl3/") == curl3]
+    puts = ops("PutObject", False)
+    ok = len(puts) == runs and all(p["body_size"] == size and p["body_sha256"] == want for p in puts)
+    for who, curl3 in (("vorn", False), ("three curls", True)):
+        parts, done = ops("UploadPart", curl3), ops("CompleteMultipartUpload", curl3)
+        ok = ok and len(done) == runs and sum(p["body_size"] for p in parts) == runs * size
+        print(f"fake store: {len(done)} multipart uploads of {len(parts)} parts ({who})")
+    print(f"fake store: {len(puts)} single puts (curl); sizes and hashes right: {ok}")
 sys.exit(0 if ok else 1)
 PY

@@ -8,15 +8,15 @@
 #
 # The file's record reports a small size, so the web method's 200 MiB limit
 # lets the large file through: the fake platform's record is only a stand-in.
+#
+# vorn runs with the command history on, as users run it. The build tree is
+# $BENCH_BUILD_DIR, else build-tests, else build (see bench/lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 runs=${1:-5}
 bytes=${2:-1073741824}
-# BENCH_BUILD_DIR reuses an optimised build tree instead of build-bench (Release).
-bdir=${BENCH_BUILD_DIR:-build-bench}
-
-[ -n "${BENCH_BUILD_DIR:-}" ] || cmake -S . -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON >/dev/null
-cmake --build "$bdir" --target vorn fake_platform >/dev/null
+bench_build vorn fake_platform
 
 work=$(mktemp -d)
 fake_pid=
@@ -45,7 +45,7 @@ fake_pid=$!
 read -r port <"$work/port.fifo"
 base="http://127.0.0.1:$port"
 {
-  printf 'base_url: %s\nencrypt: false\nhistory_enabled: false\ncurrent_project: P1\ncurrent_region: bj\n' "$base"
+  printf 'base_url: %s\nencrypt: false\ncurrent_project: P1\ncurrent_region: bj\n' "$base"
   printf "token: '{\"access_token\":\"tok\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n"
 } >"$HOME/.vorn/config.yaml"
 chmod 600 "$HOME/.vorn/config.yaml"

@@ -28,7 +28,8 @@ bool IsBusy(int rc) {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-int ExecRetry(sqlite3* db, std::string_view sql, const std::vector<Param>& params, int budget_ms) {
+int ExecRetry(sqlite3* db, std::string_view sql, const std::vector<Param>& params, int budget_ms,
+              std::string* first) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(budget_ms);
   auto pause = std::chrono::milliseconds(2);
@@ -36,7 +37,12 @@ int ExecRetry(sqlite3* db, std::string_view sql, const std::vector<Param>& param
     Stmt st;
     int rc = st.Prepare(db, sql, params);
     if (rc == SQLITE_OK) {
-      while ((rc = st.Step()) == SQLITE_ROW) {
+      if (first != nullptr) first->clear();
+      for (bool first_row = true; (rc = st.Step()) == SQLITE_ROW; first_row = false) {
+        if (first_row && first != nullptr) {
+          const auto* p = reinterpret_cast<const char*>(Lib().column_text(st.get(), 0));
+          if (p != nullptr) first->assign(p, static_cast<size_t>(Lib().column_bytes(st.get(), 0)));
+        }
       }
       if (rc == SQLITE_DONE) return SQLITE_OK;
     }

@@ -43,9 +43,11 @@ class Stmt {
 // Whether a result code means another connection holds a lock.
 bool IsBusy(int rc);
 
-// Runs a statement without results, stepping it again while it reports a
-// lock, for up to `budget_ms` beyond the connection's own busy time-out.
-int ExecRetry(sqlite3* db, std::string_view sql, const std::vector<Param>& params, int budget_ms);
+// Runs a statement, stepping it again while it reports a lock, for up to
+// `budget_ms` beyond the connection's own busy time-out. With `first`, the
+// first column of its first row lands there as text (empty without a row).
+int ExecRetry(sqlite3* db, std::string_view sql, const std::vector<Param>& params, int budget_ms,
+              std::string* first = nullptr);
 
 // The connection's last error text, or the generic text of `rc`.
 std::string ErrText(sqlite3* db, int rc);

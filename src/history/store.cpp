@@ -31,6 +31,8 @@ constexpr std::string_view kInsert =
     "output_snippet)\n\t\t VALUES (?, ?, ?, ?, ?, ?, ?)";
 constexpr std::string_view kSelect =
     "SELECT request_id, command, exit_code, executed_at, status, summary, output_snippet FROM history";
+// Newest first; runs stamped in the same second come latest-recorded first.
+constexpr std::string_view kNewestFirst = " ORDER BY executed_at DESC, rowid DESC";
 
 Error Wrap(std::string_view prefix, std::string cause, int code = 0) {
   Error e;
@@ -42,6 +44,23 @@ Error Wrap(std::string_view prefix, std::string cause, int code = 0) {
 
 Error SqlError(sqlite3* db, std::string_view prefix, int rc) {
   return Wrap(prefix, sqlite::ErrText(db, rc), rc);
+}
+
+// Pages the write-ahead log may hold before a commit copies them into the
+// database: about 30 runs' rows.
+constexpr int kLogPages = 100;
+
+// Called after each commit with the pages in the log. Every open reads the
+// whole log back, since no process keeps the database open between runs, so
+// the log is kept short. The copy empties the log as well: a passive
+// checkpoint would leave it in place, and the next process, reading it back,
+// could not tell that it was copied already and would copy it again on each
+// commit while the log kept growing.
+int CheckpointFullLog(void*, sqlite3* db, const char* name, int pages) {
+  if (pages >= kLogPages) {
+    (void)sqlite::Lib().wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
 }
 
 Error Closed(std::string_view prefix) { return Wrap(prefix, "database is closed", SQLITE_MISUSE); }
@@ -138,9 +157,22 @@ tl::expected<Store, Error> Store::Open(const std::string& path) {
   Store store(db);
   // Parallel runs wait for each other's write lock instead of failing.
   sqlite::Lib().busy_timeout(db, kBusyTimeoutMs);
+  // Closing leaves the write-ahead log as it is instead of copying it into
+  // the database, which would flush the disk twice per run; a commit that
+  // leaves the log full does that instead (CheckpointFullLog).
+  sqlite::Lib().db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite::Lib().wal_hook(db, CheckpointFullLog, nullptr);
   // The journal mode is best effort: a database that stays in its old mode
   // still works.
-  (void)sqlite::ExecRetry(db, "PRAGMA journal_mode=WAL;", {}, kBusyTimeoutMs);
+  std::string mode;
+  (void)sqlite::ExecRetry(db, "PRAGMA journal_mode=WAL;", {}, kBusyTimeoutMs, &mode);
+  // In write-ahead-log mode a commit then only appends to the log without a
+  // flush of its own: a killed process loses nothing, a power cut at worst
+  // the last rows, never the database. Any other journal mode keeps the
+  // full flushes, without which a power cut could damage the file.
+  if (mode == "wal") {
+    (void)sqlite::ExecRetry(db, "PRAGMA synchronous=NORMAL;", {}, kBusyTimeoutMs);
+  }
   rc = sqlite::ExecRetry(db, kCreateTable, {}, kBusyTimeoutMs);
   if (rc != SQLITE_OK) {
     Error e = SqlError(db, "history: create table error: ", rc);
@@ -210,7 +242,7 @@ tl::expected<std::vector<Record>, Error> Store::List(int64_t limit, const std::s
                                                      const std::string& since) {
   if (db_ == nullptr) return tl::unexpected(Closed("history: query error: "));
   Filter f = MakeFilter(status, since);
-  std::string sql = std::string(kSelect) + f.clause + " ORDER BY executed_at DESC";
+  std::string sql = std::string(kSelect) + f.clause + std::string(kNewestFirst);
   if (limit > 0) {
     sql += " LIMIT ?";
     f.params.emplace_back(limit);
@@ -237,7 +269,7 @@ tl::expected<Page, Error> Store::ListPaged(int64_t page, int64_t page_size, cons
   int64_t offset = 0;
   if (__builtin_mul_overflow(page - 1, page_size, &offset)) offset = INT64_MAX;
   params.emplace_back(offset);
-  auto rows = Query(db_, std::string(kSelect) + f.clause + " ORDER BY executed_at DESC LIMIT ? OFFSET ?", params);
+  auto rows = Query(db_, std::string(kSelect) + f.clause + std::string(kNewestFirst) + " LIMIT ? OFFSET ?", params);
   if (!rows) return tl::unexpected(std::move(rows.error()));
   out.records = std::move(*rows);
   return out;

@@ -87,6 +87,8 @@ class Store {
   tl::expected<void, Error> Close();
 
   bool is_open() const { return db_ != nullptr; }
+  // The open connection, for reading its settings; null once closed.
+  sqlite3* handle() const { return db_; }
 
  private:
   explicit Store(sqlite3* db) : db_(db) {}

@@ -32,6 +32,11 @@ size_t Utf8SeqLen(std::string_view s, size_t i) {
   return n;
 }
 
+// A printable ASCII byte that is written as it is.
+bool NeedsNoEscape(unsigned char c, bool escape_html) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && !(escape_html && (c == '<' || c == '>' || c == '&'));
+}
+
 // A text this long makes room for itself at once (with some to spare for
 // escapes and what follows) rather than by doubling, which would hold the old
 // and the new buffer together: twice the memory of a large document.
@@ -42,6 +47,12 @@ void AppendQuoted(std::string& out, std::string_view s, bool escape_html) {
   out.push_back('"');
   size_t i = 0;
   while (i < s.size()) {
+    // A run of bytes that need no escape goes in at once.
+    size_t plain = i;
+    while (plain < s.size() && NeedsNoEscape(static_cast<unsigned char>(s[plain]), escape_html)) ++plain;
+    out.append(s.data() + i, plain - i);
+    if (plain == s.size()) break;
+    i = plain;
     unsigned char c = s[i];
     if (c < 0x80) {
       switch (c) {

@@ -10,6 +10,8 @@ tl::expected<const SqliteApi*, std::string> Load() {
   return LoadApi("libsqlite3", {"libsqlite3.so.0", "libsqlite3.so"}, api, [](SharedLibrary& lib) {
     return lib.Bind(api.open_v2, "sqlite3_open_v2") && lib.Bind(api.close, "sqlite3_close") &&
            lib.Bind(api.close_v2, "sqlite3_close_v2") && lib.Bind(api.busy_timeout, "sqlite3_busy_timeout") &&
+           lib.Bind(api.db_config, "sqlite3_db_config") && lib.Bind(api.wal_hook, "sqlite3_wal_hook") &&
+           lib.Bind(api.wal_checkpoint_v2, "sqlite3_wal_checkpoint_v2") &&
            lib.Bind(api.prepare_v2, "sqlite3_prepare_v2") && lib.Bind(api.bind_text, "sqlite3_bind_text") &&
            lib.Bind(api.bind_int64, "sqlite3_bind_int64") && lib.Bind(api.step, "sqlite3_step") &&
            lib.Bind(api.reset, "sqlite3_reset") && lib.Bind(api.finalize, "sqlite3_finalize") &&

@@ -16,6 +16,9 @@ struct SqliteApi {
   decltype(&::sqlite3_close) close;
   decltype(&::sqlite3_close_v2) close_v2;
   decltype(&::sqlite3_busy_timeout) busy_timeout;
+  decltype(&::sqlite3_db_config) db_config;
+  decltype(&::sqlite3_wal_hook) wal_hook;
+  decltype(&::sqlite3_wal_checkpoint_v2) wal_checkpoint_v2;
   decltype(&::sqlite3_prepare_v2) prepare_v2;
   decltype(&::sqlite3_bind_text) bind_text;
   decltype(&::sqlite3_bind_int64) bind_int64;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "history/store.h"
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
 #include "support/session_fixture.h"
@@ -135,6 +136,30 @@ TEST_F(Logout, PurgeRemovesUserEntryAndHistoryFiles) {
   EXPECT_EQ(cfg.find("username: alice"), std::string::npos) << cfg;
   EXPECT_EQ(cfg.find("- Beijing"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("current_user: alice"), std::string::npos) << cfg;  // stale session keys stay
+}
+
+// Recorded runs leave their rows in the write-ahead log beside the database.
+// The purge removes all three files; the purge run's own row then starts a
+// new database, which must not take up the old log's rows.
+TEST_F(Logout, PurgeRemovesTheLogOfRecordedRuns) {
+  Write(false);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Run({"help"}).exit_code, 0);
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_TRUE(fs::exists(env.history_path().string() + suffix));
+
+  auto r = Run({"logout", "--purge", "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  auto store = history::Store::Open(env.history_path().string());
+  ASSERT_TRUE(store) << store.error().message;
+  auto rows = store->List(0, "", "");
+  ASSERT_TRUE(rows) << rows.error().message;
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front().command, "vorn logout --output json --purge true");
+  (void)store->Close();
+
+  r = Run({"logout", "--purge", "--no-history", "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(env.history_path().string() + suffix));
 }
 
 TEST_F(Logout, PurgeLeavesAFolderAlone) {

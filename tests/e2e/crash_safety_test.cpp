@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "history/store.h"
+#include "history_check.h"
 #include "support/vorn_process.h"
 
 namespace {
@@ -113,6 +116,7 @@ TEST(CrashSafety, KilledHistoryWriteKeepsEarlierRows) {
           }
         },
         rng, 30000);
+    ASSERT_EQ(testsupport::HistoryIntegrity(db), "ok");
     auto store = history::Store::Open(db);
     ASSERT_TRUE(store) << store.error().message;
     for (int e = 0; e < 20; ++e) {
@@ -124,6 +128,63 @@ TEST(CrashSafety, KilledHistoryWriteKeepsEarlierRows) {
     ASSERT_TRUE(all) << all.error().message;
     EXPECT_GE(all->size(), 20u);
   }
+}
+
+// Rows are committed without waiting for the disk, and every so many
+// commits the log is copied into the database. A writer killed at any
+// moment, also during that copy, loses no row it had committed, and the file
+// stays sound.
+TEST(CrashSafety, KilledWriterLosesNoCommittedRow) {
+  testsupport::TempDir home;
+  const std::string db = (home.path() / "history.db").string();
+  std::mt19937 rng(11);
+  std::vector<std::string> committed;
+  // At least 30 kills, and enough rows that the log was copied into the
+  // database many times (every 30 or so rows).
+  for (int i = 0; i < 30 || (committed.size() < 1000 && i < 500); ++i) {
+    SCOPED_TRACE("kill " + std::to_string(i));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      auto store = history::Store::Open(db);
+      if (!store) _exit(1);
+      for (uint32_t n = 0;; ++n) {
+        history::Record r;
+        r.request_id = "k-" + std::to_string(i) + "-" + std::to_string(n);
+        r.command = "data ls";
+        r.output_snippet = std::string(300, 'o');
+        // Told only once the row is committed.
+        if (store->Add(r) && ::write(fds[1], &n, sizeof n) != sizeof n) _exit(1);
+      }
+    }
+    ::close(fds[1]);
+    usleep(std::uniform_int_distribution<int>(1000, 100000)(rng));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::vector<std::string> mine;
+    for (uint32_t n = 0; ::read(fds[0], &n, sizeof n) == sizeof n;) {
+      mine.push_back("k-" + std::to_string(i) + "-" + std::to_string(n));
+    }
+    ::close(fds[0]);
+
+    ASSERT_EQ(testsupport::HistoryIntegrity(db), "ok");
+    auto store = history::Store::Open(db);
+    ASSERT_TRUE(store) << store.error().message;
+    for (const auto& id : mine) ASSERT_TRUE(store->Get(id)) << id;
+    committed.insert(committed.end(), mine.begin(), mine.end());
+  }
+  auto store = history::Store::Open(db);
+  ASSERT_TRUE(store) << store.error().message;
+  auto all = store->List(0, "", "");
+  ASSERT_TRUE(all) << all.error().message;
+  std::set<std::string> ids;
+  for (const auto& r : *all) ids.insert(r.request_id);
+  for (const auto& id : committed) ASSERT_TRUE(ids.count(id)) << id;
+  EXPECT_GE(committed.size(), 1000u);
 }
 
 }  // namespace

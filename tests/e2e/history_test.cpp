@@ -8,9 +8,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "history/store.h"
+#include "history_check.h"
 #include "jsonv/json.h"
 #include "support/vorn_process.h"
 
@@ -328,6 +330,10 @@ TEST(HistoryRecording, ParallelRunsLeaveOneRowEach) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
   }
+  // The runs left their rows in the write-ahead log: none copied it into
+  // the database when it closed, nor removed it.
+  EXPECT_GT(fs::file_size(env.history_path().string() + "-wal"), 0u);
+  EXPECT_EQ(testsupport::HistoryIntegrity(env.history_path().string()), "ok");
   auto rows = Rows(env);
   ASSERT_EQ(rows.size(), static_cast<size_t>(kRuns));
   std::set<std::string> commands;
@@ -408,6 +414,45 @@ TEST(HistoryCommands, ListJSON) {
   }
   // Listing records nothing.
   EXPECT_EQ(Rows(env).size(), 3u);
+}
+
+// Runs recorded within one second come newest first too: the one recorded
+// last leads.
+TEST(HistoryCommands, SameSecondNewestFirst) {
+  VornEnv env;
+  fs::create_directories(env.history_path().parent_path());
+  {
+    auto store = history::Store::Open(env.history_path().string());
+    ASSERT_TRUE(store) << store.error().message;
+    // Recorded in this order; their ids sort the other way round.
+    for (const char* id : {"req-z", "req-m", "req-a"}) {
+      ASSERT_TRUE(store->Add({id, "vorn help", 0, "2026-01-01T10:00:00+08:00", "success", "", ""}));
+    }
+    (void)store->Close();
+  }
+  using V = std::vector<std::string>;
+  const std::vector<std::pair<V, V>> cases = {
+      {{}, V{"req-a", "req-m", "req-z"}},
+      {{"--limit", "1"}, V{"req-a"}},
+      {{"--page", "2", "--page-size", "1"}, V{"req-m"}},
+  };
+  for (const auto& [flags, ids] : cases) {
+    std::vector<std::string> args = {"history", "ls", "--output", "json"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    RunResult r = env.Run(args);
+    ASSERT_EQ(r.exit_code, 0) << Joined(args) << r.err;
+    EXPECT_EQ(Ids(*JSON(r.out).get("data")), ids) << Joined(args);
+  }
+
+  // Three quick runs: the last one is the newest.
+  VornEnv quick;
+  for (const char* topic : {"auth", "project", "data"}) ASSERT_EQ(quick.Run({"help", topic}).exit_code, 0);
+  RunResult r = quick.Run({"history", "ls", "--limit", "1", "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const jsonv::Value doc = JSON(r.out);
+  const auto& rows = doc.get("data")->get("records")->as_array();
+  ASSERT_EQ(rows.size(), 1u) << r.out;
+  EXPECT_EQ(rows[0].get("command")->as_string(), "vorn help data");
 }
 
 TEST(HistoryCommands, ListRecordFields) {

@@ -1,7 +1,6 @@
 #include "support/vorn_process.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -36,9 +35,6 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
   for (auto& s : argv_copy) args.push_back(s.data());
   args.push_back(nullptr);
 
-  // The child's peak memory counts what this process held when it forked:
-  // free memory goes back to the system first, so that this stays small.
-  malloc_trim(0);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -129,6 +125,15 @@ const std::string& VornBinary() {
 const std::string& TestsDir() {
   static const std::string path = VORN_TESTS_DIR;
   return path;
+}
+
+void TrapNameLookups(VornEnv& env, const std::filesystem::path& log) {
+  env.SetEnv("LD_PRELOAD", VORN_LOOKUP_TRAP);
+  env.SetEnv("VORN_TEST_LOOKUP_LOG", log.string());
+  // The sanitizers' runtime would refuse to come after a preloaded library.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.SetEnv("ASAN_OPTIONS", std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                 "verify_asan_link_order=0");
 }
 
 VornEnv::VornEnv() = default;

@@ -72,4 +72,9 @@ const std::string& VornBinary();
 // The tests folder of the source tree (golden files).
 const std::string& TestsDir();
 
+// Makes every later run of `env` write each host name it looks up, one a
+// line, to `log` and fail the look-up, without asking any name server
+// (numeric addresses still work).
+void TrapNameLookups(VornEnv& env, const std::filesystem::path& log);
+
 }  // namespace testsupport

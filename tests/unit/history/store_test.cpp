@@ -200,6 +200,39 @@ TEST_F(StoreTest, WriterWaitsForAnotherConnectionsLock) {
   EXPECT_EQ(Scalar(db_, "SELECT count(*) FROM history"), "2");
 }
 
+// A run writes its row without waiting for the disk: the log takes it with
+// no flush of its own and closing leaves it there instead of copying it into
+// the database; the next open reads it back from the log.
+TEST_F(StoreTest, CommitsWithoutFlushAndClosingKeepsTheLog) {
+  {
+    Store s = OpenStore();
+    auto pragma = [&s](const char* name) {
+      sqlite3_stmt* st = nullptr;
+      std::string out;
+      if (sqlite3_prepare_v2(s.handle(), (std::string("PRAGMA ") + name).c_str(), -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW) {
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      }
+      sqlite3_finalize(st);
+      return out;
+    };
+    EXPECT_EQ(pragma("journal_mode"), "wal");
+    EXPECT_EQ(pragma("synchronous"), "1");  // NORMAL
+    int no_checkpoint = -1;
+    ASSERT_EQ(sqlite3_db_config(s.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, -1, &no_checkpoint), SQLITE_OK);
+    EXPECT_EQ(no_checkpoint, 1);
+    ASSERT_TRUE(s.Add(Rec("req-1", "2026-01-01T00:00:00Z")));
+    ASSERT_TRUE(s.Close());
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((db_ + "-wal").c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);
+  Store s = OpenStore();
+  auto got = s.Get("req-1");
+  ASSERT_TRUE(got) << got.error().message;
+  EXPECT_EQ(got->command, "vorn project ls");
+}
+
 TEST_F(StoreTest, ClosedStoreFailsCleanly) {
   Store s = OpenStore();
   ASSERT_TRUE(s.Close());
