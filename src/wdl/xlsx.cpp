@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "platform/libzip.h"
+#include "wdl/xlsx_numfmt.h"
 
 namespace wdl {
 namespace {
@@ -157,7 +158,51 @@ int ColumnOf(std::string_view ref) {
   return i == 0 ? -1 : static_cast<int>(col - 1);
 }
 
-tl::expected<std::string, std::string> CellText(pugi::xml_node c, const std::vector<std::string>& shared) {
+// What a numeric cell's style says about showing it: the number format of
+// each cell style (cellXfs), and the workbook's date system.
+struct Formats {
+  std::vector<std::string> styles;  // format code by style index
+  bool date1904 = false;
+};
+
+// The format codes of the styles part: custom codes by id, then each cell
+// style's code (built-in or custom).
+std::vector<std::string> StyleFormats(const pugi::xml_document& doc) {
+  std::vector<std::string> styles;
+  pugi::xml_node sheet = Child(doc, "styleSheet");
+  std::vector<std::pair<int, std::string>> custom;
+  Each(Child(sheet, "numFmts"), "numFmt", [&](pugi::xml_node n) {
+    custom.emplace_back(n.attribute("numFmtId").as_int(-1), n.attribute("formatCode").value());
+  });
+  Each(Child(sheet, "cellXfs"), "xf", [&](pugi::xml_node xf) {
+    const int id = xf.attribute("numFmtId").as_int(0);
+    std::string code(XlsxBuiltinFormat(id));
+    for (const auto& [n, c] : custom) {
+      if (n == id) code = c;
+    }
+    styles.push_back(code);
+  });
+  return styles;
+}
+
+// A number shown under its cell's format; as stored under General, "@", an
+// unknown style or a code that cannot be read.
+std::string FormattedNumber(const std::string& stored, std::string_view style, const Formats& formats) {
+  char* end = nullptr;
+  const unsigned long index = std::strtoul(std::string(style).c_str(), &end, 10);
+  if (style.empty() || *end != '\0' || index >= formats.styles.size()) return XlsxNumberText(stored);
+  const std::string& code = formats.styles[index];
+  double value = 0;
+  auto [p, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
+  if (code.empty() || XlsxShowsStored(code) || stored.empty() || ec != std::errc() || p != stored.data() + stored.size()) {
+    return XlsxNumberText(stored);
+  }
+  auto shown = FormatXlsxNumber(value, code, formats.date1904);
+  return shown ? *shown : XlsxNumberText(stored);
+}
+
+tl::expected<std::string, std::string> CellText(pugi::xml_node c, const std::vector<std::string>& shared,
+                                                const Formats& formats) {
   std::string_view type = c.attribute("t").value();
   std::string v = Child(c, "v").text().get();
   if (type == "s") {
@@ -171,10 +216,11 @@ tl::expected<std::string, std::string> CellText(pugi::xml_node c, const std::vec
   if (type == "inlineStr") return ItemText(Child(c, "is"));
   if (type == "b") return std::string(v == "1" ? "TRUE" : "FALSE");
   if (type == "str" || type == "e" || type == "d") return v;
-  return XlsxNumberText(v);
+  return FormattedNumber(v, c.attribute("s").value(), formats);
 }
 
-tl::expected<SheetRows, std::string> SheetData(const pugi::xml_document& doc, const std::vector<std::string>& shared) {
+tl::expected<SheetRows, std::string> SheetData(const pugi::xml_document& doc, const std::vector<std::string>& shared,
+                                              const Formats& formats) {
   SheetRows rows;
   pugi::xml_node data = Child(Child(doc, "worksheet"), "sheetData");
   size_t filled = 0;  // rows up to the last one with a text
@@ -195,7 +241,7 @@ tl::expected<SheetRows, std::string> SheetData(const pugi::xml_document& doc, co
         failure = "cell " + std::string(c.attribute("r").value()) + " out of order";
         return;
       }
-      auto text = CellText(c, shared);
+      auto text = CellText(c, shared, formats);
       if (!text) {
         failure = text.error();
         return;
@@ -219,21 +265,7 @@ std::string XlsxNumberText(const std::string& stored) {
   double d = 0;
   auto [p, ec] = std::from_chars(begin, end, d);
   if (stored.empty() || ec != std::errc() || p != end) return stored;
-  char buf[64];
-  // Significant digits of the shortest form that reads back.
-  auto sci = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view mantissa(buf, static_cast<size_t>(sci.ptr - buf));
-  mantissa = mantissa.substr(0, mantissa.find('e'));
-  size_t digits = 0;
-  for (char ch : mantissa) digits += ch >= '0' && ch <= '9' ? 1 : 0;
-  if (digits > 15) {
-    std::snprintf(buf, sizeof buf, "%.15G", d);
-    return buf;
-  }
-  auto fixed = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  if (fixed.ec != std::errc()) return stored;
-  std::string out(buf, fixed.ptr);
-  return out == "-0" ? "0" : out;
+  return XlsxGeneralText(d);
 }
 
 tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workbook) {
@@ -276,12 +308,16 @@ tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workboo
 
   pugi::xml_node first = Child(Child(Child(book_doc, "workbook"), "sheets"), "sheet");
   if (!first) return opening(book + ": no sheet");
+  Formats formats;
+  formats.date1904 = Child(Child(book_doc, "workbook"), "workbookPr").attribute("date1904").as_bool(false);
   std::string sheet_part;
   std::string shared_part;
+  std::string styles_part;
   const std::string id = RelID(first);
   for (const Relationship& r : *rels) {
     if (r.id == id) sheet_part = r.target;
     if (EndsWith(r.type, "/sharedStrings")) shared_part = r.target;
+    if (EndsWith(r.type, "/styles")) styles_part = r.target;
   }
   if (sheet_part.empty()) return opening(book + ": sheet " + first.attribute("name").value() + " has no part");
 
@@ -292,10 +328,16 @@ tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workboo
     if (!xml) return reading(xml.error());
     Each(Child(doc, "sst"), "si", [&](pugi::xml_node si) { shared.push_back(ItemText(si)); });
   }
+  if (!styles_part.empty()) {
+    pugi::xml_document doc;
+    auto xml = wb.Xml(styles_part, doc, false);
+    if (!xml) return reading(xml.error());
+    formats.styles = StyleFormats(doc);
+  }
   pugi::xml_document sheet;
   auto sheet_xml = wb.Xml(sheet_part, sheet, true);
   if (!sheet_xml) return reading(sheet_xml.error());
-  auto rows = SheetData(sheet, shared);
+  auto rows = SheetData(sheet, shared, formats);
   if (!rows) return reading(sheet_part + ": " + rows.error());
   return std::move(*rows);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The rows of an XLSX workbook's first worksheet as texts, read with libzip
 // and pugixml: shared, inline and rich-text strings as their text, booleans
-// as TRUE/FALSE, error cells as their code, numbers as stored (shortest
-// form, at most 15 significant digits). Number formats (dates included) are
-// not applied.
+// as TRUE/FALSE, error cells as their code, numbers as their cell's number
+// format shows them (xlsx_numfmt.h): dates as dates, percentages with their
+// sign; under General, "@" or a format that cannot be read, as stored
+// (shortest form, at most 15 significant digits).
 #include <string>
 #include <string_view>
 #include <vector>

@@ -334,6 +334,28 @@ TEST(WorkflowRun, Tables) {
   }
 }
 
+// Workbook cells arrive as the spreadsheet shows them: dates, times,
+// percentages and fixed decimals through their cells' number formats.
+TEST(WorkflowRun, WorkbookCellsThroughTheirNumberFormats) {
+  const std::string xlsx = testsupport::BuildXlsx(
+      {.sheets = {{"in",
+                   R"(<row r="1"><c r="A1" t="inlineStr"><is><t>id</t></is></c><c r="B1" t="inlineStr"><is><t>name</t></is></c>)"
+                   R"(<c r="C1" t="inlineStr"><is><t>day</t></is></c><c r="D1" t="inlineStr"><is><t>share</t></is></c>)"
+                   R"(<c r="E1" t="inlineStr"><is><t>n</t></is></c></row>)"
+                   R"(<row r="2"><c r="A2" s="1"><v>7</v></c><c r="B2" s="2"><v>45413.5</v></c><c r="C2" s="3"><v>45413</v></c>)"
+                   R"(<c r="D2" s="4"><v>0.125</v></c><c r="E2" s="5"><v>3.14159</v></c></row>)"}},
+       .num_fmts = {{164, "yyyy-mm-dd hh:mm:ss"}, {165, "0000"}},
+       .cell_formats = {0, 165, 164, 14, 10, 2}});
+  Rig rig;
+  rig.Platform(Balance("100"),
+               Detail(0, R"j({"call.name":"String","call.day":"String (optional)","call.share":"String (optional)",)j"
+                         R"j("call.n":"Float (optional)"})j"));
+  auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", xlsx), "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(rig.SentInputs(),
+            R"(0007={"call.day":"05-01-24","call.n":3.14,"call.name":"2024-05-01 12:00:00","call.share":"12.50%"};)");
+}
+
 // libzip is loaded only when a workbook is read. Where it cannot be loaded
 // (here: the names it is loaded by stand for files that are no library), a
 // workbook table fails to open and says why; CSV tables need no libzip.
