@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                     const std::string& stdin_text, std::chrono::milliseconds limit, const fs::path& cwd) {
+                     const std::string& stdin_text, std::chrono::milliseconds limit, const fs::path& cwd,
+                     size_t address_space_limit) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -41,6 +43,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (address_space_limit != 0) {
+      const rlimit cap{address_space_limit, address_space_limit};
+      if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(125);
+    }
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
@@ -143,7 +149,7 @@ RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& 
                        std::chrono::milliseconds limit, const fs::path& cwd) const {
   std::vector<std::string> argv = {VornBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, Environment(), stdin_text, limit, cwd.empty() ? home() : cwd);
+  return RunProgram(argv, Environment(), stdin_text, limit, cwd.empty() ? home() : cwd, address_space_);
 }
 
 void VornEnv::WriteConfig(const std::string& yaml) const { WriteConfigFile(home(), yaml); }

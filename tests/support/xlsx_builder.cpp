@@ -67,7 +67,8 @@ std::string BuildXlsx(const XlsxSpec& spec) {
     rels += "<Relationship Id=\"" + id + "\" Type=\"" + rel_ns + "/worksheet\" Target=\"worksheets/sheet" +
             std::to_string(part) + ".xml\"/>";
     parts.emplace_back("xl/worksheets/sheet" + std::to_string(part) + ".xml",
-                       std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + ns + "\"><sheetData>" +
+                       std::string("<?xml version=\"1.0\"?>") + (i == 0 ? spec.sheet_prolog : "") +
+                           "<worksheet xmlns=\"" + ns + "\"><sheetData>" +
                            spec.sheets[i].sheet_data + "</sheetData></worksheet>");
   }
   book += "</sheets></workbook>";

@@ -26,6 +26,9 @@ struct XlsxSpec {
   std::vector<std::pair<int, std::string>> num_fmts{};
   std::vector<int> cell_formats{};
   bool date1904 = false;  // <workbookPr date1904="1"/>
+  // Written between the XML declaration and the root element of the first
+  // sheet's part (a document type, for instance).
+  std::string sheet_prolog{};
 };
 
 // The workbook's bytes.
