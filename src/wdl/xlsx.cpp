@@ -1,20 +1,20 @@
 #include "wdl/xlsx.h"
 
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <optional>
-
-#include <pugixml.hpp>
 
 #include "platform/libzip.h"
+#include "wdl/xlsx_numfmt.h"
+#include "wdl/xlsx_parts.h"
+#include "wdl/xlsx_xml.h"
 
 namespace wdl {
 namespace {
 
+using xlsxml::Attributes;
+
 // No part of a workbook we read may unpack to more than this (a zip bomb
-// fails instead of filling the memory).
+// fails instead of running for minutes).
 constexpr zip_uint64_t kMaxPartBytes = zip_uint64_t{256} << 20;
 
 struct ArchiveCloser {
@@ -23,68 +23,36 @@ struct ArchiveCloser {
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
-std::string_view LocalName(const char* name) {
-  std::string_view n(name);
-  size_t colon = n.find(':');
-  return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
-
-// The first child (or every child, through Each) with the local name.
-pugi::xml_node Child(pugi::xml_node parent, std::string_view name) {
-  for (pugi::xml_node c : parent.children()) {
-    if (c.type() == pugi::node_element && LocalName(c.name()) == name) return c;
-  }
-  return {};
-}
-
-template <class Fn>
-void Each(pugi::xml_node parent, std::string_view name, Fn fn) {
-  for (pugi::xml_node c : parent.children()) {
-    if (c.type() == pugi::node_element && LocalName(c.name()) == name) fn(c);
-  }
-}
-
-// The relationship id of a sheet ("r:id", whatever the prefix).
-std::string RelID(pugi::xml_node sheet) {
-  for (pugi::xml_attribute a : sheet.attributes()) {
-    std::string_view n(a.name());
-    if (n.size() > 3 && n.substr(n.size() - 3) == ":id") return a.value();
-  }
-  return "";
-}
-
 class Workbook {
  public:
   Workbook(const platform::ZipApi& zx, zip_t* z) : zx_(zx), zip_(z) {}
 
-  // The part's bytes; none when the archive has no such part.
-  tl::expected<std::optional<std::string>, std::string> Part(const std::string& name) const {
+  // Streams the part through the handler; false when the archive has no
+  // such part (a failure when it is required).
+  tl::expected<bool, std::string> Read(const std::string& name, xlsxml::Handler& handler, bool required) const {
     zip_stat_t st;
     zx_.stat_init(&st);
-    if (zx_.stat(zip_, name.c_str(), 0, &st) != 0) return std::optional<std::string>();
+    if (zx_.stat(zip_, name.c_str(), 0, &st) != 0) {
+      if (required) return tl::unexpected(name + ": no such part");
+      return false;
+    }
     if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxPartBytes) return tl::unexpected(name + ": part too large");
     std::unique_ptr<zip_file_t, decltype(zx_.fclose)> f(zx_.fopen(zip_, name.c_str(), 0), zx_.fclose);
     if (!f) return tl::unexpected(name + ": " + zx_.strerror(zip_));
-    std::string out(static_cast<size_t>(st.size), '\0');
-    zip_int64_t n = out.empty() ? 0 : zx_.fread(f.get(), out.data(), out.size());
-    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
-      return tl::unexpected(name + ": " + zx_.file_strerror(f.get()));
+    zip_uint64_t total = 0;
+    auto source = [&](char* buffer, size_t size) -> tl::expected<size_t, std::string> {
+      zip_int64_t n = zx_.fread(f.get(), buffer, size);
+      if (n < 0) return tl::unexpected(std::string(zx_.file_strerror(f.get())));
+      total += static_cast<zip_uint64_t>(n);
+      if (total > kMaxPartBytes) return tl::unexpected(std::string("part too large"));
+      return static_cast<size_t>(n);
+    };
+    auto parsed = xlsxml::Parse(source, handler);
+    if (!parsed) {
+      if (parsed.error() == xlsxparts::kTooLarge) return tl::unexpected(parsed.error());
+      return tl::unexpected(name + ": " + parsed.error());
     }
-    return std::optional<std::string>(std::move(out));
-  }
-
-  tl::expected<pugi::xml_document*, std::string> Xml(const std::string& name, pugi::xml_document& doc,
-                                                     bool required) const {
-    auto bytes = Part(name);
-    if (!bytes) return tl::unexpected(bytes.error());
-    if (!*bytes) {
-      if (required) return tl::unexpected(name + ": no such part");
-      return nullptr;
-    }
-    pugi::xml_parse_result r =
-        doc.load_buffer((*bytes)->data(), (*bytes)->size(), pugi::parse_default | pugi::parse_ws_pcdata);
-    if (!r) return tl::unexpected(name + ": " + r.description());
-    return &doc;
+    return true;
   }
 
  private:
@@ -111,129 +79,74 @@ std::string Resolve(const std::string& folder, const std::string& target) {
   return path;
 }
 
-// Relationship id → (type, target part) of a relationships part.
-struct Relationship {
-  std::string id, type, target;
-};
-
-tl::expected<std::vector<Relationship>, std::string> Relationships(const Workbook& wb, const std::string& part) {
-  std::vector<Relationship> out;
-  std::string rels = Folder(part) + "_rels/" + part.substr(Folder(part).size()) + ".rels";
-  pugi::xml_document doc;
-  auto xml = wb.Xml(rels, doc, false);
-  if (!xml) return tl::unexpected(xml.error());
-  if (*xml == nullptr) return out;
-  Each(Child(doc, "Relationships"), "Relationship", [&](pugi::xml_node r) {
-    out.push_back({r.attribute("Id").value(), r.attribute("Type").value(),
-                   Resolve(Folder(part), r.attribute("Target").value())});
-  });
-  return out;
-}
-
 bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// The text of a string item (<si> or <is>): its <t>, or the <t> of each run.
-std::string ItemText(pugi::xml_node item) {
-  std::string s;
-  for (pugi::xml_node c : item.children()) {
-    if (c.type() != pugi::node_element) continue;
-    std::string_view n = LocalName(c.name());
-    if (n == "t") s += c.text().get();
-    if (n == "r") s += Child(c, "t").text().get();
+// The relationships of a part, each handed to `seen` (id, type, target
+// part) and not kept.
+class Relationships : public xlsxml::Handler {
+ public:
+  using Seen = std::function<void(std::string_view id, std::string_view type, std::string target)>;
+  Relationships(std::string folder, Seen seen) : folder_(std::move(folder)), seen_(std::move(seen)) {}
+  void Start(std::string_view name, int depth, const Attributes& attrs) override {
+    if (depth != 1 || name != "Relationship") return;
+    auto text = [&](const char* key) { const char* v = attrs.Get(key); return std::string_view(v == nullptr ? "" : v); };
+    seen_(text("Id"), text("Type"), Resolve(folder_, std::string(text("Target"))));
   }
-  return s;
+  void End(std::string_view, int) override {}
+  void Text(std::string_view) override {}
+
+ private:
+  std::string folder_;
+  Seen seen_;
+};
+
+tl::expected<void, std::string> ReadRelationships(const Workbook& wb, const std::string& part,
+                                                  Relationships::Seen seen) {
+  const std::string folder = Folder(part);
+  Relationships handler(folder, std::move(seen));
+  auto read = wb.Read(folder + "_rels/" + part.substr(folder.size()) + ".rels", handler, false);
+  if (!read) return tl::unexpected(read.error());
+  return {};
 }
 
-// "B12" → column 1 (from 0); -1 without letters.
-int ColumnOf(std::string_view ref) {
-  long col = 0;
-  size_t i = 0;
-  for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) {
-    col = col * 26 + (ref[i] - 'A' + 1);
-    if (col > 16384) return -2;
-  }
-  return i == 0 ? -1 : static_cast<int>(col - 1);
-}
-
-tl::expected<std::string, std::string> CellText(pugi::xml_node c, const std::vector<std::string>& shared) {
-  std::string_view type = c.attribute("t").value();
-  std::string v = Child(c, "v").text().get();
-  if (type == "s") {
-    char* end = nullptr;
-    unsigned long i = std::strtoul(v.c_str(), &end, 10);
-    if (v.empty() || *end != '\0' || i >= shared.size()) {
-      return tl::unexpected("cell " + std::string(c.attribute("r").value()) + ": no shared string " + v);
+// The workbook part: its first sheet and its date system.
+class Book : public xlsxml::Handler {
+ public:
+  void Start(std::string_view name, int depth, const Attributes& attrs) override {
+    if (depth == 1 && name == "workbookPr") {
+      const char* v = attrs.Get("date1904");
+      date1904 = v != nullptr && (*v == '1' || *v == 't');
     }
-    return shared[i];
-  }
-  if (type == "inlineStr") return ItemText(Child(c, "is"));
-  if (type == "b") return std::string(v == "1" ? "TRUE" : "FALSE");
-  if (type == "str" || type == "e" || type == "d") return v;
-  return XlsxNumberText(v);
-}
-
-tl::expected<SheetRows, std::string> SheetData(const pugi::xml_document& doc, const std::vector<std::string>& shared) {
-  SheetRows rows;
-  pugi::xml_node data = Child(Child(doc, "worksheet"), "sheetData");
-  size_t filled = 0;  // rows up to the last one with a text
-  std::string failure;
-  Each(data, "row", [&](pugi::xml_node row) {
-    if (!failure.empty()) return;
-    long number = row.attribute("r").as_llong(static_cast<long long>(rows.size()) + 1);
-    if (number < static_cast<long>(rows.size()) + 1 || number > 1048576) {
-      failure = "row " + std::string(row.attribute("r").value()) + " out of order";
-      return;
+    if (depth == 1) in_sheets_ = name == "sheets";
+    if (depth == 2 && in_sheets_ && name == "sheet" && !has_sheet) {
+      has_sheet = true;
+      const char* n = attrs.Get("name");
+      const char* id = attrs.Get("id");
+      sheet_name = n == nullptr ? "" : n;
+      sheet_id = id == nullptr ? "" : id;
     }
-    rows.resize(static_cast<size_t>(number));
-    std::vector<std::string>& cells = rows.back();
-    Each(row, "c", [&](pugi::xml_node c) {
-      if (!failure.empty()) return;
-      int col = c.attribute("r") ? ColumnOf(c.attribute("r").value()) : static_cast<int>(cells.size());
-      if (col < 0 || col < static_cast<int>(cells.size())) {
-        failure = "cell " + std::string(c.attribute("r").value()) + " out of order";
-        return;
-      }
-      auto text = CellText(c, shared);
-      if (!text) {
-        failure = text.error();
-        return;
-      }
-      if (text->empty()) return;
-      cells.resize(static_cast<size_t>(col));
-      cells.push_back(std::move(*text));
-    });
-    if (!cells.empty()) filled = rows.size();
-  });
-  if (!failure.empty()) return tl::unexpected(failure);
-  rows.resize(filled);
-  return rows;
-}
+  }
+  void End(std::string_view, int depth) override {
+    if (depth == 1) in_sheets_ = false;
+  }
+  void Text(std::string_view) override {}
+
+  bool has_sheet = false, date1904 = false;
+  std::string sheet_name, sheet_id;
+
+ private:
+  bool in_sheets_ = false;
+};
 
 }  // namespace
 
 std::string XlsxNumberText(const std::string& stored) {
-  const char* begin = stored.data();
-  const char* end = begin + stored.size();
   double d = 0;
-  auto [p, ec] = std::from_chars(begin, end, d);
-  if (stored.empty() || ec != std::errc() || p != end) return stored;
-  char buf[64];
-  // Significant digits of the shortest form that reads back.
-  auto sci = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view mantissa(buf, static_cast<size_t>(sci.ptr - buf));
-  mantissa = mantissa.substr(0, mantissa.find('e'));
-  size_t digits = 0;
-  for (char ch : mantissa) digits += ch >= '0' && ch <= '9' ? 1 : 0;
-  if (digits > 15) {
-    std::snprintf(buf, sizeof buf, "%.15G", d);
-    return buf;
-  }
-  auto fixed = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  if (fixed.ec != std::errc()) return stored;
-  std::string out(buf, fixed.ptr);
-  return out == "-0" ? "0" : out;
+  auto [p, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), d);
+  if (stored.empty() || ec != std::errc() || p != stored.data() + stored.size()) return stored;
+  return XlsxGeneralText(d);
 }
 
 tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workbook) {
@@ -263,41 +176,33 @@ tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workboo
 
   // The workbook part, named by the package's relationships.
   std::string book = "xl/workbook.xml";
-  auto root_rels = Relationships(wb, "");
-  if (!root_rels) return opening(root_rels.error());
-  for (const Relationship& r : *root_rels) {
-    if (EndsWith(r.type, "/officeDocument")) book = r.target;
-  }
-  pugi::xml_document book_doc;
-  auto book_xml = wb.Xml(book, book_doc, true);
-  if (!book_xml) return opening(book_xml.error());
-  auto rels = Relationships(wb, book);
+  auto root = ReadRelationships(wb, "", [&](std::string_view, std::string_view type, std::string target) {
+    if (EndsWith(type, "/officeDocument")) book = std::move(target);
+  });
+  if (!root) return opening(root.error());
+  Book first;
+  auto read = wb.Read(book, first, true);
+  if (!read) return opening(read.error());
+  if (!first.has_sheet) return opening(book + ": no sheet");
+  std::string sheet_part, shared_part, styles_part;
+  auto rels = ReadRelationships(wb, book, [&](std::string_view id, std::string_view type, std::string target) {
+    if (id == first.sheet_id) sheet_part = target;
+    if (EndsWith(type, "/sharedStrings")) shared_part = target;
+    if (EndsWith(type, "/styles")) styles_part = std::move(target);
+  });
   if (!rels) return opening(rels.error());
+  if (sheet_part.empty()) return opening(book + ": sheet " + first.sheet_name + " has no part");
 
-  pugi::xml_node first = Child(Child(Child(book_doc, "workbook"), "sheets"), "sheet");
-  if (!first) return opening(book + ": no sheet");
-  std::string sheet_part;
-  std::string shared_part;
-  const std::string id = RelID(first);
-  for (const Relationship& r : *rels) {
-    if (r.id == id) sheet_part = r.target;
-    if (EndsWith(r.type, "/sharedStrings")) shared_part = r.target;
-  }
-  if (sheet_part.empty()) return opening(book + ": sheet " + first.attribute("name").value() + " has no part");
-
-  std::vector<std::string> shared;
-  if (!shared_part.empty()) {
-    pugi::xml_document doc;
-    auto xml = wb.Xml(shared_part, doc, false);
-    if (!xml) return reading(xml.error());
-    Each(Child(doc, "sst"), "si", [&](pugi::xml_node si) { shared.push_back(ItemText(si)); });
-  }
-  pugi::xml_document sheet;
-  auto sheet_xml = wb.Xml(sheet_part, sheet, true);
-  if (!sheet_xml) return reading(sheet_xml.error());
-  auto rows = SheetData(sheet, shared);
-  if (!rows) return reading(sheet_part + ": " + rows.error());
-  return std::move(*rows);
+  xlsxparts::Budget budget;
+  xlsxparts::SharedStrings shared(budget);
+  if (!shared_part.empty() && !(read = wb.Read(shared_part, shared, false))) return reading(read.error());
+  xlsxparts::Formats formats;
+  formats.date1904 = first.date1904;
+  xlsxparts::Styles styles(budget, formats);
+  if (!styles_part.empty() && !(read = wb.Read(styles_part, styles, false))) return reading(read.error());
+  xlsxparts::Sheet sheet(budget, shared.strings(), formats);
+  if (!(read = wb.Read(sheet_part, sheet, true))) return reading(read.error());
+  return sheet.Rows();
 }
 
 }  // namespace wdl

@@ -1,9 +1,10 @@
 #pragma once
 // The rows of an XLSX workbook's first worksheet as texts, read with libzip
-// and pugixml: shared, inline and rich-text strings as their text, booleans
-// as TRUE/FALSE, error cells as their code, numbers as stored (shortest
-// form, at most 15 significant digits). Number formats (dates included) are
-// not applied.
+// and streamed through expat (xlsx_xml.h): shared, inline and rich-text strings as their text, booleans
+// as TRUE/FALSE, error cells as their code, numbers as their cell's number
+// format shows them (xlsx_numfmt.h): dates as dates, percentages with their
+// sign; under General, "@" or a format that cannot be read, as stored
+// (shortest form, at most 15 significant digits).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,11 @@ struct XlsxFailure {
 
 // Rows from the first, in row order: a gap in the row numbers gives empty
 // rows, a gap between cells empty texts; trailing empty cells of a row and
-// trailing empty rows are left out.
+// trailing empty rows are left out, and so are the cells of later rows that
+// would need empty cells past the first row's width. A cell or row
+// beyond the sheet's limits (1,048,576 rows, 16,384 columns) fails the
+// read, and so does a table of more than 64 MiB ("table larger than 64
+// MiB").
 // libzip is loaded on the first call; when it cannot be, the workbook fails
 // to open and the failure says why.
 tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workbook);

@@ -12,82 +12,12 @@
 #include "support/session_fixture.h"
 #include "support/vorn_process.h"
 #include "support/xlsx_builder.h"
+#include "workflow_run_rig.h"
 
 namespace {
 
-using fake::Answer;
-using Strings = std::vector<std::string>;
+using namespace wfruntest;
 using ::testing::HasSubstr;
-
-constexpr const char* kBalance = "/api/billing/vornBillingProject/listRecord";
-constexpr const char* kExpense = "/api/billing/vornSpecification/listRecord";
-constexpr const char* kDetail = "/workflow/api/v1/workflows/findWorkflowDetail/";
-constexpr const char* kSave = "/api/task/vornTask/saveBatchWorkflow";
-constexpr const char* kTasks = "/api/task/vornTask/userPageTasks";
-
-std::string Balance(const std::string& text) {
-  return R"({"code":0,"data":[{"billing":{"balance":")" + text + R"("}}]})";
-}
-
-// A workflow whose inputs are call.name (String) and call.n (Int, optional).
-std::string Detail(int billing_type = 0, const std::string& inputs = R"j({"call.name":"String","call.n":"Int (optional)"})j") {
-  return R"({"workflowid":"WF1","workflowname":"echo_hello","version":"1.2","official_tag":"v","billing_type":)" +
-         std::to_string(billing_type) + R"(,"origin_id":"O7","inputs":)" + inputs + "}";
-}
-
-std::string Compact(const jsonv::Value& v) { return jsonv::Write(v, {.indent = false, .escape_html = false}); }
-
-struct Rig {
-  Rig() {
-    env.WriteConfig(testsupport::SessionConfig(
-        {.base_url = fp.BaseURL(),
-         .extra = "history_enabled: false\nlang: en\ncurrent_project: P1234\ncurrent_user: alice\n"}));
-  }
-
-  // Balance 100, the detail, the batch B123 and its tasks T1 and T2.
-  void Platform(const std::string& balance = Balance(" 100 "), const std::string& detail = Detail()) {
-    fp.AddRule({.method = "GET", .path = kBalance, .query = {{"projectCode", "P1234"}, {"type", "3"}},
-                .answers = {Answer::Json(balance)}});
-    fp.On("GET", kDetail, Answer::Json(detail));
-    fp.On("POST", kSave, Answer::Json(R"({"code":0,"data":"B123"})"));
-    fp.On("POST", kTasks, Answer::Json(R"({"code":0,"data":{"records":[{"taskId":"T1"},{"taskId":"T2"}]}})"));
-  }
-
-  testsupport::RunResult Run(Strings args) {
-    args.insert(args.begin(), {"workflow", "run"});
-    return env.Run(args);
-  }
-
-  std::optional<fake::LoggedRequest> Last(const std::string& path) const {
-    const auto all = fp.Requests();
-    for (auto r = all.rbegin(); r != all.rend(); ++r) {
-      if (r->path == path) return *r;
-    }
-    return std::nullopt;
-  }
-
-  // The analyse parameters' inputs of the last submission.
-  std::string SentInputs() const {
-    auto req = Last(kSave);
-    if (!req) return "<no submission>";
-    auto body = jsonv::Parse(req->body);
-    std::string out;
-    for (const auto& p : body->get("analyseParams")->as_array()) {
-      out += p.get("entityId")->as_string() + "=" + Compact(*p.get("inputs")) + ";";
-    }
-    return out;
-  }
-
-  std::string File(const std::string& name, const std::string& bytes) const {
-    const auto path = env.home() / name;
-    std::filesystem::create_directories(path.parent_path());
-    testsupport::WriteBytes(path, bytes);
-    return path.string();
-  }
-
-  fake::FakePlatform fp;
-  testsupport::VornEnv env;
-};
 
 TEST(WorkflowRun, SubmitsTheBatchAndReportsItsTasks) {
   Rig rig;
@@ -332,6 +262,28 @@ TEST(WorkflowRun, Tables) {
     ASSERT_TRUE(envelope.has_value()) << r.out;
     EXPECT_EQ(envelope->get("data")->get("error")->as_string().rfind(c.error, 0), 0u) << c.name << ": " << r.out;
   }
+}
+
+// Workbook cells arrive as the spreadsheet shows them: dates, times,
+// percentages and fixed decimals through their cells' number formats.
+TEST(WorkflowRun, WorkbookCellsThroughTheirNumberFormats) {
+  const std::string xlsx = testsupport::BuildXlsx(
+      {.sheets = {{"in",
+                   R"(<row r="1"><c r="A1" t="inlineStr"><is><t>id</t></is></c><c r="B1" t="inlineStr"><is><t>name</t></is></c>)"
+                   R"(<c r="C1" t="inlineStr"><is><t>day</t></is></c><c r="D1" t="inlineStr"><is><t>share</t></is></c>)"
+                   R"(<c r="E1" t="inlineStr"><is><t>n</t></is></c></row>)"
+                   R"(<row r="2"><c r="A2" s="1"><v>7</v></c><c r="B2" s="2"><v>45413.5</v></c><c r="C2" s="3"><v>45413</v></c>)"
+                   R"(<c r="D2" s="4"><v>0.125</v></c><c r="E2" s="5"><v>3.14159</v></c></row>)"}},
+       .num_fmts = {{164, "yyyy-mm-dd hh:mm:ss"}, {165, "0000"}},
+       .cell_formats = {0, 165, 164, 14, 10, 2}});
+  Rig rig;
+  rig.Platform(Balance("100"),
+               Detail(0, R"j({"call.name":"String","call.day":"String (optional)","call.share":"String (optional)",)j"
+                         R"j("call.n":"Float (optional)"})j"));
+  auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", xlsx), "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(rig.SentInputs(),
+            R"(0007={"call.day":"05-01-24","call.n":3.14,"call.name":"2024-05-01 12:00:00","call.share":"12.50%"};)");
 }
 
 // libzip is loaded only when a workbook is read. Where it cannot be loaded

@@ -161,7 +161,9 @@ RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& 
                        const RunOptions& options) const {
   std::vector<std::string> argv = {VornBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, Environment(), stdin_text, limit, cwd.empty() ? home() : cwd, options);
+  RunOptions run_options = options;
+  if (run_options.address_space_limit == 0) run_options.address_space_limit = address_space_;
+  return RunProgram(argv, Environment(), stdin_text, limit, cwd.empty() ? home() : cwd, run_options);
 }
 
 void VornEnv::WriteConfig(const std::string& yaml) const { WriteConfigFile(home(), yaml); }

@@ -30,7 +30,8 @@ struct RunOptions {
   uint64_t address_space_limit = 0;  // bytes of address space (RLIMIT_AS); 0: no limit
 };
 
-// Runs any program with an exact environment.
+// Runs any program with an exact environment, under the given limits (a run
+// that would take more address space than allowed fails instead).
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& stdin_text, std::chrono::milliseconds limit,
                      const std::filesystem::path& cwd = {}, const RunOptions& options = {});
@@ -45,6 +46,8 @@ class VornEnv {
   // Extra environment for every run (VORN_*, DBUS_SESSION_BUS_ADDRESS, ...).
   void SetEnv(const std::string& key, const std::string& value) { extra_[key] = value; }
   void UnsetEnv(const std::string& key) { extra_.erase(key); }
+  // Caps the address space of every later run (bytes; 0 for no cap).
+  void LimitAddressSpace(size_t bytes) { address_space_ = bytes; }
 
   // Runs vorn in `cwd` (HOME when empty).
   RunResult Run(const std::vector<std::string>& args, const std::string& stdin_text = "",
@@ -61,6 +64,7 @@ class VornEnv {
  private:
   TempDir home_;
   std::map<std::string, std::string> extra_;
+  size_t address_space_ = 0;
 };
 
 // The lines of an output or file text without their line ends (a last line

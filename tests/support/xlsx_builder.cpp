@@ -30,6 +30,22 @@ std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& par
   return result;
 }
 
+namespace {
+
+// Text for an XML attribute value.
+std::string XmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string BuildXlsx(const XlsxSpec& spec) {
   const char* const ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   const char* const rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -39,7 +55,7 @@ std::string BuildXlsx(const XlsxSpec& spec) {
                                  "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"") +
                          rel_ns + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
   std::string book = std::string("<?xml version=\"1.0\"?><workbook xmlns=\"") + ns + "\" xmlns:r=\"" + rel_ns +
-                     "\"><sheets>";
+                     "\">" + (spec.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
   std::string rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                      "relationships\">";
   const size_t n = spec.sheets.size();
@@ -51,7 +67,8 @@ std::string BuildXlsx(const XlsxSpec& spec) {
     rels += "<Relationship Id=\"" + id + "\" Type=\"" + rel_ns + "/worksheet\" Target=\"worksheets/sheet" +
             std::to_string(part) + ".xml\"/>";
     parts.emplace_back("xl/worksheets/sheet" + std::to_string(part) + ".xml",
-                       std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + ns + "\"><sheetData>" +
+                       std::string("<?xml version=\"1.0\"?>") + (i == 0 ? spec.sheet_prolog : "") +
+                           "<worksheet xmlns=\"" + ns + "\"><sheetData>" +
                            spec.sheets[i].sheet_data + "</sheetData></worksheet>");
   }
   book += "</sheets></workbook>";
@@ -60,6 +77,17 @@ std::string BuildXlsx(const XlsxSpec& spec) {
     std::string sst = std::string("<?xml version=\"1.0\"?><sst xmlns=\"") + ns + "\">";
     for (const std::string& si : spec.shared) sst += "<si>" + si + "</si>";
     parts.emplace_back("xl/sharedStrings.xml", sst + "</sst>");
+  }
+  if (!spec.num_fmts.empty() || !spec.cell_formats.empty()) {
+    rels += std::string("<Relationship Id=\"rId2\" Type=\"") + rel_ns + "/styles\" Target=\"styles.xml\"/>";
+    std::string styles = std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + ns + "\"><numFmts>";
+    for (const auto& [id, code] : spec.num_fmts) {
+      styles += "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"" + XmlEscape(code) + "\"/>";
+    }
+    // Cell style records of another kind come first: only cellXfs count.
+    styles += "</numFmts><cellStyleXfs><xf numFmtId=\"10\"/></cellStyleXfs><cellXfs>";
+    for (int id : spec.cell_formats) styles += "<xf numFmtId=\"" + std::to_string(id) + "\" applyNumberFormat=\"1\"/>";
+    parts.emplace_back("xl/styles.xml", styles + "</cellXfs></styleSheet>");
   }
   rels += "</Relationships>";
   parts.emplace_back("xl/workbook.xml", book);

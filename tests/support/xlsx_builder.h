@@ -1,7 +1,7 @@
 #pragma once
 // Small XLSX workbooks for tests, written with libzip: a workbook part with
-// its sheets in the given order, their relationships, the shared strings and
-// each sheet's <sheetData> as given.
+// its sheets in the given order, their relationships, the shared strings,
+// the cell styles' number formats and each sheet's <sheetData> as given.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -20,6 +20,15 @@ struct XlsxSpec {
   // Sheet parts are numbered backwards (the first sheet is the last part),
   // so a reader that takes the part name for the order is caught.
   bool reverse_parts = true;
+  // A styles part when either is given: the custom number formats (id,
+  // format code) and the number format id of each cell style, in style
+  // order (a cell's s="i" names the i-th).
+  std::vector<std::pair<int, std::string>> num_fmts{};
+  std::vector<int> cell_formats{};
+  bool date1904 = false;  // <workbookPr date1904="1"/>
+  // Written between the XML declaration and the root element of the first
+  // sheet's part (a document type, for instance).
+  std::string sheet_prolog{};
 };
 
 // The workbook's bytes.

@@ -157,6 +157,31 @@ TEST(ReadFirstSheetRows, Cells) {
                         {"", "f(x)"}}));  // trailing empty rows left out
 }
 
+// Numbers are shown through their cell style's number format; texts and
+// cells without a known style are not formatted.
+TEST(ReadFirstSheetRows, NumberFormats) {
+  const std::string data =
+      R"(<row r="1"><c r="A1" s="1"><v>45413</v></c><c r="B1" s="2"><v>45413.5</v></c><c r="C1" s="3"><v>0.125</v></c>)"
+      R"(<c r="D1" s="4"><v>3.14159</v></c><c r="E1" s="5"><v>1234567</v></c><c r="F1" s="0"><v>42</v></c>)"
+      R"(<c r="G1" s="6"><v>45413</v></c><c r="H1" s="7"><v>45413</v></c><c r="I1" s="8"><v>45413</v></c>)"
+      R"(<c r="J1" s="9"><v>45413</v></c><c r="K1" s="1" t="str"><v>45413</v></c><c r="L1" s="99"><v>45413</v></c>)"
+      R"(<c r="M1" s="10"><v>45413.75</v></c><c r="N1" s="1" t="n"><v>45413</v></c></row>)";
+  testsupport::XlsxSpec spec{.sheets = {{"S", data}},
+                             .num_fmts = {{164, "yyyy-mm-dd"}, {165, "yyyy-mm-dd hh:mm:ss"}, {166, "[>1]0"},
+                                          {167, "\"on \"dddd"}},
+                             .cell_formats = {0, 164, 165, 10, 2, 3, 49, 166, 14, 167, 22}};
+  auto got = ReadFirstSheetRows(testsupport::BuildXlsx(spec));
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_EQ(*got, (Rows{{"2024-05-01", "2024-05-01 12:00:00", "12.50%", "3.14", "1,234,567", "42", "45413", "45413",
+                         "05-01-24", "on Wednesday", "45413", "45413", "5/1/24 18:00", "2024-05-01"}}));
+
+  spec.date1904 = true;
+  spec.sheets = {{"S", R"(<row r="1"><c r="A1" s="1"><v>43951</v></c><c r="B1" s="8"><v>0</v></c></row>)"}};
+  got = ReadFirstSheetRows(testsupport::BuildXlsx(spec));
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_EQ(*got, (Rows{{"2024-05-01", "01-01-04"}}));
+}
+
 TEST(ReadFirstSheetRows, Failures) {
   struct Case {
     const char* name;

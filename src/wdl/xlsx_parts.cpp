@@ -1,0 +1,89 @@
+#include "wdl/xlsx_parts.h"
+
+#include <charconv>
+
+#include "wdl/xlsx_numfmt.h"
+
+namespace wdl::xlsxparts {
+namespace {
+
+// A whole decimal number; `fallback` for any other text.
+long Number(const char* text, long fallback) {
+  if (text == nullptr || *text == '\0') return fallback;
+  std::string_view s(text);
+  long n = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  return ec == std::errc() && p == s.data() + s.size() ? n : fallback;
+}
+
+}  // namespace
+
+std::string_view Formats::Code(std::string_view style) const {
+  long index = Number(std::string(style).c_str(), -1);
+  if (index < 0 || static_cast<size_t>(index) >= styles.size()) return {};
+  const int id = styles[static_cast<size_t>(index)];
+  auto it = custom.find(id);
+  return it != custom.end() ? std::string_view(it->second) : XlsxBuiltinFormat(id);
+}
+
+void ItemText::Start(std::string_view name, int depth) {
+  if (depth == depth_ + 1 && name == "r") run_ = depth;
+  if (name == "t" && t_ < 0 && (depth == depth_ + 1 || (run_ >= 0 && depth == run_ + 1))) t_ = depth;
+}
+
+void ItemText::End(std::string_view, int depth) {
+  if (depth == t_) t_ = -1;
+  if (depth == run_) run_ = -1;
+}
+
+bool ItemText::Text(std::string_view piece, int open, const Budget& budget) {
+  if (t_ < 0 || open != t_ + 1) return true;
+  text_ += piece;
+  return budget.Fits(text_.size());
+}
+
+void SharedStrings::Start(std::string_view name, int depth, const xlsxml::Attributes&) {
+  open_ = depth + 1;
+  if (depth == 1 && name == "si") {
+    in_item_ = true;
+    item_.Begin(depth);
+  } else if (in_item_) {
+    item_.Start(name, depth);
+  }
+}
+
+void SharedStrings::End(std::string_view name, int depth) {
+  open_ = depth;
+  if (!in_item_) return;
+  if (depth > 1) return item_.End(name, depth);
+  in_item_ = false;
+  if (!budget_.Take(sizeof(std::string) + item_.text().size())) return Fail(kTooLarge);
+  strings_.push_back(std::move(item_.text()));
+}
+
+void SharedStrings::Text(std::string_view piece) {
+  if (in_item_ && !item_.Text(piece, open_, budget_)) Fail(kTooLarge);
+}
+
+void Styles::Start(std::string_view name, int depth, const xlsxml::Attributes& attrs) {
+  if (depth == 1) {
+    list_ = name == "numFmts" ? List::kNumFmts : name == "cellXfs" ? List::kCellXfs : List::kNone;
+    return;
+  }
+  if (depth != 2) return;
+  if (list_ == List::kNumFmts && name == "numFmt") {
+    const char* code = attrs.Get("formatCode");
+    const std::string text = code == nullptr ? "" : code;
+    if (!budget_.Take(sizeof(std::string) * 2 + text.size())) return Fail(kTooLarge);
+    formats_.custom[static_cast<int>(Number(attrs.Get("numFmtId"), -1))] = text;
+  } else if (list_ == List::kCellXfs && name == "xf") {
+    if (!budget_.Take(sizeof(int))) return Fail(kTooLarge);
+    formats_.styles.push_back(static_cast<int>(Number(attrs.Get("numFmtId"), 0)));
+  }
+}
+
+void Styles::End(std::string_view, int depth) {
+  if (depth == 1) list_ = List::kNone;
+}
+
+}  // namespace wdl::xlsxparts

@@ -1,0 +1,133 @@
+#pragma once
+// The readers of a workbook's parts (shared strings, styles, the sheet) for
+// xlsx.cpp: each an XML event handler that keeps only what the table needs,
+// within one memory budget for the whole table.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "wdl/xlsx.h"
+#include "wdl/xlsx_xml.h"
+
+namespace wdl::xlsxparts {
+
+// What the table may take in all: the texts of its cells with their string
+// records, its rows, the shared strings and the styles. Past it the read
+// stops (a workbook of a few kilobytes can name a long text in every cell).
+inline constexpr size_t kMaxTableBytes = size_t{64} << 20;
+inline constexpr const char* kTooLarge = "table larger than 64 MiB";
+
+class Budget {
+ public:
+  // Takes n bytes; false (taking nothing) when they do not fit.
+  bool Take(size_t n) {
+    if (n > kMaxTableBytes - used_) return false;
+    used_ += n;
+    return true;
+  }
+  bool Fits(size_t n) const { return n <= kMaxTableBytes - used_; }
+
+ private:
+  size_t used_ = 0;
+};
+
+// The cell styles' number formats and the workbook's date system.
+struct Formats {
+  std::unordered_map<int, std::string> custom;  // format code by id
+  std::vector<int> styles;                      // format id by cell style
+  bool date1904 = false;
+
+  // The code of a cell style ("" for none).
+  std::string_view Code(std::string_view style) const;
+};
+
+// The text of a string item (<si>, <is>) whose element lies at `depth`: its
+// <t>, and the <t> of each run (<r>); phonetic hints are left out.
+class ItemText {
+ public:
+  void Begin(int depth) {
+    Reset();
+    depth_ = depth;
+  }
+  void Reset() {
+    depth_ = run_ = t_ = -1;
+    text_.clear();
+  }
+  void Start(std::string_view name, int depth);
+  void End(std::string_view name, int depth);
+  // Appends a piece when it belongs to the item; false when the budget has
+  // no room for the text so far.
+  bool Text(std::string_view piece, int open, const Budget& budget);
+  std::string& text() { return text_; }
+
+ private:
+  int depth_ = -1;
+  int run_ = -1, t_ = -1;  // depths of the open <r> and <t>
+  std::string text_;
+};
+
+class SharedStrings : public xlsxml::Handler {
+ public:
+  explicit SharedStrings(Budget& budget) : budget_(budget) {}
+  void Start(std::string_view name, int depth, const xlsxml::Attributes& attrs) override;
+  void End(std::string_view name, int depth) override;
+  void Text(std::string_view piece) override;
+  std::vector<std::string>& strings() { return strings_; }
+
+ private:
+  Budget& budget_;
+  std::vector<std::string> strings_;
+  ItemText item_;
+  bool in_item_ = false;
+  int open_ = 0;
+};
+
+class Styles : public xlsxml::Handler {
+ public:
+  Styles(Budget& budget, Formats& formats) : budget_(budget), formats_(formats) {}
+  void Start(std::string_view name, int depth, const xlsxml::Attributes& attrs) override;
+  void End(std::string_view name, int depth) override;
+  void Text(std::string_view) override {}
+
+ private:
+  Budget& budget_;
+  Formats& formats_;
+  enum class List { kNone, kNumFmts, kCellXfs };
+  List list_ = List::kNone;  // the open list of depth 1
+};
+
+// The rows of a worksheet: a gap in the row numbers gives empty rows, a gap
+// between cells empty texts; trailing empty cells and rows are left out, and
+// so are the cells of later rows that would need empty cells past the first
+// row's width (the table has no column for them).
+class Sheet : public xlsxml::Handler {
+ public:
+  Sheet(Budget& budget, const std::vector<std::string>& shared, const Formats& formats)
+      : budget_(budget), shared_(shared), formats_(formats) {}
+  void Start(std::string_view name, int depth, const xlsxml::Attributes& attrs) override;
+  void End(std::string_view name, int depth) override;
+  void Text(std::string_view piece) override;
+  SheetRows Rows();
+
+ private:
+  void StartRow(const xlsxml::Attributes& attrs);
+  void StartCell(const xlsxml::Attributes& attrs);
+  void EndCell();
+  std::string Shown(const std::string& stored) const;
+
+  Budget& budget_;
+  const std::vector<std::string>& shared_;
+  const Formats& formats_;
+  SheetRows rows_;
+  size_t filled_ = 0;  // rows up to the last one with a text
+  bool in_data_ = false, in_row_ = false, in_cell_ = false;
+  int open_ = 0;
+  long column_ = 0, next_column_ = 0;
+  std::string ref_, type_, style_, value_;
+  int value_depth_ = -1;
+  ItemText inline_;
+};
+
+}  // namespace wdl::xlsxparts

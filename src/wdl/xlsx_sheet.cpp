@@ -1,0 +1,167 @@
+// The worksheet part's reader: rows and cells as they stream past.
+#include <algorithm>
+#include <charconv>
+
+#include "wdl/xlsx_numfmt.h"
+#include "wdl/xlsx_parts.h"
+
+namespace wdl::xlsxparts {
+namespace {
+
+// A sheet's limits.
+constexpr long kMaxRows = 1048576;
+constexpr long kMaxColumns = 16384;
+
+// The number of a row: -1 for a text that is no number; kMaxRows + 1 for
+// any number past the last row.
+long RowNumber(std::string_view s) {
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return -1;
+  s.remove_prefix(std::min(s.find_first_not_of('0'), s.size()));
+  if (s.size() > 7) return kMaxRows + 1;
+  long n = 0;
+  std::from_chars(s.data(), s.data() + s.size(), n);
+  return std::min(n, kMaxRows + 1);
+}
+
+// A shared string's index; -1 for a text that is no index.
+long Index(const std::string& s) {
+  long n = -1;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  return ec == std::errc() && p == s.data() + s.size() ? n : -1;
+}
+
+}  // namespace
+
+void Sheet::Start(std::string_view name, int depth, const xlsxml::Attributes& attrs) {
+  open_ = depth + 1;
+  if (depth == 1 && name == "sheetData") {
+    in_data_ = true;
+  } else if (depth == 2 && in_data_ && name == "row") {
+    StartRow(attrs);
+  } else if (depth == 3 && in_row_ && name == "c") {
+    StartCell(attrs);
+  } else if (depth == 4 && in_cell_ && name == "v") {
+    value_depth_ = depth;
+  } else if (depth == 4 && in_cell_ && name == "is") {
+    inline_.Begin(depth);
+  } else if (in_cell_) {
+    inline_.Start(name, depth);
+  }
+}
+
+void Sheet::End(std::string_view name, int depth) {
+  open_ = depth;
+  if (depth == 1) {
+    in_data_ = false;
+  } else if (depth == 2) {
+    if (in_row_ && !rows_.back().empty()) filled_ = rows_.size();
+    in_row_ = false;
+  } else if (depth == 3 && in_cell_) {
+    EndCell();
+    in_cell_ = false;
+  } else if (in_cell_) {
+    if (depth == value_depth_) value_depth_ = -1;
+    inline_.End(name, depth);
+  }
+}
+
+void Sheet::Text(std::string_view piece) {
+  if (!in_cell_) return;
+  if (value_depth_ >= 0 && open_ == value_depth_ + 1) {
+    value_ += piece;
+    if (!budget_.Fits(value_.size())) Fail(kTooLarge);
+  } else if (!inline_.Text(piece, open_, budget_)) {
+    Fail(kTooLarge);
+  }
+}
+
+void Sheet::StartRow(const xlsxml::Attributes& attrs) {
+  const char* r = attrs.Get("r");
+  const long last = static_cast<long>(rows_.size());
+  const long number = r == nullptr ? last + 1 : RowNumber(r);
+  const std::string shown = r == nullptr ? std::to_string(number) : r;
+  if (number > kMaxRows) return Fail("row " + shown + " beyond the sheet's last row");
+  if (number <= last) return Fail("row " + shown + " out of order");
+  if (!budget_.Take(static_cast<size_t>(number - last) * sizeof(std::vector<std::string>))) return Fail(kTooLarge);
+  rows_.resize(static_cast<size_t>(number));
+  in_row_ = true;
+  next_column_ = 0;
+}
+
+void Sheet::StartCell(const xlsxml::Attributes& attrs) {
+  const char* r = attrs.Get("r");
+  ref_ = r == nullptr ? "" : r;
+  if (r == nullptr) {
+    if (next_column_ >= kMaxColumns) return Fail("cell beyond column XFD");
+    column_ = next_column_;
+  } else {
+    // "B12": the column's letters, then the row's digits.
+    size_t i = 0;
+    long col = 0;
+    for (; i < ref_.size() && ref_[i] >= 'A' && ref_[i] <= 'Z' && col <= kMaxColumns; ++i) {
+      col = col * 26 + (ref_[i] - 'A' + 1);
+    }
+    if (i == 0) return Fail("cell " + ref_ + " out of order");
+    if (col > kMaxColumns || RowNumber(std::string_view(ref_).substr(i)) > kMaxRows) {
+      return Fail("cell " + ref_ + " beyond the sheet's limits");
+    }
+    column_ = col - 1;
+  }
+  if (column_ < next_column_) return Fail("cell " + ref_ + " out of order");
+  next_column_ = column_ + 1;
+  const char* t = attrs.Get("t");
+  const char* s = attrs.Get("s");
+  type_ = t == nullptr ? "" : t;
+  style_ = s == nullptr ? "" : s;
+  value_.clear();
+  value_depth_ = -1;
+  inline_.Reset();
+  in_cell_ = true;
+}
+
+std::string Sheet::Shown(const std::string& stored) const {
+  const std::string_view code = formats_.Code(style_);
+  double value = 0;
+  auto [p, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
+  if (code.empty() || XlsxShowsStored(code) || stored.empty() || ec != std::errc() ||
+      p != stored.data() + stored.size()) {
+    return XlsxNumberText(stored);
+  }
+  auto shown = FormatXlsxNumber(value, code, formats_.date1904);
+  return shown ? *shown : XlsxNumberText(stored);
+}
+
+void Sheet::EndCell() {
+  std::string own;
+  const std::string* text = &own;
+  if (type_ == "s") {
+    const long i = Index(value_);
+    if (i < 0 || static_cast<size_t>(i) >= shared_.size()) return Fail("cell " + ref_ + ": no shared string " + value_);
+    text = &shared_[static_cast<size_t>(i)];
+  } else if (type_ == "inlineStr") {
+    own = std::move(inline_.text());
+  } else if (type_ == "b") {
+    own = value_ == "1" ? "TRUE" : "FALSE";
+  } else if (type_ == "str" || type_ == "e" || type_ == "d") {
+    own = std::move(value_);
+  } else {
+    own = Shown(value_);
+  }
+  std::vector<std::string>& cells = rows_.back();
+  // Past the header's width (the first row's) a later row gets no empty
+  // cells: a cell there that would need them is left out, as the table has
+  // no column for it anyway.
+  const size_t width = rows_.size() == 1 ? static_cast<size_t>(kMaxColumns) : rows_.front().size();
+  const size_t column = static_cast<size_t>(column_);
+  if (text->empty() || (column > width && column > cells.size())) return;
+  if (!budget_.Take((column + 1 - cells.size()) * sizeof(std::string) + text->size())) return Fail(kTooLarge);
+  cells.resize(column);
+  cells.push_back(*text);
+}
+
+SheetRows Sheet::Rows() {
+  rows_.resize(filled_);
+  return std::move(rows_);
+}
+
+}  // namespace wdl::xlsxparts

@@ -1,0 +1,100 @@
+// vorn workflow run with crafted workbooks as its table, under a 1 GiB cap
+// on its address space: each ends with the reader's error or a correct
+// submission, never with memory running out. Skipped under the sanitizers,
+// whose shadow memory alone needs more address space than the cap.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "jsonv/json.h"
+#include "support/xlsx_builder.h"
+#include "workflow_run_rig.h"
+
+namespace {
+
+using namespace wfruntest;
+using ::testing::HasSubstr;
+
+constexpr size_t kAddressSpace = size_t{1} << 30;
+
+std::string Inline(const std::string& ref, const std::string& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+std::string Row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
+
+class WorkflowRunWorkbook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space capped only without the sanitizers";
+#endif
+    rig.Platform();
+    rig.env.LimitAddressSpace(kAddressSpace);
+  }
+
+  // Runs the command on the workbook; the failure's text, or "" after a
+  // submission.
+  std::string Run(const std::string& workbook) {
+    auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", workbook), "--output", "json"});
+    auto envelope = jsonv::Parse(r.out);
+    if (!envelope.has_value()) return "exit " + std::to_string(r.exit_code) + ": " + r.out + r.err;
+    if (r.exit_code == 0) return "";
+    auto error = envelope->get("data")->get("error");
+    return error != nullptr ? error->as_string() : r.out;
+  }
+
+  Rig rig;
+};
+
+// A few kilobytes naming one 4 MiB text in 4,096 cells.
+TEST_F(WorkflowRunWorkbook, OneLongSharedStringInEveryCell) {
+  std::string data = Row(1, Inline("A1", "id") + Inline("B1", "name"));
+  for (int r = 2; r <= 4097; ++r) {
+    data += Row(r, Inline("A" + std::to_string(r), "S") + "<c r=\"B" + std::to_string(r) + "\" t=\"s\"><v>0</v></c>");
+  }
+  const std::string text = "<t>" + std::string(size_t{4} << 20, 'x') + "</t>";
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", data}}, .shared = {text}})),
+            "读取 xlsx 失败: table larger than 64 MiB");
+  EXPECT_FALSE(rig.Last(kSave).has_value());
+}
+
+// Rows whose last cell lies in column XFD: past a narrow header they are
+// cut to its width; under a header as wide, the table is too large.
+TEST_F(WorkflowRunWorkbook, CellsInTheLastColumn) {
+  std::string narrow = Row(1, Inline("A1", "id") + Inline("B1", "name"));
+  std::string wide = Row(1, Inline("A1", "id") + Inline("XFD1", "name"));
+  for (int r = 2; r <= 2001; ++r) {
+    const std::string n = std::to_string(r);
+    narrow += Row(r, Inline("A" + n, "S" + n) + Inline("B" + n, "v" + n) + Inline("XFD" + n, "x"));
+    wide += Row(r, Inline("A" + n, "S" + n) + Inline("XFD" + n, "x"));
+  }
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", narrow}}})), "");
+  const std::string sent = rig.SentInputs();
+  EXPECT_EQ(sent.rfind(R"(S2={"call.name":"v2"};S3={"call.name":"v3"};)", 0), 0u) << sent.substr(0, 200);
+  EXPECT_THAT(sent, HasSubstr(R"(;S2001={"call.name":"v2001"};)"));
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", wide}}})), "读取 xlsx 失败: table larger than 64 MiB");
+}
+
+// Nearly 256 MiB of tiny elements around a small table.
+TEST_F(WorkflowRunWorkbook, HugeSheetOfTinyElements) {
+  std::string data = Row(1, Inline("A1", "id") + Inline("B1", "name"));
+  std::string filler = "<x/>";
+  while (filler.size() < (size_t{128} << 20)) filler += filler;
+  data += filler + filler.substr(4096) + Row(2, Inline("A2", "S1") + Inline("B2", "a"));
+  filler = std::string();
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", data}}})), "");
+  EXPECT_EQ(rig.SentInputs(), R"(S1={"call.name":"a"};)");
+}
+
+TEST_F(WorkflowRunWorkbook, CellReferenceBeyondTheSheet) {
+  const std::string header = Row(1, Inline("A1", "id") + Inline("B1", "name"));
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", header + Row(2, Inline("XFE2", "x"))}}})),
+            "读取 xlsx 失败: xl/worksheets/sheet1.xml: cell XFE2 beyond the sheet's limits");
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", header + Row(1048577, Inline("A1048577", "x"))}}})),
+            "读取 xlsx 失败: xl/worksheets/sheet1.xml: row 1048577 beyond the sheet's last row");
+  EXPECT_FALSE(rig.Last(kSave).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The workbook reader on hostile or oversized workbooks: every one fails
+// with a clear text or gives a correct table, within bounded memory.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/xlsx_builder.h"
+#include "wdl/xlsx.h"
+
+namespace wdl {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+using ::testing::HasSubstr;
+
+std::string Inline(const std::string& ref, const std::string& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+std::string ReadError(const std::string& workbook) {
+  auto got = ReadFirstSheetRows(workbook);
+  if (got.has_value()) return "<read " + std::to_string(got->size()) + " rows>";
+  return (got.error().opening ? "opening: " : "") + got.error().text;
+}
+
+TEST(XlsxLimits, DocumentTypesAndEntitiesRefused) {
+  const std::string bomb =
+      R"(<!DOCTYPE worksheet [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+      R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">)"
+      R"(<!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;"><!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;">]>)";
+  const std::string bomb_row = "<row r=\"1\">" + Inline("A1", "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;") + "</row>";
+  const std::string external = R"(<!DOCTYPE worksheet [<!ENTITY x SYSTEM "file:///etc/hostname">]>)";
+  struct Case {
+    const char* name;
+    std::string workbook;
+    const char* error;
+  } cases[] = {
+      {"entity bomb", testsupport::BuildXlsx({.sheets = {{"S", bomb_row}}, .sheet_prolog = bomb}),
+       "document type declarations are not allowed"},
+      {"external entity",
+       testsupport::BuildXlsx({.sheets = {{"S", "<row r=\"1\">" + Inline("A1", "&x;") + "</row>"}},
+                               .sheet_prolog = external}),
+       "document type declarations are not allowed"},
+      {"entity without a declaration",
+       testsupport::BuildXlsx({.sheets = {{"S", "<row r=\"1\">" + Inline("A1", "&x;") + "</row>"}}}),
+       "undefined entity"},
+      {"document type in the shared strings",
+       testsupport::BuildZip({{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+                              {"xl/_rels/workbook.xml.rels",
+                               R"(<Relationships><Relationship Id="rId1" Type="t/worksheet" Target="s.xml"/>)"
+                               R"(<Relationship Id="rId2" Type="t/sharedStrings" Target="ss.xml"/></Relationships>)"},
+                              {"xl/ss.xml", external + "<sst><si><t>&x;</t></si></sst>"},
+                              {"xl/s.xml", R"(<worksheet><sheetData><row><c t="s"><v>0</v></c></row></sheetData></worksheet>)"}}),
+       "document type declarations are not allowed"},
+  };
+  for (const auto& c : cases) EXPECT_THAT(ReadError(c.workbook), HasSubstr(c.error)) << c.name;
+}
+
+TEST(XlsxLimits, CellsAndRowsBeyondTheSheet) {
+  std::string unnumbered = "<row r=\"1\">";
+  for (int i = 0; i <= 16384; ++i) unnumbered += "<c><v>1</v></c>";
+  unnumbered += "</row>";
+  struct Case {
+    std::string data;
+    const char* error;  // "" when the sheet is read
+  } cases[] = {
+      {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "cell XFE1 beyond the sheet's limits"},
+      {"<row r=\"1\"><c r=\"AAAAAAAAAAAAAAAAAAAA1\"><v>1</v></c></row>", "beyond the sheet's limits"},
+      {"<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>", "cell A1048577 beyond the sheet's limits"},
+      {"<row r=\"1\"><c r=\"A99999999999999999999\"><v>1</v></c></row>", "beyond the sheet's limits"},
+      {"<row r=\"1048577\"><c><v>1</v></c></row>", "row 1048577 beyond the sheet's last row"},
+      {"<row r=\"3\"/><row r=\"2\"/>", "row 2 out of order"},
+      {"<row r=\"1\"><c r=\"B1\"/><c r=\"A1\"/></row>", "cell A1 out of order"},
+      {unnumbered, "cell beyond column XFD"},
+      {"<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string got = ReadError(testsupport::BuildXlsx({.sheets = {{"S", c.data}}}));
+    if (*c.error == '\0') EXPECT_EQ(got, "<read 1048576 rows>") << c.data.substr(0, 80);
+    else EXPECT_THAT(got, HasSubstr(c.error)) << c.data.substr(0, 80);
+  }
+}
+
+// Later rows get no empty cells past the header's width: a cell that would
+// need them is left out. Cells without a reference follow the one before
+// them.
+TEST(XlsxLimits, RowsCutToTheHeader) {
+  std::string data = "<row r=\"1\">" + Inline("A1", "id") + Inline("B1", "x") + "</row>";
+  data += "<row r=\"2\">" + Inline("A2", "S1") + Inline("D2", "past") + Inline("XFD2", "far") + "</row>";
+  data += "<row r=\"3\">" + Inline("D3", "past") + "</row>";
+  data += "<row r=\"4\"><c t=\"inlineStr\"><is><t>S2</t></is></c><c/><c><v>5</v></c></row>";
+  data += "<row r=\"5\">" + Inline("A5", "S3") + Inline("B5", "b") + Inline("C5", "c") + "</row>";
+  auto got = ReadFirstSheetRows(testsupport::BuildXlsx({.sheets = {{"S", data}}}));
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_EQ(*got, (Rows{{"id", "x"}, {"S1"}, {}, {"S2", "", "5"}, {"S3", "b", "c"}}));
+
+  // Under an empty first row, rows keep their cells from the first on.
+  got = ReadFirstSheetRows(testsupport::BuildXlsx(
+      {.sheets = {{"S", "<row r=\"2\">" + Inline("A2", "S1") + Inline("B2", "v") + "</row>"}}}));
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_EQ(*got, (Rows{{}, {"S1", "v"}}));
+
+  got = ReadFirstSheetRows(testsupport::BuildXlsx(
+      {.sheets = {{"S", "<row><c><v>1</v></c><c/><c><v>3</v></c></row>"}}}));
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_EQ(*got, (Rows{{"1", "", "3"}}));
+}
+
+TEST(XlsxLimits, TableLargerThanTheBound) {
+  // One shared string of 1 MiB in 100 cells: 100 MiB of texts.
+  std::string data = "<row r=\"1\">" + Inline("A1", "id") + Inline("B1", "x") + "</row>";
+  for (int r = 2; r <= 101; ++r) {
+    data += "<row r=\"" + std::to_string(r) + "\">" + Inline("A" + std::to_string(r), "S") + "<c r=\"B" +
+            std::to_string(r) + "\" t=\"s\"><v>0</v></c></row>";
+  }
+  const std::string big = "<t>" + std::string(size_t{1} << 20, 'x') + "</t>";
+  EXPECT_EQ(ReadError(testsupport::BuildXlsx({.sheets = {{"S", data}}, .shared = {big}})), "table larger than 64 MiB");
+}
+
+TEST(XlsxLimits, ManyEmptySharedStrings) {
+  std::vector<std::string> many(3000000, "");
+  EXPECT_EQ(ReadError(testsupport::BuildXlsx({.sheets = {{"S", ""}}, .shared = many})), "table larger than 64 MiB");
+}
+
+// A text longer than the bound stops while it is read.
+TEST(XlsxLimits, LongText) {
+  const std::string huge = "<row r=\"1\"><c t=\"str\"><v>" + std::string(size_t{65} << 20, '7') + "</v></c></row>";
+  EXPECT_EQ(ReadError(testsupport::BuildXlsx({.sheets = {{"S", huge}}})), "table larger than 64 MiB");
+}
+
+TEST(XlsxLimits, ShapesOfXmlBeyondAnyWorkbook) {
+  std::string deep = "<row r=\"1\">";
+  for (int i = 0; i < 300; ++i) deep += "<x>";
+  for (int i = 0; i < 300; ++i) deep += "</x>";
+  std::string names;
+  for (int i = 0; i < 5000; ++i) names += "<n" + std::to_string(i) + "/>";
+  const std::string long_tag = "<x a=\"" + std::string(size_t{9} << 20, 'a') + "\"/>";
+  const std::string long_comment = "<!--" + std::string(size_t{9} << 20, 'a') + "-->";
+  struct Case {
+    std::string data;
+    const char* error;
+  } cases[] = {
+      {deep + "</row>", "elements nested deeper than 256"},
+      {names, "more than 4096 distinct names"},
+      {long_tag, "longer than 8 MiB"},
+      {long_comment, "longer than 8 MiB"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(ReadError(testsupport::BuildXlsx({.sheets = {{"S", c.data}}})), HasSubstr(c.error)) << c.error;
+  }
+}
+
+}  // namespace
+}  // namespace wdl
