@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Times a vorn command against curl moving the same bytes, in alternating
 runs after one warm-up run each; prints the median rate (MB/s, 10^6 bytes),
-the peak memory of each and the ratios. Used by the upload and download
-benchmarks:
+the median CPU time (user and system), the peak memory of each and the
+ratios. Used by the upload and download benchmarks:
 
-    compare_rates.py [--out TOOL=FILE]... [--goal TEXT] [--memory-goal TEXT]
+    compare_rates.py [--out TOOL=FILE]... [--goal TEXT] [--memory-goal TEXT] [--cpu-goal TEXT]
                      [--names vorn,curl[,NAME]...]
                      RUNS BYTES TITLE VORN_COMMAND... -- CURL_COMMAND... [-- COMMAND...]...
 
@@ -22,7 +22,7 @@ import sys
 import time
 
 args = sys.argv[1:]
-outputs, goal, memory_goal, names = {}, ">= 0.8x", None, ["vorn", "curl"]
+outputs, goal, memory_goal, cpu_goal, names = {}, ">= 0.8x", None, None, ["vorn", "curl"]
 while args and args[0].startswith("--"):
     key, value, args = args[0], args[1], args[2:]
     if key == "--out":
@@ -32,6 +32,8 @@ while args and args[0].startswith("--"):
         goal = value
     elif key == "--memory-goal":
         memory_goal = value
+    elif key == "--cpu-goal":
+        cpu_goal = value
     elif key == "--names":
         names = value.split(",")
     else:
@@ -49,7 +51,7 @@ tools = dict(zip(names, commands))
 
 def once(name):
     t = time.perf_counter()
-    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + tools[name], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    r = subprocess.run(["/usr/bin/time", "-f", "%M %U %S"] + tools[name], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        text=True)
     secs = time.perf_counter() - t
     out_file = outputs.get(name)
@@ -60,31 +62,36 @@ def once(name):
         sys.exit("vorn reported a failure: " + r.stdout[-500:])
     if out_file:
         os.remove(out_file)
-    return size / 1e6 / secs, int(r.stderr.strip().splitlines()[-1])
+    kib, user, system = r.stderr.strip().splitlines()[-1].split()
+    return size / 1e6 / secs, int(kib), float(user) + float(system)
 
 
 for name in tools:
     once(name)  # warm-up (page cache)
 rates = {name: [] for name in tools}
 peaks = {name: [] for name in tools}
+cpus = {name: [] for name in tools}
 for i in range(runs):
     # Each tool goes first in turn.
     order = list(tools)[i % len(tools):] + list(tools)[:i % len(tools)]
     for name in order:
-        rate, kib = once(name)
+        rate, kib, cpu = once(name)
         rates[name].append(rate)
         peaks[name].append(kib)
+        cpus[name].append(cpu)
 
 width = max(6, max(len(name) for name in tools))
 print(f"{title}, {runs} alternating runs each")
-print(f"{'tool':<{width}} {'median MB/s':>12} {'min':>8} {'max':>8} {'peak RSS MiB':>13}")
+print(f"{'tool':<{width}} {'median MB/s':>12} {'min':>8} {'max':>8} {'CPU s':>7} {'peak RSS MiB':>13}")
 for name in tools:
     r = rates[name]
-    print(f"{name:<{width}} {statistics.median(r):>12.1f} {min(r):>8.1f} {max(r):>8.1f} "
+    print(f"{name:<{width}} {statistics.median(r):>12.1f} {min(r):>8.1f} {max(r):>8.1f} {statistics.median(cpus[name]):>7.2f} "
           f"{max(peaks[name]) / 1024:>13.1f}")
 memory_goal = memory_goal or f"flat, far below the {size / 2**20:.0f} MiB moved"
 print()
 for name in list(tools)[1:]:
     ratio = statistics.median(rates["vorn"]) / statistics.median(rates[name])
-    print(f"vorn / {name} rate: {ratio:.2f}x (goal {goal})")
+    cpu_ratio = statistics.median(cpus["vorn"]) / max(statistics.median(cpus[name]), 0.01)
+    print(f"vorn / {name} rate: {ratio:.2f}x (goal {goal}); CPU time: {cpu_ratio:.2f}x"
+          + (f" (goal {cpu_goal})" if cpu_goal else ""))
 print(f"vorn peak RSS {max(peaks['vorn']) / 1024:.1f} MiB (goal: {memory_goal})")

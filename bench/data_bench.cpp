@@ -1,5 +1,5 @@
 // Timings of the file-record decoder and of `vorn data ls --output json`.
-//   build/bench/data_bench [records=10000] [runs=20]
+//   build-tests/bench/data_bench [records=10000] [runs=20]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

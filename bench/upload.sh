@@ -80,7 +80,8 @@ truncate -s "$bytes" "$src"
 want=$(head -c "$bytes" /dev/zero | sha256sum | cut -d" " -f1)  # the sparse file reads as zeros
 vorn=("$bdir/vorn" data upload --type "$mode" -p "$src" -t /Files/RawData --output json)
 if [[ "$mode" == web ]]; then
-  bench/compare_rates.py "$runs" "$bytes" "web upload of $bytes bytes (sparse file) to the fake platform" \
+  bench/compare_rates.py --goal ">= 0.95x" --cpu-goal "<= 1.3x" --memory-goal "<= 16 MiB" \
+    "$runs" "$bytes" "web upload of $bytes bytes (sparse file) to the fake platform" \
     "${vorn[@]}" -- curl -sS --fail -o /dev/null -H "Transfer-Encoding: chunked" -H "X-Domain-Code: P1" \
     -H "X-Domain-Type: 21" -H "X-Zone: ve" -H "X-Client-App: vorn-cloud-cli" -H "X-Access-Token: tok" \
     -F projectId=P1 -F menuId=d1 -F virtualPath=/Files/RawData -F taskId=00000000000000000000000000000000 \

@@ -7,6 +7,7 @@
 #include "codes/names.h"
 #include "jsonv/json.h"
 #include "output/width.h"
+#include "platform/host_port.h"
 #include "platform/wait.h"
 #include "text/untrusted.h"
 #include "timefmt/timefmt.h"
@@ -15,6 +16,8 @@ namespace client {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kBaseURLUnset = "base_url is not set: vorn config set base_url https://<your platform>";
 
 jsonv::Value HTTPDetails(int status, int64_t code, const std::string& msg) {
   jsonv::Object o = jsonv::Object::Map();
@@ -121,6 +124,11 @@ tl::expected<Response, codes::CliError> Client::Do(const Context& ctx, std::stri
   }
   std::string url = base_url_ + std::string(path);
   if (!req.query.empty()) url += "?" + EncodeQuery(req.query);
+  // The built-in placeholder address: asking the name server, three times,
+  // would only delay the one useful answer.
+  if (platform::NeverResolves(url)) {
+    return tl::unexpected(codes::NewFromEntry(codes::MapHTTP(0), codes::ErrorDetail(kBaseURLUnset)));
+  }
   const int max_retries = req.idempotent ? 2 : 0;
   for (int attempt = 0;; ++attempt) {
     bool stream_used = false;
@@ -147,7 +155,7 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   // connection.
   http.fresh_connection = !req.idempotent;
   if (req.raw_body) {
-    http.body = &*req.raw_body;
+    http.body = req.raw_body.get();
     stream_used = req.raw_body->streamed();
     if (!req.raw_content_type.empty()) http.headers.emplace_back("Content-Type", req.raw_content_type);
   } else if (req.body) {

@@ -90,7 +90,9 @@ struct Request {
   bool idempotent = false;
   std::string domain_project;
   std::string domain_zone;
-  std::optional<RawBody> raw_body;
+  // Shared with the option that made it: options are copied, bodies may be
+  // large.
+  std::shared_ptr<const RawBody> raw_body;
   std::string raw_content_type;
   bool skip_code_check = false;
 };

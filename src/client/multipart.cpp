@@ -1,13 +1,9 @@
 #include "client/multipart.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
-#include "params/text.h"
-#include "platform/local_files.h"
+#include "client/body_file.h"
 #include "platform/random.h"
 
 namespace client {
@@ -116,24 +112,14 @@ MultipartWriter::Result MultipartWriter::CopyContent(const BodyReader& reader) {
 MultipartWriter::Result MultipartWriter::WriteFile(std::string_view name, std::string_view filename,
                                                    const std::string& path, std::string_view content_type) {
   if (!failure_.empty()) return tl::unexpected(failure_);
-  auto fd = platform::OpenRegularFile(path);
-  if (!fd) {
-    failure_ = fd.error().Text(path, params::SysErrorText);
+  auto file = BodyFile::Open(path);
+  if (!file) {
+    failure_ = std::move(file.error());
     return tl::unexpected(failure_);
   }
   auto r = CreateFormFile(name, filename, content_type);
-  if (r) {
-    const int f = *fd;
-    r = CopyContent([f, &path](char* buf, size_t cap) -> tl::expected<size_t, std::string> {
-      for (;;) {
-        ssize_t n = ::read(f, buf, cap);
-        if (n >= 0) return static_cast<size_t>(n);
-        if (errno != EINTR) return tl::unexpected("read " + path + ": " + params::SysErrorText(errno));
-      }
-    });
-  }
-  ::close(*fd);
-  return r;
+  if (!r) return r;
+  return CopyContent([&file](char* buf, size_t cap) { return file->Read(buf, cap); });
 }
 
 MultipartWriter::Result MultipartWriter::Close() {

@@ -68,8 +68,10 @@ class MultipartWriter {
   // returned as it is.
   Result CopyContent(const BodyReader& reader);
   // A file part with the contents of the regular file at `path` (a link to
-  // one is followed). Errors: "open P: <reason>", "read P: <reason>" (a
-  // directory: "read P: is a directory"), "P is not a regular file".
+  // one is followed), exactly as many bytes as it had when it was opened.
+  // Errors: "open P: <reason>", "read P: <reason>" (a directory: "read P: is
+  // a directory"), "P is not a regular file", "source file changed during
+  // upload: P" (client/body_file.h).
   Result WriteFile(std::string_view name, std::string_view filename, const std::string& path,
                    std::string_view content_type = kOctetStream);
   // The closing delimiter; nothing may be written after it.

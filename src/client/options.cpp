@@ -12,15 +12,17 @@ Option WithBody(jsonv::Value v) {
 }
 
 Option WithRawBody(std::string content_type, std::string body) {
-  return [type = std::move(content_type), body = std::move(body)](Request& r) {
-    r.raw_body = RawBody{body, {}, std::nullopt};
+  auto raw = std::make_shared<const RawBody>(RawBody{std::move(body), {}, std::nullopt});
+  return [type = std::move(content_type), raw](Request& r) {
+    r.raw_body = raw;
     r.raw_content_type = type;
   };
 }
 
 Option WithRawBody(std::string content_type, BodyReader reader, std::optional<int64_t> length) {
-  return [type = std::move(content_type), reader = std::move(reader), length](Request& r) {
-    r.raw_body = RawBody{{}, reader, length};
+  auto raw = std::make_shared<const RawBody>(RawBody{{}, std::move(reader), length});
+  return [type = std::move(content_type), raw](Request& r) {
+    r.raw_body = raw;
     r.raw_content_type = type;
   };
 }

@@ -171,6 +171,9 @@ HopResult RunHop(Hop& hop, const std::string& method, const std::string& url, co
   if (hop.req->fresh_connection) Cx().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
   Cx().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
   Cx().easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms);
+  // A request without a time limit (a transfer of any size) still ends when
+  // the other side falls silent.
+  if (timeout_ms == 0) platform::ApplyStallLimit(Cx(), e);
   Cx().easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
   Cx().easy_setopt(e, CURLOPT_HEADERDATA, &hop);
   Cx().easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);

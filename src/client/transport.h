@@ -50,7 +50,8 @@ struct HttpRequest {
   Headers headers;
   const RawBody* body = nullptr;  // null: no body
   // Limit of the whole exchange, redirects and reading the answer included;
-  // zero or less: none.
+  // zero or less: none, but the exchange ends when no byte moves for the
+  // transfer stall limit (platform/wait.h).
   std::chrono::milliseconds timeout{0};
   std::stop_token stop;
   // Send on a new connection, never on one kept from an earlier exchange.

@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "client/client.h"
 #include "cmd/analysis.h"
@@ -124,7 +125,8 @@ RunResult RunShellTask(const Run& run, const std::string& project, const std::st
   }
   task::ShellTask t;
   if (!lines.empty()) {
-    auto shells = task::EncryptShells(task::ShellPassphraseFromEnv(), lines);
+    // The plain lines are let go once enciphered.
+    auto shells = task::EncryptShells(task::ShellPassphraseFromEnv(), std::exchange(lines, {}));
     if (!shells) return RunFailed("脚本加密失败: " + shells.error());
     t.shells = std::move(*shells);
   }

@@ -5,6 +5,7 @@
 
 #include "cmd/command.h"
 #include "cmd/history_recorder.h"
+#include "cmd/token_hint.h"
 #include "codes/cli_error.h"
 #include "codes/names.h"
 #include "config/config.h"
@@ -51,12 +52,13 @@ cli::Result PreRun(RunState& state, cli::Command& command) {
 }
 
 // The error lines carry the server's message and details: each is cleaned
-// into one safe line.
+// into safe text that keeps its line feeds and tabs (a message may list
+// choices one a line).
 void WriteErrorLines(std::ostream& err, const codes::CliError& e, const std::string& lang) {
-  err << "Error: " << output::SanitizeText(e.LocalizedError(lang), output::Keep::Line) << "\n";
+  err << "Error: " << output::SanitizeText(e.LocalizedError(lang), output::Keep::Lines) << "\n";
   err << "business_code: " << e.CliCode() << "\n";
   std::string hint = e.Hint(lang);
-  if (!hint.empty()) err << "hint: " << output::SanitizeText(hint, output::Keep::Line) << "\n";
+  if (!hint.empty()) err << "hint: " << output::SanitizeText(hint, output::Keep::Lines) << "\n";
   err.flush();
 }
 
@@ -142,16 +144,19 @@ int Main(const std::vector<std::string>& args, const Streams& io) {
 
   if (res.result) return 0;
   const cli::Error& e = res.result.error();
-  if (const auto* err = std::any_cast<codes::CliError>(&e.payload)) {
+  if (const auto* failed = std::any_cast<codes::CliError>(&e.payload)) {
     const config::Config* cfg = state.last_loaded_config.get();
+    codes::CliError err = *failed;
+    // "Not logged in" with a token on file that cannot be opened: say so.
+    if (cfg != nullptr) ExplainSealedToken(err, *cfg);
     std::string lang = (cfg != nullptr && cfg->Lang == "zh") ? "zh" : "en";
     std::string format = ResolveOutputFormat(executed, cfg);
     if (format == "json" || format == "ndjson") {
-      EmitErrorEnvelope(*io.out, *err, format, lang);
+      EmitErrorEnvelope(*io.out, err, format, lang);
     } else {
-      WriteErrorLines(*io.err, *err, lang);
+      WriteErrorLines(*io.err, err, lang);
     }
-    return err->ExitCode();
+    return err.ExitCode();
   }
   // Parser errors span lines (suggestions); a configuration error may quote the file.
   *io.err << "Error: " << output::SanitizeText(e.message, output::Keep::Lines) << "\n";

@@ -26,7 +26,8 @@ tl::expected<void, codes::Error> WriteContainerFile(terminal::ExecdClient& execd
 tl::expected<std::string, std::string> ReadLocalFile(const std::string& path);
 
 // Writes `data` to the local file `target` (path cleaned), creating its
-// folder and missing parents (0755) and the file (0644), or overwriting it.
+// folder and missing parents (0755) and the file (0644), or overwriting it;
+// a link or a special file at the target is refused (platform::WriteWholeFile).
 // Errors: "create local directory: <cause>", "write local file: <cause>".
 tl::expected<void, std::string> WriteLocalFile(const std::string& target, std::string_view data);
 

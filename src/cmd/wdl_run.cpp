@@ -50,7 +50,7 @@ tl::expected<wdl::EntityInputs, codes::Error> CollectInputs(const cli::Command& 
   if (const std::string table = c.GetString("table"); !table.empty()) {
     auto read = wdl::ParseTableFile(table);
     if (!read) return RunFailed(read.error());
-    return wdl::InputsFromTable(*read);
+    return wdl::InputsFromTable(std::move(*read));
   }
   return Missing("-i/--input, -j/--json or --table");
 }
@@ -79,9 +79,10 @@ RunResult Submit(const Run& run, const std::string& project) {
   }
 
   const std::string dir = wdl::BatchOutputDir(run.ctx.config->CurrentUser, c.GetString("output_path"));
-  auto params = wdl::AnalyseParams(*entities, *detail, dir);
-  if (!params) return Failed(std::move(params.error()));
-  auto batch = wdl::SubmitBatch(http, wdl::RunSubmissionBody(project, *detail, std::move(*params)));
+  auto body = wdl::RunSubmissionBody(project, *detail, *entities, dir);
+  if (!body) return Failed(std::move(body.error()));
+  entities->inputs = nullptr;  // a table is let go before the request is sent
+  auto batch = wdl::SubmitBatch(http, std::move(*body));
   if (!batch) return Failed(std::move(batch.error()));
 
   const auto ids = wdl::WaitForBatchTasks(http, project, *batch,

@@ -95,6 +95,13 @@ tl::expected<TokenBundle, std::string> DecryptBundle(std::string_view stored) {
   return *bundle;
 }
 
+std::optional<std::string> SealedTokenFailure(const Config& cfg) {
+  if (!cfg.Token.starts_with(kEncryptedTokenPrefix)) return std::nullopt;
+  auto bundle = DecryptBundle(cfg.Token);
+  if (bundle) return std::nullopt;
+  return bundle.error();
+}
+
 std::string TokenFilePath() { return HomeDir() + "/.vorn/token.json"; }
 
 std::optional<TokenBundle> ReadLegacyTokenFile(const std::string& path) {

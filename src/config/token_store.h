@@ -40,6 +40,11 @@ tl::expected<std::string, std::string> EncryptBundle(const TokenBundle& bundle);
 // The bundle of a stored text; "" gives an empty bundle.
 tl::expected<TokenBundle, std::string> DecryptBundle(std::string_view stored);
 
+// Why the record's stored token cannot be read, when it is in the encrypted
+// form and cannot be opened (no master key, a wrong one, a damaged text);
+// nullopt for no token, a plain one or one that opens.
+std::optional<std::string> SealedTokenFailure(const Config& cfg);
+
 // <home>/.vorn/token.json, the older layout's token file.
 std::string TokenFilePath();
 // The bundle in `path` when the file reads and decodes and has an access token.

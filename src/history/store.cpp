@@ -31,6 +31,8 @@ constexpr std::string_view kInsert =
     "output_snippet)\n\t\t VALUES (?, ?, ?, ?, ?, ?, ?)";
 constexpr std::string_view kSelect =
     "SELECT request_id, command, exit_code, executed_at, status, summary, output_snippet FROM history";
+// Newest first; runs stamped in the same second come latest-recorded first.
+constexpr std::string_view kNewestFirst = " ORDER BY executed_at DESC, rowid DESC";
 
 Error Wrap(std::string_view prefix, std::string cause, int code = 0) {
   Error e;
@@ -240,7 +242,7 @@ tl::expected<std::vector<Record>, Error> Store::List(int64_t limit, const std::s
                                                      const std::string& since) {
   if (db_ == nullptr) return tl::unexpected(Closed("history: query error: "));
   Filter f = MakeFilter(status, since);
-  std::string sql = std::string(kSelect) + f.clause + " ORDER BY executed_at DESC";
+  std::string sql = std::string(kSelect) + f.clause + std::string(kNewestFirst);
   if (limit > 0) {
     sql += " LIMIT ?";
     f.params.emplace_back(limit);
@@ -267,7 +269,7 @@ tl::expected<Page, Error> Store::ListPaged(int64_t page, int64_t page_size, cons
   int64_t offset = 0;
   if (__builtin_mul_overflow(page - 1, page_size, &offset)) offset = INT64_MAX;
   params.emplace_back(offset);
-  auto rows = Query(db_, std::string(kSelect) + f.clause + " ORDER BY executed_at DESC LIMIT ? OFFSET ?", params);
+  auto rows = Query(db_, std::string(kSelect) + f.clause + std::string(kNewestFirst) + " LIMIT ? OFFSET ?", params);
   if (!rows) return tl::unexpected(std::move(rows.error()));
   out.records = std::move(*rows);
   return out;

@@ -32,10 +32,21 @@ size_t Utf8SeqLen(std::string_view s, size_t i) {
   return n;
 }
 
+// A printable ASCII byte that is written as it is.
+bool NeedsNoEscape(unsigned char c, bool escape_html) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && !(escape_html && (c == '<' || c == '>' || c == '&'));
+}
+
 void AppendQuoted(std::string& out, std::string_view s, bool escape_html) {
   out.push_back('"');
   size_t i = 0;
   while (i < s.size()) {
+    // A run of bytes that need no escape goes in at once.
+    size_t plain = i;
+    while (plain < s.size() && NeedsNoEscape(static_cast<unsigned char>(s[plain]), escape_html)) ++plain;
+    out.append(s.data() + i, plain - i);
+    if (plain == s.size()) break;
+    i = plain;
     unsigned char c = s[i];
     if (c < 0x80) {
       switch (c) {

@@ -47,8 +47,8 @@ inline std::string CutToWidth(std::string_view s, int width) {
 // Which layout characters a cleaned text keeps.
 enum class Keep {
   Layout,  // tab, line feed and carriage return: a table cell, whose layout consumes them
-  Lines,   // tab and line feed: a message or view of one or more lines
-  Line,    // tab only: one line, such as an error, warning or trace line or a listed name
+  Lines,   // tab and line feed: a message, error or hint, or a view of one or more lines
+  Line,    // tab only: one line, such as a warning or trace line or a listed name
 };
 
 // Text from the server, from files or from settings, made safe to show in a

@@ -13,8 +13,10 @@ namespace params {
 std::string ExportCell(std::string_view s);
 
 // Creates or empties the file at `path` (mode 0666 before the umask) and
-// writes `body` into it; every write and the close are checked. Fails with
-// "open|write|close <path>: <reason>".
+// writes `body` into it; every write and the close are checked. A link or a
+// special file at `path` is refused (platform::WriteWholeFile). Fails with
+// "open|write|close <path>: <reason>", "<path> is a symbolic link; refusing
+// to follow it", "<path> is not a regular file".
 tl::expected<void, std::string> WriteExportFile(const std::string& path, std::string_view body);
 
 }  // namespace params

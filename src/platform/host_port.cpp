@@ -16,12 +16,14 @@ bool ValidPort(std::string_view p) {
   return n >= 1 && n <= 65535;
 }
 
-bool IsLocalhostName(std::string_view host) {
-  constexpr std::string_view kName = "localhost";
-  return host.size() == kName.size() && std::equal(host.begin(), host.end(), kName.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
+// `a` equals `lower` (given in lower case) without regard to ASCII case.
+bool EqualFoldASCII(std::string_view a, std::string_view lower) {
+  return a.size() == lower.size() && std::equal(a.begin(), a.end(), lower.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == y;
          });
 }
+
+bool IsLocalhostName(std::string_view host) { return EqualFoldASCII(host, "localhost"); }
 
 }  // namespace
 
@@ -65,6 +67,23 @@ tl::expected<HostPort, std::string> ParseHostPort(std::string_view authority) {
   out.host = std::string(host);
   out.port = std::string(port);
   return out;
+}
+
+bool NeverResolves(std::string_view url) {
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return false;
+  std::string_view authority = url.substr(scheme_end + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  auto hp = ParseHostPort(authority);
+  if (!hp || hp->ip_literal) return false;
+  std::string_view host = hp->host;
+  if (host.ends_with('.')) host.remove_suffix(1);
+  constexpr std::string_view kDomain = "invalid";
+  if (host.size() < kDomain.size() || !EqualFoldASCII(host.substr(host.size() - kDomain.size()), kDomain)) {
+    return false;
+  }
+  return host.size() == kDomain.size() || host[host.size() - kDomain.size() - 1] == '.';
 }
 
 }  // namespace platform

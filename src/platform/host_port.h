@@ -25,4 +25,10 @@ bool IsHostNameChar(unsigned char c);
 // empty one after ":").
 tl::expected<HostPort, std::string> ParseHostPort(std::string_view authority);
 
+// Whether the host of an absolute URL ("scheme://[user@]host[:port]...") lies
+// in the "invalid" top-level domain, which is reserved never to resolve: the
+// name "invalid" itself or one ending in ".invalid", in any case, with or
+// without a final dot. vorn's built-in placeholder addresses are such names.
+bool NeverResolves(std::string_view url);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/libcurl.h"
 
 #include "platform/shared_library.h"
+#include "platform/wait.h"
 
 namespace platform {
 namespace {
@@ -30,6 +31,11 @@ tl::expected<const CurlApi*, std::string> Load() {
 tl::expected<const CurlApi*, std::string> Curl() {
   static const tl::expected<const CurlApi*, std::string> loaded = Load();
   return loaded;
+}
+
+void ApplyStallLimit(const CurlApi& api, CURL* handle) {
+  api.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(TransferStallLimit().count()));
 }
 
 }  // namespace platform

@@ -32,4 +32,8 @@ struct CurlApi {
 // call loads it and runs curl_global_init.
 tl::expected<const CurlApi*, std::string> Curl();
 
+// Gives the handle's transfer up when no byte moves, either way, for the
+// stall limit (platform/wait.h): less than 1 byte a second over that time.
+void ApplyStallLimit(const CurlApi& api, CURL* handle);
+
 }  // namespace platform

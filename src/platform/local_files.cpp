@@ -87,7 +87,16 @@ tl::expected<std::string, InputError> ReadRegularFile(const std::string& path, s
   return out;
 }
 
-tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode) {
+namespace {
+
+// Why OpenOwn failed: a refusal text (a link, not a regular file), or the
+// errno of the open.
+struct OwnOpenFailure {
+  std::string refusal;
+  int sys_errno = 0;
+};
+
+tl::expected<int, OwnOpenFailure> OpenOwn(const std::string& path, int flags, mode_t mode) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
@@ -95,19 +104,31 @@ tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, m
   if (fd < 0) {
     const int err = errno;
     struct stat st {};
-    if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-      return tl::unexpected(SymlinkText(path));
-    return tl::unexpected("open " + path + ": " + std::strerror(err));
+    const bool seen = ::lstat(path.c_str(), &st) == 0;
+    if (err == ELOOP && seen && S_ISLNK(st.st_mode)) return tl::unexpected(OwnOpenFailure{SymlinkText(path)});
+    // Opening a FIFO without a reader (or a socket) for writing fails at once
+    // with ENXIO: still a refusal of what is there, not a missing device.
+    if (err == ENXIO && seen && !S_ISREG(st.st_mode)) return tl::unexpected(OwnOpenFailure{NotRegularText(path)});
+    return tl::unexpected(OwnOpenFailure{"", err});
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return tl::unexpected(NotRegularText(path));
+    return tl::unexpected(OwnOpenFailure{NotRegularText(path)});
   }
   // Back to ordinary blocking reads and writes on the file itself.
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;
+}
+
+}  // namespace
+
+tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode) {
+  auto fd = OpenOwn(path, flags, mode);
+  if (fd) return *fd;
+  if (!fd.error().refusal.empty()) return tl::unexpected(std::move(fd.error().refusal));
+  return tl::unexpected("open " + path + ": " + std::strerror(fd.error().sys_errno));
 }
 
 tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
@@ -155,15 +176,14 @@ tl::expected<void, std::string> MakePrivateDir(const std::string& dir) {
 }
 
 std::string WriteError::Text(const std::string& path, std::string (*sys)(int)) const {
+  if (!refusal.empty()) return refusal;
   return op + " " + path + ": " + sys(sys_errno);
 }
 
 tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return tl::unexpected(WriteError{"open", errno});
+  auto opened = OpenOwn(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (!opened) return tl::unexpected(WriteError{"open", opened.error().sys_errno, std::move(opened.error().refusal)});
+  const int fd = *opened;
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -171,11 +191,11 @@ tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::stri
     if (n <= 0) {
       const int err = n < 0 ? errno : EIO;
       ::close(fd);
-      return tl::unexpected(WriteError{"write", err});
+      return tl::unexpected(WriteError{"write", err, ""});
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) return tl::unexpected(WriteError{"close", errno});
+  if (::close(fd) != 0) return tl::unexpected(WriteError{"close", errno, ""});
   return {};
 }
 

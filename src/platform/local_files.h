@@ -1,8 +1,9 @@
 #pragma once
-// Local files read whole, and vorn's own files opened for writing, guarded
-// against what a hostile or broken home folder may hold there: a symbolic
-// link pointing elsewhere, a FIFO that blocks every open, a device that never
-// ends (/dev/zero), a file too large to hold in memory.
+// Local files read whole, and the files vorn writes (its own and those the
+// user names) opened for writing, guarded against what a hostile or broken
+// folder may hold there: a symbolic link pointing elsewhere, a FIFO that
+// blocks every open, a device that never ends (/dev/zero), a file too large
+// to hold in memory.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -54,7 +55,7 @@ tl::expected<std::string, InputError> ReadRegularFile(const std::string& path,
 // TooLarge after max_bytes + 1 bytes.
 tl::expected<std::string, InputError> ReadStream(int fd, size_t max_bytes = kMaxLocalInputBytes);
 
-// Opens one of vorn's own files (`flags` as for open(2), O_CREAT allowed)
+// Opens a file vorn writes (`flags` as for open(2), O_CREAT allowed)
 // without following a symbolic link in its last element and without waiting,
 // and requires what was opened to be a regular file. Returns the descriptor
 // (close-on-exec). Errors: "P is a symbolic link; refusing to follow it",
@@ -75,15 +76,20 @@ tl::expected<void, std::string> MakePrivateDir(const std::string& dir);
 // "mkdir P: not a directory" when `dir` exists as something else.
 tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t mode);
 
-// Why a file could not be written: the step that failed and its errno.
+// Why a file could not be written: the step that failed and its errno, or
+// the refusal of what stood at the path.
 struct WriteError {
   std::string op;  // "open", "write" or "close"
   int sys_errno = 0;
-  // "<op> P: <sys>"; `sys` writes the errno value in the caller's own wording.
+  std::string refusal;  // "P is a symbolic link; ...", "P is not a regular file"
+  // The refusal, else "<op> P: <sys>"; `sys` writes the errno value in the
+  // caller's own wording.
   std::string Text(const std::string& path, std::string (*sys)(int)) const;
 };
 // Creates the file at `path` (with `mode`, less the umask) or truncates the
-// one there, and writes `data` whole.
+// one there, and writes `data` whole. What stands at the path is opened as
+// OpenOwnFile opens it: a symbolic link is refused, never followed, and a
+// FIFO or a device is refused without waiting.
 tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode);
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include "task/run_failed.h"
 #include "platform/local_files.h"
 #include "project/decode.h"
-#include "task/text_list.h"
+#include "task/list_body.h"
 #include "text/text_util.h"
 
 namespace task {
@@ -27,10 +27,10 @@ tl::expected<std::string, std::string> CheckOutputPath(std::string_view raw) {
   return std::string(path);
 }
 
-std::vector<std::string> ShellFileLines(std::string_view content) {
+std::vector<std::string> ShellFileLines(std::string_view content, size_t limit) {
   std::vector<std::string> lines;
   size_t start = 0;
-  while (start <= content.size()) {
+  while (start <= content.size() && lines.size() < limit) {
     size_t lf = content.find('\n', start);
     if (lf == std::string_view::npos) lf = content.size();
     std::string_view line = content.substr(start, lf - start);
@@ -44,7 +44,11 @@ std::vector<std::string> ShellFileLines(std::string_view content) {
 tl::expected<std::vector<std::string>, std::string> ReadShellFile(const std::string& path) {
   auto content = platform::ReadRegularFile(path);
   if (!content) return tl::unexpected(path + " 文件不存在");
-  return ShellFileLines(*content);
+  auto lines = ShellFileLines(*content, kMaxShellLines + 1);
+  if (lines.size() > kMaxShellLines) {
+    return tl::unexpected(path + " 行数超过上限 " + std::to_string(kMaxShellLines));
+  }
+  return lines;
 }
 
 std::string DefaultTaskName(const std::string& project_name, std::time_t now) {
@@ -54,24 +58,28 @@ std::string DefaultTaskName(const std::string& project_name, std::time_t now) {
   return project_name + "-" + stamp;
 }
 
-jsonv::Value ShellTask::Body() const {
-  jsonv::Object body = jsonv::Object::Map();
-  body.set("taskName", task_name);
-  body.set("taskType", "2");
-  body.set("shells", TextArray(shells));
-  body.set("workspaceId", workspace_id);
-  body.set("seting", "0");
-  body.set("csFileNmme", "");
-  body.set("fileParams", jsonv::Array{});
-  body.set("resource_type", resource_type);
-  body.set("resource_id", resource_id);
-  body.set("projectId", project_id);
-  body.set("projectName", project_name);
-  body.set("imageId", image);
-  body.set("computingNameTemp", model);
-  body.set("virtualPath", virtual_path);
-  if (!mounts.empty()) body.set("mountList", mounts);
-  return body;
+std::string ShellTask::Body() const {
+  // One object with its keys sorted: those before "shells", the lines, those
+  // after it.
+  jsonv::Object head = jsonv::Object::Map();
+  head.set("computingNameTemp", model);
+  head.set("csFileNmme", "");
+  head.set("fileParams", jsonv::Array{});
+  head.set("imageId", image);
+  if (!mounts.empty()) head.set("mountList", mounts);
+  head.set("projectId", project_id);
+  head.set("projectName", project_name);
+  head.set("resource_id", resource_id);
+  head.set("resource_type", resource_type);
+  head.set("seting", "0");
+  jsonv::Object tail = jsonv::Object::Map();
+  tail.set("taskName", task_name);
+  tail.set("taskType", "2");
+  tail.set("virtualPath", virtual_path);
+  tail.set("workspaceId", workspace_id);
+  ListBody body(head, "shells");
+  for (const std::string& s : shells) body.Add(s);
+  return std::move(body).Finish(tail);
 }
 
 tl::expected<std::string, std::string> FirstSubTaskID(const jsonv::Value& data) {
@@ -89,7 +97,8 @@ tl::expected<std::string, std::string> FirstSubTaskID(const jsonv::Value& data) 
 }
 
 tl::expected<std::string, codes::CliError> SubmitShellTask(client::Client& http, const ShellTask& task) {
-  auto resp = http.Do({}, "POST", kShellRunPath, {client::WithBody(task.Body()), client::WithDomain()});
+  auto resp = http.Do({}, "POST", kShellRunPath,
+                      {client::WithRawBody("application/json", task.Body()), client::WithDomain()});
   if (!resp) return tl::unexpected(std::move(resp.error()));
   std::string id;
   if (resp->Data) {

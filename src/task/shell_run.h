@@ -1,6 +1,7 @@
 #pragma once
 // A shell task's submission: its checks of local input, its body and the
 // request that creates it.
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -25,12 +26,18 @@ inline constexpr const char* kDefaultVirtualPath = "/Files/ResultData/Notebook";
 // when it holds any of < > : " | ? * or NUL. "" stays "".
 tl::expected<std::string, std::string> CheckOutputPath(std::string_view raw);
 
+// The most lines a command file may hold: each line becomes a task of its
+// own, and a file of millions of tiny lines would otherwise build a request
+// of hundreds of megabytes.
+inline constexpr size_t kMaxShellLines = 100000;
+
 // The lines of a command file: split at line feeds, every trailing carriage
-// return removed, empty lines dropped; other blanks kept.
-std::vector<std::string> ShellFileLines(std::string_view content);
+// return removed, empty lines dropped; other blanks kept. Stops after `limit`
+// lines.
+std::vector<std::string> ShellFileLines(std::string_view content, size_t limit = SIZE_MAX);
 
 // The lines of the local file at `path`; any failure to read it gives
-// "<path> 文件不存在".
+// "<path> 文件不存在", more than kMaxShellLines lines "<path> 行数超过上限 100000".
 tl::expected<std::vector<std::string>, std::string> ReadShellFile(const std::string& path);
 
 // "<project name>-yyyyMMddHHmmss" in local time.
@@ -49,8 +56,9 @@ struct ShellTask {
   std::string virtual_path;
   jsonv::Array mounts;  // mountList, sent only when not empty
 
-  // The submission body. The server spells two keys "seting" and "csFileNmme".
-  jsonv::Value Body() const;
+  // The submission body's JSON text. The server spells two keys "seting" and
+  // "csFileNmme".
+  std::string Body() const;
 };
 
 // POSTs the body once (never retried), with the domain headers, and returns

@@ -4,6 +4,7 @@
 #include "text/untrusted.h"
 #include "jsonv/json.h"
 #include "output/text_form.h"
+#include "platform/host_port.h"
 #include "terminal/http_exchange.h"
 
 namespace terminal {
@@ -12,6 +13,8 @@ namespace {
 using text::TrimSpace;
 
 constexpr std::string_view kDefaultZone = "yq";
+constexpr std::string_view kBaseURLUnset =
+    "ruzivar_base_url is not set: vorn config set ruzivar_base_url https://<your assistant service>";
 
 std::string ZoneOrDefault(std::string_view zone) {
   std::string_view z = TrimSpace(zone);
@@ -45,6 +48,8 @@ tl::expected<Map, std::string> RuzivarClient::Post(std::string_view path, const 
   if (userID) req.headers.emplace_back("ruzivar-user-id", std::string(*userID));
   if (auto z = TrimSpace(zone); !z.empty()) req.headers.emplace_back("x-zone", std::string(z));
 
+  // The built-in placeholder address is never looked up.
+  if (platform::NeverResolves(req.url)) return tl::unexpected("ruzivar POST " + p + ": " + std::string(kBaseURLUnset));
   auto sent = detail::Fetch(req, kMaxRuzivarAnswerBytes);
   if (!sent) return tl::unexpected("ruzivar POST " + p + ": " + sent.error());
   if (sent->status < 200 || sent->status > 299) {

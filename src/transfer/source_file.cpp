@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "client/body_file.h"
+
 namespace transfer {
 namespace {
 
@@ -62,7 +64,7 @@ tl::expected<SourceFile, std::string> SourceFile::Reopen() const {
   auto again = Open(path_);
   if (!again) return again;
   if (again->dev_ != dev_ || again->ino_ != ino_ || again->size_ != size_ || again->mtime_ns_ != mtime_ns_) {
-    return tl::unexpected(path_ + " changed while it was uploaded");
+    return tl::unexpected(client::SourceChangedText(path_));
   }
   return again;
 }

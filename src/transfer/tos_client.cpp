@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/body_file.h"
 #include "client/text.h"
 #include "output/width.h"
 #include "platform/libcurl.h"
@@ -144,8 +145,9 @@ tl::expected<void, StoreError> TosClient::PutFile(const std::string& bucket, con
   Body body{{}, src->fd(), 0, src->size()};
   Call call{"put object", "PUT", bucket, key, {}, "", &body, true, nullptr};
   auto put = PerformMain(call);
+  // A file that changed meanwhile fails as such, whatever the store did.
+  if (src->Changed()) return tl::unexpected(LocalError(client::SourceChangedText(path)));
   if (!put) return tl::unexpected(put.error());
-  if (src->Changed()) return tl::unexpected(LocalError(path + " changed while it was uploaded"));
   return {};
 }
 

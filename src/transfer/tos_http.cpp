@@ -150,8 +150,7 @@ tl::expected<Answer, SendError> Connection::Send(const Exchange& ex) {
   platform::ApplyTlsVerification(api, e);
   api.easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
   // A transfer that moves nothing for two minutes is given up.
-  api.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  api.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 120L);
+  platform::ApplyStallLimit(api, e);
   api.easy_setopt(e, CURLOPT_FRESH_CONNECT, ex.fresh_connection ? 1L : 0L);
   api.easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
   api.easy_setopt(e, CURLOPT_HEADERDATA, &flow);

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/body_file.h"
 #include "jsonv/json.h"
 #include "transfer/part_plan.h"
 #include "transfer/source_file.h"
@@ -113,7 +114,7 @@ tl::expected<void, StoreError> MultipartRun::Run(std::vector<PartSlice> plan) {
   if (src_.Changed()) {
     Abort(cp_.upload_id);
     if (!cp_path_.empty()) RemoveCheckpoint(cp_path_);
-    return tl::unexpected(LocalError(src_.path() + " changed while it was uploaded"));
+    return tl::unexpected(LocalError(client::SourceChangedText(src_.path())));
   }
   if (error_) return Fail(std::move(*error_));
   return Complete();

@@ -35,7 +35,7 @@ struct Config;
 }
 namespace client {
 class Client;
-class BodyPipe;
+class FormStream;
 }  // namespace client
 
 namespace transfer {
@@ -139,31 +139,13 @@ struct WebFormFields {
   std::string zone;
 };
 
-// A multipart body written by a thread of its own into a pipe, for one
-// request to read. Going away closes the reading end and waits for the
-// writer, which then fails at its next write if it had not finished.
-class StreamedForm {
- public:
-  ~StreamedForm();
-  const std::string& ContentType() const { return content_type_; }
-  // The body; valid while the form lives.
-  client::BodyReader Reader() const;
-
- private:
-  friend std::unique_ptr<StreamedForm> BuildWebUploadForm(const WebFormFields& fields,
-                                                          const std::vector<std::string>& src_paths);
-  StreamedForm();
-  std::unique_ptr<client::BodyPipe> pipe_;
-  std::string content_type_;
-  struct Writer;
-  std::unique_ptr<Writer> writer_;
-};
-
-// Starts writing the web upload form: the fields, then one part "fileList"
-// per source (its base name, application/octet-stream, its bytes), then the
-// closing delimiter. The first failure (a source that cannot be opened or
-// read, the reading end closed) ends the body with its text.
-std::unique_ptr<StreamedForm> BuildWebUploadForm(const WebFormFields& fields, const std::vector<std::string>& src_paths);
+// The web upload form: the fields, then one part "fileList" per source (its
+// base name, application/octet-stream, its bytes, which must still be as
+// many as counted), then the closing delimiter. The request pulls it; the
+// first failure (a source that cannot be opened or read, or that changed
+// size) ends the body with its text.
+std::unique_ptr<client::FormStream> BuildWebUploadForm(const WebFormFields& fields,
+                                                       const std::vector<LocalSource>& sources);
 
 // The result of the platform's answer `data`: the entries of uploadDataList
 // in order, counted by their flag, then each name of faildMap as refused.

@@ -1,5 +1,6 @@
 // The web upload: local files sent to the platform in one multipart request.
 #include "client/client.h"
+#include "client/form_stream.h"
 #include "codes/names.h"
 #include "data/helpers.h"
 #include "data/lookup.h"
@@ -59,19 +60,19 @@ tl::expected<WebUploadResult, codes::CliError> Uploader::UploadWeb(const std::ve
   if (!dir) return tl::unexpected(std::move(dir.error()));
   auto [zone, project] = data::ZoneProjectFromCfg(cfg_);
   const std::string task_id = RandomHex(16);
+  std::vector<LocalSource> sources;
   for (const auto& path : src_paths) {
-    if (auto ok = CheckLocalSource(path, "directory upload not supported by web mode: "); !ok) {
-      return tl::unexpected(std::move(ok.error()));
-    }
+    auto ok = CheckLocalSource(path, "directory upload not supported by web mode: ");
+    if (!ok) return tl::unexpected(std::move(ok.error()));
+    sources.push_back(std::move(*ok));
   }
 
-  auto form = BuildWebUploadForm({project, dir->ID, target_dir, task_id, zone}, src_paths);
-  // The body is read once, as it is written: never retried, no length given
+  auto form = BuildWebUploadForm({project, dir->ID, target_dir, task_id, zone}, sources);
+  // The body is read once, as it is sent: never retried, no length given
   // (chunked), and no time limit however large the files are.
   auto resp = http_.Do(client::WithModule({}, "data"), "POST", kWebUploadPath,
                        {client::WithRawBody(form->ContentType(), form->Reader()), client::WithDomain(),
                         client::WithTimeout(std::chrono::milliseconds(0))});
-  form.reset();  // the request has ended: a writer still at work stops now
   if (!resp) return tl::unexpected(std::move(resp.error()));
   auto result = ReadWebUploadAnswer(resp->Data);
   if (!result) {

@@ -27,7 +27,12 @@ struct Records {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> current;
   std::string failure;
+  size_t limit = SIZE_MAX;
 };
+
+// Text is handed to the parser in pieces of this size, so that reading can
+// stop soon after the last record wanted.
+constexpr size_t kParsePiece = size_t{64} << 10;
 
 // libcsv's space test: nothing counts as blank, so no field is trimmed.
 int NoBlank(unsigned char) { return 0; }
@@ -43,6 +48,10 @@ void OnField(void* field, size_t n, void* data) {
 
 void OnRecord(int, void* data) {
   auto* r = static_cast<Records*>(data);
+  if (r->rows.size() >= r->limit) {
+    r->current.clear();
+    return;
+  }
   if (r->failure.empty() && !r->rows.empty() && r->current.size() != r->rows.front().size()) {
     r->failure = "record " + std::to_string(r->rows.size() + 1) + ": wrong number of fields (" +
                  std::to_string(r->current.size()) + ", the first record has " +
@@ -61,6 +70,9 @@ std::string Extension(const std::string& path) {
 
 tl::expected<InputTable, std::string> Split(std::vector<std::vector<std::string>> records) {
   if (records.empty()) return tl::unexpected(std::string(kTableEmpty));
+  if (records.size() - 1 > kMaxTableRows) {
+    return tl::unexpected("表格数据行数超过上限 " + std::to_string(kMaxTableRows));
+  }
   InputTable t;
   t.header = std::move(records.front());
   t.rows.assign(std::make_move_iterator(records.begin() + 1), std::make_move_iterator(records.end()));
@@ -70,16 +82,19 @@ tl::expected<InputTable, std::string> Split(std::vector<std::vector<std::string>
 }  // namespace
 
 tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedText(std::string_view text,
-                                                                                   char separator) {
+                                                                                   char separator, size_t limit) {
   std::unique_ptr<csv_parser, ParserFree> p(new csv_parser);
   if (csv_init(p.get(), 0) != 0) return tl::unexpected(std::string("out of memory"));
   csv_set_delim(p.get(), static_cast<unsigned char>(separator));
   csv_set_space_func(p.get(), NoBlank);
   Records r;
-  if (csv_parse(p.get(), text.data(), text.size(), OnField, OnRecord, &r) != text.size() ||
-      csv_fini(p.get(), OnField, OnRecord, &r) != 0) {
-    return tl::unexpected(std::string(csv_strerror(csv_error(p.get()))));
+  r.limit = limit;
+  auto failed = [&] { return tl::unexpected(std::string(csv_strerror(csv_error(p.get())))); };
+  for (size_t at = 0; at < text.size() && r.rows.size() < limit; at += kParsePiece) {
+    const std::string_view piece = text.substr(at, kParsePiece);
+    if (csv_parse(p.get(), piece.data(), piece.size(), OnField, OnRecord, &r) != piece.size()) return failed();
   }
+  if (csv_fini(p.get(), OnField, OnRecord, &r) != 0) return failed();
   if (!r.failure.empty()) return tl::unexpected(r.failure);
   return std::move(r.rows);
 }
@@ -87,7 +102,8 @@ tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedTe
 tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, char separator) {
   auto content = platform::ReadRegularFile(path, kMaxTableBytes);
   if (!content) return tl::unexpected("打开表格文件失败: " + content.error().Text(path, params::SysErrorText));
-  auto records = ReadDelimitedText(*content, separator);
+  // One data row more than allowed tells a table that is too long.
+  auto records = ReadDelimitedText(*content, separator, kMaxTableRows + 2);
   if (!records) return tl::unexpected("读取表格文件失败: " + records.error());
   return Split(std::move(*records));
 }

@@ -1,5 +1,10 @@
 #include "wdl/run_inputs.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
 #include "codes/names.h"
 #include "task/run_failed.h"
 #include "jsonv/json.h"
@@ -40,30 +45,98 @@ tl::expected<void, codes::CliError> Unambiguous(const std::string& short_name, c
 
 bool Optional(const std::string& rule) { return rule.find("(optional)") != std::string::npos; }
 
-// One entity's inputs checked and put under the full names.
-tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, const WorkflowDetail& detail,
-                                                        const ShortNames& table) {
-  for (const auto& [full, rule] : detail.inputs) {
+// The workflow's inputs as each entity is checked against them.
+struct InputRules {
+  ShortNames names;
+  struct Required {
+    std::string short_name;
+    const std::vector<std::string>* full_names;
+    bool text;  // base type "String": sent in its default text form
+  };
+  std::vector<Required> required;  // in the order of the detail's inputs
+};
+
+InputRules RulesOf(const WorkflowDetail& d) {
+  InputRules rules{.names = ShortNameTable(d), .required = {}};
+  for (const auto& [full, rule] : d.inputs) {
     if (Optional(rule)) continue;
-    const std::string short_name = ShortName(full);
-    if (auto ok = Unambiguous(short_name, table.at(short_name)); !ok) return tl::unexpected(ok.error());
-    const jsonv::Value* v = given.find(short_name);
-    if (v == nullptr) return tl::unexpected(RunFailed("必填参数 " + short_name));
-    if (InputBaseType(rule) == "String") given.set(short_name, output::DefaultText(*v));
+    std::string short_name = ShortName(full);
+    const auto* fulls = &rules.names.at(short_name);
+    rules.required.push_back({std::move(short_name), fulls, InputBaseType(rule) == "String"});
+  }
+  return rules;
+}
+
+// One entity's inputs checked and put under the full names (the values
+// moved there).
+tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, const InputRules& rules) {
+  for (const auto& r : rules.required) {
+    if (auto ok = Unambiguous(r.short_name, *r.full_names); !ok) return tl::unexpected(ok.error());
+    jsonv::Value* v = given.find(r.short_name);
+    if (v == nullptr) return tl::unexpected(RunFailed("必填参数 " + r.short_name));
+    if (r.text) *v = output::DefaultText(*v);
   }
   jsonv::Object out = jsonv::Object::Map();
-  for (const auto& [key, value] : given.members()) {
-    auto it = table.find(key);
-    if (it == table.end()) return tl::unexpected(RunFailed("参数非法 " + key));
+  out.members().reserve(given.size());
+  for (auto& [key, value] : given.members()) {
+    auto it = rules.names.find(key);
+    if (it == rules.names.end()) return tl::unexpected(RunFailed("参数非法 " + key));
     if (auto ok = Unambiguous(key, it->second); !ok) return tl::unexpected(ok.error());
-    out.set(it->second.front(), value);
+    // Distinct keys are distinct short names, hence distinct full names.
+    out.members().emplace_back(it->second.front(), std::move(value));
   }
   return out;
+}
+
+// The entities of -i values or a JSON file: all their inputs at hand.
+struct KnownInputs {
+  std::vector<std::string> order;
+  std::map<std::string, jsonv::Object> inputs;
+
+  EntityInputs Take() && {
+    EntityInputs out;
+    out.order = order;
+    out.inputs = [order = std::move(order), inputs = std::move(inputs)](size_t i) { return inputs.at(order[i]); };
+    return out;
+  }
+};
+
+// Whether the first byte after JSON white space can begin a JSON value.
+bool CanBeJSON(std::string_view text) {
+  const size_t at = text.find_first_not_of(" \t\r\n");
+  if (at == std::string_view::npos) return false;
+  const char c = text[at];
+  return c == '{' || c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' ||
+         c == 'n';
+}
+
+// A table cell as an input value: "true" and "false" in any case are
+// booleans; otherwise TryJSONValue, else the text itself.
+jsonv::Value CellValue(std::string cell) {
+  if (cell.size() == 4 || cell.size() == 5) {
+    const std::string lower = text::LowerASCII(cell);
+    if (lower == "true" || lower == "false") return lower == "true";
+  }
+  auto json = TryJSONValue(cell);
+  return json ? std::move(*json) : jsonv::Value(std::move(cell));
+}
+
+// The inputs of one table row: each cell after the first under the header
+// cell of its column; cells beyond the header dropped.
+jsonv::Object RowInputs(const InputTable& table, const std::vector<std::string>& row) {
+  jsonv::Object inputs = jsonv::Object::Map();
+  inputs.members().reserve(std::min(row.size(), table.header.size()));
+  for (size_t col = 1; col < row.size() && col < table.header.size(); ++col) {
+    inputs.set(table.header[col], CellValue(row[col]));
+  }
+  return inputs;
 }
 
 }  // namespace
 
 std::optional<jsonv::Value> TryJSONValue(std::string_view text) {
+  // Most cells are words, names and paths: those never reach the decoder.
+  if (!CanBeJSON(text)) return std::nullopt;
   auto v = jsonv::Parse(text);
   if (!v) return std::nullopt;
   return std::move(*v);
@@ -90,10 +163,10 @@ tl::expected<EntityInputs, codes::CliError> InputsFromFlags(const std::vector<st
     auto json = TryJSONValue(value);
     inputs.set(v.substr(0, eq), json ? std::move(*json) : jsonv::Value(std::move(value)));
   }
-  EntityInputs out;
+  KnownInputs out;
   out.order = {entity};
   out.inputs[entity] = std::move(inputs);
-  return out;
+  return std::move(out).Take();
 }
 
 tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string& path) {
@@ -105,7 +178,7 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
     return tl::unexpected(BadJSONFile("cannot unmarshal " + std::string(jsonv::KindName(*doc)) +
                                       " into an object of entities"));
   }
-  EntityInputs out;
+  KnownInputs out;
   for (const auto& [entity, value] : doc->as_object().members()) {
     if (!value.is_object() && !value.is_null()) {
       return tl::unexpected(BadJSONFile("cannot unmarshal " + std::string(jsonv::KindName(value)) +
@@ -118,24 +191,25 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
     if (!out.inputs.contains(entity)) out.order.push_back(entity);
     out.inputs[entity] = std::move(inputs);
   }
-  return out;
+  return std::move(out).Take();
 }
 
-EntityInputs InputsFromTable(const InputTable& table) {
-  EntityInputs out;
-  for (const auto& row : table.rows) {
-    if (row.empty() || row.front().empty()) continue;
-    jsonv::Object inputs = jsonv::Object::Map();
-    for (size_t col = 1; col < row.size() && col < table.header.size(); ++col) {
-      std::string cell = row[col];
-      const std::string lower = text::LowerASCII(cell);
-      if (lower == "true" || lower == "false") cell = lower;
-      auto json = TryJSONValue(cell);
-      inputs.set(table.header[col], json ? std::move(*json) : jsonv::Value(std::move(cell)));
-    }
-    out.order.push_back(row.front());
-    out.inputs[row.front()] = std::move(inputs);
+EntityInputs InputsFromTable(InputTable table) {
+  auto kept = std::make_shared<const InputTable>(std::move(table));
+  // Each entity's last row, whose inputs every row of the entity sends.
+  std::unordered_map<std::string_view, size_t> last;
+  for (size_t i = 0; i < kept->rows.size(); ++i) {
+    const auto& row = kept->rows[i];
+    if (!row.empty() && !row.front().empty()) last[row.front()] = i;
   }
+  EntityInputs out;
+  std::vector<size_t> source;
+  for (const auto& row : kept->rows) {
+    if (row.empty() || row.front().empty()) continue;
+    out.order.push_back(row.front());
+    source.push_back(last.at(row.front()));
+  }
+  out.inputs = [kept, source = std::move(source)](size_t i) { return RowInputs(*kept, kept->rows[source[i]]); };
   return out;
 }
 
@@ -147,31 +221,35 @@ std::string BatchOutputDir(const std::string& user, const std::string& output_pa
   return dir + "/" + std::string(o);
 }
 
-tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                          const std::string& output_dir) {
-  const ShortNames table = ShortNameTable(detail);
+tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
+                                                        const std::string& output_dir,
+                                                        const std::function<void(const jsonv::Value&)>& each) {
+  const InputRules rules = RulesOf(detail);
   std::string_view dir = output_dir;
   if (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
   const std::string task_dir = std::string(dir) + "/[taskId]";
-  jsonv::Array params;
-  for (const std::string& entity : entities.order) {
-    auto given = entities.inputs.find(entity);
-    if (given == entities.inputs.end()) continue;
-    auto inputs = FullInputs(given->second, detail, table);
+  // One parameter serves every entity: only its id and inputs change.
+  jsonv::Object p = jsonv::Object::Record();
+  p.set("entityId", "");
+  p.set("tableRowCount", 1);
+  p.set("wfName", detail.workflow_name);
+  p.set("wfVersion", detail.version);
+  p.set("wfTag", detail.official_tag);
+  p.set("wfType", "2");
+  p.set("inputs", jsonv::Object::Map());
+  p.set("outputDir", task_dir);
+  p.set("workflowTaskType", "workflow");
+  jsonv::Value param(std::move(p));
+  jsonv::Value& entity_id = *param.as_object().find("entityId");
+  jsonv::Value& entity_inputs = *param.as_object().find("inputs");
+  for (size_t i = 0; i < entities.order.size(); ++i) {
+    auto inputs = FullInputs(entities.inputs(i), rules);
     if (!inputs) return tl::unexpected(std::move(inputs.error()));
-    jsonv::Object p = jsonv::Object::Record();
-    p.set("entityId", entity);
-    p.set("tableRowCount", 1);
-    p.set("wfName", detail.workflow_name);
-    p.set("wfVersion", detail.version);
-    p.set("wfTag", detail.official_tag);
-    p.set("wfType", "2");
-    p.set("inputs", std::move(*inputs));
-    p.set("outputDir", task_dir);
-    p.set("workflowTaskType", "workflow");
-    params.emplace_back(std::move(p));
+    entity_id = entities.order[i];
+    entity_inputs = std::move(*inputs);
+    each(param);
   }
-  return params;
+  return {};
 }
 
 }  // namespace wdl

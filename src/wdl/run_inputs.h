@@ -2,7 +2,7 @@
 // The inputs of a workflow run: each entity's values by the inputs' short
 // names, from -i key=value, a JSON file or a batch input table, then checked
 // against the workflow's input rules and put under the full names.
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +20,15 @@ namespace wdl {
 struct EntityInputs {
   // Entity ids in submission order; a table may name one entity twice.
   std::vector<std::string> order;
-  // Entity id → short input name → value (a later row of the same entity
-  // replaces an earlier one).
-  std::map<std::string, jsonv::Object> inputs;
+  // The inputs of order[i], short input name → value. They are made when
+  // asked for: a table's cells are converted one row at a time while the
+  // request is written, and never held as values all at once.
+  std::function<jsonv::Object(size_t i)> inputs;
 };
 
 // The whole text as one JSON value (white space around it allowed); none when
-// it is not JSON ("007", "1.2.3", "", "TRUE").
+// it is not JSON ("007", "1.2.3", "", "TRUE"). Only a text whose first byte
+// after white space can begin a JSON value is decoded at all.
 std::optional<jsonv::Value> TryJSONValue(std::string_view text);
 
 // The rule's text before the first "[", then before the first "(", trimmed:
@@ -47,17 +49,20 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
 // Rows of a batch input table: the first cell the entity (rows without one
 // skipped), the other cells under the header cell of their column ("true"
 // and "false" in any case read as booleans, then TryJSONValue), cells beyond
-// the header dropped.
-EntityInputs InputsFromTable(const InputTable& table);
+// the header dropped. Every row of an entity sends the inputs of its last
+// row. The table is kept and its rows converted when asked for.
+EntityInputs InputsFromTable(InputTable table);
 
-// The analyse parameter of every entity in order (entities without inputs
-// passed over): required inputs must be given, a required input of base type
-// "String" is sent in its default text form, every key must be a short name
-// of the workflow, and the values go under the full names. A short name that
-// two inputs share fails where it is given or one of them is required.
-// `output_dir` is the batch's directory ("/work/<user>[/<-o>]").
-tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                          const std::string& output_dir);
+// The analyse parameter of every entity in order, each handed to `each` as
+// soon as it is made: required inputs must be given, a required input of base
+// type "String" is sent in its default text form, every key must be a short
+// name of the workflow, and the values go under the full names. A short name
+// that two inputs share fails where it is given or one of them is required.
+// `output_dir` is the batch's directory ("/work/<user>[/<-o>]"). The first
+// failing entity ends it.
+tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
+                                                        const std::string& output_dir,
+                                                        const std::function<void(const jsonv::Value&)>& each);
 
 // "/work/<user>", then "/" and the -o value with one trailing "/" removed
 // when it is given; nothing else is checked or normalised.

@@ -3,6 +3,7 @@
 #include "client/client.h"
 #include "jsonv/json.h"
 #include "project/decode.h"
+#include "task/list_body.h"
 #include "task/run_failed.h"
 
 namespace wdl {
@@ -15,19 +16,25 @@ client::Context TaskModule() { return client::WithModule({}, "task"); }
 
 }  // namespace
 
-jsonv::Value RunSubmissionBody(const std::string& project, const WorkflowDetail& detail, jsonv::Array params) {
-  jsonv::Object body = jsonv::Object::Record();
-  body.set("projectId", project);
-  body.set("wfId", detail.workflow_id);
-  body.set("workflowTaskType", "workflow");
-  body.set("batchType", 1);
-  body.set("analyseParams", std::move(params));
-  body.set("wfName", detail.workflow_name);
-  body.set("wfVersion", detail.version);
-  body.set("wfTag", detail.official_tag);
-  body.set("wfType", "2");
-  body.set("originType", 9);
-  return body;
+tl::expected<std::string, codes::CliError> RunSubmissionBody(const std::string& project, const WorkflowDetail& detail,
+                                                             const EntityInputs& entities,
+                                                             const std::string& output_dir) {
+  // A record: its members in this order, the parameters in the middle.
+  jsonv::Object head = jsonv::Object::Record();
+  head.set("projectId", project);
+  head.set("wfId", detail.workflow_id);
+  head.set("workflowTaskType", "workflow");
+  head.set("batchType", 1);
+  task::ListBody body(head, "analyseParams");
+  auto written = ForEachAnalyseParam(entities, detail, output_dir, [&](const jsonv::Value& p) { body.Add(p); });
+  if (!written) return tl::unexpected(std::move(written.error()));
+  jsonv::Object tail = jsonv::Object::Record();
+  tail.set("wfName", detail.workflow_name);
+  tail.set("wfVersion", detail.version);
+  tail.set("wfTag", detail.official_tag);
+  tail.set("wfType", "2");
+  tail.set("originType", 9);
+  return std::move(body).Finish(tail);
 }
 
 std::string BatchCode(const client::Response& resp) {
@@ -41,8 +48,9 @@ std::string BatchCode(const client::Response& resp) {
   return raw.substr(begin, raw.find_last_not_of('"') + 1 - begin);
 }
 
-tl::expected<std::string, codes::CliError> SubmitBatch(client::Client& http, const jsonv::Value& body) {
-  auto resp = http.Do(TaskModule(), "POST", kSubmitBatchPath, {client::WithBody(body), client::WithDomain()});
+tl::expected<std::string, codes::CliError> SubmitBatch(client::Client& http, std::string body) {
+  auto resp = http.Do(TaskModule(), "POST", kSubmitBatchPath,
+                      {client::WithRawBody("application/json", std::move(body)), client::WithDomain()});
   if (!resp) return tl::unexpected(std::move(resp.error()));
   return BatchCode(*resp);
 }

@@ -11,6 +11,7 @@
 #include "client/response.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
+#include "wdl/run_inputs.h"
 #include "wdl/run_lookups.h"
 
 namespace client {
@@ -22,12 +23,15 @@ namespace wdl {
 inline constexpr const char* kSubmitBatchPath = "/api/task/vornTask/saveBatchWorkflow";
 inline constexpr const char* kBatchTasksPath = "/api/task/vornTask/userPageTasks";
 
-// The submission body of the analyse parameters.
-jsonv::Value RunSubmissionBody(const std::string& project, const WorkflowDetail& detail, jsonv::Array params);
+// The submission body's JSON text, with the analyse parameters of the
+// entities (ForEachAnalyseParam) written one by one as they are made.
+tl::expected<std::string, codes::CliError> RunSubmissionBody(const std::string& project, const WorkflowDetail& detail,
+                                                             const EntityInputs& entities,
+                                                             const std::string& output_dir);
 
-// POSTs the body once (never retried) with the domain headers and the module
-// word "task"; returns the batch code of the answer.
-tl::expected<std::string, codes::CliError> SubmitBatch(client::Client& http, const jsonv::Value& body);
+// POSTs the body text once (never retried) as JSON with the domain headers
+// and the module word "task"; returns the batch code of the answer.
+tl::expected<std::string, codes::CliError> SubmitBatch(client::Client& http, std::string body);
 
 // The batch code of an answer: `data` as a text, else its JSON text with the
 // double quotes at both ends stripped; "" for a null or absent `data`.

@@ -171,6 +171,32 @@ TEST(AnalysisRun, SubmissionGoesOutOnceWhenTheServerHangsUp) {
   EXPECT_EQ(rig.fp.Count("POST", kRun), 1u);
 }
 
+// A command file of 16 MiB of one-character lines, in a bounded address
+// space (the sanitizers' runtime needs far more of it): far more lines than
+// tasks one submission takes, refused with a clear error before any request.
+TEST(AnalysisRun, HugeCommandFileInABoundedAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address space limits do not suit the sanitizers";
+#endif
+  Rig rig;
+  std::string lines;
+  lines.reserve(size_t{16} << 20);
+  while (lines.size() < (size_t{16} << 20)) lines += "a\n";
+  const std::string path = (rig.env.home() / "lines.sh").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << lines;
+  }
+  auto r = rig.env.Run({"analysis", "run", "-p", path, "-l", "vf=32g,num_proc=8", "--image", "img:1", "--output",
+                        "json"},
+                       "", std::chrono::seconds(120), {}, {.address_space_limit = uint64_t{1} << 30});
+  ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
+  auto envelope = jsonv::Parse(r.out);
+  ASSERT_TRUE(envelope.has_value()) << r.out;
+  EXPECT_EQ(envelope->get("data")->get("error")->as_string(), path + " 行数超过上限 100000");
+  EXPECT_TRUE(rig.fp.Requests().empty());
+}
+
 TEST(AnalysisRun, Failures) {
   struct Case {
     const char* name;
@@ -216,9 +242,8 @@ TEST(AnalysisRun, Failures) {
     auto r = rig.Run(c.args);
     EXPECT_EQ(r.exit_code, 1) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.name;
-    // Standard error shows line feeds of a message as "␊"; the envelope keeps them.
-    const std::string one_line = std::regex_replace(c.error, std::regex("\n"), "␊");
-    EXPECT_EQ(r.err, "Error: Task run failed: " + one_line + "\nbusiness_code: 81201\nhint: Try again\n") << c.name;
+    // A message's line feeds stay: the machines are listed one a line.
+    EXPECT_EQ(r.err, "Error: Task run failed: " + c.error + "\nbusiness_code: 81201\nhint: Try again\n") << c.name;
     if (!c.lookups) {
       EXPECT_EQ(rig.fp.Requests().size(), 0u) << c.name;
     }

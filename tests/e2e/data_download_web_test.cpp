@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "data_download_rig.h"
+#include "planted_target.h"
 
 namespace {
 
@@ -212,6 +213,64 @@ TEST(DataDownloadWeb, TableAndNdjson) {
             "\n"
             R"({"status":"end","summary":{"failed":0,"success":1,"total":1}})"
             "\n");
+}
+
+// A link or a FIFO where a file is to land fails that file: nothing is
+// written through the link, the FIFO never blocks, and neither is removed.
+TEST(DataDownloadWeb, PlantedLocalFileIsRefused) {
+  for (const auto& c : plantedtest::kPlantCases) {
+    SCOPED_TRACE(c.name);
+    dltest::Rig rig;
+    rig.File("/Files/a.txt", "f1", "a.txt");
+    rig.Serve("f1", Answer::Generated(4));
+    fs::create_directories(rig.work.Path("dl"));
+    const fs::path at = rig.work.Path("dl/a.txt");
+    const fs::path victim = rig.work.Path("victim");
+    plantedtest::PlantAt(c.plant, at, victim);
+    auto r = rig.env.Run({"data", "download", "-T", "web", "-t", "dl", "-p", "/Files/a.txt", "--output", "json"}, "",
+                         std::chrono::seconds(20), rig.work.path());
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto env = Json(r.out);
+    EXPECT_EQ(env.get("message")->as_string(), "下载失败");
+    const auto& files = env.get("data")->get("files")->as_array();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(jsonv::Write(files[0]), Result("/Files/a.txt", "a.txt", "", 0, plantedtest::Refusal(c.plant, "dl/a.txt")));
+    plantedtest::ExpectUntouched(c.plant, at, victim);
+  }
+}
+
+// A server that falls silent, before its answer or within the body, fails
+// the file with the network error after the stall limit (shortened to 1 s
+// here) and leaves nothing of it.
+TEST(DataDownloadWeb, SilentServerEndsTheFile) {
+  Answer before_head = Answer::Generated(10);
+  before_head.delay = std::chrono::seconds(3);
+  struct Case {
+    const char* name;
+    Answer answer;
+  } cases[] = {
+      {"silent before the head", before_head},
+      {"silent within the body",
+       Answer::Chunked({{"abc", std::chrono::milliseconds(0)}, {"def", std::chrono::seconds(60)}},
+                       "application/octet-stream")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dltest::Rig rig;
+    rig.env.SetEnv("VORN_TEST_STALL_SECONDS", "1");
+    rig.File("/Files/a.txt", "f1", "a.txt");
+    rig.Serve("f1", c.answer);
+    auto r = rig.Run({"-T", "web", "-t", "dl", "-p", "/Files/a.txt"});
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto env = Json(r.out);
+    EXPECT_EQ(env.get("message")->as_string(), "下载失败");
+    const std::string message = env.get("data")->get("files")->as_array().at(0).get("message")->as_string();
+    EXPECT_TRUE(message.starts_with("Get \"" + rig.fp.BaseURL())) << message;
+    EXPECT_NE(message.find("Operation too slow"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(rig.work.Path("dl/a.txt")));
+  }
 }
 
 }  // namespace

@@ -238,17 +238,24 @@ TEST(DataUploadWeb, EarlyAnswerEndsTheWriter) {
   }
 }
 
+// A rig whose platform stores big.bin, and big.bin: a sparse file of `size`
+// bytes in the local folder.
+std::string BigFileRig(Rig& rig, int64_t size) {
+  rig.RawDataDir();
+  rig.fp.On("POST", transfer::kWebUploadPath,
+            Answer::Json(R"({"code":0,"data":{"uploadDataList":[{"flag":true,"fileName":"big.bin"}]}})"));
+  const std::string big = rig.local.Path("big.bin");
+  std::ofstream(big).close();
+  std::filesystem::resize_file(big, size);
+  return big;
+}
+
 // A 100 MiB sparse file arrives whole: the platform counts its bytes and
 // hashes them as they stream in.
 TEST(DataUploadWeb, LargeSparseFileStreamsWhole) {
   Rig rig;
-  rig.RawDataDir();
-  rig.fp.On("POST", transfer::kWebUploadPath,
-            Answer::Json(R"({"code":0,"data":{"uploadDataList":[{"flag":true,"fileName":"big.bin"}]}})"));
   constexpr int64_t kSize = int64_t{100} << 20;
-  const std::string big = rig.local.Path("big.bin");
-  std::ofstream(big).close();
-  std::filesystem::resize_file(big, kSize);
+  const std::string big = BigFileRig(rig, kSize);
   auto r = rig.Upload({"--type", "web", "-p", big, "-t", "/Files/RawData"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   fake::Sha256 zeros;
@@ -260,6 +267,45 @@ TEST(DataUploadWeb, LargeSparseFileStreamsWhole) {
   EXPECT_EQ(sent[0].parts[5].size, kSize);
   EXPECT_EQ(sent[0].parts[5].sha256, zeros.Hex());
   EXPECT_TRUE(sent[0].parts[5].data.empty());  // not kept by the fake
+}
+
+// A file that shrinks while it is sent (here once its first MiB has reached
+// the platform) fails the upload with the transfer's error: it is never
+// reported stored, and the form never ends as a complete one.
+TEST(DataUploadWeb, FileShrinkingMidUploadFails) {
+  Rig rig;
+  constexpr int64_t kSize = int64_t{64} << 20;
+  const std::string big = BigFileRig(rig, kSize);
+  rig.fp.OnFormBytes(int64_t{1} << 20, [big] { std::filesystem::resize_file(big, int64_t{2} << 20); });
+  auto r = rig.Upload({"--type", "web", "-p", big, "-t", "/Files/RawData"});
+  EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
+  auto env = Json(r.out);
+  EXPECT_EQ(Code(env), 10017);
+  EXPECT_NE(ErrorText(env).find("source file changed during upload: " + big), std::string::npos) << ErrorText(env);
+  EXPECT_EQ(r.out.find("本地文件上传成功"), std::string::npos);
+  for (const auto& q : rig.Sent(transfer::kWebUploadPath)) {
+    if (!q.parts.empty()) {
+      EXPECT_LT(q.parts.back().size, kSize);
+    }
+  }
+}
+
+// A platform that falls silent once the form is sent (here after the head
+// of its answer) ends the upload with the network error once nothing has
+// moved for the stall limit (shortened to 1 s here; libcurl judges the rate
+// over the last few seconds, so the end comes some seconds later).
+TEST(DataUploadWeb, SilentPlatformEndsTheUpload) {
+  Rig rig;
+  rig.env.SetEnv("VORN_TEST_STALL_SECONDS", "1");
+  rig.RawDataDir();
+  rig.fp.On("POST", transfer::kWebUploadPath,
+            Answer::Chunked({{kStoredAB, std::chrono::seconds(60)}}, "application/json"));
+  auto r = rig.Upload({"--type", "web", "-p", rig.local.Write("a.txt", "a"), "-t", "/Files/RawData"});
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
+  auto env = Json(r.out);
+  EXPECT_EQ(Code(env), 10017);
+  EXPECT_NE(ErrorText(env).find("Operation too slow"), std::string::npos) << ErrorText(env);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "history/store.h"
@@ -413,6 +414,45 @@ TEST(HistoryCommands, ListJSON) {
   }
   // Listing records nothing.
   EXPECT_EQ(Rows(env).size(), 3u);
+}
+
+// Runs recorded within one second come newest first too: the one recorded
+// last leads.
+TEST(HistoryCommands, SameSecondNewestFirst) {
+  VornEnv env;
+  fs::create_directories(env.history_path().parent_path());
+  {
+    auto store = history::Store::Open(env.history_path().string());
+    ASSERT_TRUE(store) << store.error().message;
+    // Recorded in this order; their ids sort the other way round.
+    for (const char* id : {"req-z", "req-m", "req-a"}) {
+      ASSERT_TRUE(store->Add({id, "vorn help", 0, "2026-01-01T10:00:00+08:00", "success", "", ""}));
+    }
+    (void)store->Close();
+  }
+  using V = std::vector<std::string>;
+  const std::vector<std::pair<V, V>> cases = {
+      {{}, V{"req-a", "req-m", "req-z"}},
+      {{"--limit", "1"}, V{"req-a"}},
+      {{"--page", "2", "--page-size", "1"}, V{"req-m"}},
+  };
+  for (const auto& [flags, ids] : cases) {
+    std::vector<std::string> args = {"history", "ls", "--output", "json"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    RunResult r = env.Run(args);
+    ASSERT_EQ(r.exit_code, 0) << Joined(args) << r.err;
+    EXPECT_EQ(Ids(*JSON(r.out).get("data")), ids) << Joined(args);
+  }
+
+  // Three quick runs: the last one is the newest.
+  VornEnv quick;
+  for (const char* topic : {"auth", "project", "data"}) ASSERT_EQ(quick.Run({"help", topic}).exit_code, 0);
+  RunResult r = quick.Run({"history", "ls", "--limit", "1", "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const jsonv::Value doc = JSON(r.out);
+  const auto& rows = doc.get("data")->get("records")->as_array();
+  ASSERT_EQ(rows.size(), 1u) << r.out;
+  EXPECT_EQ(rows[0].get("command")->as_string(), "vorn help data");
 }
 
 TEST(HistoryCommands, ListRecordFields) {

@@ -268,6 +268,17 @@ TEST_F(Hostile, ServerTextCannotDriveTheTerminal) {
   }
 }
 
+// An error message keeps its line feeds and tabs, so a list in it reads as
+// lines; a carriage return and an escape are still shown, not obeyed.
+TEST_F(Hostile, ErrorLinesKeepOnlyLineFeedsAndTabs) {
+  fp.On("POST", kMetaQuery, Answer::Json(R"({"code":12345,"msg":"one\r\ntwo\nthree\tfour\u001b[2J"})"));
+  Config();
+  RunResult r = env.Run({"data", "ls"});
+  EXPECT_EQ(r.exit_code, 7) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(": one\u240D\ntwo\nthree\tfour\u241B[2J\nbusiness_code: "));
+  EXPECT_EQ(Unsafe(r.err), "") << r.err;
+}
+
 TEST_F(Hostile, ListingNamesStayOnTheirLinesAndJsonIsUnchanged) {
   fp.On("POST", kMetaQuery,
         Answer::Json(Ok(R"({"records":[{"menuName":"dir\r\nfake","dataType":1},{"name":"a\u202Etxt.exe","dataType":0}]})")));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/image_fixture.h"
+#include "e2e/planted_target.h"
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
@@ -247,6 +248,25 @@ TEST_F(ImageLs, Export) {
   EXPECT_EQ(bad.out, "");
   EXPECT_THAT(bad.err, StartsWith("Error: Image list query failed: 写入文件失败: open no/such/dir/out.tsv: "
                                   "no such file or directory\nbusiness_code: 20001\n"));
+}
+
+// A link or a FIFO at the export path is refused: nothing is written
+// through the link, the FIFO never blocks.
+TEST_F(ImageLs, ExportToAPlantedPathIsRefused) {
+  fp.On("GET", kList, fake::Answer::Json(PrivatePage(1, R"([{"image_name":"a"}])")));
+  for (const auto& c : plantedtest::kPlantCases) {
+    SCOPED_TRACE(c.name);
+    const auto at = env.home() / "out.tsv";
+    const auto victim = env.home() / "victim";
+    plantedtest::PlantAt(c.plant, at, victim);
+    auto r = env.Run({"image", "ls", "--file", "out.tsv"}, "", std::chrono::seconds(20));
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, StartsWith("Error: Image list query failed: 写入文件失败: " +
+                                  plantedtest::Refusal(c.plant, "out.tsv") + "\nbusiness_code: 20001\n"));
+    plantedtest::ExpectUntouched(c.plant, at, victim);
+  }
 }
 
 TEST_F(ImageLs, Failures) {

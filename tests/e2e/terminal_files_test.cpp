@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "container_fixture.h"
+#include "planted_target.h"
 
 namespace {
 
@@ -115,6 +116,27 @@ TEST(TerminalDownload, NoPartialFileIsEverUsed) {
     k.fx.OnDownload("/work/big", {answers[0]});
     auto r = k.Run({"terminal", "read", "/work/big"});
     EXPECT_THAT(r.err, testing::StartsWith("Error: Failed to read container file: execd download: file larger than 32 MiB\n"));
+  }
+}
+
+// A link or a FIFO at the target is refused with the command's own error:
+// the link's file is neither written nor made, the FIFO never blocks.
+TEST(TerminalDownload, PlantedTargetIsRefused) {
+  for (const auto& c : plantedtest::kPlantCases) {
+    SCOPED_TRACE(c.name);
+    Container k;
+    k.Config();
+    k.fx.OnDownload("/work/r.csv", {File("x,y\n")});
+    const auto target = k.s.env.home() / "r.csv";
+    const auto victim = k.s.env.home() / "victim";
+    plantedtest::PlantAt(c.plant, target, victim);
+    auto r = k.s.env.Run({"terminal", "download", "-p", "/work/r.csv", "-t", "r.csv", "--output", "json"}, "",
+                         std::chrono::seconds(20));
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(BusinessCode(r), 83008);
+    EXPECT_EQ(DataJSON(r), R"({"error":"write local file: )" + plantedtest::Refusal(c.plant, "r.csv") + "\"}");
+    plantedtest::ExpectUntouched(c.plant, target, victim);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/planted_target.h"
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
 #include "support/session_fixture.h"
@@ -429,7 +430,8 @@ TEST_F(WorkflowLs, ExportFailures) {
     std::string error;
   } cases[] = {
       {missing, "写入文件失败: open " + missing + ": no such file or directory"},
-      {"/dev/full", "写入文件失败: write /dev/full: no space left on device"},
+      // A device is refused as it stands, before anything is written.
+      {"/dev/full", "写入文件失败: /dev/full is not a regular file"},
   };
   for (const auto& c : cases) {
     auto r = env.Run({"workflow", "ls", "--file", c.path});
@@ -441,6 +443,25 @@ TEST_F(WorkflowLs, ExportFailures) {
     EXPECT_EQ(j.exit_code, 1);
     EXPECT_THAT(j.out, HasSubstr(R"("error": ")" + c.error + "\""));
     EXPECT_THAT(j.out, testing::Not(HasSubstr("已导出")));
+  }
+}
+
+// A link or a FIFO at the export path is refused: nothing is written
+// through the link, the FIFO never blocks.
+TEST_F(WorkflowLs, ExportToAPlantedPathIsRefused) {
+  fp.On("GET", kList, fake::Answer::Json(ProjectPage(1, Records(1, 1))));
+  for (const auto& c : plantedtest::kPlantCases) {
+    SCOPED_TRACE(c.name);
+    const auto at = env.home() / "list.tsv";
+    const auto victim = env.home() / "victim";
+    plantedtest::PlantAt(c.plant, at, victim);
+    auto r = env.Run({"workflow", "ls", "--file", at.string()}, "", std::chrono::seconds(20));
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, StartsWith("Error: Workflow list query failed: 写入文件失败: " +
+                                  plantedtest::Refusal(c.plant, at.string()) + "\nbusiness_code: 30001\n"));
+    plantedtest::ExpectUntouched(c.plant, at, victim);
   }
 }
 

@@ -372,4 +372,44 @@ TEST(WorkflowRun, NoProjectAndSchema) {
   EXPECT_NE(r.exit_code, 0);
 }
 
+// Large tables in a bounded address space (the sanitizers' runtime needs far
+// more of it): a table of a million rows ends with a clear error before
+// anything is submitted, and one of ten thousand rows is sent whole.
+TEST(WorkflowRun, LargeTablesInABoundedAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address space limits do not suit the sanitizers";
+#endif
+  const testsupport::RunOptions bounded{.address_space_limit = uint64_t{1} << 30};
+  Rig rig;
+  rig.Platform();
+  std::string csv = "id,name\n";
+  for (int i = 0; i < 1000000; ++i) csv += std::to_string(i) + ",a\n";  // about 10 MB
+  const Strings args = {"workflow", "run", "-n", "echo_hello", "--output", "json", "--table"};
+  Strings run = args;
+  run.push_back(rig.File("million.csv", csv));
+  auto r = rig.env.Run(run, "", std::chrono::seconds(120), {}, bounded);
+  ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
+  auto envelope = jsonv::Parse(r.out);
+  ASSERT_TRUE(envelope.has_value()) << r.out;
+  EXPECT_EQ(envelope->get("data")->get("error")->as_string(), "表格数据行数超过上限 100000");
+  EXPECT_FALSE(rig.Last(kSave).has_value());
+
+  csv = "id,name,n\n";
+  for (int i = 0; i < 10000; ++i) csv += "S" + std::to_string(i) + ",sample " + std::to_string(i) + ",7\n";
+  run = args;
+  run.push_back(rig.File("ten-thousand.csv", csv));
+  r = rig.env.Run(run, "", std::chrono::seconds(120), {}, bounded);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  auto save = rig.Last(kSave);
+  ASSERT_TRUE(save.has_value());
+  auto body = jsonv::Parse(save->body);
+  ASSERT_TRUE(body.has_value());
+  const auto& params = body->get("analyseParams")->as_array();
+  ASSERT_EQ(params.size(), 10000u);
+  EXPECT_EQ(Compact(params[9999]),
+            R"({"entityId":"S9999","inputs":{"call.n":7,"call.name":"sample 9999"},"outputDir":"/work/alice/[taskId]",)"
+            R"("tableRowCount":1,"wfName":"echo_hello","wfTag":"v","wfType":"2","wfVersion":"1.2",)"
+            R"("workflowTaskType":"workflow"})");
+}
+
 }  // namespace

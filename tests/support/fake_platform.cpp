@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include "client/text.h"
 #include "jsonv/json.h"
@@ -70,6 +71,7 @@ class HttplibServer : public FakePlatform::Server {
       if (req.is_multipart_form_data()) {
         // Consumed as it streams: a part of any size costs its hash only.
         std::unique_ptr<Sha256> sha;
+        int64_t file_bytes = 0;
         auto finish = [&] {
           if (!sha) return;
           parts.back().sha256 = sha->Hex();
@@ -87,6 +89,10 @@ class HttplibServer : public FakePlatform::Server {
               sha->Add(d, n);
               part.size += static_cast<int64_t>(n);
               if (part.size <= FormPart::kKeptBytes) part.data.append(d, n);
+              if (!part.filename.empty()) {
+                file_bytes += static_cast<int64_t>(n);
+                if (auto hook = state_->TakeFormHook(file_bytes)) hook();
+              }
               return true;
             });
         finish();
@@ -119,6 +125,8 @@ class HttplibServer : public FakePlatform::Server {
     // A stop that comes before the listening loop has started is lost and
     // the loop would then run forever: wait for it to start (or to fail).
     while (!server_->is_running() && !listen_done_) std::this_thread::yield();
+    // Answers still pausing end now: stop() waits for every handler.
+    stopping_ = true;
     server_->stop();
     thread_.join();
   }
@@ -126,6 +134,16 @@ class HttplibServer : public FakePlatform::Server {
 
  private:
   std::atomic<bool> listen_done_{false};
+  std::atomic<bool> stopping_{false};
+
+  // Waits `d`, or less when the server is going away; false then.
+  bool Pause(std::chrono::milliseconds d) const {
+    for (auto waited = std::chrono::milliseconds(0); waited < d; waited += std::chrono::milliseconds(10)) {
+      if (stopping_) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !stopping_;
+  }
   void Serve(const httplib::Request& req, httplib::Response& res, const std::string& body,
              std::vector<FormPart> parts) {
     LoggedRequest log;
@@ -144,7 +162,7 @@ class HttplibServer : public FakePlatform::Server {
     log.parts = std::move(parts);
     log.chunked = text::LowerASCII(req.get_header_value("Transfer-Encoding")).find("chunked") != std::string::npos;
     Answer a = state_->Handle(std::move(log));
-    if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
+    if (a.delay.count() > 0) (void)Pause(a.delay);
     res.status = a.status;
     for (const auto& [k, v] : a.headers) res.set_header(k, v);
     if (!a.chunks.empty()) {
@@ -179,11 +197,7 @@ class HttplibServer : public FakePlatform::Server {
         *next = a.chunks.size() - 1;
       }
       const Answer::Chunk& c = a.chunks[(*next)++];
-      for (auto waited = std::chrono::milliseconds(0); waited < c.pause; waited += std::chrono::milliseconds(10)) {
-        if (!server_->is_running()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      return server_->is_running() && sink.write(c.data.data(), c.data.size());
+      return Pause(c.pause) && sink.write(c.data.data(), c.data.size());
     });
   }
 
@@ -346,6 +360,18 @@ void FakePlatform::Reset() {
 void FakePlatform::ExpectEveryRuleUsed() {
   std::lock_guard lock(state_->mu);
   state_->every_rule_used = true;
+}
+
+void FakePlatform::OnFormBytes(int64_t bytes, std::function<void()> hook) {
+  std::lock_guard lock(state_->mu);
+  state_->form_hook_bytes = bytes;
+  state_->form_hook = std::move(hook);
+}
+
+std::function<void()> FakePlatform::State::TakeFormHook(int64_t file_bytes) {
+  std::lock_guard lock(mu);
+  if (!form_hook || file_bytes < form_hook_bytes) return {};
+  return std::exchange(form_hook, {});
 }
 
 std::vector<std::string> FakePlatform::State::Problems() const {

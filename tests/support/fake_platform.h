@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -200,6 +201,11 @@ class FakePlatform {
   // Fail the running test, when the fake goes away, for every rule (set
   // before or after this call) that no request used.
   void ExpectEveryRuleUsed();
+
+  // Runs `hook` once, on the server's thread, as soon as the file parts of a
+  // form being received have brought in `bytes` bytes (normal mode only):
+  // the test acts at a known point of an upload, the client still sending.
+  void OnFormBytes(int64_t bytes, std::function<void()> hook);
 
   // What the fake holds against the test so far: one line a request no rule
   // matched ("no rule for GET /x?a=1") and, when every rule must be used, a

@@ -1,5 +1,7 @@
 #pragma once
 // Pieces shared by the two servers of the fake platform.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +23,12 @@ struct FakePlatform::State {
   std::vector<LoggedRequest> unmatched;
   bool every_rule_used = false;
   std::vector<std::string> earlier;  // the problems of the rules and requests Reset dropped
+  int64_t form_hook_bytes = 0;
+  std::function<void()> form_hook;  // run once (OnFormBytes)
+
+  // The hook of OnFormBytes when a form's file parts have now brought in
+  // `file_bytes` bytes and it is due; it is then taken, never run twice.
+  std::function<void()> TakeFormHook(int64_t file_bytes);
 
   // Logs the request and takes its answer from the last rule that matches.
   Answer Handle(LoggedRequest req);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                     const std::string& stdin_text, std::chrono::milliseconds limit, const fs::path& cwd) {
+                     const std::string& stdin_text, std::chrono::milliseconds limit, const fs::path& cwd,
+                     const RunOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -41,6 +43,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (options.address_space_limit > 0) {
+      const rlimit as{options.address_space_limit, options.address_space_limit};
+      if (setrlimit(RLIMIT_AS, &as) != 0) _exit(125);
+    }
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
@@ -104,7 +110,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
   if (out_fd >= 0) close(out_fd);
   if (err_fd >= 0) close(err_fd);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.peak_rss_kib = usage.ru_maxrss;
   if (!r.timed_out && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   return r;
 }
@@ -117,6 +125,15 @@ const std::string& VornBinary() {
 const std::string& TestsDir() {
   static const std::string path = VORN_TESTS_DIR;
   return path;
+}
+
+void TrapNameLookups(VornEnv& env, const std::filesystem::path& log) {
+  env.SetEnv("LD_PRELOAD", VORN_LOOKUP_TRAP);
+  env.SetEnv("VORN_TEST_LOOKUP_LOG", log.string());
+  // The sanitizers' runtime would refuse to come after a preloaded library.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.SetEnv("ASAN_OPTIONS", std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                 "verify_asan_link_order=0");
 }
 
 VornEnv::VornEnv() = default;
@@ -140,10 +157,11 @@ std::map<std::string, std::string> VornEnv::Environment() const {
 }
 
 RunResult VornEnv::Run(const std::vector<std::string>& args, const std::string& stdin_text,
-                       std::chrono::milliseconds limit, const fs::path& cwd) const {
+                       std::chrono::milliseconds limit, const fs::path& cwd,
+                       const RunOptions& options) const {
   std::vector<std::string> argv = {VornBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, Environment(), stdin_text, limit, cwd.empty() ? home() : cwd);
+  return RunProgram(argv, Environment(), stdin_text, limit, cwd.empty() ? home() : cwd, options);
 }
 
 void VornEnv::WriteConfig(const std::string& yaml) const { WriteConfigFile(home(), yaml); }

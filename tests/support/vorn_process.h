@@ -5,6 +5,7 @@
 // program's waits (retry back-off) are switched off with VORN_TEST_NO_WAIT=1;
 // SetEnv("VORN_TEST_NO_WAIT", "0") brings them back.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,12 +20,18 @@ struct RunResult {
   bool timed_out = false;
   std::string out;
   std::string err;
+  long peak_rss_kib = 0;  // the most resident memory the program held
+};
+
+// Limits the program runs under.
+struct RunOptions {
+  uint64_t address_space_limit = 0;  // bytes of address space (RLIMIT_AS); 0: no limit
 };
 
 // Runs any program with an exact environment.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& stdin_text, std::chrono::milliseconds limit,
-                     const std::filesystem::path& cwd = {});
+                     const std::filesystem::path& cwd = {}, const RunOptions& options = {});
 
 class VornEnv {
  public:
@@ -40,7 +47,7 @@ class VornEnv {
   // Runs vorn in `cwd` (HOME when empty).
   RunResult Run(const std::vector<std::string>& args, const std::string& stdin_text = "",
                 std::chrono::milliseconds limit = std::chrono::seconds(60),
-                const std::filesystem::path& cwd = {}) const;
+                const std::filesystem::path& cwd = {}, const RunOptions& options = {}) const;
 
   // The environment every run gets (for tests that start vorn themselves).
   std::map<std::string, std::string> Environment() const;
@@ -62,5 +69,10 @@ std::vector<std::string> OutputLines(const std::string& text);
 const std::string& VornBinary();
 // The tests folder of the source tree (golden files).
 const std::string& TestsDir();
+
+// Makes every later run of `env` write each host name it looks up, one a
+// line, to `log` and fail the look-up, without asking any name server
+// (numeric addresses still work).
+void TrapNameLookups(VornEnv& env, const std::filesystem::path& log);
 
 }  // namespace testsupport

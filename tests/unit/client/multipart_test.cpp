@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -91,6 +93,35 @@ TEST(MultipartWriter, FileContentsPassInChunks) {
   ASSERT_TRUE(w.WriteFile("f", "big.bin", path));
   EXPECT_LE(largest, MultipartWriter::kCopyChunkBytes);
   EXPECT_EQ(body.substr(body.size() - content.size()), content);
+}
+
+// A file that shrinks or grows while it is copied fails the part: the form
+// never goes out with other bytes than the file had when it was opened.
+TEST(MultipartWriter, FileChangedWhileCopied) {
+  for (const bool shrink : {true, false}) {
+    SCOPED_TRACE(shrink ? "shrinks" : "grows");
+    testsupport::TempDir dir;
+    const std::string path = dir.Write("t.csv", std::string(3 * MultipartWriter::kCopyChunkBytes, 'x'));
+    std::string body;
+    int calls = 0;
+    MultipartWriter w(
+        [&](std::string_view bytes) -> tl::expected<void, std::string> {
+          body.append(bytes);
+          if (++calls == 2) {  // the head, then the first chunk of the file
+            if (shrink) {
+              std::filesystem::resize_file(path, MultipartWriter::kCopyChunkBytes + 10);
+            } else {
+              std::ofstream(path, std::ios::app) << "more";
+            }
+          }
+          return {};
+        },
+        "B");
+    auto r = w.WriteFile("file", "t.csv", path);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "source file changed during upload: " + path);
+    EXPECT_FALSE(w.Close());
+  }
 }
 
 TEST(MultipartWriter, Failures) {

@@ -2,6 +2,8 @@
 #include "params/export_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -20,12 +22,25 @@ TEST(ExportFile, WritesAndReportsFailures) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "open " + (dir.path() / "no" / "out.tsv").string() + ": no such file or directory");
 
-  // A device that refuses every byte: the write is reported, not lost.
+  // A device is refused as it stands, before any byte goes to it.
   if (std::filesystem::exists("/dev/full")) {
     auto full = params::WriteExportFile("/dev/full", "x");
     ASSERT_FALSE(full);
-    EXPECT_EQ(full.error(), "write /dev/full: no space left on device");
+    EXPECT_EQ(full.error(), "/dev/full is not a regular file");
   }
+
+  // A write that fails (here past the file-size limit) is reported, not lost.
+  struct rlimit old_limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto too_big = params::WriteExportFile(path, "more than four bytes\n");
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(too_big);
+  EXPECT_EQ(too_big.error(), "write " + path + ": file too large");
 }
 
 TEST(ExportFile, CellsStayOnOneLine) {

@@ -117,4 +117,46 @@ TEST_F(LocalFiles, OwnFilesAreNeverFollowed) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A file written whole where the user named it: a link or a special file
+// there is refused before anything is written, a FIFO without a reader as
+// well as one with a reader (the open never waits).
+TEST_F(LocalFiles, WholeFileWritesAreNeverFollowed) {
+  Write("old", "an older and longer text");
+  Write("victim", "keep");
+  fs::create_symlink(P("victim"), P("link"));
+  fs::create_symlink(P("absent"), P("dangling"));
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
+  fs::create_directory(P("folder"));
+  struct Case {
+    const char* name;
+    std::string error;  // empty: written
+  } cases[] = {
+      {"new", ""},
+      {"old", ""},
+      {"link", P("link") + " is a symbolic link; refusing to follow it"},
+      {"dangling", P("dangling") + " is a symbolic link; refusing to follow it"},
+      {"fifo", P("fifo") + " is not a regular file"},
+      {"folder", "open " + P("folder") + ": " + StrError(EISDIR)},
+      {"no/such/folder", "open " + P("no/such/folder") + ": " + StrError(ENOENT)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto written = platform::WriteWholeFile(P(c.name), "text", 0600);
+    EXPECT_EQ(written ? std::string() : written.error().Text(P(c.name), StrError), c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(testsupport::ReadFile(P(c.name)), "text");
+    }
+  }
+  // A FIFO that has a reader is refused all the same, and nothing reaches it.
+  const int reader = open(P("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto written = platform::WriteWholeFile(P("fifo"), "text", 0600);
+  EXPECT_EQ(written ? std::string() : written.error().Text(P("fifo"), StrError), P("fifo") + " is not a regular file");
+  char buf[8];
+  EXPECT_EQ(read(reader, buf, sizeof buf), 0);
+  close(reader);
+  EXPECT_EQ(testsupport::ReadFile(P("victim")), "keep");
+  EXPECT_FALSE(fs::exists(P("absent")));
+}
+
 }  // namespace

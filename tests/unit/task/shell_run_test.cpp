@@ -4,6 +4,8 @@
 
 #include "jsonv/json.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/xlsx_builder.h"
 
 namespace task {
 namespace {
@@ -51,6 +53,64 @@ TEST(ShellFileLines, Table) {
       {"a\rb\n", {"a\rb"}},              // only trailing carriage returns go
   };
   for (const auto& c : cases) EXPECT_EQ(ShellFileLines(c.content), c.lines) << c.content;
+  EXPECT_EQ(ShellFileLines("a\n\nb\nc\n", 2), (Strings{"a", "b"}));
+}
+
+// Each line is a task: a file of more lines than a submission takes is
+// refused before anything is enciphered; exactly that many are read.
+TEST(ReadShellFile, LineLimit) {
+  testsupport::TempDir dir;
+  std::string lines;
+  for (size_t i = 0; i < kMaxShellLines; ++i) lines += "x\r\n\n";
+  const auto path = (dir.path() / "cmds.sh").string();
+  testsupport::WriteBytes(path, lines);
+  auto read = ReadShellFile(path);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(read->size(), kMaxShellLines);
+  testsupport::WriteBytes(path, lines + "y");
+  read = ReadShellFile(path);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error(), path + " 行数超过上限 100000");
+}
+
+// The body is one map with its keys sorted, as the JSON writer gives it,
+// with and without mounts.
+TEST(ShellTaskBody, IsTheWritersTextOfTheWholeMap) {
+  ShellTask t{.task_name = "P-20260101000000",
+              .shells = {"U2FsdGVkX1+a/b==", "<&>"},
+              .workspace_id = "W1",
+              .resource_type = "6",
+              .resource_id = "100",
+              .project_id = "P1",
+              .project_name = "Proj \"q\"",
+              .image = "img:<1>",
+              .model = "8C 32G",
+              .virtual_path = "/Files/out",
+              .mounts = {}};
+  for (bool with_mounts : {false, true}) {
+    if (with_mounts) t.mounts = jsonv::Parse(R"([{"path":"/Files/a.gef","id":"f1"}])")->as_array();
+    jsonv::Object whole = jsonv::Object::Map();
+    whole.set("workspaceId", t.workspace_id);
+    whole.set("virtualPath", t.virtual_path);
+    whole.set("taskType", "2");
+    whole.set("taskName", t.task_name);
+    jsonv::Array shells;
+    for (const auto& line : t.shells) shells.emplace_back(line);
+    whole.set("shells", std::move(shells));
+    whole.set("seting", "0");
+    whole.set("resource_type", t.resource_type);
+    whole.set("resource_id", t.resource_id);
+    whole.set("projectName", t.project_name);
+    whole.set("projectId", t.project_id);
+    if (with_mounts) whole.set("mountList", t.mounts);
+    whole.set("imageId", t.image);
+    whole.set("fileParams", jsonv::Array{});
+    whole.set("csFileNmme", "");
+    whole.set("computingNameTemp", t.model);
+    EXPECT_EQ(t.Body(), jsonv::Write(whole)) << with_mounts;
+  }
+  t.shells.clear();
+  EXPECT_NE(t.Body().find(R"("shells":[],)"), std::string::npos) << t.Body();
 }
 
 TEST(FirstSubTaskID, Table) {

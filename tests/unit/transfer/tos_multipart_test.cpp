@@ -291,7 +291,7 @@ TEST_F(TosMultipart, FileChangedWhileUploadingIsNotCompleted) {
   };
   auto up = Client(store)->UploadFileInParts("bkt", "a.fq", file, mo);
   ASSERT_FALSE(up.has_value());
-  EXPECT_EQ(up.error().message, "tos: " + file + " changed while it was uploaded");
+  EXPECT_EQ(up.error().message, "tos: source file changed during upload: " + file);
   EXPECT_EQ(store.Count(StoreOp::Complete), 0u);
   EXPECT_FALSE(store.Object("bkt", "a.fq").has_value());
   EXPECT_EQ(store.OpenUploads(), 0u);

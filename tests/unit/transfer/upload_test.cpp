@@ -3,13 +3,14 @@
 // form.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
-#include <thread>
+#include <vector>
 
-#include "client/pipe.h"
+#include "client/form_stream.h"
 #include "config/config.h"
 #include "jsonv/json.h"
 #include "support/temp_dir.h"
@@ -116,6 +117,11 @@ TEST(WebUploadAnswer, Counts) {
   EXPECT_TRUE(none->files.empty());
 }
 
+// A source as the check before the upload counts it.
+transfer::LocalSource Source(const std::string& path) {
+  return {path, transfer::LocalBaseName(path), static_cast<int64_t>(std::filesystem::file_size(path))};
+}
+
 // Everything a form's reader gives, and how it ended ("" or the error).
 std::pair<std::string, std::string> Drain(const client::BodyReader& read, const std::function<void(size_t)>& at = {}) {
   std::string body;
@@ -132,7 +138,7 @@ std::pair<std::string, std::string> Drain(const client::BodyReader& read, const 
 TEST(WebUploadForm, FieldsThenFiles) {
   testsupport::TempDir dir;
   const std::string a = dir.Write("a.txt", "alpha"), b = dir.Write("q\"b.txt", "beta");
-  auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", ""}, {a, b});
+  auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", ""}, {Source(a), Source(b)});
   auto [body, error] = Drain(form->Reader());
   EXPECT_EQ(error, "");
   const std::string boundary = form->ContentType().substr(std::string("multipart/form-data; boundary=").size());
@@ -153,7 +159,7 @@ TEST(WebUploadForm, FieldsThenFiles) {
 TEST(WebUploadForm, SourceRemovedMidBody) {
   testsupport::TempDir dir;
   const std::string a = dir.Write("a.bin", std::string(1 << 20, 'a')), b = dir.Write("b.bin", "b");
-  auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", "bj"}, {a, b});
+  auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", "bj"}, {Source(a), Source(b)});
   bool removed = false;
   auto [body, error] = Drain(form->Reader(), [&](size_t) {
     if (!removed) removed = std::filesystem::remove(b);
@@ -163,42 +169,63 @@ TEST(WebUploadForm, SourceRemovedMidBody) {
   EXPECT_EQ(body.find("b.bin"), std::string::npos);
 }
 
-// The request ending early (closing the reading end) releases a writer that
-// waits for it; going away does so too.
-TEST(WebUploadForm, EarlyEndReleasesTheWriter) {
+// Every read is filled whole until the body ends, across the heads and the
+// files, so that no chunk on the wire is a small tail of a larger one.
+TEST(WebUploadForm, ReadsAreFilledWhole) {
   testsupport::TempDir dir;
-  const std::string big = dir.Path("big.bin");
-  std::ofstream(big).close();
-  std::filesystem::resize_file(big, 8 << 20);
-  auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", "bj"}, {big});
-  char buf[100];
-  ASSERT_TRUE(form->Reader()(buf, sizeof buf));
-  form.reset();  // joins the writer: a hang here fails by the test's time limit
-  SUCCEED();
+  const std::string a = dir.Write("a.bin", std::string(100000, 'a')), b = dir.Write("b.bin", std::string(70000, 'b'));
+  const std::string e = dir.Write("empty.bin", "");
+  auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", "bj"}, {Source(a), Source(e), Source(b)});
+  const size_t kCap = 65524;  // what libcurl asks for with chunked coding
+  std::vector<size_t> sizes;
+  std::string body;
+  auto buf = std::make_unique<char[]>(kCap);
+  for (;;) {
+    auto n = form->Read(buf.get(), kCap);
+    ASSERT_TRUE(n) << n.error();
+    if (*n == 0) break;
+    sizes.push_back(*n);
+    body.append(buf.get(), *n);
+  }
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[0], kCap);
+  EXPECT_EQ(sizes[1], kCap);
+  EXPECT_EQ(sizes[2], body.size() - 2 * kCap);
+  EXPECT_NE(body.find(std::string(100000, 'a') + "\r\n--"), std::string::npos);
+  EXPECT_NE(body.find(std::string(70000, 'b') + "\r\n--"), std::string::npos);
 }
 
-TEST(BodyPipe, ClosedEnds) {
-  client::BodyPipe pipe;
-  std::atomic<bool> failed{false};
-  std::thread writer([&] { failed = !pipe.Write("abc"); });
-  char buf[2];
-  auto n = pipe.Read(buf, sizeof buf);
-  ASSERT_TRUE(n);
-  EXPECT_EQ(std::string(buf, *n), "ab");
-  pipe.CloseRead();
-  writer.join();
-  EXPECT_TRUE(failed);
-  EXPECT_FALSE(pipe.Write("x"));
-
-  client::BodyPipe errored;
-  errored.CloseWrite("read b.bin: I/O error");
-  auto e = errored.Read(buf, sizeof buf);
-  ASSERT_FALSE(e);
-  EXPECT_EQ(e.error(), "read b.bin: I/O error");
-
-  client::BodyPipe ended;
-  ended.CloseWrite();
-  EXPECT_EQ(ended.Read(buf, sizeof buf).value_or(99), 0u);
+// A source whose size differs from the one counted before the upload, or
+// that changes while it is read, ends the body with an error: the form is
+// never completed.
+TEST(WebUploadForm, SourceChangedSize) {
+  struct Case {
+    const char* name;
+    int64_t counted;                 // the size counted before
+    std::function<void(const std::string&)> change;  // after the first read
+  } cases[] = {
+      {"shrunk before", 300000, {}},
+      {"grew before", 100000, {}},
+      {"shrunk while read", 200000, [](const std::string& p) { std::filesystem::resize_file(p, 100000); }},
+      {"grew while read", 200000, [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string a = dir.Write("a.bin", std::string(200000, 'a'));
+    auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", "bj"},
+                                             {{a, "a.bin", c.counted}});
+    bool changed = false;
+    auto [body, error] = Drain(form->Reader(), [&](size_t) {
+      if (c.change && !changed) c.change(a);
+      changed = true;
+    });
+    EXPECT_EQ(error, "source file changed during upload: " + a);
+    EXPECT_EQ(body.find("--\r\n"), std::string::npos) << "no closing delimiter";
+    // The first failure sticks.
+    char one[1];
+    EXPECT_FALSE(form->Read(one, 1));
+  }
 }
 
 }  // namespace

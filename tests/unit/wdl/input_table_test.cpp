@@ -47,6 +47,59 @@ TEST(ReadDelimitedText, Table) {
   }
 }
 
+// The parser gets the text in pieces of 64 KiB: a quoted line break may fall
+// across two of them. Reading stops after the records asked for.
+TEST(ReadDelimitedText, PiecesAndLimit) {
+  std::string text = "a,b\n";
+  for (int i = 0; i < 16382; ++i) text += "x,y\n";
+  ASSERT_EQ(text.size(), 65532u);
+  text += "\"q,\r\nr\",z\n";  // its CR is the last byte of the first piece
+  auto got = ReadDelimitedText(text, ',');
+  ASSERT_TRUE(got.has_value()) << got.error();
+  ASSERT_EQ(got->size(), 16384u);
+  EXPECT_EQ(got->back(), (std::vector<std::string>{"q,\nr", "z"}));
+  got = ReadDelimitedText(text + "1\n", ',', 3);  // the short last record is never read
+  ASSERT_TRUE(got.has_value()) << got.error();
+  EXPECT_EQ(*got, (Rows{{"a", "b"}, {"x", "y"}, {"x", "y"}}));
+}
+
+// Each data row is a run: a table of more rows than one batch takes is
+// refused, whatever its form; exactly that many are read.
+TEST(ParseTableFile, RowLimit) {
+  testsupport::TempDir dir;
+  std::string csv = "h,x\n";
+  std::string sheet = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c></row>)";
+  for (size_t i = 0; i < kMaxTableRows; ++i) {
+    csv += "1,2\n";
+    const std::string r = std::to_string(i + 2);
+    sheet += R"(<row r=")" + r + R"("><c r="A)" + r + R"("><v>1</v></c></row>)";
+  }
+  const std::string more = std::to_string(kMaxTableRows + 2);
+  const std::string one_more = R"(<row r=")" + more + R"("><c r="A)" + more + R"("><v>1</v></c></row>)";
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool too_long;
+  } cases[] = {
+      {"max.csv", csv, false},
+      {"long.csv", csv + "1,2\n", true},
+      {"bad-tail.csv", csv + "1,2\n1\n", true},  // a bad record past the limit is never read
+      {"max.xlsx", testsupport::BuildXlsx({.sheets = {{"S", sheet}}}), false},
+      {"long.xlsx", testsupport::BuildXlsx({.sheets = {{"S", sheet + one_more}}}), true},
+  };
+  for (const auto& c : cases) {
+    testsupport::WriteBytes(dir.path() / c.name, c.bytes);
+    auto got = ParseTableFile((dir.path() / c.name).string());
+    if (c.too_long) {
+      ASSERT_FALSE(got.has_value()) << c.name;
+      EXPECT_EQ(got.error(), "表格数据行数超过上限 100000") << c.name;
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error();
+    EXPECT_EQ(got->rows.size(), kMaxTableRows) << c.name;
+  }
+}
+
 TEST(ParseTableFile, ChoosesByExtension) {
   testsupport::TempDir dir;
   auto write = [&](const std::string& name, const std::string& text) {

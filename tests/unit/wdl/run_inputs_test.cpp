@@ -47,6 +47,16 @@ TEST(TryJSONValue, AndItsDefaultTextForm) {
       {"1.2.3", false, R"("1.2.3")", "1.2.3"},
       {"", false, R"("")", ""},
       {"TRUE", false, R"("TRUE")", "TRUE"},
+      // Only a text whose first byte after JSON white space can begin a
+      // value reaches the decoder; the answers stay the decoder's.
+      {"\t\r\n true", true, "true", "true"},
+      {" \n", false, R"(" \n")", " \n"},
+      {"+1", false, R"("+1")", "+1"},
+      {"\v1", false, R"("\u000b1")", "\v1"},
+      {"-", false, R"("-")", "-"},
+      {"nul", false, R"("nul")", "nul"},
+      {"/Files/a.fq", false, R"("/Files/a.fq")", "/Files/a.fq"},
+      {"\xEF\xBB\xBF" "1", false, "\"\xEF\xBB\xBF" "1\"", "\xEF\xBB\xBF" "1"},
       {"true", true, "true", "true"},
       {"null", true, "null", "<nil>"},
       {R"("q")", true, R"("q")", "q"},
@@ -84,8 +94,17 @@ WorkflowDetail Detail(std::map<std::string, std::string> inputs) {
 EntityInputs One(const std::string& entity, const std::string& inputs_json) {
   EntityInputs e;
   e.order = {entity};
-  e.inputs[entity] = jsonv::Parse(inputs_json)->as_object();
+  e.inputs = [o = jsonv::Parse(inputs_json)->as_object()](size_t) { return o; };
   return e;
+}
+
+// The analyse parameters collected in a list.
+tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
+                                                          const std::string& output_dir) {
+  jsonv::Array out;
+  auto done = ForEachAnalyseParam(entities, detail, output_dir, [&](const jsonv::Value& p) { out.push_back(p); });
+  if (!done) return tl::unexpected(done.error());
+  return out;
 }
 
 TEST(AnalyseParams, InputRules) {
@@ -130,8 +149,7 @@ TEST(AnalyseParams, InputRules) {
 TEST(AnalyseParams, OneParameterPerListedEntity) {
   EntityInputs e;
   e.order = {"S1", "S2", "S1"};
-  e.inputs["S1"] = jsonv::Parse(R"({"name":"later"})")->as_object();
-  e.inputs["S2"] = jsonv::Parse(R"({"name":"b"})")->as_object();
+  e.inputs = [](size_t i) { return jsonv::Parse(i == 1 ? R"({"name":"b"})" : R"({"name":"later"})")->as_object(); };
   auto got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice//Files/V8test1/");
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(Compact(*got),
@@ -144,6 +162,39 @@ TEST(AnalyseParams, OneParameterPerListedEntity) {
             R"({"entityId":"S1","tableRowCount":1,"wfName":"echo_hello","wfVersion":"1.0","wfTag":"tag",)"
             R"("wfType":"2","inputs":{"call.name":"later"},"outputDir":"/work/alice//Files/V8test1/[taskId]",)"
             R"("workflowTaskType":"workflow"}])");
+}
+
+// The body is the record the platform takes, written as the JSON writer
+// writes it, with the parameters of every entity in order.
+TEST(RunSubmissionBody, IsTheWritersTextOfTheRecord) {
+  const WorkflowDetail detail = Detail({{"call.name", "String"}, {"call.n", "Int (optional)"}});
+  EntityInputs e;
+  e.order = {"S<1>", "S2"};
+  e.inputs = [](size_t i) {
+    const char* inputs[] = {R"({"name":"a&b","n":1})", R"({"name":2e6})", "{}"};
+    return jsonv::Parse(inputs[i])->as_object();
+  };
+  auto params = AnalyseParams(e, detail, "/work/alice");
+  ASSERT_TRUE(params.has_value());
+  jsonv::Object whole = jsonv::Object::Record();
+  whole.set("projectId", "P1");
+  whole.set("wfId", detail.workflow_id);
+  whole.set("workflowTaskType", "workflow");
+  whole.set("batchType", 1);
+  whole.set("analyseParams", *params);
+  whole.set("wfName", detail.workflow_name);
+  whole.set("wfVersion", detail.version);
+  whole.set("wfTag", detail.official_tag);
+  whole.set("wfType", "2");
+  whole.set("originType", 9);
+  auto body = RunSubmissionBody("P1", detail, e, "/work/alice");
+  ASSERT_TRUE(body.has_value());
+  EXPECT_EQ(*body, jsonv::Write(whole));
+
+  e.order.push_back("S3");  // without the required input
+  body = RunSubmissionBody("P1", detail, e, "/work/alice");
+  ASSERT_FALSE(body.has_value());
+  EXPECT_EQ(DetailOf(body.error()), "必填参数 name");
 }
 
 TEST(BatchOutputDir, Table) {
@@ -163,7 +214,7 @@ TEST(InputsFromFlags, SplitsAtTheFirstEqualSign) {
   auto got = InputsFromFlags({"k=v=w", "n= 5", "k2=", "=e", "n=6", "t=TRUE"}, "E");
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->order, std::vector<std::string>{"E"});
-  EXPECT_EQ(Compact(got->inputs.at("E")), R"({"":"e","k":"v=w","k2":"","n":6,"t":"TRUE"})");
+  EXPECT_EQ(Compact(got->inputs(0)), R"({"":"e","k":"v=w","k2":"","n":6,"t":"TRUE"})");
   auto bad = InputsFromFlags({"a=1", "k"}, "E");
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(Compact(bad.error().data), R"({"error":"参数格式应为 key=value","input":"k"})");
@@ -174,8 +225,9 @@ TEST(InputsFromTable, RowsToEntities) {
                {{"S1", "TRUE", "007", "1"}, {"", "x", "y", "z"}, {}, {"S2", "False", "", "2", "extra"}, {"S1", "no"}}};
   EntityInputs e = InputsFromTable(t);
   EXPECT_EQ(e.order, (std::vector<std::string>{"S1", "S2", "S1"}));
-  EXPECT_EQ(Compact(e.inputs.at("S1")), R"({"flag":"no"})");  // the later row wins
-  EXPECT_EQ(Compact(e.inputs.at("S2")), R"({"code":"","flag":false,"n":2})");
+  EXPECT_EQ(Compact(e.inputs(0)), R"({"flag":"no"})");  // the later row wins
+  EXPECT_EQ(Compact(e.inputs(1)), R"({"code":"","flag":false,"n":2})");
+  EXPECT_EQ(Compact(e.inputs(2)), R"({"flag":"no"})");
 }
 
 TEST(BatchCode, Table) {

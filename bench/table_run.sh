@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Measures the large local inputs of task submissions against the standalone
+# fake platform: `vorn workflow run --table` with tables of 10, 1,000 and
+# 10,000 rows beside curl posting the same request body, then a CSV table of
+# a million rows (about 10 MB) and `vorn analysis run -p` with a command file
+# of 16 MiB of one-character lines. Prints wall time, peak memory
+# (/usr/bin/time -v), callgrind instruction counts and each run's outcome;
+# no pass/fail.
+#   bench/table_run.sh
+# BENCH_BUILD_DIR reuses an optimised build tree instead of build-bench
+# (Release); BENCH_VORN measures another vorn binary (an older build, say).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bdir=${BENCH_BUILD_DIR:-build-bench}
+
+[ -n "${BENCH_BUILD_DIR:-}" ] || cmake -S . -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON >/dev/null
+cmake --build "$bdir" --target vorn fake_platform >/dev/null
+vorn=$(realpath "${BENCH_VORN:-$bdir/vorn}")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A workflow of four inputs and one of a single input (for the million rows),
+# a positive balance, a batch whose task is found at once; the look-ups of a
+# shell task. Later rules are tried first.
+cat >"$work/rules.json" <<'JSON'
+[{"method":"GET","path":"/api/billing/vornBillingProject/listRecord",
+  "body":{"code":0,"data":[{"billing":{"balance":"100"}}]}},
+ {"method":"GET","path":"/workflow/api/v1/workflows/findWorkflowDetail/",
+  "body":{"workflowid":"WF1","workflowname":"align","version":"1.2","official_tag":"v","billing_type":0,
+          "origin_id":"O7","inputs":{"align.sample":"String","align.reads":"File","align.threads":"Int (optional)",
+          "align.paired":"Boolean (optional)"}}},
+ {"method":"GET","path":"/workflow/api/v1/workflows/findWorkflowDetail/","query":{"workflow_name":"tiny"},
+  "body":{"workflowid":"WF2","workflowname":"tiny","version":"1","official_tag":"v","billing_type":0,
+          "origin_id":"O8","inputs":{"tiny.name":"String"}}},
+ {"method":"POST","path":"/api/task/vornTask/saveBatchWorkflow","body":{"code":0,"data":"B123"}},
+ {"method":"POST","path":"/api/task/vornTask/userPageTasks","body":{"code":0,"data":{"records":[{"taskId":"T1"}]}}},
+ {"method":"GET","path":"/api/project/vornProject/getDetailByCode","body":{"code":0,"data":{"name":"Proj","id":3}}},
+ {"method":"GET","path":"/mirabook/api/workspace/get/resource/cfg",
+  "body":{"code":0,"data":[{"id":100,"model_value":"8C 32G"},{"id":101,"model_value":"8c 32g"}]}},
+ {"method":"POST","path":"/mirabook/api/vorn_claw/get_workspace","body":{"code":0,"data":{"workspace_id":"W1"}}},
+ {"method":"POST","path":"/mirabook/api/vorn/task/run","body":{"code":0,"data":{"subTasks":[{"taskId":"T1"}]}}}]
+JSON
+
+export HOME="$work/home"
+mkdir -p "$HOME/.vorn"
+chmod 700 "$HOME/.vorn"
+printf 'base_url: %s\nencrypt: false\nhistory_enabled: false\ncurrent_project: P1\ncurrent_region: bj\ncurrent_user: alice\n' \
+  "BASE_URL" >"$HOME/.vorn/config.yaml"
+printf "token: '{\"access_token\":\"tok\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n" >>"$HOME/.vorn/config.yaml"
+chmod 600 "$HOME/.vorn/config.yaml"
+export LC_ALL=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent VORN_SHELL_PASSPHRASE=abcdefghij
+
+python3 - "$vorn" "$work" "$bdir/tests/fake_platform" <<'PY'
+import atexit, json, os, re, subprocess, sys
+vorn, work, fake_platform = sys.argv[1:4]
+config = os.environ["HOME"] + "/.vorn/config.yaml"
+running = []
+atexit.register(lambda: [f.stop() for f in list(running)])
+
+class Fake:
+    """The fake platform on a port of its own; with a log, the requests it
+    saw are in that file once it has stopped."""
+    def __init__(self, log=None):
+        argv = [fake_platform, "--rules", work + "/rules.json"] + (["--log", log] if log else [])
+        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, text=True)
+        running.append(self)
+        self.url = "http://127.0.0.1:" + self.proc.stdout.readline().strip()
+        with open(config) as f:
+            text = f.read()
+        with open(config, "w") as f:
+            f.write(re.sub(r"^base_url: .*$", "base_url: " + self.url, text, flags=re.M))
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+        running.remove(self)
+
+def table(rows):
+    path = f"{work}/table_{rows}.csv"
+    with open(path, "w") as f:
+        f.write("id,sample,reads,threads,paired\n")
+        for i in range(rows):
+            f.write(f"S{i:05d},patient {i} (tumour),/Files/reads/S{i:05d}_R1.fastq.gz,{8 + i % 8},"
+                    f"{'TRUE' if i % 2 else 'false'}\n")
+    return path
+
+def measure(argv):
+    """(seconds, peak KiB, exit code, error text) of one run."""
+    r = subprocess.run(["/usr/bin/time", "-v"] + argv, capture_output=True, text=True)
+    stats = dict(re.findall(r"^\s*(.+?): (.+)$", r.stderr, re.M))
+    h, m, s = ([0, 0] + stats["Elapsed (wall clock) time (h:mm:ss or m:ss)"].split(":"))[-3:]
+    try:
+        error = json.loads(r.stdout)["data"].get("error", "")
+    except (ValueError, AttributeError, KeyError, TypeError):
+        error = r.stderr.strip().splitlines()[0] if r.stderr.strip() else ""
+    return (int(h) * 3600 + int(m) * 60 + float(s), int(stats["Maximum resident set size (kbytes)"]),
+            int(stats["Exit status"]), error)
+
+def instructions(argv):
+    try:
+        r = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    except FileNotFoundError:
+        return None
+    m = re.search(r"Collected : (\d+)", r.stderr)
+    return int(m.group(1)) if m else None
+
+def sent_body(argv, path):
+    """The body of the last request to `path` that one run of argv sends."""
+    log = work + "/requests.jsonl"
+    fake = Fake(log)
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    fake.stop()
+    body = None
+    with open(log) as f:
+        for line in f:
+            req = json.loads(line)
+            if req["path"] == path:
+                body = req["body"]
+    return body
+
+rows_out = []
+def row(label, argv, with_instructions=True):
+    secs, kib, code, error = measure(argv)
+    ins = instructions(argv) if with_instructions else None
+    rows_out.append((label, secs, kib, ins, code))
+    return error
+
+save = "/api/task/vornTask/saveBatchWorkflow"
+for rows in (10, 1000, 10000):
+    argv = [vorn, "workflow", "run", "-n", "align", "--table", table(rows), "--output", "json"]
+    body = sent_body(argv, save)
+    sent = len(json.loads(body)["analyseParams"])
+    assert sent == rows, f"{rows} rows gave {sent} runs"
+    with open(f"{work}/body.json", "w") as f:
+        f.write(body)
+    fake = Fake()
+    row(f"vorn workflow run --table, {rows} rows", argv)
+    curl = ["curl", "-sS", "-o", "/dev/null", "-X", "POST", "-H", "Content-Type: application/json",
+            "-H", "X-Access-Token: tok", "--data-binary", f"@{work}/body.json", fake.url + save]
+    row(f"  curl posting the same body ({len(body) / 1024:.0f} KiB)", curl)
+    fake.stop()
+
+fake = Fake()
+
+million = f"{work}/million.csv"
+with open(million, "w") as f:
+    f.write("id,name\n")
+    for i in range(1000000):
+        f.write(f"{i:07d},a\n")
+outcomes = []
+error = row(f"vorn workflow run --table, 1e6 rows ({os.path.getsize(million) / 1e6:.1f} MB)",
+            [vorn, "workflow", "run", "-n", "tiny", "--table", million, "--output", "json"], with_instructions=False)
+outcomes.append(("1e6-row table", rows_out[-1][4], error))
+
+lines = f"{work}/lines.sh"
+with open(lines, "w") as f:
+    f.write("a\n" * (8 << 20))
+error = row("vorn analysis run -p, 16 MiB of one-character lines",
+            [vorn, "analysis", "run", "-p", lines, "-l", "vf=32g,num_proc=8", "--image", "img:1", "--output", "json"],
+            with_instructions=False)
+outcomes.append(("16 MiB lines file", rows_out[-1][4], error.replace(work, "<work>")))
+fake.stop()
+
+print(f"{'measure':<58} {'wall s':>7} {'peak MiB':>9} {'M instr':>8} {'exit':>5}")
+for label, secs, kib, ins, code in rows_out:
+    m = "-" if ins is None else f"{ins / 1e6:.1f}"
+    print(f"{label:<58} {secs:>7.2f} {kib / 1024:>9.1f} {m:>8} {code:>5}")
+peak = {label: kib for label, _, kib, _, _ in rows_out}
+print(f"\nworkflow run --table, 10,000 rows: peak {peak['vorn workflow run --table, 10000 rows'] / 1024:.1f} MiB "
+      "(goal <= 32 MiB)")
+print("1e6-row table and 16 MiB lines file: goal within 128 MiB, or a clear error")
+for what, code, error in outcomes:
+    print(f"  {what}: exit {code}" + (f", {error}" if error else ""))
+PY
