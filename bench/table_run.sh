@@ -7,14 +7,12 @@
 # (/usr/bin/time -v), callgrind instruction counts and each run's outcome;
 # no pass/fail.
 #   bench/table_run.sh
-# BENCH_BUILD_DIR reuses an optimised build tree instead of build-bench
-# (Release); BENCH_VORN measures another vorn binary (an older build, say).
+# The build tree is $BENCH_BUILD_DIR, else build-tests, else build (see
+# bench/lib.sh); BENCH_VORN measures another vorn binary (an older build, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bdir=${BENCH_BUILD_DIR:-build-bench}
-
-[ -n "${BENCH_BUILD_DIR:-}" ] || cmake -S . -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON >/dev/null
-cmake --build "$bdir" --target vorn fake_platform >/dev/null
+. bench/lib.sh
+bench_build vorn fake_platform
 vorn=$(realpath "${BENCH_VORN:-$bdir/vorn}")
 
 work=$(mktemp -d)

@@ -58,8 +58,10 @@ inline constexpr size_t kMaxSnippetBytes = 500;
 class Store {
  public:
   // Creates the directory (0700) and the file (0600) when missing, sets the
-  // file mode to 0600, opens the database in WAL mode and creates the table
-  // and its index when missing.
+  // file mode to 0600, opens the database in WAL mode (commits append to the
+  // log without a flush of their own; the log is copied into the database
+  // every 100 pages, not at close) and creates the table and its index when
+  // missing.
   static tl::expected<Store, Error> Open(const std::string& path);
 
   Store(Store&& o) noexcept;
