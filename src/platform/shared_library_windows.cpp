@@ -1,11 +1,11 @@
 #include "platform/shared_library.h"
 
-#include "platform/utf16_windows.h"
-
 #include <windows.h>
 
 #include <string_view>
 #include <vector>
+
+#include "platform/utf16_windows.h"
 
 namespace platform {
 namespace {
