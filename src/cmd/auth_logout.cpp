@@ -11,6 +11,7 @@
 #include "config/token_store.h"
 #include "history/fsutil.h"
 #include "output/text_form.h"
+#include "platform/home.h"
 #include "text/text_util.h"
 #include "timefmt/timefmt.h"
 
@@ -49,8 +50,7 @@ std::string LogoutMessage(bool logged_in, std::string_view lang) {
 
 // Removes the history database files; each one left behind is a warning.
 void RemoveHistoryDatabase(const Context& ctx) {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
+  if (platform::HomeFolder().empty()) {
     ctx.Warn("failed to remove history: home folder unknown; nothing removed");
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "config/config.h"
+#include "platform/home.h"
 
 namespace config {
 
@@ -11,20 +12,25 @@ const std::string& DefaultBaseURL() {
 }
 
 std::string HomeDir() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return ".";
+  std::string home = platform::HomeFolder();
+  if (home.empty()) return ".";
   return home;
 }
+
+namespace {
+constexpr char kSep = platform::kPathSeparator;
+}  // namespace
 
 std::string ConfigDir() {
   std::string home = HomeDir();
   if (home == ".") return ".vorn";
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
-  return home == "/" ? "/.vorn" : home + "/.vorn";
+  while (home.size() > 1 && platform::IsPathSeparator(home.back())) home.pop_back();
+  if (home.size() == 1 && platform::IsPathSeparator(home[0])) return home + ".vorn";
+  return home + kSep + ".vorn";
 }
 
-std::string ConfigPath() { return ConfigDir() + "/config.yaml"; }
+std::string ConfigPath() { return ConfigDir() + kSep + "config.yaml"; }
 
-std::string HistoryDBPath() { return HomeDir() + "/.cache/vorn/history.db"; }
+std::string HistoryDBPath() { return HomeDir() + kSep + ".cache" + kSep + "vorn" + kSep + "history.db"; }
 
 }  // namespace config

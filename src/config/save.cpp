@@ -3,8 +3,6 @@
 // held on a separate, long-lived lock file because the rename replaces the
 // inode of config.yaml itself.
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,6 +14,7 @@
 #include "config/config.h"
 #include "config/yaml_writer.h"
 #include "platform/file_lock.h"
+#include "platform/file_ops.h"
 #include "platform/local_files.h"
 
 namespace config {
@@ -46,39 +45,35 @@ tl::expected<void, std::string> WriteAll(int fd, const std::string& data) {
 tl::expected<void, std::string> ReplaceFile(const std::string& dir, const std::string& path,
                                             const std::string& data) {
   std::string tmp = path + std::string(kTempMark) + std::string(kTempRandomChars, 'X');
-  int fd = ::mkstemp(tmp.data());
+  int fd = platform::MakeTempFile(tmp);
   if (fd < 0) return Unexpected("create temporary file in " + dir + ": " + Errno());
   auto fail = [&](const std::string& step) {
     std::string msg = step + ": " + Errno();
     ::close(fd);
-    ::unlink(tmp.c_str());
+    platform::RemoveFile(tmp);
     return Unexpected(msg);
   };
-  if (::fchmod(fd, 0600) != 0) return fail("chmod " + tmp);
+  if (platform::SetOwnerOnly(fd) != 0) return fail("chmod " + tmp);
   if (auto w = WriteAll(fd, data); !w) {
     errno = 0;
     std::string msg = "write " + tmp + ": " + w.error();
     ::close(fd);
-    ::unlink(tmp.c_str());
+    platform::RemoveFile(tmp);
     return Unexpected(msg);
   }
-  if (::fsync(fd) != 0) return fail("sync " + tmp);
+  if (platform::SyncFile(fd) != 0) return fail("sync " + tmp);
   if (::close(fd) != 0) {
     std::string msg = "close " + tmp + ": " + Errno();
-    ::unlink(tmp.c_str());
+    platform::RemoveFile(tmp);
     return Unexpected(msg);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (platform::ReplaceFile(tmp, path) != 0) {
     std::string msg = "rename " + tmp + ": " + Errno();
-    ::unlink(tmp.c_str());
+    platform::RemoveFile(tmp);
     return Unexpected(msg);
   }
   // Make the rename itself durable; a failure here leaves a complete file either way.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
-  }
+  platform::SyncFolder(dir);
   return {};
 }
 
@@ -105,9 +100,10 @@ tl::expected<void, std::string> RemoveLeftovers(const std::string& dir) {
   std::string failures;
   while (const dirent* e = ::readdir(d)) {
     if (!IsSaveLeftover(e->d_name, base)) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-    if (::unlinkat(::dirfd(d), e->d_name, 0) != 0 && errno != ENOENT) {
+    const std::string path = dir + "/" + e->d_name;
+    auto type = platform::EntryTypeOf(path);
+    if (!type || *type == platform::EntryType::kMissing || *type == platform::EntryType::kDirectory) continue;
+    if (platform::RemoveFile(path) != 0 && errno != ENOENT) {
       if (!failures.empty()) failures += "; ";
       failures += "remove " + dir + "/" + e->d_name + ": " + Errno();
     }
@@ -137,8 +133,7 @@ tl::expected<void, std::string> Save(const Config& cfg) {
 
 tl::expected<void, std::string> RemoveSaveLeftovers() {
   const std::string dir = ConfigDir();
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return {};  // no folder, nothing left over
+  if (std::error_code ec; !std::filesystem::exists(dir, ec)) return {};  // no folder, nothing left over
   auto lock = platform::FileLock::Open(ConfigPath() + ".lock");
   if (!lock) return Unexpected("config: open error: " + lock.error());
   // Another process is saving: its own save clears what is left over.

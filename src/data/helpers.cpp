@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "params/text.h"
+#include "platform/civil_time.h"
 #include "text/text_util.h"
 
 namespace data {
@@ -63,7 +64,7 @@ std::string EnsureTaskID(const jsonv::Value* data, std::string_view prefix,
   }
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
-  localtime_r(&t, &local);
+  platform::LocalTime(t, local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
   return std::string(prefix) + "-" + stamp;

@@ -1,7 +1,6 @@
 #include "history/fsutil.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/file_ops.h"
 #include "platform/local_files.h"
 
 namespace history {
@@ -32,30 +32,30 @@ FsError PrepareDBFile(const std::string& path, std::string* sqlite_path) {
   }
   auto fd = platform::OpenOwnFile(path, O_RDONLY | O_CREAT, 0600);
   if (!fd) return {"history: create db file error: ", fd.error()};
-  const int chmod_err = ::fchmod(*fd, 0600) == 0 ? 0 : errno;
+  const int chmod_err = platform::SetOwnerOnly(*fd) == 0 ? 0 : errno;
   ::close(*fd);
   if (chmod_err != 0) return {"history: chmod error: ", SysErr("chmod", path, chmod_err)};
   const std::string folder = dir.empty() ? "." : dir.string();
-  char* real = ::realpath(folder.c_str(), nullptr);
-  if (real == nullptr) return {"history: open sqlite error: ", SysErr("realpath", folder, errno)};
-  *sqlite_path = (std::filesystem::path(real) / file.filename()).string();
-  std::free(real);
+  auto real = platform::RealPath(folder);
+  if (!real) return {"history: open sqlite error: ", SysErr("realpath", folder, real.error())};
+  *sqlite_path = (std::filesystem::path(*real) / file.filename()).string();
   return {};
 }
 
 std::vector<std::string> RemoveDBFiles(const std::string& db) {
   std::vector<std::string> failures;
   for (const std::string& path : {db, db + "-wal", db + "-shm"}) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) failures.push_back(SysErr("stat", path, errno));
+    auto type = platform::EntryTypeOf(path);
+    if (!type) {
+      failures.push_back(SysErr("stat", path, type.error()));
       continue;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (*type == platform::EntryType::kMissing) continue;
+    if (*type != platform::EntryType::kRegular) {
       failures.push_back(path + " is not a regular file; left in place");
       continue;
     }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) failures.push_back(SysErr("remove", path, errno));
+    if (platform::RemoveFile(path) != 0 && errno != ENOENT) failures.push_back(SysErr("remove", path, errno));
   }
   return failures;
 }

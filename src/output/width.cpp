@@ -6,6 +6,7 @@
 #include <utf8proc.h>
 
 #include "output/east_asian_ambiguous.h"
+#include "platform/console.h"
 #include "text/utf8.h"
 
 namespace output {
@@ -61,8 +62,9 @@ bool LocaleIsEastAsian(const char* lc_all, const char* lc_ctype, const char* lan
 }
 
 bool LocaleAmbiguousWide() {
-  static const bool wide =
-      LocaleIsEastAsian(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  // Where consoles have code pages, the one found at start-up decides.
+  static const bool wide = platform::StartupCodePageAmbiguousWide().value_or(
+      LocaleIsEastAsian(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
   return wide;
 }
 

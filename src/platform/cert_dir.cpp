@@ -9,6 +9,13 @@
 namespace platform {
 namespace {
 
+// What separates the folders of a list, as OpenSSL reads it.
+#if defined(_WIN32)
+constexpr char kListSeparator = ';';
+#else
+constexpr char kListSeparator = ':';
+#endif
+
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 bool DirHoldsHashedCert(const std::string& dir) {
@@ -35,7 +42,7 @@ bool IsHashedCertName(std::string_view name) {
 
 bool HoldsHashedCerts(std::string_view dirs) {
   while (true) {
-    const size_t colon = dirs.find(':');
+    const size_t colon = dirs.find(kListSeparator);
     const std::string_view dir = dirs.substr(0, colon);
     if (!dir.empty() && DirHoldsHashedCert(std::string(dir))) return true;
     if (colon == std::string_view::npos) return false;
@@ -44,7 +51,11 @@ bool HoldsHashedCerts(std::string_view dirs) {
 }
 
 std::string DefaultCertDir() {
+#if defined(_WIN32)
+  if (const char* env = std::getenv(X509_get_default_cert_dir_env())) return env;
+#else
   if (const char* env = secure_getenv(X509_get_default_cert_dir_env())) return env;
+#endif
   return X509_get_default_cert_dir();
 }
 

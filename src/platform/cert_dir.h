@@ -12,8 +12,8 @@ namespace platform {
 // True for "<8 lower-case hex digits>.<digits>", the names OpenSSL looks up.
 bool IsHashedCertName(std::string_view name);
 
-// `dirs` is a directory or a ':'-separated list of them, as SSL_CERT_DIR may
-// hold. True when at least one of them holds a hashed certificate name.
+// `dirs` is a directory or a ':'-separated list of them (';' on Windows), as
+// SSL_CERT_DIR may hold. True when at least one of them holds a hashed certificate name.
 bool HoldsHashedCerts(std::string_view dirs);
 
 // OpenSSL's default certificate directory: SSL_CERT_DIR when set (ignored in

@@ -105,5 +105,7 @@ tl::expected<std::string, std::string> ReadPasswordLine(int fd) {
 
 void SetConsoleUTF8() {}
 
+std::optional<bool> StartupCodePageAmbiguousWide() { return std::nullopt; }
+
 }  // namespace platform
 

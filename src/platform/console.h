@@ -3,6 +3,7 @@
 // line without echo, and the console code page (Windows only; a no-op here).
 #include <cstdio>
 #include <istream>
+#include <optional>
 #include <string>
 
 #include <tl/expected.hpp>
@@ -25,7 +26,14 @@ tl::expected<std::string, std::string> ReadPasswordLine(int fd);
 // failure, is an error.
 tl::expected<std::string, std::string> ReadLineFromFd(int fd);
 
-// Sets the console output code page to UTF-8 where the system has one.
+// Sets the console's output code page and then its input code page to UTF-8
+// where the system has them (failures are ignored), noting the output code
+// page it found first. Called once at start-up.
 void SetConsoleUTF8();
+
+// Whether East-Asian ambiguous-width characters are wide by the console's
+// output code page at start-up (932, 936, 949, 950 or 51932); nothing where
+// the system has no code pages or there was no console.
+std::optional<bool> StartupCodePageAmbiguousWide();
 
 }  // namespace platform

@@ -3,7 +3,8 @@
 // verification are always on. Trusted certificates come from OpenSSL's
 // default certificate directory (SSL_CERT_DIR honoured), looked up one issuer
 // at a time, when that directory holds hashed names; otherwise from libcurl's
-// default CA bundle. The choice is made once per process.
+// default CA bundle (on Windows, the system's root store). The choice is made
+// once per process.
 #include "platform/libcurl.h"
 
 namespace platform {

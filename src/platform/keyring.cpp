@@ -12,7 +12,7 @@ std::shared_ptr<CredentialStore> g_store;  // built on first use
 
 std::shared_ptr<CredentialStore> DefaultCredentialStore() {
   std::lock_guard lock(g_store_mu);
-  if (!g_store) g_store = NewSecretServiceStore();
+  if (!g_store) g_store = NewSystemCredentialStore();
   return g_store;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The operating system's credential store: secrets kept under a service and
-// an account name. The real backend talks to the Secret Service over D-Bus;
-// tests use the in-memory one.
+// an account name. The real backend talks to the Secret Service over D-Bus
+// (on Windows, the Credential Manager); tests use the in-memory one.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -45,7 +45,11 @@ inline constexpr std::chrono::milliseconds kDefaultKeyringTimeout{10000};
 // `service` and `account` and the label "<service>:<account>".
 std::unique_ptr<CredentialStore> NewSecretServiceStore(std::chrono::milliseconds timeout = kDefaultKeyringTimeout);
 
-// The store the program uses: the Secret Service store, built on first use.
+// The system's own store: the Secret Service store here, the Credential
+// Manager on Windows.
+std::unique_ptr<CredentialStore> NewSystemCredentialStore();
+
+// The store the program uses: the system's own store, built on first use.
 std::shared_ptr<CredentialStore> DefaultCredentialStore();
 
 // Replaces the program's store while alive (tests); restores the previous one

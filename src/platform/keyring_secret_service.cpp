@@ -284,4 +284,6 @@ std::unique_ptr<CredentialStore> NewSecretServiceStore(std::chrono::milliseconds
   return std::make_unique<SecretServiceStore>(timeout);
 }
 
+std::unique_ptr<CredentialStore> NewSystemCredentialStore() { return NewSecretServiceStore(); }
+
 }  // namespace platform

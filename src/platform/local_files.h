@@ -21,6 +21,10 @@ inline constexpr size_t kMaxLocalInputBytes = size_t{16} << 20;
 // A limit as it is written in messages: "16 MiB", or "100 bytes".
 std::string SizeText(size_t bytes);
 
+// "P is not a regular file", "P is a symbolic link; refusing to follow it".
+std::string NotRegularText(const std::string& path);
+std::string SymlinkText(const std::string& path);
+
 // Why a local input could not be read.
 struct InputError {
   enum class Kind {

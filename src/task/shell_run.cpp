@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "task/run_failed.h"
+#include "platform/civil_time.h"
 #include "platform/local_files.h"
 #include "project/decode.h"
 #include "task/list_body.h"
@@ -54,7 +55,7 @@ tl::expected<std::vector<std::string>, std::string> ReadShellFile(const std::str
 std::string DefaultTaskName(const std::string& project_name, std::time_t now) {
   std::tm tm{};
   char stamp[32] = "";
-  if (localtime_r(&now, &tm) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
+  if (platform::LocalTime(now, tm)) std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
   return project_name + "-" + stamp;
 }
 

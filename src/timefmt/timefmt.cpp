@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/civil_time.h"
+
 namespace timefmt {
 namespace {
 
@@ -98,7 +100,7 @@ bool Whole(std::string_view s, bool with_time, Sep sep, Fraction frac, std::stri
 
 std::string Display(std::time_t t, std::string_view fallback) {
   std::tm tm{};
-  if (localtime_r(&t, &tm) == nullptr) return std::string(fallback);
+  if (!platform::LocalTime(t, tm)) return std::string(fallback);
   char buf[96];
   std::snprintf(buf, sizeof buf, "%lld-%d-%d %02d:%02d:%02d", static_cast<long long>(tm.tm_year) + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -109,9 +111,9 @@ std::string Display(std::time_t t, std::string_view fallback) {
 
 std::string FormatLocal(std::time_t t) {
   std::tm tm{};
-  localtime_r(&t, &tm);
+  platform::LocalTime(t, tm);
   std::string out = DateTimeText(tm, 'T');
-  long off = tm.tm_gmtoff;
+  long off = platform::UtcOffset(t);
   if (off == 0) return out + "Z";
   const char sign = off < 0 ? '-' : '+';
   if (off < 0) off = -off;
@@ -122,13 +124,13 @@ std::string FormatLocal(std::time_t t) {
 
 std::string FormatUTC(std::time_t t) {
   std::tm tm{};
-  if (gmtime_r(&t, &tm) == nullptr) return "";
+  if (!platform::UtcTime(t, tm)) return "";
   return DateTimeText(tm, 'T') + "Z";
 }
 
 std::string FormatLocalPlain(std::time_t t) {
   std::tm tm{};
-  if (localtime_r(&t, &tm) == nullptr) return "";
+  if (!platform::LocalTime(t, tm)) return "";
   return DateTimeText(tm, ' ');
 }
 
@@ -186,7 +188,7 @@ std::optional<Micros> ParseRFC3339(std::string_view s) {
     return std::nullopt;
   }
   if (pos != s.size()) return std::nullopt;
-  long long secs = static_cast<long long>(::timegm(&tm)) - offset;
+  long long secs = static_cast<long long>(platform::FromUtc(tm)) - offset;
   return Micros(std::chrono::duration_cast<microseconds>(seconds(secs)) + microseconds(frac_us));
 }
 
@@ -217,7 +219,7 @@ std::string FormatWdlDateTime(std::string_view s) {
                     Whole(z, true, Sep::Blanks, Fraction::Any, "", tm) ||
                     Whole(z, false, Sep::T, Fraction::None, "", tm);
   if (!read) return std::string(s);
-  return Display(::timegm(&tm), s);
+  return Display(platform::FromUtc(tm), s);
 }
 
 }  // namespace timefmt

@@ -1,7 +1,5 @@
 #include "transfer/source_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,29 +7,23 @@
 #include <utility>
 
 #include "client/body_file.h"
+#include "platform/file_ops.h"
 
 namespace transfer {
-namespace {
-
-int64_t MtimeNs(const struct stat& st) {
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-}  // namespace
 
 tl::expected<SourceFile, std::string> SourceFile::Open(const std::string& path) {
   SourceFile f;
   f.path_ = path;
   // Without waiting: a FIFO would block the open itself.
-  f.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  f.fd_ = platform::OpenForReading(path);
   if (f.fd_ < 0) return tl::unexpected("open " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(f.fd_, &st) != 0) return tl::unexpected("stat " + path + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return tl::unexpected(path + " is not a regular file");
-  f.size_ = static_cast<int64_t>(st.st_size);
-  f.mtime_ns_ = MtimeNs(st);
-  f.dev_ = st.st_dev;
-  f.ino_ = st.st_ino;
+  auto st = platform::StampOf(f.fd_);
+  if (!st) return tl::unexpected("stat " + path + ": " + std::strerror(st.error()));
+  if (!st->regular) return tl::unexpected(path + " is not a regular file");
+  f.size_ = st->size;
+  f.mtime_ns_ = st->mtime_ns;
+  f.dev_ = st->device;
+  f.ino_ = st->inode;
   return f;
 }
 
@@ -70,9 +62,9 @@ tl::expected<SourceFile, std::string> SourceFile::Reopen() const {
 }
 
 bool SourceFile::Changed() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return true;
-  return static_cast<int64_t>(st.st_size) != size_ || MtimeNs(st) != mtime_ns_;
+  auto st = platform::StampOf(fd_);
+  if (!st) return true;
+  return st->size != size_ || st->mtime_ns != mtime_ns_;
 }
 
 }  // namespace transfer

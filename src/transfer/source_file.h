@@ -1,8 +1,6 @@
 #pragma once
 // A local file being uploaded: opened once to learn its size and time, and
 // again by each part worker, which reads it through its own descriptor.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -39,8 +37,8 @@ class SourceFile {
   std::string path_;
   int64_t size_ = 0;
   int64_t mtime_ns_ = 0;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
+  uint64_t dev_ = 0;
+  uint64_t ino_ = 0;
 };
 
 }  // namespace transfer

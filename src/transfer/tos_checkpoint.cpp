@@ -1,7 +1,5 @@
 #include "transfer/tos_checkpoint.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 
 #include "config/config.h"
 #include "jsonv/json.h"
+#include "platform/file_ops.h"
 #include "platform/local_files.h"
 #include "transfer/part_plan.h"
 #include "transfer/tos_sign.h"
@@ -108,9 +107,9 @@ tl::expected<void, std::string> SaveCheckpoint(const std::string& path, const Ch
   if (auto made = platform::MakePrivateDir(dir); !made) return made;
   const std::string data = EncodeCheckpoint(cp);
   std::string tmp = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
+  int fd = platform::MakeTempFile(tmp);
   if (fd < 0) return Unexpected("create temporary file in " + dir + ": " + Errno());
-  bool ok = ::fchmod(fd, 0600) == 0;
+  bool ok = platform::SetOwnerOnly(fd) == 0;
   for (size_t done = 0; ok && done < data.size();) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -122,17 +121,17 @@ tl::expected<void, std::string> SaveCheckpoint(const std::string& path, const Ch
     ok = false;
     why = Errno();
   }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (ok && platform::ReplaceFile(tmp, path) != 0) {
     ok = false;
     why = Errno();
   }
   if (!ok) {
-    ::unlink(tmp.c_str());
+    platform::RemoveFile(tmp);
     return Unexpected("write " + path + ": " + why);
   }
   return {};
 }
 
-void RemoveCheckpoint(const std::string& path) { ::unlink(path.c_str()); }
+void RemoveCheckpoint(const std::string& path) { platform::RemoveFile(path); }
 
 }  // namespace transfer

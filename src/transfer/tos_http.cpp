@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/curl_tls.h"
+#include "platform/file_ops.h"
 #include "platform/libcurl.h"
 #include "text/text_util.h"
 
@@ -71,7 +72,7 @@ size_t OnRead(char* buf, size_t size, size_t n, void* user) {
   if (body.from_file()) {
     ssize_t r;
     do {
-      r = ::pread(body.fd, buf, want, body.offset + flow->sent);
+      r = platform::ReadAt(body.fd, buf, want, body.offset + flow->sent);
     } while (r < 0 && errno == EINTR);
     if (r < 0) {
       flow->read_error = std::string("read failed: ") + std::strerror(errno);

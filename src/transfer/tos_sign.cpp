@@ -7,6 +7,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "platform/civil_time.h"
 #include "text/text_util.h"
 
 namespace transfer::tos {
@@ -97,7 +98,7 @@ std::string UriDecode(std::string_view s) {
 std::string SignTime(std::chrono::system_clock::time_point t) {
   std::time_t secs = std::chrono::system_clock::to_time_t(t);
   std::tm tm{};
-  gmtime_r(&secs, &tm);
+  platform::UtcTime(secs, tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
   return buf;

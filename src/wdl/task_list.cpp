@@ -7,6 +7,7 @@
 #include "client/client.h"
 #include "codes/names.h"
 #include "params/accessors.h"
+#include "platform/civil_time.h"
 #include "timefmt/timefmt.h"
 
 namespace wdl {
@@ -36,7 +37,7 @@ tl::expected<long long, std::string> ReadStamp(std::string_view s) {
     if (pos == start) return tl::unexpected("cannot parse \"" + std::string(s) + "\"");
   }
   if (pos != s.size()) return tl::unexpected("extra text in \"" + std::string(s) + "\"");
-  return static_cast<long long>(::timegm(&tm)) * 1000000000LL + nanos;
+  return static_cast<long long>(platform::FromUtc(tm)) * 1000000000LL + nanos;
 }
 
 }  // namespace

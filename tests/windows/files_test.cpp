@@ -1,0 +1,118 @@
+// Files on Windows: bytes written and read unchanged (no line-end
+// translation), replacing a file that exists, folders made with either
+// separator, own files that are folders refused, the profile folder as home.
+#include <io.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/civil_time.h"
+#include "platform/file_ops.h"
+#include "platform/home.h"
+#include "platform/local_files.h"
+#include "windows_test_util.h"
+
+namespace {
+
+TEST(WindowsFiles, BytesRoundTripWithoutLineEndTranslation) {
+  TempDir dir;
+  const std::string path = dir.path + "\\data.txt";
+  const std::string data = "a\nb\r\nc\x1a" "d";
+  ASSERT_TRUE(platform::WriteWholeFile(path, data, 0600));
+  auto back = platform::ReadRegularFile(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, data);
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(platform::Utf16(path))), data.size());
+}
+
+TEST(WindowsFiles, ReplaceFileOverAnExistingOne) {
+  TempDir dir;
+  const std::string target = dir.path + "\\config.yaml";
+  ASSERT_TRUE(platform::WriteWholeFile(target, "old", 0600));
+  std::string tmp = target + ".tmp-XXXXXX";
+  const int fd = platform::MakeTempFile(tmp);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(tmp.find("XXXXXX"), std::string::npos);
+  ASSERT_EQ(_write(fd, "new", 3), 3);
+  EXPECT_EQ(platform::SyncFile(fd), 0);
+  EXPECT_EQ(platform::SetOwnerOnly(fd), 0);
+  _close(fd);
+  ASSERT_EQ(platform::ReplaceFile(tmp, target), 0);
+  EXPECT_EQ(*platform::ReadRegularFile(target), "new");
+  EXPECT_EQ(*platform::EntryTypeOf(tmp), platform::EntryType::kMissing);
+}
+
+TEST(WindowsFiles, EntryTypesAndRealPath) {
+  TempDir dir;
+  const std::string file = dir.path + "/f";
+  ASSERT_TRUE(platform::WriteWholeFile(file, "x", 0600));
+  EXPECT_EQ(*platform::EntryTypeOf(file), platform::EntryType::kRegular);
+  EXPECT_EQ(*platform::EntryTypeOf(dir.path), platform::EntryType::kDirectory);
+  EXPECT_EQ(*platform::EntryTypeOf(dir.path + "\\none"), platform::EntryType::kMissing);
+  auto real = platform::RealPath(dir.path + "\\.\\");
+  ASSERT_TRUE(real);
+  EXPECT_EQ(std::filesystem::path(platform::Utf16(*real)), std::filesystem::path(platform::Utf16(dir.path)));
+  EXPECT_FALSE(platform::RealPath(dir.path + "\\none"));
+}
+
+TEST(WindowsFiles, DirectoriesWithEitherSeparator) {
+  TempDir dir;
+  ASSERT_TRUE(platform::MakeDirectories(dir.path + "\\a/b\\c", 0700));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(platform::Utf16(dir.path + "\\a\\b\\c"))));
+  ASSERT_TRUE(platform::MakePrivateDir(dir.path + "\\a\\b\\c"));  // existing: fine
+  ASSERT_TRUE(platform::WriteWholeFile(dir.path + "\\file", "x", 0600));
+  auto blocked = platform::MakeDirectories(dir.path + "\\file\\sub", 0700);
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().rfind("mkdir " + dir.path + "\\file", 0), 0u) << blocked.error();
+}
+
+TEST(WindowsFiles, OwnFilesMustBeRegular) {
+  TempDir dir;
+  auto opened = platform::OpenOwnFile(dir.path, _O_RDWR | _O_CREAT, 0600);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), dir.path + " is not a regular file");
+  EXPECT_TRUE(platform::CheckOwnFileIfPresent(dir.path + "\\none"));
+  auto read_dir = platform::ReadRegularFile(dir.path);
+  ASSERT_FALSE(read_dir);
+  EXPECT_EQ(read_dir.error().kind, platform::InputError::Kind::Read);
+}
+
+TEST(WindowsFiles, ReadAtReadsAtTheOffset) {
+  TempDir dir;
+  const std::string path = dir.path + "\\r";
+  ASSERT_TRUE(platform::WriteWholeFile(path, "0123456789", 0600));
+  const int fd = platform::OpenForReading(path);
+  ASSERT_GE(fd, 0);
+  char buf[4] = {};
+  EXPECT_EQ(platform::ReadAt(fd, buf, 3, 6), 3);
+  EXPECT_EQ(std::string(buf, 3), "678");
+  EXPECT_EQ(platform::ReadAt(fd, buf, 3, 10), 0);
+  auto stamp = platform::StampOf(fd);
+  ASSERT_TRUE(stamp);
+  EXPECT_TRUE(stamp->regular);
+  EXPECT_EQ(stamp->size, 10);
+  _close(fd);
+}
+
+TEST(WindowsFiles, HomeIsTheProfileFolder) {
+  SetEnvironmentVariableW(L"USERPROFILE", L"C:\\Users\\测试");
+  EXPECT_EQ(platform::HomeFolder(), "C:\\Users\\测试");
+  EXPECT_TRUE(platform::IsPathSeparator('\\'));
+  EXPECT_TRUE(platform::IsPathSeparator('/'));
+}
+
+TEST(WindowsTime, UtcRoundTrip) {
+  std::tm tm{};
+  ASSERT_TRUE(platform::UtcTime(1700000000, tm));
+  EXPECT_EQ(tm.tm_year, 123);
+  EXPECT_EQ(tm.tm_hour, 22);
+  EXPECT_EQ(platform::FromUtc(tm), 1700000000);
+  // Fields out of range carry over, as timegm does.
+  tm.tm_mday += 31;
+  EXPECT_EQ(platform::FromUtc(tm), 1700000000 + 31 * 86400);
+}
+
+}  // namespace
