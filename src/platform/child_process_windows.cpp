@@ -1,4 +1,5 @@
 #include <windows.h>
+#undef SearchPath  // the Windows call of that name is not ours
 
 #include <algorithm>
 #include <cerrno>

@@ -16,7 +16,25 @@ bool UtcTime(std::time_t t, std::tm& out) {
   return true;
 }
 
-std::time_t FromUtc(std::tm& tm) { return _mkgmtime(&tm); }
+// _mkgmtime stops at the year 3000 (a token "valid until 9999" would read as
+// expired): the days are counted here, fields out of range carried over.
+std::time_t FromUtc(std::tm& tm) {
+  long long year = tm.tm_year + 1900LL + tm.tm_mon / 12;
+  long long mon = tm.tm_mon % 12;
+  if (mon < 0) {
+    mon += 12;
+    --year;
+  }
+  // Days since 1970-01-01 of the first of the month (civil calendar).
+  const long long y = mon < 2 ? year - 1 : year;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long mp = (mon + 9) % 12;
+  const long long doy = (153 * mp + 2) / 5;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long long days = era * 146097 + doe - 719468 + (tm.tm_mday - 1);
+  return static_cast<std::time_t>(days * 86400 + tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec);
+}
 
 long UtcOffset(std::time_t t) {
   // The local calendar time read back as if it were UTC is ahead of `t` by

@@ -2,6 +2,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#undef ReplaceFile  // the Windows call of that name is not ours
 
 #include <cerrno>
 #include <chrono>

@@ -53,6 +53,7 @@ read -r port <"$work/port"
   printf 'base_url: http://127.0.0.1:%s\nencrypt: false\nhistory_enabled: false\nlang: en\n' "$port"
   printf 'current_project: P1\ncurrent_region: bj\ndata_cwd: /Files\n'
   printf "token: '{\"access_token\":\"tok-123\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n"
+  printf "token_expires_at: '9999-12-31T23:59:59Z'\n"
 } >"$profile/.vorn/config.yaml"
 
 # Encryption: the master key is made and kept in the Credential Manager.
