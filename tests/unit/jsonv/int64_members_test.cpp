@@ -84,7 +84,9 @@ TEST(Int64Members, WholeRangeExactlyAndNothingBeyond) {
     for (const auto& c : cases) {
       Read got = r.read(c.number);
       EXPECT_EQ(got.has_value(), c.want.has_value()) << r.name << ": " << c.number;
-      if (r.keeps_value && got && c.want) EXPECT_EQ(*got, *c.want) << r.name << ": " << c.number;
+      if (r.keeps_value && got && c.want) {
+        EXPECT_EQ(*got, *c.want) << r.name << ": " << c.number;
+      }
     }
   }
 }
@@ -105,7 +107,9 @@ TEST(Int64Members, FlexibleIntegerAtBothEnds) {
     data::FlexInt n;
     auto ok = data::FromJSON(J(c.json), n);
     EXPECT_EQ(ok.has_value(), c.want.has_value()) << c.json;
-    if (ok && c.want) EXPECT_EQ(n.value, *c.want) << c.json;
+    if (ok && c.want) {
+      EXPECT_EQ(n.value, *c.want) << c.json;
+    }
   }
 }
 
