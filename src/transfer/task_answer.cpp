@@ -12,7 +12,9 @@ namespace {
 std::optional<int64_t> WholeNumber(const jsonv::Value& v) {
   if (v.is_int()) return v.as_int();
   if (!v.is_double()) return std::nullopt;
-  return jsonv::WholeInt64(std::trunc(v.as_double()));
+  const double d = std::trunc(v.as_double());
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+  return static_cast<int64_t>(d);
 }
 
 }  // namespace
