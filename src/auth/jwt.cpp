@@ -1,8 +1,6 @@
 #include "auth/jwt.h"
 
 #include <array>
-#include <cmath>
-#include <cstdio>
 
 #include "text/text_util.h"
 #include "jsonv/json.h"
@@ -99,12 +97,8 @@ tl::expected<std::string, std::string> ExtractRuzivarUserID(std::string_view tok
     if (v->is_int()) {
       if (v->as_int() > 0) id = std::to_string(v->as_int());
     } else if (v->is_double()) {
-      const double d = v->as_double();
-      if (d > 0 && std::isfinite(d) && std::trunc(d) == d) {
-        char buf[400];
-        std::snprintf(buf, sizeof buf, "%.0f", d);
-        id = buf;
-      }
+      auto whole = jsonv::WholeInt64(v->as_double());
+      if (whole && *whole > 0) id = std::to_string(*whole);
     } else if (v->is_string()) {
       id = NormalizeRuzivarUserID(v->as_string());
     }

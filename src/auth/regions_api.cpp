@@ -1,8 +1,5 @@
 #include "auth/regions_api.h"
 
-
-#include <cmath>
-
 #include "codes/names.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
@@ -31,20 +28,10 @@ tl::expected<void, std::string> ReadInt(const jsonv::Object& o, std::string_view
                                         int64_t& out) {
   const jsonv::Value* v = o.find_ci(key);
   if (v == nullptr || v->is_null()) return {};
-  if (v->is_int()) {
-    out = v->as_int();
-    return {};
-  }
-  if (v->is_double()) {
-    const std::string& lit = v->literal();
-    double d = v->as_double();
-    bool whole = lit.find_first_of(".eE") == std::string::npos && std::isfinite(d) && std::fabs(d) < 9.2e18;
-    if (whole) {
-      out = static_cast<int64_t>(d);
-      return {};
-    }
-  }
-  return tl::unexpected(Mismatch(*v, field, "int"));
+  auto n = jsonv::ExactInt64(*v);
+  if (!n) return tl::unexpected(Mismatch(*v, field, "int"));
+  out = *n;
+  return {};
 }
 
 tl::expected<void, std::string> ReadBool(const jsonv::Object& o, std::string_view key, std::string_view field,

@@ -1,6 +1,6 @@
 #include "client/response.h"
 
-#include <charconv>
+#include <utility>
 
 #include "jsonv/json.h"
 
@@ -22,44 +22,53 @@ tl::expected<void, std::string> DecodeText(const jsonv::Value* v, std::string_vi
 
 tl::expected<void, std::string> DecodeCode(const jsonv::Value* v, int64_t& out) {
   if (v == nullptr || v->is_null()) return {};
-  if (v->is_int()) {
-    out = v->as_int();
-    return {};
-  }
-  if (!v->is_double()) return TypeError(*v, "code", "int");
-  // A whole number written without fraction or exponent, within 64 bits.
-  const std::string& lit = v->literal();
-  int64_t n = 0;
-  auto [end, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), n);
-  if (lit.empty() || ec != std::errc() || end != lit.data() + lit.size()) return TypeError(*v, "code", "int");
-  out = n;
+  auto n = jsonv::ExactInt64(*v);
+  if (!n) return TypeError(*v, "code", "int");
+  out = *n;
   return {};
 }
 
 }  // namespace
 
-tl::expected<jsonv::Value, std::string> Response::ParseBody() const { return jsonv::Parse(RawBody); }
+tl::expected<const jsonv::Value*, std::string> Response::ParseBody() const {
+  if (body_) return body_.get();
+  auto parsed = jsonv::Parse(RawBody);
+  if (!parsed) return tl::unexpected(parsed.error());
+  body_ = std::make_shared<jsonv::Value>(std::move(*parsed));
+  return body_.get();
+}
+
+tl::expected<jsonv::Value*, std::string> Response::ParseBody() {
+  auto body = std::as_const(*this).ParseBody();
+  if (!body) return tl::unexpected(body.error());
+  return body_.get();
+}
 
 tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r) {
   if (body.empty()) return {};
   auto parsed = jsonv::Parse(body);
   if (!parsed) return tl::unexpected(parsed.error());
-  if (parsed->is_null()) return {};
-  if (!parsed->is_object()) return TypeError(*parsed, "(answer)", "object");
-  const jsonv::Object& o = parsed->as_object();
+  auto whole = std::make_shared<jsonv::Value>(std::move(*parsed));
+  if (whole->is_null()) {
+    r.body_ = std::move(whole);
+    return {};
+  }
+  if (!whole->is_object()) return TypeError(*whole, "(answer)", "object");
+  const jsonv::Object& o = whole->as_object();
   if (auto ok = DecodeCode(o.find_ci("code"), r.Code); !ok) return ok;
   if (auto ok = DecodeText(o.find_ci("msg"), "msg", r.Msg); !ok) return ok;
   if (auto ok = DecodeText(o.find_ci("time"), "time", r.Time); !ok) return ok;
-  if (const jsonv::Value* d = o.find_ci("data")) r.Data = *d;
+  if (const jsonv::Value* d = o.find_ci("data")) r.Data = DataRef(whole, const_cast<jsonv::Value*>(d));
+  r.body_ = std::move(whole);
   return {};
 }
 
 std::string ResolveMessage(const Response& r, std::string_view lang) {
   if (!r.Msg.empty()) return r.Msg;
   if (r.RawBody.empty()) return "";
-  auto parsed = jsonv::Parse(r.RawBody);
-  if (!parsed || !parsed->is_object()) return "";
-  const jsonv::Object& o = parsed->as_object();
+  auto parsed = r.ParseBody();
+  if (!parsed || !(*parsed)->is_object()) return "";
+  const jsonv::Object& o = (*parsed)->as_object();
   std::string msg, message, i18n;
   if (!DecodeText(o.find_ci("msg"), "msg", msg) || !DecodeText(o.find_ci("message"), "message", message) ||
       !DecodeText(o.find_ci("message_i18n"), "message_i18n", i18n)) {

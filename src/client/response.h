@@ -1,6 +1,7 @@
 #pragma once
 // The platform's decoded answer envelope.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +19,42 @@ inline tl::expected<void, std::string> FromJSON(const jsonv::Value& in, jsonv::V
   return {};
 }
 
+// The answer's `data` member, read like an optional value. It lives inside
+// the decoded body it came with, so taking it copies nothing; a value set
+// here directly is held on its own.
+class DataRef {
+ public:
+  DataRef() = default;
+  DataRef(std::nullopt_t) {}
+  DataRef(jsonv::Value v) : owner_(std::make_shared<jsonv::Value>(std::move(v))), v_(owner_.get()) {}
+  // The value at `v`, a part of `owner`.
+  DataRef(std::shared_ptr<jsonv::Value> owner, jsonv::Value* v) : owner_(std::move(owner)), v_(v) {}
+
+  bool has_value() const { return v_ != nullptr; }
+  explicit operator bool() const { return v_ != nullptr; }
+  const jsonv::Value& operator*() const { return *v_; }
+  jsonv::Value& operator*() { return *v_; }
+  const jsonv::Value* operator->() const { return v_; }
+  jsonv::Value* operator->() { return v_; }
+  jsonv::Value value_or(jsonv::Value fallback) const { return v_ != nullptr ? *v_ : std::move(fallback); }
+  operator std::optional<jsonv::Value>() const& {
+    return v_ != nullptr ? std::optional<jsonv::Value>(*v_) : std::nullopt;
+  }
+  operator std::optional<jsonv::Value>() && {
+    return v_ != nullptr ? std::optional<jsonv::Value>(std::move(*v_)) : std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<jsonv::Value> owner_;
+  jsonv::Value* v_ = nullptr;
+};
+
 struct Response {
   int64_t Code = 0;
   std::string Msg;
   // The `data` member as decoded JSON; none when the member is absent (or
   // the body empty). A JSON null is kept as a null value.
-  std::optional<jsonv::Value> Data;
+  DataRef Data;
   std::string Time;
   int Status = 0;       // HTTP status
   Headers RawHeaders;   // answer headers
@@ -40,6 +71,7 @@ struct Response {
     if (!Data || Data->is_null()) return {};
     return FromJSON(*Data, v);
   }
+
   // Decodes the whole body into v (for answers with fields beside `data`);
   // an empty body leaves v unchanged and is no error.
   template <class T>
@@ -47,11 +79,19 @@ struct Response {
     if (RawBody.empty()) return {};
     auto parsed = ParseBody();
     if (!parsed) return tl::unexpected(parsed.error());
-    if (parsed->is_null()) return {};
-    return FromJSON(*parsed, v);
+    if ((*parsed)->is_null()) return {};
+    return FromJSON(**parsed, v);
   }
 
-  tl::expected<jsonv::Value, std::string> ParseBody() const;
+  // The whole body as decoded, `data` included; decoded once (with the
+  // envelope, or here on first use) and kept with the answer. Fails for a
+  // body that is not JSON, the empty body included.
+  tl::expected<const jsonv::Value*, std::string> ParseBody() const;
+  // The same for taking parts out of the body (which Data may share).
+  tl::expected<jsonv::Value*, std::string> ParseBody();
+
+  // The decoded body, shared with Data (set by DecodeEnvelope).
+  mutable std::shared_ptr<jsonv::Value> body_;
 };
 
 // Decodes an answer body into the envelope fields of `r` (member names matched

@@ -34,7 +34,7 @@ ListRequest BuildImageListParams(const std::string& project, bool is_public, con
   return r;
 }
 
-tl::expected<project::RecordPage, std::string> ExtractImageListResponse(const client::Response& resp,
+tl::expected<project::RecordPage, std::string> ExtractImageListResponse(client::Response& resp,
                                                                         bool is_public) {
   if (is_public) return project::ExtractRecordPage(resp, {true, "records", "total"}, "unmarshal public image list");
   return project::ExtractRecordPage(resp, {true, "record", "total"}, "unmarshal image list");

@@ -33,7 +33,7 @@ ListRequest BuildImageListParams(const std::string& project, bool is_public, con
 
 // The records and count of a list answer: the public search's
 // `data.records`/`data.total`, the private list's `data.record`/`data.total`.
-tl::expected<project::RecordPage, std::string> ExtractImageListResponse(const client::Response& resp,
+tl::expected<project::RecordPage, std::string> ExtractImageListResponse(client::Response& resp,
                                                                         bool is_public);
 
 // GET one list page (module "image", domain headers, idempotent). A failed

@@ -4,6 +4,7 @@
 // The writer is our own: the text must match the platform's conventions byte
 // for byte (map keys sorted, "<", ">" and "&" escaped, floating numbers in the
 // shortest form that reads back, exponent form only below 1e-6 or from 1e21).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,16 +19,24 @@ namespace jsonv {
 // value (copy, write, text form) far from the end of the stack.
 inline constexpr int kMaxDepth = 1000;
 
+// Most values (every scalar, list and object counts) one decoding builds.
+// Real answers hold well under a million; the cap keeps a small answer that
+// unpacks into tens of millions of tiny values (64 MiB of "{}," say) from
+// taking gigabytes once decoded.
+inline constexpr size_t kMaxValues = size_t{1} << 22;
+
 struct ParseOptions {
   // Objects decoded from text are maps (keys written sorted). Records keep
   // the order of the text instead.
   bool objects_as_records = false;
+  size_t max_values = kMaxValues;
 };
 
 // Decodes one JSON value. Fails on a UTF-8 byte-order mark, trailing text,
-// nesting deeper than kMaxDepth and every syntax error. Numbers become
-// floating numbers that remember their literal text. A repeated member name
-// keeps the last value.
+// nesting deeper than kMaxDepth, more values than max_values and every syntax
+// error. Numbers become floating numbers that remember their literal text
+// (integers their decimal text). A repeated member name keeps the last value
+// at the place of its first.
 tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts = {});
 
 struct WriteOptions {

@@ -1,16 +1,23 @@
 #include <nlohmann/json.hpp>
 
 #include "jsonv/json.h"
+#include "jsonv/reader.h"
 
 namespace jsonv {
 
 namespace {
 
+std::string TooManyValues(size_t most) {
+  return "too many values: more than " + std::to_string(most) + " in one JSON text";
+}
+
+// The library reader, for what our own (reader.cpp) does not take.
 // Builds Values straight from the SAX events, so decoded numbers keep their
 // literal text and deep input never recurses on the C++ stack.
 class Builder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit Builder(bool records) : records_(records) {}
+  explicit Builder(const detail::ReadLimits& limits)
+      : records_(limits.objects_as_records), max_depth_(limits.max_depth), max_values_(limits.max_values) {}
 
   bool null() override { return add(Value()); }
   bool boolean(bool b) override { return add(Value(b)); }
@@ -58,7 +65,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   };
 
   bool push() {
-    if (static_cast<int>(stack_.size()) >= kMaxDepth) {
+    if (static_cast<int>(stack_.size()) >= max_depth_) {
       error_ = "exceeded max depth";
       return false;
     }
@@ -72,6 +79,10 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool add(Value v) {
+    if (++count_ > max_values_) {
+      error_ = TooManyValues(max_values_);
+      return false;
+    }
     if (stack_.empty()) {
       root_ = std::move(v);
       return true;
@@ -86,12 +97,33 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool records_;
+  int max_depth_;
+  size_t max_values_;
+  size_t count_ = 0;
   std::vector<Frame> stack_;
   Value root_;
   std::string error_;
 };
 
 }  // namespace
+
+namespace detail {
+
+tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLimits& limits) {
+  Builder b(limits);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &b, nlohmann::json::input_format_t::json, true);
+  } catch (const std::exception& e) {
+    return tl::make_unexpected(std::string(e.what()));
+  }
+  if (!ok) {
+    return tl::make_unexpected(b.error().empty() ? std::string("invalid JSON") : b.error());
+  }
+  return b.take();
+}
+
+}  // namespace detail
 
 tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts) {
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
@@ -103,17 +135,12 @@ tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts)
   if (text.find('\0') != std::string_view::npos) {
     return tl::make_unexpected(std::string("invalid character '\\x00' in JSON text"));
   }
-  Builder b(opts.objects_as_records);
-  bool ok = false;
-  try {
-    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &b, nlohmann::json::input_format_t::json, true);
-  } catch (const std::exception& e) {
-    return tl::make_unexpected(std::string(e.what()));
-  }
-  if (!ok) {
-    return tl::make_unexpected(b.error().empty() ? std::string("invalid JSON") : b.error());
-  }
-  return b.take();
+  const detail::ReadLimits limits{
+      .objects_as_records = opts.objects_as_records, .max_depth = kMaxDepth, .max_values = opts.max_values};
+  auto fast = detail::Read(text, limits);
+  if (fast.status == detail::ReadStatus::Ok) return std::move(fast.value);
+  if (fast.status == detail::ReadStatus::TooManyValues) return tl::make_unexpected(TooManyValues(opts.max_values));
+  return detail::LibraryRead(text, limits);
 }
 
 }  // namespace jsonv

@@ -1,6 +1,8 @@
 #include "jsonv/value.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace jsonv {
 
@@ -114,6 +116,23 @@ const char* KindName(const Value& v) {
     case Kind::Object: return "object";
   }
   return "value";
+}
+
+std::optional<int64_t> WholeInt64(double d) {
+  // -2^63 is a double and fits; 2^63 does not. NaN fails both tests.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || std::trunc(d) != d) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
+std::optional<int64_t> ExactInt64(const Value& v) {
+  if (v.is_int()) return v.as_int();
+  if (!v.is_double()) return std::nullopt;
+  const std::string& lit = v.literal();
+  if (lit.empty()) return WholeInt64(v.as_double());
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), n);
+  if (ec != std::errc() || end != lit.data() + lit.size()) return std::nullopt;
+  return n;
 }
 
 bool Value::operator==(const Value& o) const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,6 +142,16 @@ class Value {
 // The JSON type of a value as a word for error texts: null, bool, number,
 // string, array or object.
 const char* KindName(const Value& v);
+
+// A floating number that is whole and within the signed 64-bit range
+// (-2^63 to 2^63-1); none otherwise.
+std::optional<int64_t> WholeInt64(double d);
+
+// The value of a member typed as a 64-bit integer: an integer made in code,
+// or a decoded number written as a whole number (no fraction, no exponent)
+// within the signed 64-bit range, read exactly from its text rather than
+// through a floating number; none otherwise.
+std::optional<int64_t> ExactInt64(const Value& v);
 
 // One member of an object: its name and value.
 struct ObjectMember {

@@ -30,6 +30,11 @@ struct Layout {
 std::vector<std::string> PrepareLines(std::string_view raw) {
   std::string text = SanitizeCellText(raw);
   std::vector<std::string> lines;
+  // Without tabs and line breaks the cell is its one line, as it stands.
+  if (text.find_first_of("\t\r\n") == std::string::npos) {
+    lines.push_back(std::move(text));
+    return lines;
+  }
   std::vector<std::string> chars;  // the current line, one code point each
   size_t pos = 0;
   auto flush = [&] {

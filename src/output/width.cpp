@@ -78,6 +78,15 @@ int RuneWidth(char32_t cp, bool ambiguous_wide) {
 }
 
 int StringWidth(std::string_view s, bool ambiguous_wide) {
+  // Printable ASCII alone: one column a byte, every byte its own cluster.
+  bool plain = true;
+  for (char c : s) {
+    if (c < 0x20 || c > 0x7E) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return static_cast<int>(s.size());
   int total = 0;
   int cluster_width = 0;  // width of the current cluster's first non-zero character
   utf8proc_int32_t state = 0;

@@ -1,8 +1,5 @@
 #include "project/decode.h"
 
-#include <charconv>
-#include <cmath>
-
 namespace project::decode {
 
 namespace {
@@ -19,20 +16,7 @@ tl::expected<const jsonv::Object*, std::string> AsObject(const jsonv::Value& v, 
   return &v.as_object();
 }
 
-std::optional<int64_t> WholeNumber(const jsonv::Value& v) {
-  if (v.is_int()) return v.as_int();
-  if (!v.is_double()) return std::nullopt;
-  const std::string& lit = v.literal();
-  if (!lit.empty()) {
-    int64_t n = 0;
-    auto [p, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), n);
-    if (ec != std::errc() || p != lit.data() + lit.size()) return std::nullopt;
-    return n;
-  }
-  double d = v.as_double();
-  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9.2e18) return std::nullopt;
-  return static_cast<int64_t>(d);
-}
+std::optional<int64_t> WholeNumber(const jsonv::Value& v) { return jsonv::ExactInt64(v); }
 
 Status Text(const jsonv::Object& o, std::string_view key, std::string& out) {
   const jsonv::Value* v = o.find(key);

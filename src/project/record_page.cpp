@@ -6,23 +6,24 @@
 namespace project {
 namespace {
 
-const jsonv::Value* Member(const jsonv::Object& o, std::string_view key) {
+jsonv::Value* Member(jsonv::Object& o, std::string_view key) {
   const jsonv::Value* v = o.find(key);
-  return v != nullptr ? v : o.find_ci(key);
+  // find_ci reads only; the object is ours to change.
+  return const_cast<jsonv::Value*>(v != nullptr ? v : o.find_ci(key));
 }
 
 std::string Mismatch(const jsonv::Value& v, std::string_view into) {
   return "cannot unmarshal " + std::string(jsonv::KindName(v)) + " into " + std::string(into);
 }
 
-tl::expected<RecordPage, std::string> ReadPage(const jsonv::Object& o, const PageShape& shape) {
+tl::expected<RecordPage, std::string> ReadPage(jsonv::Object& o, const PageShape& shape) {
   RecordPage page;
   if (const jsonv::Value* count = Member(o, shape.count_key); count != nullptr && !count->is_null()) {
     auto n = decode::WholeNumber(*count);
     if (!n) return tl::unexpected(Mismatch(*count, "field " + std::string(shape.count_key) + " of type int"));
     page.total = *n;
   }
-  if (const jsonv::Value* recs = Member(o, shape.records_key); recs != nullptr && !recs->is_null()) {
+  if (jsonv::Value* recs = Member(o, shape.records_key); recs != nullptr && !recs->is_null()) {
     if (!recs->is_array()) {
       return tl::unexpected(Mismatch(*recs, "field " + std::string(shape.records_key) + " of type array"));
     }
@@ -31,28 +32,28 @@ tl::expected<RecordPage, std::string> ReadPage(const jsonv::Object& o, const Pag
         return tl::unexpected(Mismatch(item, "an item of " + std::string(shape.records_key) + " of type object"));
       }
     }
-    page.records = recs->as_array();
+    page.records = std::move(recs->as_array());
   }
   return page;
 }
 
 }  // namespace
 
-tl::expected<RecordPage, std::string> DecodeRecordPage(const jsonv::Value& body, const PageShape& shape) {
+tl::expected<RecordPage, std::string> DecodeRecordPage(jsonv::Value& body, const PageShape& shape) {
   if (body.is_null()) return RecordPage{};
   if (!body.is_object()) return tl::unexpected(Mismatch(body, "an object"));
   if (!shape.in_data) return ReadPage(body.as_object(), shape);
-  const jsonv::Value* data = Member(body.as_object(), "data");
+  jsonv::Value* data = Member(body.as_object(), "data");
   if (data == nullptr || data->is_null()) return RecordPage{};
   if (!data->is_object()) return tl::unexpected(Mismatch(*data, "field data of type object"));
   return ReadPage(data->as_object(), shape);
 }
 
-tl::expected<RecordPage, std::string> ExtractRecordPage(const client::Response& resp, const PageShape& shape,
+tl::expected<RecordPage, std::string> ExtractRecordPage(client::Response& resp, const PageShape& shape,
                                                         std::string_view prefix) {
   if (resp.RawBody.empty()) return RecordPage{};
   auto body = resp.ParseBody();
-  auto page = body ? DecodeRecordPage(*body, shape) : tl::expected<RecordPage, std::string>(tl::unexpected(body.error()));
+  auto page = body ? DecodeRecordPage(**body, shape) : tl::expected<RecordPage, std::string>(tl::unexpected(body.error()));
   if (!page) return tl::unexpected(std::string(prefix) + ": " + page.error());
   return page;
 }

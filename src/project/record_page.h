@@ -40,12 +40,13 @@ struct PageShape {
 // The page of a decoded body; member names match exactly, else without
 // regard to ASCII case. A null body, `data` or member gives no records and a
 // count of 0. A count that is no whole number, a list member that is no list
-// or a list item that is neither an object nor null fails.
-tl::expected<RecordPage, std::string> DecodeRecordPage(const jsonv::Value& body, const PageShape& shape);
+// or a list item that is neither an object nor null fails. The records are
+// moved out of `body`, not copied.
+tl::expected<RecordPage, std::string> DecodeRecordPage(jsonv::Value& body, const PageShape& shape);
 
-// The same from an answer's whole body; an empty body is an empty page.
-// Failures are "<prefix>: <reason>".
-tl::expected<RecordPage, std::string> ExtractRecordPage(const client::Response& resp, const PageShape& shape,
+// The same from an answer's whole body (the records leave it); an empty body
+// is an empty page. Failures are "<prefix>: <reason>".
+tl::expected<RecordPage, std::string> ExtractRecordPage(client::Response& resp, const PageShape& shape,
                                                         std::string_view prefix);
 
 }  // namespace project

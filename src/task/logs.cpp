@@ -50,9 +50,9 @@ tl::expected<std::string, codes::CliError> FetchShellLogs(client::Client& http, 
   if (!resp) return tl::unexpected(std::move(resp.error()));
   std::string message, msg;
   int64_t code = 0;
-  auto decoded = resp->ParseBody().and_then([&](const jsonv::Value& v) -> Status {
-    if (v.is_null()) return {};
-    auto o = decode::AsObject(v, "(answer)");
+  auto decoded = resp->ParseBody().and_then([&](const jsonv::Value* v) -> Status {
+    if (v->is_null()) return {};
+    auto o = decode::AsObject(*v, "(answer)");
     if (!o) return tl::unexpected(o.error());
     VORN_DECODE_TRY(decode::Text(**o, "message", message));
     VORN_DECODE_TRY(decode::Text(**o, "msg", msg));
@@ -71,8 +71,8 @@ tl::expected<std::string, codes::CliError> FetchResultPath(client::Client& http,
                       {client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(std::move(resp.error()));
   auto body = resp->ParseBody();
-  if (!body || !body->is_object()) return std::string();
-  const jsonv::Value* result = body->get("result");
+  if (!body || !(*body)->is_object()) return std::string();
+  const jsonv::Value* result = (*body)->get("result");
   if (result == nullptr || !result->is_object()) return std::string();
   std::string path;
   if (!decode::Text(result->as_object(), "resultPath", path)) return std::string();

@@ -34,7 +34,7 @@ tl::expected<OfflinePage, codes::CliError> FetchOfflinePage(client::Client& http
                       {client::WithQuery(query), client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(std::move(resp.error()));
   if (resp->RawBody.empty()) return OfflinePage{};
-  auto page = resp->ParseBody().and_then(DecodeOfflinePage);
+  auto page = resp->ParseBody().and_then([](const jsonv::Value* body) { return DecodeOfflinePage(*body); });
   if (!page) {
     return tl::unexpected(
         codes::New(codes::kTaskListFailed, codes::ErrorDetail("unmarshal offline page: " + page.error())));

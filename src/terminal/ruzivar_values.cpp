@@ -1,6 +1,4 @@
 // Conversions of the assistant service's answer members.
-#include <cmath>
-#include <cstdio>
 
 #include "text/text_util.h"
 #include "output/text_form.h"
@@ -10,14 +8,6 @@ namespace terminal {
 namespace {
 
 using text::TrimSpace;
-
-std::string WholeNumber(double d) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.0f", d);
-  return buf;
-}
-
-bool IsWhole(double d) { return std::isfinite(d) && std::trunc(d) == d; }
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
@@ -38,7 +28,8 @@ std::string AnyString(const jsonv::Value* v) {
       return std::to_string(v->as_int());
     case jsonv::Kind::Double: {
       const double d = v->as_double();
-      return IsWhole(d) ? WholeNumber(d) : output::DefaultFloatText(d);
+      auto whole = jsonv::WholeInt64(d);
+      return whole ? std::to_string(*whole) : output::DefaultFloatText(d);
     }
     default:
       return std::string(TrimSpace(output::DefaultText(*v)));
@@ -59,8 +50,8 @@ std::string RuzivarNumericID(const jsonv::Value* v) {
     case jsonv::Kind::Int:
       return v->as_int() > 0 ? std::to_string(v->as_int()) : "";
     case jsonv::Kind::Double: {
-      const double d = v->as_double();
-      return d > 0 && IsWhole(d) ? WholeNumber(d) : "";
+      auto whole = jsonv::WholeInt64(v->as_double());
+      return whole && *whole > 0 ? std::to_string(*whole) : "";
     }
     case jsonv::Kind::String: {
       std::string_view t = TrimSpace(v->as_string());

@@ -12,9 +12,7 @@ namespace {
 std::optional<int64_t> WholeNumber(const jsonv::Value& v) {
   if (v.is_int()) return v.as_int();
   if (!v.is_double()) return std::nullopt;
-  const double d = std::trunc(v.as_double());
-  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
-  return static_cast<int64_t>(d);
+  return jsonv::WholeInt64(std::trunc(v.as_double()));
 }
 
 }  // namespace

@@ -55,11 +55,12 @@ std::string VersionPath(const std::string& id, const std::string& version) {
 // The whole answer body as an object; an empty body an empty object.
 tl::expected<jsonv::Object, std::string> BodyObject(const client::Response& r) {
   if (r.RawBody.empty()) return jsonv::Object::Map();
-  auto v = r.ParseBody();
-  if (!v) return tl::unexpected(v.error());
-  if (v->is_null()) return jsonv::Object::Map();
-  if (!v->is_object()) return tl::unexpected(std::string("cannot read ") + jsonv::KindName(*v) + " as an object");
-  return v->as_object();
+  auto parsed = r.ParseBody();
+  if (!parsed) return tl::unexpected(parsed.error());
+  const jsonv::Value& v = **parsed;
+  if (v.is_null()) return jsonv::Object::Map();
+  if (!v.is_object()) return tl::unexpected(std::string("cannot read ") + jsonv::KindName(v) + " as an object");
+  return v.as_object();
 }
 
 tl::expected<jsonv::Object, codes::CliError> FetchWdlEditDetail(client::Client& c, const std::string& project,

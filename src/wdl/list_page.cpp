@@ -44,7 +44,7 @@ ListRequest BuildWdlListParams(const ListQuery& q) {
   return r;
 }
 
-tl::expected<ListPage, std::string> ExtractWdlListResponse(const client::Response& resp, bool is_public) {
+tl::expected<ListPage, std::string> ExtractWdlListResponse(client::Response& resp, bool is_public) {
   if (is_public) return project::ExtractRecordPage(resp, {true, "records", "total"}, "unmarshal public wdl list");
   return project::ExtractRecordPage(resp, {false, "workflow_list", "count"}, "unmarshal wdl list");
 }

@@ -47,7 +47,7 @@ ListRequest BuildWdlListParams(const ListQuery& q);
 // The records and count of a list answer, from its whole body: the public
 // library's `data.records`/`data.total`, the project list's
 // `workflow_list`/`count`. An empty body is an empty page.
-tl::expected<ListPage, std::string> ExtractWdlListResponse(const client::Response& resp, bool is_public);
+tl::expected<ListPage, std::string> ExtractWdlListResponse(client::Response& resp, bool is_public);
 
 // GET one list page (module "workflow", domain headers, idempotent). A failed
 // request is the client's CLI error; an undecodable answer a plain error.

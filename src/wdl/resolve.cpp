@@ -65,13 +65,14 @@ struct PublicDetail {
 tl::expected<PublicDetail, std::string> DecodePublicDetail(const client::Response& resp) {
   PublicDetail d;
   if (resp.RawBody.empty()) return d;
-  auto body = resp.ParseBody();
-  if (!body) return tl::unexpected(body.error());
-  if (body->is_null()) return d;
-  if (!body->is_object()) {
-    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*body)) + " into an object");
+  auto parsed = resp.ParseBody();
+  if (!parsed) return tl::unexpected(parsed.error());
+  const jsonv::Value& body = **parsed;
+  if (body.is_null()) return d;
+  if (!body.is_object()) {
+    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(body)) + " into an object");
   }
-  const jsonv::Object& o = body->as_object();
+  const jsonv::Object& o = body.as_object();
   if (const jsonv::Value* sto = o.find_ci("isSto"); sto != nullptr && !sto->is_null()) {
     if (sto->is_number()) {
       d.is_sto = sto->is_double() && !sto->literal().empty() ? sto->literal() : StrFromMap(o, "isSto");
@@ -110,12 +111,12 @@ tl::expected<InfoPayload, codes::CliError> FetchWdlPrivateInfo(client::Client& c
   jsonv::Object body;
   if (!resp->RawBody.empty()) {
     auto parsed = resp->ParseBody();
-    if (!parsed || !(parsed->is_object() || parsed->is_null())) {
-      const std::string why = parsed ? "cannot unmarshal " + std::string(jsonv::KindName(*parsed)) + " into an object"
+    if (!parsed || !((*parsed)->is_object() || (*parsed)->is_null())) {
+      const std::string why = parsed ? "cannot unmarshal " + std::string(jsonv::KindName(**parsed)) + " into an object"
                                      : parsed.error();
       return tl::unexpected(Fail(codes::kWdlInfoFailed, "unmarshal workflow detail: " + why));
     }
-    if (parsed->is_object()) body = std::move(parsed->as_object());
+    if ((*parsed)->is_object()) body = (*parsed)->as_object();
   }
   if (const jsonv::Value* et = body.find("error_type"); et != nullptr && et->is_string() && !et->as_string().empty()) {
     return tl::unexpected(Fail(codes::kWdlInfoFailed, StrFromMap(body, "message")));

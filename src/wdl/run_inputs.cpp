@@ -180,14 +180,12 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
   }
   KnownInputs out;
   for (const auto& [entity, value] : doc->as_object().members()) {
-    if (!value.is_object() && !value.is_null()) {
+    if (!value.is_object()) {
       return tl::unexpected(BadJSONFile("cannot unmarshal " + std::string(jsonv::KindName(value)) +
                                         " into the inputs of entity " + text::Quote(entity)));
     }
     jsonv::Object inputs = jsonv::Object::Map();
-    if (value.is_object()) {
-      for (const auto& [k, v] : value.as_object().members()) inputs.set(k, v);
-    }
+    for (const auto& [k, v] : value.as_object().members()) inputs.set(k, v);
     if (!out.inputs.contains(entity)) out.order.push_back(entity);
     out.inputs[entity] = std::move(inputs);
   }

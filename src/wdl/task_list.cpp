@@ -45,10 +45,7 @@ tl::expected<long long, std::string> ReadStamp(std::string_view s) {
 std::optional<int64_t> WholeNumber(const jsonv::Value& v) {
   if (v.is_int()) return v.as_int();
   if (!v.is_double()) return std::nullopt;
-  const double d = v.as_double();
-  // -2^63 fits, 2^63 does not; NaN fails both tests.
-  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::trunc(d)) return std::nullopt;
-  return static_cast<int64_t>(d);
+  return jsonv::WholeInt64(v.as_double());
 }
 
 tl::expected<std::string, std::string> TimeDifference(std::string_view start, std::string_view end) {

@@ -15,14 +15,6 @@ constexpr std::string_view kBookkeeping[] = {
     "stderr.qsub", "stderr.submit", "stdout", "stdout.submit", "stdout.check", "biocomputing_tat_info",
     "biocomputing_stat_info"};
 
-// A decoded number written without a fraction or an exponent.
-bool IsIntegerLiteral(const jsonv::Value& v) {
-  if (v.is_int()) return true;
-  if (!v.is_double()) return false;
-  const std::string& lit = v.literal();
-  return !lit.empty() && lit.find_first_of(".eE") == std::string::npos && WholeNumber(v).has_value();
-}
-
 }  // namespace
 
 std::string ExtractLogContent(const jsonv::Value& data) {
@@ -64,8 +56,9 @@ tl::expected<std::vector<IntermediateFile>, std::string> DecodeIntermediateFiles
         f.file_name = v->as_string();
       }
       if (const jsonv::Value* v = o.find("fileSize"); v != nullptr && !v->is_null()) {
-        if (!IsIntegerLiteral(*v)) return tl::unexpected(std::string("fileSize is no 64-bit integer"));
-        f.file_size = *WholeNumber(*v);
+        auto size = jsonv::ExactInt64(*v);
+        if (!size) return tl::unexpected(std::string("fileSize is no 64-bit integer"));
+        f.file_size = *size;
       }
       if (const jsonv::Value* v = o.find("isDirectory"); v != nullptr && !v->is_null()) {
         if (!v->is_bool()) return tl::unexpected("isDirectory is " + std::string(jsonv::KindName(*v)));

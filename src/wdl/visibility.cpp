@@ -36,9 +36,10 @@ std::optional<std::string> OwnerOf(client::Client& c, const std::string& id, con
   auto resp = c.Do({}, "GET", kWorkflowListPath,
                    {client::WithQuery({{"ids", {id}}}), client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return std::nullopt;
-  auto body = resp->RawBody.empty() ? tl::expected<jsonv::Value, std::string>(jsonv::Value()) : resp->ParseBody();
-  if (!body || !(body->is_object() || body->is_null())) return std::nullopt;
-  const jsonv::Value* list = body->is_object() ? body->as_object().find("workflow_list") : nullptr;
+  static const jsonv::Value kNull;
+  auto body = resp->RawBody.empty() ? tl::expected<const jsonv::Value*, std::string>(&kNull) : resp->ParseBody();
+  if (!body || !((*body)->is_object() || (*body)->is_null())) return std::nullopt;
+  const jsonv::Value* list = (*body)->is_object() ? (*body)->as_object().find("workflow_list") : nullptr;
   if (list == nullptr || list->is_null()) return fallback;
   if (!list->is_array()) return std::nullopt;
   for (const auto& w : list->as_array()) {
@@ -95,8 +96,8 @@ bool GetDetailImages(client::Client& c, const Viewer& viewer, const jsonv::Objec
                      {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
     if (!resp) return false;
     auto body = resp->ParseBody();
-    if (!body || !body->is_object()) return false;
-    const jsonv::Value* data = body->get("data");
+    if (!body || !(*body)->is_object()) return false;
+    const jsonv::Value* data = (*body)->get("data");
     const jsonv::Value* records = data != nullptr ? data->get("records") : nullptr;
     return records != nullptr && records->is_array() && !records->as_array().empty();
   }

@@ -57,6 +57,23 @@ TEST(TerminalLsResource, NDJSONRecordsAndRequest) {
   EXPECT_EQ(calls[0].zone, std::nullopt);
 }
 
+TEST(TerminalLsResource, WholeNumbersBeyondSixtyFourBits) {
+  Session s;
+  // Claims {"userId":1e21,"uid":7}: 1e21 is no 64-bit id, so uid gives it.
+  s.Config("user_id: \"\"\n", true, "eyJhbGciOiJub25lIn0.eyJ1c2VySWQiOjFlMjEsInVpZCI6N30.sig");
+  s.fa.On(AssistantCall::ResourceCfg,
+          AssistantOk(R"([{"id":1e21,"model_value":1e21},{"id":9223372036854775807,"model_value":9.5e18},)"
+                      R"({"id":-9223372036854775808,"model_value":9.2e18}])"));
+  auto r = s.Run({"terminal", "ls_resource", "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(DataJSON(r), R"([{"id":"1e+21","model_value":"1e+21"},)"
+                         R"({"id":"9.223372036854776e+18","model_value":"9.5e+18"},)"
+                         R"({"id":"-9223372036854775808","model_value":"9200000000000000000"}])");
+  auto calls = s.fa.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].user_id, "7");
+}
+
 TEST(TerminalLsResource, OutputFormsOfTheList) {
   constexpr const char* kTwo = R"([{"id":"g1","model_value":"gpu-a10","label":"A10","value":"v1"},{"id":"c1"}])";
   struct Case {

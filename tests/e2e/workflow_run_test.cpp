@@ -223,6 +223,22 @@ TEST(WorkflowRun, JSONFileKeepsEntityOrder) {
   EXPECT_THAT(r.err, HasSubstr("不支持该格式JSON文件: "));
 }
 
+TEST(WorkflowRun, JSONFileEntityWithNullInputsIsRefused) {
+  Rig rig;
+  rig.Platform();
+  const std::string file = rig.File("in.json", R"({"S1":{"n":1},"S2":null})");
+  auto r = rig.Run({"-n", "echo_hello", "-j", file, "--output", "json"});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  auto envelope = jsonv::Parse(r.out);
+  ASSERT_TRUE(envelope.has_value()) << r.out;
+  const jsonv::Value* detail = envelope->get("error") ? envelope->get("error")->get("detail") : nullptr;
+  ASSERT_NE(detail, nullptr) << r.out;
+  EXPECT_EQ(detail->get("business_code")->number(), 81201);
+  EXPECT_EQ(envelope->get("data")->get("error")->as_string(),
+            "不支持该格式JSON文件: cannot unmarshal null into the inputs of entity \"S2\"");
+  EXPECT_EQ(rig.SentInputs(), "<no submission>");
+}
+
 TEST(WorkflowRun, Tables) {
   const std::string xlsx = testsupport::BuildXlsx(
       {.sheets = {{"in",

@@ -182,6 +182,24 @@ TEST_F(WorkflowTaskLogs, IntermediateFiles) {
   EXPECT_EQ(jsonv::Write(*Json(json.out).get("data")), R"({"files":[{"fileName":"rc","fileSize":1}],"task_id":"T1"})");
 }
 
+TEST_F(WorkflowTaskLogs, FileSizesOverTheWholeSixtyFourBitRange) {
+  Steps();
+  fp.AddRule({.method = "POST", .path = kFiles, .query = {{"taskId", "T1"}, {"path", "/w/a/"}},
+              .answers = {fake::Answer::Json(
+                              R"({"code":0,"data":[{"fileName":"max","fileSize":9223372036854775807},)"
+                              R"({"fileName":"min","fileSize":-9223372036854775808}]})"),
+                          fake::Answer::Json(R"({"code":0,"data":[{"fileName":"over","fileSize":9223372036854775808}]})"),
+                          fake::Answer::Json(R"({"code":0,"data":[{"fileName":"under","fileSize":-9223372036854775809}]})")}});
+  auto r = env.Run({"workflow", "task_log", "T1", "-n", "align-1", "--intermediate"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("|max      |8388608.00T           |\n|min      |-9223372036854775808B |\n"));
+  for (int i = 0; i < 2; ++i) {
+    auto beyond = env.Run({"workflow", "task_log", "T1", "-n", "align-1", "--intermediate"});
+    EXPECT_EQ(beyond.exit_code, 1) << beyond.out;
+    EXPECT_THAT(beyond.err, HasSubstr("unmarshal intermediate: fileSize is no 64-bit integer"));
+  }
+}
+
 TEST_F(WorkflowTaskLogs, NoSteps) {
   Steps(R"({"code":0,"data":{}})");
   auto r = env.Run({"workflow", "task_log", "T1", "--stdout"});

@@ -1,4 +1,7 @@
 // Rules of the fake platform from JSON text, for the standalone server.
+#include <fstream>
+#include <iterator>
+
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
 
@@ -20,6 +23,12 @@ tl::expected<Answer, std::string> ParseAnswer(const jsonv::Value& v) {
     }
   }
   if (const auto* b = v.get("body")) a.body = b->is_string() ? b->as_string() : jsonv::Write(*b);
+  // The body's bytes from a file, as they are (a gzipped answer, say).
+  if (const auto* f = v.get("body_file"); f && f->is_string()) {
+    std::ifstream in(f->as_string(), std::ios::binary);
+    if (!in) return tl::unexpected("cannot read " + f->as_string());
+    a.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (const auto* t = v.get("content_type"); t && t->is_string()) a.content_type = t->as_string();
   if (const auto* d = v.get("delay_ms"); d && d->is_number()) a.delay = std::chrono::milliseconds(static_cast<long>(d->number()));
   if (const auto* g = v.get("generate")) {

@@ -70,6 +70,10 @@ TEST(JWT, UserIDClaims) {
       {R"({"userId":null,"user_id":true,"id":{},"uid":900.0})", "900"},
       {R"({"sub":"123"})", ""},
       {R"({"userId":" 88 "})", "88"},
+      // A whole number beyond the signed 64-bit range is no id: the next claim gives it.
+      {R"({"userId":1e21,"uid":7})", "7"},
+      {R"({"userId":9.5e18,"id":"8"})", "8"},
+      {R"({"userId":9.2e18})", "9200000000000000000"},
   };
   for (const auto& c : cases) {
     auto id = auth::ExtractRuzivarUserID(Token(c.payload));

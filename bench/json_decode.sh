@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Peak memory and instruction counts of vorn on large answers:
+#   - data ls of one page of 10,000 full file records (about 14 MB of JSON);
+#   - workflow ls --all over 5,000 workflows (five pages of 1,000);
+#   - image ls of an answer at the client's 64 MiB limit made of tiny records
+#     (gzipped on the wire, as a server would send it).
+# Each row: exit code, peak RSS (/usr/bin/time -v), the answer's size, and,
+# unless BENCH_NO_CALLGRIND is set, the instructions (callgrind) with the
+# share of the table drawing. BENCH_KEEP_PROFILES names a folder that keeps
+# the callgrind profiles. Every run gets at most 2 GiB of address space.
+#   bench/json_decode.sh [build dir (default build-tests)]
+# BENCH_VORN and BENCH_FAKE name other binaries (a build to compare with).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bdir=${1:-build-tests}
+vorn=${BENCH_VORN:-$bdir/vorn}
+fake=${BENCH_FAKE:-$bdir/tests/fake_platform}
+[ -x "$vorn" ] && [ -x "$fake" ] || { echo "build $bdir first (vorn, fake_platform)" >&2; exit 1; }
+
+work=$(mktemp -d)
+fake_pid=""
+cleanup() {
+  [ -n "$fake_pid" ] && kill "$fake_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+python3 - "$work" <<'PY'
+import gzip, json, sys
+work = sys.argv[1]
+extras = ["sampleId", "sampleNum", "sampleName", "omicsType", "species", "tissue", "sampleType",
+          "sampleIntegrity", "resultNote", "dyeType", "snId", "chipCategory", "chipSpecs", "productKit",
+          "cbLength", "cbStart", "barcodeLen", "umiLen", "barcodeStart", "umiStartPos", "umiLocation",
+          "readLen", "fastqType", "splitCount", "libraryType", "libraryNum", "subLibraryNum", "slide",
+          "lane", "barcode", "basicQualityValue", "q30", "q20", "readNum", "baseNum", "estErr",
+          "sequenceType", "sequencePlatform", "seqDownTime", "experimentProcess", "isMicroscopeFile",
+          "qcResultFile", "imageToolType", "iprVersion", "manufacture", "stitchedImage", "imageQcVersion",
+          "trackCrossQcPassFlag", "miravResepSwitch", "processId", "processVersion", "refrenece",
+          "taskId", "pid", "deliveryTime", "memo", "menuLabel", "canRead", "canWrite", "readAuth",
+          "writeAuth", "readPermission", "writePermission", "operateAuth"]
+
+def record(i):
+    name = "sample_%d_R1.fastq.gz" % i
+    r = {"id": "id-%d" % i, "parentId": "parent", "metadataParentId": "mp", "name": name, "menuName": "",
+         "searchName": name, "dataType": 1 if i % 10 == 0 else 0, "fileSize": 1000003 * i,
+         "createTime": "2024-05-06 07:08:09", "creator": "user", "path": "/Files/run/" + name,
+         "menuPath": "/Files/run", "systemType": "0", "sequence": str(i)}
+    for k in extras:
+        r[k] = "v%d" % (i % 97)
+    return r
+
+page = json.dumps({"code": 0, "data": {"total": 10000, "records": [record(i) for i in range(10000)]}},
+                  separators=(",", ":"))
+open(work + "/data_page.json", "w").write(page)
+
+def workflow(i):
+    return {"id": "wf-%06d" % i, "name": "workflow_%d" % i, "user_name": "alice",
+            "create_at": "2024-05-06T07:08:09Z", "update_at": "2024-05-07T07:08:09Z",
+            "project": "P1", "workflow_type": "WDL", "status": "active", "is_edit": "1",
+            "intro": "Aligns reads and calls variants for sample set %d" % i,
+            "tags": ["wgs", "align"], "version_count": 0}
+
+rules = [{"method": "POST", "path": "/api/data/file/meta/query", "body": page}]
+for p in range(5):
+    body = json.dumps({"count": 5000, "workflow_list": [workflow(p * 1000 + i) for i in range(1000)]},
+                      separators=(",", ":"))
+    rules.append({"method": "GET", "path": "/workflow/api/v1/workflows/", "query": {"offset": str(p * 1000)},
+                  "body": body})
+
+# Tiny records up to just below the 64 MiB limit, sent gzipped.
+head, tail = '{"code":0,"data":{"total":1,"record":[', ']}}'
+n = (64 * 1024 * 1024 - len(head) - len(tail) - 16) // 3
+tiny = head + ",".join(["{}"] * n) + tail
+packed = gzip.compress(tiny.encode(), 9)
+open(work + "/tiny.gz", "wb").write(packed)
+rules.append({"method": "GET", "path": "/mirabook/api/vorn/image/list", "body_file": work + "/tiny.gz",
+              "headers": {"Content-Encoding": "gzip"}})
+json.dump(rules, open(work + "/rules.json", "w"))
+wf = sum(len(r["body"]) for r in rules[1:6])
+open(work + "/sizes", "w").write("%d %d %d\n" % (len(page), wf, len(tiny)))
+print("answers: data page %d bytes; workflow pages %d bytes; tiny records %d bytes, %d gzipped" % (
+    len(page), wf, len(tiny), len(packed)))
+PY
+
+mkfifo "$work/port.fifo"
+"$fake" --rules "$work/rules.json" >"$work/port.fifo" &
+fake_pid=$!
+read -r port <"$work/port.fifo"
+
+export HOME="$work/home"
+mkdir -p "$HOME/.vorn"
+chmod 700 "$HOME/.vorn"
+export LC_ALL=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+printf 'base_url: http://127.0.0.1:%s\nencrypt: false\nhistory_enabled: false\ncurrent_project: P1\ncurrent_region: bj\ndata_cwd: /Files\n' "$port" >"$HOME/.vorn/config.yaml"
+printf "token: '{\"access_token\":\"tok\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n" >>"$HOME/.vorn/config.yaml"
+chmod 600 "$HOME/.vorn/config.yaml"
+
+row() {  # row NAME ANSWER_BYTES vorn-args...
+  local name=$1 bytes=$2
+  shift 2
+  local rc=0
+  # At most 2 GiB of address space: a build that would take more aborts
+  # instead of crowding the machine.
+  (ulimit -v 2097152 && exec /usr/bin/time -v -o "$work/time.txt" "$vorn" "$@") >"$work/out.txt" 2>"$work/err.txt" ||
+    rc=$?
+  local kb
+  kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+  printf '%-28s exit %-3s peak RSS %7.1f MiB (%.1fx the answer)' "$name" "$rc" "$(echo "$kb/1024" | bc -l)" \
+    "$(echo "$kb*1024/$bytes" | bc -l)"
+  [ "$rc" = 0 ] || printf ' [%s]' "$(head -c 160 "$work/err.txt" | tr '\n' ' ')"
+  if [ -z "${BENCH_NO_CALLGRIND:-}" ] && [ "$rc" -lt 128 ]; then
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$vorn" "$@" >/dev/null 2>&1 || true
+    [ -n "${BENCH_KEEP_PROFILES:-}" ] && cp "$work/cg.out" "$BENCH_KEEP_PROFILES/$(echo "$name" | tr -c 'a-z0-9\n' '_').cg"
+    local total table
+    total=$(callgrind_annotate "$work/cg.out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
+    table=$(callgrind_annotate --inclusive=yes "$work/cg.out" 2>/dev/null |
+      awk '/RenderListTable|RenderTable\(/ && !done {gsub(",", "", $1); print $1; done = 1}')
+    printf ', %s M instructions' "$((total / 1000000))"
+    [ -n "$table" ] && printf ' (table drawing %s%%)' "$((table * 100 / total))"
+  fi
+  printf '\n'
+}
+
+read -r data_bytes wf_bytes tiny_bytes <"$work/sizes"
+row "data ls (10,000 records)" "$data_bytes" data ls
+row "workflow ls --all (5,000)" "$wf_bytes" workflow ls --all
+row "image ls (64 MiB tiny)" "$tiny_bytes" image ls

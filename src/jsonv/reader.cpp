@@ -1,0 +1,406 @@
+// Our own JSON reader, for speed: one pass over the text straight into
+// values, each object and list sized exactly once. It takes only text that is
+// plainly valid; anything else (syntax errors, rare number forms, nesting
+// too deep) it leaves to the library reader in parse.cpp, which then decides
+// and words the error, so both readers accept and build the same values.
+#include "jsonv/reader.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iterator>
+
+namespace jsonv::detail {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUTF8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Length of the well-formed UTF-8 sequence at p (RFC 3629), 0 when there is none.
+size_t UTF8Length(const unsigned char* p, const unsigned char* end) {
+  const unsigned char c = p[0];
+  auto cont = [&](size_t i, unsigned char lo, unsigned char hi) { return p + i < end && p[i] >= lo && p[i] <= hi; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1, 0x80, 0xBF) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2, 0x80, 0xBF) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+  return 0;
+}
+
+class Reader {
+ public:
+  Reader(std::string_view text, const ReadLimits& limits) : p_(text.data()), end_(text.data() + text.size()), limits_(limits) {}
+
+  ReadResult Run() {
+    SkipSpace();
+    if (!ReadAny()) return Fail();
+    SkipSpace();
+    if (p_ != end_ || !frames_.empty()) return Fail();
+    ReadResult r;
+    r.status = ReadStatus::Ok;
+    r.value = std::move(items_.front());
+    return r;
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    bool member;      // whether this container is the value of a member named `key`
+    size_t start;     // first item (list) or member (object) of this container
+    std::string key;
+  };
+
+  ReadResult Fail() {
+    ReadResult r;
+    r.status = too_many_ ? ReadStatus::TooManyValues : ReadStatus::NotTaken;
+    return r;
+  }
+
+  void SkipSpace() {
+    while (p_ != end_ && IsSpace(*p_)) ++p_;
+  }
+
+  bool Count() {
+    if (++count_ > limits_.max_values) {
+      too_many_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  // Places a finished value in the container being read, or as the result.
+  void Place(Value v, std::string* key) {
+    if (key != nullptr) {
+      members_.emplace_back(std::move(*key), std::move(v));
+    } else {
+      items_.push_back(std::move(v));
+    }
+  }
+
+  // The whole value at p_, its containers walked without recursion.
+  bool ReadAny() {
+    std::string key;
+    bool in_object = false;  // whether the value being read is a member's
+    for (;;) {
+      SkipSpace();
+      if (p_ == end_) return false;
+      if (!Count()) return false;
+      const char c = *p_;
+      if (c == '{' || c == '[') {
+        if (static_cast<int>(frames_.size()) >= limits_.max_depth) return false;
+        ++p_;
+        const bool object = c == '{';
+        frames_.push_back(Frame{object, in_object, object ? members_.size() : items_.size(),
+                                in_object ? std::move(key) : std::string()});
+        SkipSpace();
+        if (p_ != end_ && *p_ == (object ? '}' : ']')) {
+          ++p_;
+          if (!Close()) return false;
+        } else if (object) {
+          if (!ReadKey(key)) return false;
+          in_object = true;
+          continue;
+        } else {
+          in_object = false;
+          continue;
+        }
+      } else {
+        Value v;
+        if (!ReadScalar(v)) return false;
+        Place(std::move(v), in_object ? &key : nullptr);
+      }
+      // After a value: a comma, or the end of one or more containers.
+      for (;;) {
+        if (frames_.empty()) return true;
+        SkipSpace();
+        if (p_ == end_) return false;
+        const bool object = frames_.back().object;
+        if (*p_ == ',') {
+          ++p_;
+          if (object) {
+            if (!ReadKey(key)) return false;
+            in_object = true;
+          } else {
+            in_object = false;
+          }
+          break;
+        }
+        if (*p_ != (object ? '}' : ']')) return false;
+        ++p_;
+        if (!Close()) return false;
+      }
+    }
+  }
+
+  // A member name and its colon.
+  bool ReadKey(std::string& key) {
+    SkipSpace();
+    if (p_ == end_ || *p_ != '"') return false;
+    key.clear();
+    if (!ReadString(key)) return false;
+    SkipSpace();
+    if (p_ == end_ || *p_ != ':') return false;
+    ++p_;
+    return true;
+  }
+
+  bool Close() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    Value v;
+    if (f.object) {
+      Object o(limits_.objects_as_records);
+      const size_t n = members_.size() - f.start;
+      auto first = members_.begin() + static_cast<std::ptrdiff_t>(f.start);
+      if (HasRepeatedName(f.start)) {
+        for (auto it = first; it != members_.end(); ++it) o.set(std::move(it->first), std::move(it->second));
+      } else {
+        o.members().reserve(n);
+        o.members().insert(o.members().end(), std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+      }
+      members_.erase(first, members_.end());
+      v = Value(std::move(o));
+    } else {
+      const size_t n = items_.size() - f.start;
+      Array a;
+      a.reserve(n);
+      auto first = items_.begin() + static_cast<std::ptrdiff_t>(f.start);
+      a.insert(a.end(), std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+      items_.erase(first, items_.end());
+      v = Value(std::move(a));
+    }
+    Place(std::move(v), f.member ? &f.key : nullptr);
+    return true;
+  }
+
+  // Whether a member name occurs twice among the members from `start` on.
+  bool HasRepeatedName(size_t start) {
+    const size_t n = members_.size() - start;
+    if (n < 2) return false;
+    if (n <= 16) {
+      for (size_t i = start; i < members_.size(); ++i) {
+        for (size_t j = i + 1; j < members_.size(); ++j) {
+          if (members_[i].first == members_[j].first) return true;
+        }
+      }
+      return false;
+    }
+    size_t slots = 64;
+    while (slots < n * 2) slots *= 2;
+    seen_.assign(slots, 0);
+    for (size_t i = start; i < members_.size(); ++i) {
+      const std::string& k = members_[i].first;
+      size_t h = std::hash<std::string_view>()(k) & (slots - 1);
+      while (seen_[h] != 0) {
+        if (members_[seen_[h] - 1].first == k) return true;
+        h = (h + 1) & (slots - 1);
+      }
+      seen_[h] = i + 1;
+    }
+    return false;
+  }
+
+  bool ReadScalar(Value& v) {
+    const char c = *p_;
+    if (c == '"') {
+      std::string s;
+      if (!ReadString(s)) return false;
+      v = Value(std::move(s));
+      return true;
+    }
+    if (c == '-' || IsDigit(c)) return ReadNumber(v);
+    auto word = [&](std::string_view w) {
+      if (static_cast<size_t>(end_ - p_) < w.size() || std::memcmp(p_, w.data(), w.size()) != 0) return false;
+      p_ += w.size();
+      return true;
+    };
+    if (word("true")) {
+      v = Value(true);
+      return true;
+    }
+    if (word("false")) {
+      v = Value(false);
+      return true;
+    }
+    if (word("null")) {
+      v = Value();
+      return true;
+    }
+    return false;
+  }
+
+  // At the opening quote; appends the decoded text to `out`.
+  bool ReadString(std::string& out) {
+    ++p_;
+    for (;;) {
+      const char* run = p_;
+      // Eight plain bytes at a time: no quote, backslash, control byte or
+      // byte of a multi-byte character among them.
+      while (end_ - p_ >= 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p_, 8);
+        constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+        auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+        const uint64_t stop = zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) |
+                              ((w - kOnes * 0x20) & ~w & kHigh) | (w & kHigh);
+        if (stop != 0) break;
+        p_ += 8;
+      }
+      while (p_ != end_) {
+        const auto u = static_cast<unsigned char>(*p_);
+        if (u == '"' || u == '\\' || u < 0x20 || u >= 0x80) break;
+        ++p_;
+      }
+      out.append(run, p_);
+      if (p_ == end_) return false;
+      const auto u = static_cast<unsigned char>(*p_);
+      if (u == '"') {
+        ++p_;
+        return true;
+      }
+      if (u < 0x20) return false;
+      if (u >= 0x80) {
+        const size_t n = UTF8Length(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
+        if (n == 0) return false;
+        out.append(p_, n);
+        p_ += n;
+        continue;
+      }
+      if (!ReadEscape(out)) return false;
+    }
+  }
+
+  bool ReadHex4(uint32_t& cp) {
+    if (end_ - p_ < 4) return false;
+    cp = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int h = HexValue(p_[i]);
+      if (h < 0) return false;
+      cp = cp * 16 + static_cast<uint32_t>(h);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  // At the backslash.
+  bool ReadEscape(std::string& out) {
+    if (end_ - p_ < 2) return false;
+    const char e = p_[1];
+    p_ += 2;
+    switch (e) {
+      case '"': out.push_back('"'); return true;
+      case '\\': out.push_back('\\'); return true;
+      case '/': out.push_back('/'); return true;
+      case 'b': out.push_back('\b'); return true;
+      case 'f': out.push_back('\f'); return true;
+      case 'n': out.push_back('\n'); return true;
+      case 'r': out.push_back('\r'); return true;
+      case 't': out.push_back('\t'); return true;
+      case 'u': break;
+      default: return false;
+    }
+    uint32_t cp = 0;
+    if (!ReadHex4(cp)) return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      uint32_t low = 0;
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+      p_ += 2;
+      if (!ReadHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    AppendUTF8(out, cp);
+    return true;
+  }
+
+  // Integers become floating numbers that remember their decimal text;
+  // other numbers remember the text as written.
+  bool ReadNumber(Value& v) {
+    const char* start = p_;
+    if (*p_ == '-') ++p_;
+    if (p_ == end_ || !IsDigit(*p_)) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ != end_ && IsDigit(*p_)) ++p_;
+    }
+    bool integer = true;
+    if (p_ != end_ && *p_ == '.') {
+      integer = false;
+      ++p_;
+      if (p_ == end_ || !IsDigit(*p_)) return false;
+      while (p_ != end_ && IsDigit(*p_)) ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integer = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !IsDigit(*p_)) return false;
+      while (p_ != end_ && IsDigit(*p_)) ++p_;
+    }
+    if (integer) {
+      int64_t i = 0;
+      auto r = std::from_chars(start, p_, i);
+      if (r.ec == std::errc() && r.ptr == p_) {
+        v = Value::Number(static_cast<double>(i), std::to_string(i));
+        return true;
+      }
+      uint64_t u = 0;
+      auto ru = std::from_chars(start, p_, u);
+      if (ru.ec == std::errc() && ru.ptr == p_) {
+        v = Value::Number(static_cast<double>(u), std::to_string(u));
+        return true;
+      }
+    }
+    double d = 0;
+    auto r = std::from_chars(start, p_, d);
+    if (r.ec != std::errc() || r.ptr != p_) return false;
+    v = Value::Number(d, std::string(start, p_));
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  const ReadLimits& limits_;
+  size_t count_ = 0;
+  bool too_many_ = false;
+  std::vector<Frame> frames_;
+  std::vector<Value> items_;
+  std::vector<ObjectMember> members_;
+  std::vector<size_t> seen_;
+};
+
+}  // namespace
+
+ReadResult Read(std::string_view text, const ReadLimits& limits) { return Reader(text, limits).Run(); }
+
+}  // namespace jsonv::detail

@@ -1,0 +1,111 @@
+// The fast reader builds exactly what the library reader builds for every
+// text it takes (values, number literals, member order, repeated names), and
+// leaves to the library every text it does not.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "jsonv/json.h"
+#include "jsonv/reader.h"
+
+namespace {
+
+using jsonv::detail::ReadStatus;
+
+// Every detail the two readers must agree on, literals and order included.
+std::string Describe(const jsonv::Value& v) {
+  switch (v.kind()) {
+    case jsonv::Kind::Double:
+      return "n(" + jsonv::FormatFloat(v.as_double()) + "|" + v.literal() + ")";
+    case jsonv::Kind::String:
+      return "s" + jsonv::Quote(v.as_string());
+    case jsonv::Kind::Array: {
+      std::string out = "[";
+      for (const auto& item : v.as_array()) out += Describe(item) + ",";
+      return out + "]";
+    }
+    case jsonv::Kind::Object: {
+      std::string out = v.as_object().is_record() ? "R{" : "M{";
+      for (const auto& m : v.as_object().members()) out += jsonv::Quote(m.first) + ":" + Describe(m.second) + ",";
+      return out + "}";
+    }
+    default:
+      return jsonv::Write(v);
+  }
+}
+
+std::string ManyMembers(bool repeat) {
+  std::string s = "{";
+  for (int i = 0; i < 40; ++i) s += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  if (repeat) s += "\"k7\":\"again\",";
+  s.back() = '}';
+  return s;
+}
+
+TEST(JsonReader, TakesWhatTheLibraryTakesAndBuildsTheSame) {
+  struct Case {
+    std::string text;
+    bool taken;  // by the fast reader
+  } cases[] = {
+      {"0", true}, {"-0", true}, {"1.50", true}, {"1E+5", true}, {"-1.5e-3", true}, {"5e-324", true},
+      {"9223372036854775807", true}, {"-9223372036854775808", true}, {"9223372036854775808", true},
+      {"18446744073709551615", true}, {"18446744073709551616", true}, {"-9223372036854775809", true},
+      {"123456789012345678901234567890", true}, {"1e-400", false}, {"1e400", false},
+      {"01", false}, {"1.", false}, {".5", false}, {"-", false}, {"+1", false}, {"1e", false},
+      {R"("a\"b\\c\/d\b\f\n\r\t")", true}, {R"("\u00e9\u4e2d\ud83d\ude00\u0000")", true},
+      {"\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\x7f\"", true}, {"\"\xc3\x28\"", false}, {"\"\xed\xa0\x80\"", false},
+      {"\"\xf4\x90\x80\x80\"", false}, {"\"\xe0\x80\xaf\"", false}, {R"("\ud83d")", false}, {R"("\ude00")", false},
+      {R"("\ud83dx")", false}, {R"("\x")", false}, {"\"a\tb\"", false}, {"\"abc", false},
+      {" \t\r\n[ 1 , { } , [ ] , \"\" , null , true , false ] \n", true}, {"[1,]", false}, {"{\"a\":1,}", false},
+      {"[1 2]", false}, {"{\"a\" 1}", false}, {"{1:2}", false}, {"[1] x", false}, {"", false}, {"nul", false},
+      {"truex", false}, {R"({"b":1,"a":{"c":[{}]},"b":2})", true}, {R"({"":1,"":{"x":null}})", true},
+      {ManyMembers(false), true}, {ManyMembers(true), true},
+      {R"({"z":{"y":[1,{"x":"w"}]},"a":[[],[[]]]})", true},
+  };
+  for (bool records : {false, true}) {
+    const jsonv::detail::ReadLimits limits{.objects_as_records = records, .max_depth = jsonv::kMaxDepth,
+                                           .max_values = jsonv::kMaxValues};
+    for (const auto& c : cases) {
+      auto fast = jsonv::detail::Read(c.text, limits);
+      auto lib = jsonv::detail::LibraryRead(c.text, limits);
+      EXPECT_EQ(fast.status == ReadStatus::Ok, c.taken) << c.text;
+      if (fast.status != ReadStatus::Ok) continue;
+      ASSERT_TRUE(lib) << c.text << ": " << lib.error();
+      EXPECT_EQ(Describe(fast.value), Describe(*lib)) << c.text;
+    }
+  }
+}
+
+TEST(JsonReader, NestingAtTheLimit) {
+  const std::string ok = std::string(jsonv::kMaxDepth, '[') + std::string(jsonv::kMaxDepth, ']');
+  const std::string deep = "[" + ok + "]";
+  EXPECT_TRUE(jsonv::Parse(ok));
+  auto v = jsonv::Parse(deep);
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error(), "exceeded max depth");
+}
+
+TEST(JsonReader, CapOnTheNumberOfValues) {
+  struct Case {
+    std::string text;
+    size_t most;
+    bool ok;
+  } cases[] = {
+      {"[1,2,3]", 4, true},
+      {"[1,2,3]", 3, false},
+      {R"({"a":[],"b":{}})", 3, true},
+      {R"({"a":[],"b":{}})", 2, false},
+      // Beyond the fast reader: the library reader counts as well.
+      {"[1e-400,1,2]", 4, true},
+      {"[1e-400,1,2]", 3, false},
+  };
+  for (const auto& c : cases) {
+    auto v = jsonv::Parse(c.text, {.max_values = c.most});
+    EXPECT_EQ(v.has_value(), c.ok) << c.text << " " << c.most;
+    if (!v) {
+      EXPECT_EQ(v.error(), "too many values: more than " + std::to_string(c.most) + " in one JSON text");
+    }
+  }
+}
+
+}  // namespace
