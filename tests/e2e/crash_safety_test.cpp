@@ -161,11 +161,17 @@ TEST(CrashSafety, KilledWriterLosesNoCommittedRow) {
       }
     }
     ::close(fds[1]);
+    std::vector<std::string> mine;
+    // The kill falls after the first commit, so that a slow start (a loaded
+    // machine, a sanitized build) cannot leave every run without a row.
+    uint32_t first = 0;
+    if (::read(fds[0], &first, sizeof first) == sizeof first) {
+      mine.push_back("k-" + std::to_string(i) + "-" + std::to_string(first));
+    }
     usleep(std::uniform_int_distribution<int>(1000, 100000)(rng));
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    std::vector<std::string> mine;
     for (uint32_t n = 0; ::read(fds[0], &n, sizeof n) == sizeof n;) {
       mine.push_back("k-" + std::to_string(i) + "-" + std::to_string(n));
     }
