@@ -30,6 +30,8 @@ target_include_directories(PkgConfig::UTF8PROC SYSTEM INTERFACE ${VORN_UTF8PROC_
 target_compile_definitions(PkgConfig::UTF8PROC INTERFACE UTF8PROC_STATIC)
 target_link_libraries(PkgConfig::UTF8PROC INTERFACE ${VORN_UTF8PROC})
 
+find_path(EXPAT_INCLUDE_DIR expat.h REQUIRED)
+find_library(EXPAT_ARCHIVE NAMES libexpat.a REQUIRED)
 find_path(CSV_INCLUDE_DIR csv.h REQUIRED)
 find_library(CSV_ARCHIVE NAMES libcsv.a REQUIRED)
 

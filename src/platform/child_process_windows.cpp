@@ -18,18 +18,13 @@
 namespace platform {
 namespace {
 
-// Environment names are compared without regard to case on Windows.
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+// vorn's own variables; names are compared without regard to case on Windows.
+bool IsOwn(std::string_view entry) {
+  const std::string_view prefix = kOwnEnvironmentPrefix;
+  return entry.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), entry.begin(), [](char p, char c) {
+           return p == std::toupper(static_cast<unsigned char>(c));
          });
-}
-
-bool IsSecret(std::string_view entry) {
-  // "=C:=C:\..." entries (the current folder of each drive) start with "=".
-  const std::string_view name = entry.substr(0, entry.find('=', 1));
-  return std::any_of(kSecretEnvironment.begin(), kSecretEnvironment.end(),
-                     [&](std::string_view s) { return SameName(s, name); });
 }
 
 std::string Lower(std::string s) {
@@ -133,7 +128,7 @@ std::vector<std::string> ChildEnvironment() {
   if (block == nullptr) return out;
   for (const wchar_t* e = block; *e != L'\0'; e += wcslen(e) + 1) {
     std::string entry = Utf8(e);
-    if (!IsSecret(entry)) out.push_back(std::move(entry));
+    if (!IsOwn(entry)) out.push_back(std::move(entry));
   }
   FreeEnvironmentStringsW(block);
   return out;

@@ -25,15 +25,18 @@ std::time_t FromUtc(std::tm& tm) {
     mon += 12;
     --year;
   }
-  // Days since 1970-01-01 of the first of the month (civil calendar).
+  // Days since 1970-01-01 of the first of the month (civil calendar; the
+  // year counted from March, so that the leap day comes last).
   const long long y = mon < 2 ? year - 1 : year;
   const long long era = (y >= 0 ? y : y - 399) / 400;
   const long long yoe = y - era * 400;
-  const long long mp = (mon + 9) % 12;
+  const long long mp = (mon + 10) % 12;  // March 0 ... February 11
   const long long doy = (153 * mp + 2) / 5;
   const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   const long long days = era * 146097 + doe - 719468 + (tm.tm_mday - 1);
-  return static_cast<std::time_t>(days * 86400 + tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec);
+  const auto t = static_cast<std::time_t>(days * 86400 + tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec);
+  UtcTime(t, tm);  // the fields brought into range, as timegm leaves them
+  return t;
 }
 
 long UtcOffset(std::time_t t) {

@@ -117,8 +117,10 @@ tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t) 
 tl::expected<void, std::string> MakePrivateDir(const std::string& dir) { return MakeDirectories(dir, 0700); }
 
 tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t) {
+  if (IsReparsePoint(path)) return tl::unexpected(WriteError{"open", 0, SymlinkText(path)});
+  if (IsDirectory(path)) return tl::unexpected(WriteError{"open", 0, NotRegularText(path)});
   const int fd = OpenBinary(path, _O_WRONLY | _O_CREAT | _O_TRUNC);
-  if (fd < 0) return tl::unexpected(WriteError{"open", errno});
+  if (fd < 0) return tl::unexpected(WriteError{"open", errno, ""});
   size_t done = 0;
   while (done < data.size()) {
     const size_t chunk = std::min<size_t>(data.size() - done, 1u << 30);
@@ -126,11 +128,11 @@ tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::stri
     if (n <= 0) {
       const int err = n < 0 ? errno : EIO;
       _close(fd);
-      return tl::unexpected(WriteError{"write", err});
+      return tl::unexpected(WriteError{"write", err, ""});
     }
     done += static_cast<size_t>(n);
   }
-  if (_close(fd) != 0) return tl::unexpected(WriteError{"close", errno});
+  if (_close(fd) != 0) return tl::unexpected(WriteError{"close", errno, ""});
   return {};
 }
 

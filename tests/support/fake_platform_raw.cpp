@@ -1,12 +1,6 @@
 // The raw-socket server of the fake platform: answers written by hand so that
 // they can break off as a test needs; one request per connection unless
 // connections are kept alive.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -17,6 +11,7 @@
 
 #include "client/text.h"
 #include "support/fake_platform_internal.h"
+#include "support/socket_compat.h"
 
 namespace fake {
 namespace {
@@ -95,7 +90,7 @@ class RawServer : public FakePlatform::Server {
       : state_(std::move(state)), keep_alive_(opts.keep_alive) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(opts.port));
@@ -118,7 +113,7 @@ class RawServer : public FakePlatform::Server {
       }
     }
     for (auto& c : conns_) c->thread.join();
-    ::close(listen_fd_);
+    testsupport::CloseSocket(listen_fd_);
   }
   int port() const override { return port_; }
 
@@ -130,8 +125,10 @@ class RawServer : public FakePlatform::Server {
 
   void Loop() {
     while (!stop_) {
-      pollfd p{listen_fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
+      pollfd p{};
+      p.fd = listen_fd_;
+      p.events = POLLIN;
+      if (testsupport::PollSockets(&p, 1, 20) <= 0) continue;
       int fd = ::accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) continue;
       // Each connection has a thread of its own, so a client may open a new
@@ -154,7 +151,7 @@ class RawServer : public FakePlatform::Server {
     while (Serve(fd) && keep_alive_ && !stop_) {
     }
     std::lock_guard lock(mu_);
-    ::close(fd);
+    testsupport::CloseSocket(fd);
     c->fd = -1;
   }
 

@@ -1,9 +1,8 @@
 #include "support/temp_dir.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,9 +11,20 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp: names are tried until one is new.
+  static std::random_device seed;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const fs::path p = fs::temp_directory_path() / ("vorn-test-" + std::to_string(seed()));
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) path_ = p;
+  }
+  if (path_.empty()) throw std::runtime_error("no new temporary folder");
+#else
   std::string tmpl = (fs::temp_directory_path() / "vorn-test-XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -48,9 +58,10 @@ std::string TempDir::Write(std::string_view rel, std::string_view content, unsig
 }
 
 unsigned FileMode(const fs::path& p) {
-  struct stat st {};
-  if (stat(p.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
+  std::error_code ec;
+  const fs::file_status st = fs::status(p, ec);
+  if (ec || !fs::exists(st)) return 0;
+  return static_cast<unsigned>(st.permissions() & fs::perms::mask);
 }
 
 }  // namespace testsupport

@@ -20,7 +20,7 @@ struct Output {
   std::vector<std::string> out, err;
 };
 
-tl::expected<platform::ChildEnd, platform::ChildError> Run(const platform::ChildSpec& spec, Output& output) {
+tl::expected<platform::ChildEnd, platform::ChildError> RunEcho(const platform::ChildSpec& spec, Output& output) {
   return platform::RunChild(spec, [&](platform::Stream s, std::string_view line) {
     (s == platform::Stream::Out ? output.out : output.err).emplace_back(line);
   });
@@ -31,7 +31,7 @@ TEST(WindowsChild, ArgumentsArriveUnchanged) {
       "plain", "two words", "", "say \"hi\"", "trailing\\", "back\\\\slash \\\"q\\\"", "tab\there", "中文 名",
   };
   Output output;
-  auto end = Run({.program = ChildEchoPath(), .args = args, .dir = TempDir().path}, output);
+  auto end = RunEcho({.program = ChildEchoPath(), .args = args, .dir = TempDir().path}, output);
   ASSERT_TRUE(end) << end.error().text;
   EXPECT_TRUE(end->Success()) << end->Text();
   ASSERT_EQ(output.out.size(), args.size());
@@ -43,7 +43,7 @@ TEST(WindowsChild, WorkingFolderStatusAndSecrets) {
   SetEnvironmentVariableW(L"CHILD_EXIT", L"3");
   SetEnvironmentVariableW(L"VORN_PAT", L"secret-token");
   Output output;
-  auto end = Run({.program = ChildEchoPath(), .args = {}, .dir = dir.path}, output);
+  auto end = RunEcho({.program = ChildEchoPath(), .args = {}, .dir = dir.path}, output);
   SetEnvironmentVariableW(L"CHILD_EXIT", nullptr);
   SetEnvironmentVariableW(L"VORN_PAT", nullptr);
   ASSERT_TRUE(end) << end.error().text;
@@ -60,7 +60,7 @@ TEST(WindowsChild, BatchFilesAreRefused) {
   const std::string bat = dir.path + "\\tool.cmd";
   std::ofstream(std::filesystem::path(platform::Utf16(bat))) << "@echo off\r\n";
   Output output;
-  auto end = Run({.program = bat, .args = {"a&b"}, .dir = dir.path}, output);
+  auto end = RunEcho({.program = bat, .args = {"a&b"}, .dir = dir.path}, output);
   ASSERT_FALSE(end);
   EXPECT_EQ(end.error().step, platform::ChildError::Step::Start);
 }

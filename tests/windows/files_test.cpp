@@ -113,6 +113,26 @@ TEST(WindowsTime, UtcRoundTrip) {
   // Fields out of range carry over, as timegm does.
   tm.tm_mday += 31;
   EXPECT_EQ(platform::FromUtc(tm), 1700000000 + 31 * 86400);
+  EXPECT_EQ(tm.tm_mon, 11);
+  EXPECT_EQ(tm.tm_mday, 15);
+  // Each month of a leap year, and a token's far expiry.
+  const std::time_t firsts[] = {1704067200, 1706745600, 1709251200, 1711929600, 1714521600, 1717200000,
+                                1719792000, 1722470400, 1725148800, 1727740800, 1730419200, 1733011200};
+  for (int m = 0; m < 12; ++m) {
+    std::tm first{};
+    first.tm_year = 124;
+    first.tm_mon = m;
+    first.tm_mday = 1;
+    EXPECT_EQ(platform::FromUtc(first), firsts[m]) << m;
+  }
+  std::tm last{};
+  last.tm_year = 9999 - 1900;
+  last.tm_mon = 11;
+  last.tm_mday = 31;
+  last.tm_hour = 23;
+  last.tm_min = 59;
+  last.tm_sec = 59;
+  EXPECT_EQ(platform::FromUtc(last), 253402300799);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the Windows platform tests.
 #include <windows.h>
+#undef ReplaceFile  // Windows' own call of that name, not platform::ReplaceFile
 
 #include <filesystem>
 #include <string>
