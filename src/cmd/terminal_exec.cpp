@@ -72,7 +72,7 @@ RunResult Exec(const Run& run) {
     details.set("stdout", std::move(out.error().output));
     return tl::unexpected(codes::New(codes::kTerminalExecFailed, jsonv::Value(std::move(details))));
   }
-  if (run.ctx.format == "table") {
+  if (run.ctx.format == Format::Table) {
     PrintRaw(run.ctx, *out);
     return {};
   }

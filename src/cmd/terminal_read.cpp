@@ -36,7 +36,7 @@ RunResult Read(const Run& run) {
 
   auto content = (*execd)->DownloadFile(path);
   if (!content) return tl::unexpected(Fail(codes::kTerminalReadFailed, content.error()));
-  if (run.ctx.format == "table") {
+  if (run.ctx.format == Format::Table) {
     PrintRaw(run.ctx, *content);
     return {};
   }
