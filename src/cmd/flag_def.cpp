@@ -33,7 +33,7 @@ std::vector<schema::Parameter> Parameters(const std::vector<FlagDef>& defs) {
   std::vector<schema::Parameter> ps;
   for (const FlagDef& d : defs) {
     if (d.shown == Shown::FlagOnly) continue;
-    ps.push_back({.name = d.name,
+    ps.push_back({.name = d.param_name.empty() ? d.name : d.param_name,
                   .type = d.type.empty() ? TypeOf(d.kind) : d.type,
                   .required = d.required,
                   .description = d.description.value_or(d.help),

@@ -42,7 +42,8 @@ struct FlagDef {
   std::vector<std::string> list_default{};
   bool hidden = false;  // registered, left out of help and completion
   Shown shown = Shown::Both;
-  // The schema's parameter: its type ("string", "boolean", "integer" or
+  std::string param_name{};
+  // The schema's parameter: its name (the flag's when empty), its type ("string", "boolean", "integer" or
   // "array" from the kind when empty), whether it is required, its
   // description (the help when not given), allowed values, default (none
   // when null) and example.

@@ -1,5 +1,4 @@
 // Declarations of workflow info, plan, check_parameter, rm and edit.
-#include "cmd/flag_def.h"
 #include "cmd/wdl_specs.h"
 
 namespace cmd {

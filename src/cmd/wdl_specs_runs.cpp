@@ -1,7 +1,6 @@
 // Declarations of workflow run, tasks, task_info, task_log, start and cancel.
 // On tasks, start, cancel, task_info and task_log the command's own --output/-o
 // takes the global flag's place: its value is the output format.
-#include "cmd/flag_def.h"
 #include "cmd/wdl_specs.h"
 
 namespace cmd {
