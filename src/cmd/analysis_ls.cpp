@@ -26,12 +26,13 @@ constexpr const char* kLong =
 constexpr int64_t kAllPageSize = 2000;
 
 std::vector<FlagDef> Defs() {
-  return WithPagingDefs({{.name = "user", .shorthand = "u", .help = "Filter by creator"},
-                         {.name = "name", .shorthand = "n", .help = "Filter by task name"},
-                         {.name = "id", .shorthand = "i", .help = "Filter by task ID/batch ID, multiple separated by commas"},
-                         {.name = "all", .shorthand = "a", .kind = FlagKind::Bool, .help = "Query all tasks"},
-                         AnalysisOutputDef()},
-                        "Page number (default 1)", "Page size (default 20, max 200)");
+  return WithPagingDefs(
+      {{.name = "user", .shorthand = "u", .help = "Filter by creator"},
+       {.name = "name", .shorthand = "n", .help = "Filter by task name"},
+       {.name = "id", .shorthand = "i", .help = "Filter by task ID/batch ID, multiple separated by commas"},
+       {.name = "all", .shorthand = "a", .kind = FlagKind::Bool, .help = "Query all tasks"},
+       AnalysisOutputDef()},
+      "Page number (default 1)", "Page size (default 20, max 200)");
 }
 
 void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }

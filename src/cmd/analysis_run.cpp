@@ -34,19 +34,20 @@ constexpr const char* kLong =
 constexpr const char* kContinuePrompt = "是否继续投递？继续y 退出q";
 
 std::vector<FlagDef> Defs() {
-  return {{.name = "input", .shorthand = "i", .kind = FlagKind::StringArray, .help = "Command to run the task, repeatable"},
-          {.name = "name", .shorthand = "n", .help = "Task name"},
-          {.name = "path",
-           .shorthand = "p",
-           .help = "Batch submission file path; each line generates one task",
-           .description = "Batch submission file path"},
-          {.name = "resource",
-           .shorthand = "l",
-           .help = "Resource spec, e.g. vf=32g,num_proc=8[,gpu=L4]",
-           .description = "Resource spec vf=*g,num_proc=*[,gpu=*]"},
-          {.name = "image", .help = "Container image registry path"},
-          {.name = "output_path", .shorthand = "o", .help = "Task output path"},
-          {.name = "mount", .shorthand = "m", .help = "Mount data paths, comma-separated"}};
+  return {
+      {.name = "input", .shorthand = "i", .kind = FlagKind::StringArray, .help = "Command to run the task, repeatable"},
+      {.name = "name", .shorthand = "n", .help = "Task name"},
+      {.name = "path",
+       .shorthand = "p",
+       .help = "Batch submission file path; each line generates one task",
+       .description = "Batch submission file path"},
+      {.name = "resource",
+       .shorthand = "l",
+       .help = "Resource spec, e.g. vf=32g,num_proc=8[,gpu=L4]",
+       .description = "Resource spec vf=*g,num_proc=*[,gpu=*]"},
+      {.name = "image", .help = "Container image registry path"},
+      {.name = "output_path", .shorthand = "o", .help = "Task output path"},
+      {.name = "mount", .shorthand = "m", .help = "Mount data paths, comma-separated"}};
 }
 
 void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }

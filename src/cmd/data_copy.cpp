@@ -43,10 +43,7 @@ constexpr const char* kLong =
 constexpr const char* kBatchHint = "for batch copy use row[].file_path; a single object can use the path string.";
 
 std::vector<FlagDef> Defs() {
-  return {{.name = "path",
-           .shorthand = "p",
-           .help = "Source object path, multiple separated by commas; for JSON batch use row[].file_path",
-           .description = "Path of the file or folder to copy, multiple separated by commas"},
+  return {TransferPathDef("copy"),
           {.name = "target",
            .shorthand = "t",
            .help = "Target directory, must start with /Files (required)",
@@ -59,10 +56,7 @@ std::vector<FlagDef> Defs() {
            .help = "Target region; defaults to the current region for same-project, auto-resolved for cross-project",
            .param_name = "target_zone",
            .description = "Target region; auto-resolved when omitted"},
-          {.name = "row",
-           .shown = Shown::ParameterOnly,
-           .type = "array",
-           .description = "Data row list for JSON input; each row must contain file_path"}};
+          TransferRowDef()};
 }
 
 void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }

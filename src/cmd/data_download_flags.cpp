@@ -24,7 +24,11 @@ std::vector<FlagDef> Defs() {
        .shorthand = "m",
        .help = "Raysync mode: client or command (default command; only for raysync)",
        .enum_values = {"client", "command"}},
-      {.name = "source", .shorthand = "s", .help = "Alias for --path (legacy)", .hidden = true, .shown = Shown::FlagOnly},
+      {.name = "source",
+       .shorthand = "s",
+       .help = "Alias for --path (legacy)",
+       .hidden = true,
+       .shown = Shown::FlagOnly},
   };
 }
 

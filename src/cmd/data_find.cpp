@@ -16,7 +16,10 @@ constexpr const char* kLong =
 
 std::vector<FlagDef> Defs() {
   return WithPagingDefs({
-      {.name = "path", .shorthand = "p", .help = "Search path (default: current directory)", .description = "Search path"},
+      {.name = "path",
+       .shorthand = "p",
+       .help = "Search path (default: current directory)",
+       .description = "Search path"},
       {.name = "type",
        .shorthand = "t",
        .help = "Filter by type: f (file) or d (directory)",

@@ -39,19 +39,13 @@ constexpr const char* kLong =
 constexpr const char* kBatchHint = "for batch move use row[].file_path; a single object can use the path string.";
 
 std::vector<FlagDef> Defs() {
-  return {{.name = "path",
-           .shorthand = "p",
-           .help = "Source object path, multiple separated by commas; for JSON batch use row[].file_path",
-           .description = "Path of the file or folder to move, multiple separated by commas"},
+  return {TransferPathDef("move"),
           {.name = "target",
            .shorthand = "t",
            .help = "Target directory within the current project, must start with /Files (required)",
            .required = true,
            .description = "Target directory within the current project, must start with /Files"},
-          {.name = "row",
-           .shown = Shown::ParameterOnly,
-           .type = "array",
-           .description = "Data row list for JSON input; each row must contain file_path"}};
+          TransferRowDef()};
 }
 
 void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }

@@ -39,8 +39,14 @@ std::vector<FlagDef> Defs() {
            .help = "Filter by user role: leader, manager, analyst&visitor (or alias participant)",
            .description = "Filter by role: leader, manager, analyst&visitor (or alias participant)",
            .enum_values = {"leader", "manager", "analyst&visitor", "participant"}},
-          {.name = "name", .shorthand = "n", .help = "Fuzzy filter by project name (contains match)", .example = "测试"},
-          {.name = "zone", .shorthand = "z", .help = "Query region (defaults to current_region)", .example = "QOZ-Center"},
+          {.name = "name",
+           .shorthand = "n",
+           .help = "Fuzzy filter by project name (contains match)",
+           .example = "测试"},
+          {.name = "zone",
+           .shorthand = "z",
+           .help = "Query region (defaults to current_region)",
+           .example = "QOZ-Center"},
       },
       "Page number (default 1)", "Page size (default 20, max 100)", "Page size (max 100)");
 }

@@ -28,16 +28,17 @@ constexpr const char* kLong =
     "  vorn project switch --id P1871461072416366593 --output json";
 
 std::vector<FlagDef> Defs() {
-  return {{.name = "id",
-           .shorthand = "i",
-           .help = "Switch by project code (one of --id/--name is required; --id takes precedence when both are given)",
-           .description = "Switch by project code (one of id/name is required; id takes precedence when both are given)",
-           .example = "P20260625001"},
-          {.name = "name",
-           .shorthand = "n",
-           .help = "Switch by project name (exact match; one of --id/--name is required)",
-           .description = "Switch by project name (exact match; one of id/name is required)",
-           .example = "LungCancerGenomics"}};
+  return {
+      {.name = "id",
+       .shorthand = "i",
+       .help = "Switch by project code (one of --id/--name is required; --id takes precedence when both are given)",
+       .description = "Switch by project code (one of id/name is required; id takes precedence when both are given)",
+       .example = "P20260625001"},
+      {.name = "name",
+       .shorthand = "n",
+       .help = "Switch by project name (exact match; one of --id/--name is required)",
+       .description = "Switch by project name (exact match; one of id/name is required)",
+       .example = "LungCancerGenomics"}};
 }
 
 void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }

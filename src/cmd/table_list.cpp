@@ -16,11 +16,12 @@ tl::expected<TableSession, codes::Error> OpenTableSession(const Context& ctx, in
 }
 
 std::vector<FlagDef> TableDefs(bool info) {
-  return WithPagingDefs({{.name = "name",
-                          .shorthand = "n",
-                          .help = info ? "Table name (exact match)" : "Filter by table name (supports wildcards)",
-                          .required = info,
-                          .description = info ? "Table name (exact match)" : "Filter by table name, supports wildcards"}});
+  return WithPagingDefs(
+      {{.name = "name",
+        .shorthand = "n",
+        .help = info ? "Table name (exact match)" : "Filter by table name (supports wildcards)",
+        .required = info,
+        .description = info ? "Table name (exact match)" : "Filter by table name, supports wildcards"}});
 }
 
 namespace {

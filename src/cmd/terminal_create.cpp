@@ -18,11 +18,7 @@ constexpr const char* kLong =
     "  vorn terminal create -p /work/tamsel/empty.txt";
 
 std::vector<FlagDef> Defs() {
-  return {{.name = "path",
-           .shorthand = "p",
-           .help = "[required] Absolute path inside the container",
-           .required = true,
-           .description = "Absolute path in the container"},
+  return {ContainerPathDef(),
           {.name = "content",
            .shorthand = "c",
            .help = "[optional] File content string (omit to create an empty file)",

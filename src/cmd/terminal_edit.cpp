@@ -1,6 +1,7 @@
 // vorn terminal edit: replaces an exact piece of text in a file of the online
 // container.
 #include "cmd/commands.h"
+#include "cmd/terminal_files.h"
 #include "cmd/terminal_gate.h"
 #include "codes/names.h"
 
@@ -14,13 +15,14 @@ constexpr const char* kLong =
     "  vorn terminal edit --path /work/tamsel/test.py --old \"foo\" --new \"bar\" --replace-all";
 
 std::vector<FlagDef> Defs() {
-  return {{.name = "path",
-           .shorthand = "p",
-           .help = "[required] Absolute path inside the container",
+  return {ContainerPathDef(),
+          {.name = "old",
+           .help = "[required] Exact text to replace",
            .required = true,
-           .description = "Absolute path in the container"},
-          {.name = "old", .help = "[required] Exact text to replace", .required = true, .description = "Text to be replaced"},
-          {.name = "new", .help = "[optional] Replacement text (may be empty to delete)", .description = "Replacement text"},
+           .description = "Text to be replaced"},
+          {.name = "new",
+           .help = "[optional] Replacement text (may be empty to delete)",
+           .description = "Replacement text"},
           {.name = "replace-all",
            .kind = FlagKind::Bool,
            .help = "[optional] Replace all occurrences",

@@ -17,11 +17,7 @@ constexpr const char* kLong =
     "  vorn terminal read /work/tamsel/test.py";
 
 std::vector<FlagDef> Defs() {
-  return {{.name = "path",
-           .shorthand = "p",
-           .help = "[required] Absolute path inside the container",
-           .required = true,
-           .description = "Absolute path in the container"}};
+  return {ContainerPathDef()};
 }
 
 void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }

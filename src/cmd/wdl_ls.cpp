@@ -50,7 +50,11 @@ std::vector<FlagDef> Defs() {
            .help = kPublicHelp,
            .schema_default = jsonv::Value(false)},
           {.name = "tag", .shorthand = "t", .help = kTagHelp},
-          {.name = "all", .shorthand = "a", .kind = FlagKind::Bool, .help = kAllHelp, .schema_default = jsonv::Value(false)},
+          {.name = "all",
+           .shorthand = "a",
+           .kind = FlagKind::Bool,
+           .help = kAllHelp,
+           .schema_default = jsonv::Value(false)},
           {.name = "file", .help = kFileHelp},
       },
       "Page number (default 1)", "Page size (default 20, max 200)");

@@ -7,13 +7,14 @@ namespace {
 // ---------------------------------------------------------------- info
 
 std::vector<FlagDef> InfoDefs() {
-  return {{.name = "name", .shorthand = "n", .help = "Query details of the workflow with the given name", .required = true},
-          {.name = "version", .shorthand = "v", .help = "Query details of the given workflow version, defaults to latest"},
-          {.name = "public",
-           .shorthand = "p",
-           .kind = FlagKind::Bool,
-           .help = "Query details of workflows in the public library",
-           .schema_default = jsonv::Value(false)}};
+  return {
+      {.name = "name", .shorthand = "n", .help = "Query details of the workflow with the given name", .required = true},
+      {.name = "version", .shorthand = "v", .help = "Query details of the given workflow version, defaults to latest"},
+      {.name = "public",
+       .shorthand = "p",
+       .kind = FlagKind::Bool,
+       .help = "Query details of workflows in the public library",
+       .schema_default = jsonv::Value(false)}};
 }
 
 void InfoFlags(cli::FlagSet& f) { AddFlags(f, InfoDefs()); }
@@ -77,14 +78,15 @@ schema::Spec CheckParameterSpec() {
 // ---------------------------------------------------------------- rm
 
 std::vector<FlagDef> RmDefs() {
-  return {{.name = "id", .shorthand = "i", .help = "Workflow ID(s), comma-separated for batch delete"},
-          {.name = "name", .shorthand = "n", .help = "Workflow name(s), comma-separated for batch delete"},
-          {.name = "workflow-version", .shorthand = "w", .help = "Workflow version to delete (required)", .required = true},
-          {.name = "yes",
-           .shorthand = "y",
-           .kind = FlagKind::Bool,
-           .help = "Skip interactive confirmation",
-           .schema_default = jsonv::Value(false)}};
+  return {
+      {.name = "id", .shorthand = "i", .help = "Workflow ID(s), comma-separated for batch delete"},
+      {.name = "name", .shorthand = "n", .help = "Workflow name(s), comma-separated for batch delete"},
+      {.name = "workflow-version", .shorthand = "w", .help = "Workflow version to delete (required)", .required = true},
+      {.name = "yes",
+       .shorthand = "y",
+       .kind = FlagKind::Bool,
+       .help = "Skip interactive confirmation",
+       .schema_default = jsonv::Value(false)}};
 }
 
 void RmFlags(cli::FlagSet& f) { AddFlags(f, RmDefs()); }
@@ -126,7 +128,8 @@ std::vector<FlagDef> EditDefs() {
       {.name = "id",
        .shown = Shown::ParameterOnly,
        .required = true,
-       .description = "Workflow ID or name (positional argument); not an editable field. A name is resolved to ID first."},
+       .description =
+           "Workflow ID or name (positional argument); not an editable field. A name is resolved to ID first."},
       {.name = "current-version", .help = "Current workflow version to edit (required)", .required = true},
       EditText("new-name", "New workflow name; defaults to current name when omitted"),
       EditText("new-version", "New version; defaults to --current-version when omitted"),
