@@ -3,12 +3,14 @@
 // parser's flag and gives the schema entry its parameter, in the list's
 // order. Where the schema words a parameter otherwise than the flag's help
 // (another description, type, example or allowed values), the entry carries
-// the schema's words beside the help.
+// the schema's words beside the help. A flag the schema leaves out, or a
+// parameter that is no flag of the command (a positional argument, a key
+// only --json carries), is marked with `shown`.
 //
 //   std::vector<FlagDef> Defs() {
 //     return WithPagingDefs({{.name = "user", .shorthand = "u", .help = "Filter by creator"},
 //                            {.name = "all", .shorthand = "a", .kind = FlagKind::Bool, .help = "Query all",
-//                             .schema_default = false}});
+//                             .schema_default = jsonv::Value(false)}});
 //   }
 //   void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 //   ... .parameters = Parameters(Defs()) ...
