@@ -21,7 +21,7 @@ namespace {
 
 using testing::HasSubstr;
 
-std::string Gzip(const std::string& text) {
+[[maybe_unused]] std::string Gzip(const std::string& text) {
   z_stream z{};
   // 15 window bits plus 16: a gzip wrapper rather than a zlib one.
   if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return "";
