@@ -14,7 +14,7 @@ tl::expected<std::string, codes::Error> AnalysisProject(const Context& ctx);
 
 // --output/-o, "Output file path": the command's own flag of that name, whose
 // value is the output format (no file is written).
-void AnalysisOutputFlag(cli::FlagSet& f);
+FlagDef AnalysisOutputDef();
 
 // The tables of a list payload {"records": [...], "total": n, ...}: one row
 // per record (its texts in field order) under the parent or sub-task

@@ -15,10 +15,16 @@ constexpr const char* kLong =
     "  vorn analysis log 2085665045460115458\n"
     "  vorn analysis log 2085665045460115458 --output json";
 
+std::vector<FlagDef> Defs() {
+  return {{.name = "task-id", .help = "Task ID", .shown = Shown::ParameterOnly, .required = true}, AnalysisOutputDef()};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "analysis log",
           .description = "Query runtime logs of a personalized analysis offline task (shell logs)",
-          .parameters = {{"task-id", "string", true, "Task ID"}, {"output", "string", false, "Output file path"}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"task_id", "string"}, {"log", "string"}})};
 }
 
@@ -45,7 +51,7 @@ CommandDef AnalysisLog() {
           .short_help = "Query runtime logs of an offline analysis task",
           .long_help = kLong,
           .args = SchemaAwareExactArgs(1),
-          .flags = AnalysisOutputFlag,
+          .flags = Flags,
           .schema = Spec,
           .run = Log};
 }

@@ -25,25 +25,22 @@ constexpr const char* kLong =
 // show what lies beyond it.
 constexpr int64_t kAllPageSize = 2000;
 
-void Flags(cli::FlagSet& f) {
-  f.String("user", "u", "", "Filter by creator");
-  f.String("name", "n", "", "Filter by task name");
-  f.String("id", "i", "", "Filter by task ID/batch ID, multiple separated by commas");
-  f.Bool("all", "a", false, "Query all tasks");
-  AnalysisOutputFlag(f);
-  PagingFlags(f);
+std::vector<FlagDef> Defs() {
+  return WithPagingDefs(
+      {{.name = "user", .shorthand = "u", .help = "Filter by creator"},
+       {.name = "name", .shorthand = "n", .help = "Filter by task name"},
+       {.name = "id", .shorthand = "i", .help = "Filter by task ID/batch ID, multiple separated by commas"},
+       {.name = "all", .shorthand = "a", .kind = FlagKind::Bool, .help = "Query all tasks"},
+       AnalysisOutputDef()},
+      "Page number (default 1)", "Page size (default 20, max 200)");
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "analysis ls",
           .description = "List personalized analysis offline tasks in the project",
-          .parameters = schema::WithPaging({{"user", "string", false, "Filter by creator"},
-                                            {"name", "string", false, "Filter by task name"},
-                                            {"id", "string", false,
-                                             "Filter by task ID/batch ID, multiple separated by commas"},
-                                            {"all", "boolean", false, "Query all tasks"},
-                                            {"output", "string", false, "Output file path"}},
-                                           "Page number (default 1)", "Page size (default 20, max 200)"),
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap(
               {{"records", "array"}, {"page", "integer"}, {"page_size", "integer"}, {"total", "integer"}})};
 }

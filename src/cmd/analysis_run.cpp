@@ -33,26 +33,29 @@ constexpr const char* kLong =
 
 constexpr const char* kContinuePrompt = "是否继续投递？继续y 退出q";
 
-void Flags(cli::FlagSet& f) {
-  f.StringArray("input", "i", {}, "Command to run the task, repeatable");
-  f.String("name", "n", "", "Task name");
-  f.String("path", "p", "", "Batch submission file path; each line generates one task");
-  f.String("resource", "l", "", "Resource spec, e.g. vf=32g,num_proc=8[,gpu=L4]");
-  f.String("image", "", "", "Container image registry path");
-  f.String("output_path", "o", "", "Task output path");
-  f.String("mount", "m", "", "Mount data paths, comma-separated");
+std::vector<FlagDef> Defs() {
+  return {
+      {.name = "input", .shorthand = "i", .kind = FlagKind::StringArray, .help = "Command to run the task, repeatable"},
+      {.name = "name", .shorthand = "n", .help = "Task name"},
+      {.name = "path",
+       .shorthand = "p",
+       .help = "Batch submission file path; each line generates one task",
+       .description = "Batch submission file path"},
+      {.name = "resource",
+       .shorthand = "l",
+       .help = "Resource spec, e.g. vf=32g,num_proc=8[,gpu=L4]",
+       .description = "Resource spec vf=*g,num_proc=*[,gpu=*]"},
+      {.name = "image", .help = "Container image registry path"},
+      {.name = "output_path", .shorthand = "o", .help = "Task output path"},
+      {.name = "mount", .shorthand = "m", .help = "Mount data paths, comma-separated"}};
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "analysis run",
           .description = "Run a personalized analysis offline task",
-          .parameters = {{"input", "array", false, "Command to run the task, repeatable"},
-                         {"name", "string", false, "Task name"},
-                         {"path", "string", false, "Batch submission file path"},
-                         {"resource", "string", false, "Resource spec vf=*g,num_proc=*[,gpu=*]"},
-                         {"image", "string", false, "Container image registry path"},
-                         {"output_path", "string", false, "Task output path"},
-                         {"mount", "string", false, "Mount data paths, comma-separated"}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"task_id", "string"}})};
 }
 

@@ -16,7 +16,7 @@ tl::expected<std::string, codes::Error> AnalysisProject(const Context& ctx) {
   return ctx.config->CurrentProject;
 }
 
-void AnalysisOutputFlag(cli::FlagSet& f) { f.String("output", "o", "", "Output file path"); }
+FlagDef AnalysisOutputDef() { return {.name = "output", .shorthand = "o", .help = "Output file path"}; }
 
 namespace {
 

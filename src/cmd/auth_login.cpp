@@ -44,30 +44,43 @@ constexpr const char* kSamplePAT = "vpat_3f9a2c1e...";
 constexpr const char* kUserIDHint =
     "Ruzivar 数字 user_id 未解析；请确认 getLoginInfo 返回 user.id 且 Pathmate get_user_id 可用";
 
-void Flags(cli::FlagSet& f) {
-  f.String("token", "t", "", "Personal Access Token (PAT); if omitted, read interactively (no echo, recommended)");
-  f.Bool("show-secrets", "", false, "Whether to show the full PAT");
-  f.String("method", "m", "PAT", "Auth method; only PAT is supported, defaults to PAT when omitted");
+std::vector<FlagDef> Defs() {
+  return {
+      {.name = "pat",
+       .shown = Shown::ParameterOnly,
+       .type = "positional",
+       .description =
+           "Personal Access Token (positional, highest priority; when provided, VORN_PAT env variable is not read)",
+       .example = kSamplePAT},
+      {.name = "token",
+       .shorthand = "t",
+       .help = "Personal Access Token (PAT); if omitted, read interactively (no echo, recommended)",
+       .description = "Personal Access Token (--token flag); alternative to positional arg, falls back to VORN_PAT env "
+                      "variable then interactive hidden paste",
+       .example = kSamplePAT},
+      {.name = "show-secrets",
+       .kind = FlagKind::Bool,
+       .help = "Whether to show the full PAT",
+       .param_name = "show_secrets",
+       .description = "Whether to show the full PAT, masked by default",
+       .schema_default = jsonv::Value(false)},
+      {.name = "method",
+       .shorthand = "m",
+       .help = "Auth method; only PAT is supported, defaults to PAT when omitted",
+       .text_default = "PAT",
+       .description = "Authentication method; currently only PAT is supported, defaults to PAT if not specified",
+       .schema_default = jsonv::Value("PAT")},
+  };
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   schema::Spec s;
   s.version = "1.0";
   s.command = "auth login";
   s.description = "Login to VORN Cloud platform using a Personal Access Token (PAT)";
-  s.parameters = {
-      {"pat", "positional", false,
-       "Personal Access Token (positional, highest priority; when provided, VORN_PAT env variable is not read)", {},
-       {}, kSamplePAT},
-      {"token", "string", false,
-       "Personal Access Token (--token flag); alternative to positional arg, falls back to VORN_PAT env variable "
-       "then interactive hidden paste",
-       {}, {}, kSamplePAT},
-      {"show_secrets", "boolean", false, "Whether to show the full PAT, masked by default", {}, jsonv::Value(false), ""},
-      {"method", "string", false,
-       "Authentication method; currently only PAT is supported, defaults to PAT if not specified", {},
-       jsonv::Value("PAT"), ""},
-  };
+  s.parameters = Parameters(Defs());
   s.output_schema = schema::DataOutputSchema({
       {"username", {"string", "Logged-in username"}},
       {"token", {"string", "Personal Access Token (masked by default)"}},

@@ -20,16 +20,23 @@ namespace {
 
 constexpr const char* kShort = "Logout the current user and clear local token and session state";
 
-void Flags(cli::FlagSet& f) { f.Bool("purge", "", false, "Whether to completely remove the local user entry"); }
+std::vector<FlagDef> Defs() {
+  return {{.name = "purge",
+           .kind = FlagKind::Bool,
+           .help = "Whether to completely remove the local user entry",
+           .description = "Whether to completely delete the local user entry",
+           .schema_default = jsonv::Value(false),
+           .example = "true"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   schema::Spec s;
   s.version = "1.0";
   s.command = "auth logout";
   s.description = kShort;
-  s.parameters = {
-      {"purge", "boolean", false, "Whether to completely delete the local user entry", {}, jsonv::Value(false), "true"},
-  };
+  s.parameters = Parameters(Defs());
   s.output_schema = schema::DataOutputSchema({
       {"logged_out_user", {"string", "The logged-out username"}},
       {"purged", {"boolean", "Whether the local user entry was completely deleted"}},

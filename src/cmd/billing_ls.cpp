@@ -14,14 +14,18 @@ namespace {
 
 constexpr int kNotLoggedIn = 82002;
 
-void Flags(cli::FlagSet& f) { f.String("name", "", "", "Billing group name fuzzy search keyword"); }
+std::vector<FlagDef> Defs() {
+  return {{.name = "name", .help = "Billing group name fuzzy search keyword", .example = "research"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   schema::Spec s;
   s.version = "1.0";
   s.command = "billing ls";
   s.description = "List billing groups and status attributes that the current user has permission to access";
-  s.parameters = {{"name", "string", false, "Billing group name fuzzy search keyword", {}, {}, "research"}};
+  s.parameters = Parameters(Defs());
   s.output_schema = schema::DataArrayOutputSchema({
       {"billing_group", {"string", "Billing group name"}},
       {"status", {"string", "Billing group status (normal=active/arrears=overdue)"}},

@@ -89,7 +89,7 @@ cli::Result ToCliResult(RunResult r) {
 }
 
 RunResult Emit(const Run& run, jsonv::Value payload, std::vector<output::Option> opts) {
-  opts.insert(opts.begin(), {output::WithOutput(run.ctx.format), output::WithWriter(run.ctx.out())});
+  opts.insert(opts.begin(), {output::WithOutput(FormatName(run.ctx.format)), output::WithWriter(run.ctx.out())});
   return output::Emit(std::move(payload), opts);
 }
 

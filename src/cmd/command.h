@@ -21,6 +21,7 @@
 
 #include "cli/command.h"
 #include "cmd/context.h"
+#include "cmd/flag_def.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
 #include "output/emit.h"

@@ -15,12 +15,19 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-void Flags(cli::FlagSet& f) { f.Bool("force", "", false, "Overwrite existing config file"); }
+std::vector<FlagDef> Defs() {
+  return {{.name = "force",
+           .kind = FlagKind::Bool,
+           .help = "Overwrite existing config file",
+           .description = "Overwrite existing config"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "config init",
           .description = "Create the default configuration file",
-          .parameters = {{.name = "force", .type = "boolean", .description = "Overwrite existing config"}},
+          .parameters = Parameters(Defs()),
           .output_schema =
               schema::DataOutputSchema({{"status", {"string"}}, {"message", {"string"}}, {"path", {"string"}}})};
 }
@@ -39,7 +46,7 @@ RunResult Init(const Run& run) {
   }
   // The format of the new file's defaults, whatever the old file said.
   return Emit(run, TextMap({{"status", "ok"}, {"message", "config created"}, {"path", path}}),
-              {output::WithOutput(ResolveOutputFormat(&run.command, &defaults))});
+              {output::WithOutput(FormatName(ResolveOutputFormat(&run.command, &defaults)))});
 }
 
 }  // namespace

@@ -49,6 +49,19 @@ struct Streams {
   std::string Shown(std::string_view text) const;
 };
 
+// The output format of a run, read once from its text: "table", "json" and
+// "ndjson" exactly (case-sensitive); any other text is Other, which the
+// emitter prints as JSON, while error lines still go to the error stream
+// and prompts still ask.
+enum class Format { Table, Json, Ndjson, Other };
+
+Format ParseFormat(std::string_view text);
+// The emitter's name of the format; Other goes as "json".
+std::string FormatName(Format f);
+// Whether results and errors go as envelopes on the output stream (json,
+// ndjson): then nothing asks on the terminal.
+bool Enveloped(Format f);
+
 struct Context {
   // Never null: the loaded record, or the defaults for a command that runs
   // without a readable file (then `config_loaded` is false).
@@ -61,9 +74,8 @@ struct Context {
   // Asks long work (a download's requests) to end early; no run is stopped
   // from outside today.
   std::stop_token stop;
-  // --output, else the configuration's default_output, else "table";
-  // unchanged, not checked against the known formats.
-  std::string format = "table";
+  // --output, else the configuration's default_output, else "table".
+  Format format = Format::Table;
   Streams io;
 
   std::istream& in() const { return *io.in; }

@@ -42,32 +42,30 @@ constexpr const char* kLong =
 
 constexpr const char* kBatchHint = "for batch copy use row[].file_path; a single object can use the path string.";
 
-void Flags(cli::FlagSet& f) {
-  f.String("path", "p", "", "Source object path, multiple separated by commas; for JSON batch use row[].file_path");
-  f.String("target", "t", "", "Target directory, must start with /Files (required)");
-  f.String("target-project", "", "", "Target project ID; defaults to the current project when omitted");
-  f.String("target-zone", "", "",
-           "Target region; defaults to the current region for same-project, auto-resolved for cross-project");
+std::vector<FlagDef> Defs() {
+  return {TransferPathDef("copy"),
+          {.name = "target",
+           .shorthand = "t",
+           .help = "Target directory, must start with /Files (required)",
+           .required = true,
+           .description = "Copy target directory, must start with /Files"},
+          {.name = "target-project",
+           .help = "Target project ID; defaults to the current project when omitted",
+           .param_name = "target_project"},
+          {.name = "target-zone",
+           .help = "Target region; defaults to the current region for same-project, auto-resolved for cross-project",
+           .param_name = "target_zone",
+           .description = "Target region; auto-resolved when omitted"},
+          TransferRowDef()};
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "data copy",
           .description = "Copy files or folders in the current project to a target directory; supports "
                          "intra-project/cross-project/cross-region, batch, auto-rename, and async task submission.",
-          .parameters = {{.name = "path",
-                          .type = "string",
-                          .description = "Path of the file or folder to copy, multiple separated by commas"},
-                         {.name = "target",
-                          .type = "string",
-                          .required = true,
-                          .description = "Copy target directory, must start with /Files"},
-                         {.name = "target_project",
-                          .type = "string",
-                          .description = "Target project ID; defaults to the current project when omitted"},
-                         {.name = "target_zone", .type = "string", .description = "Target region; auto-resolved when omitted"},
-                         {.name = "row",
-                          .type = "array",
-                          .description = "Data row list for JSON input; each row must contain file_path"}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"task_id", "string"},
                                             {"status", "string"},
                                             {"copy_scope", "string"},

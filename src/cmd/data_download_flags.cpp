@@ -1,35 +1,46 @@
 #include "cmd/data_download_flags.h"
 
+#include "cmd/flag_def.h"
+
 namespace cmd {
 
-void DataDownloadFlags(cli::FlagSet& f) {
-  f.String("type", "T", "", "Download type: web, raysync, ossutil, tosutil, obsutil, aws, mount (required)");
-  f.String("path", "p", "", "Source path(s); comma-separated for batch download (required)");
-  f.String("target", "t", "", "Local target directory (optional; defaults differ by type)");
-  f.String("download-mode", "m", "", "Raysync mode: client or command (default command; only for raysync)");
-  f.String("source", "s", "", "Alias for --path (legacy)").hidden = true;
+namespace {
+
+std::vector<FlagDef> Defs() {
+  return {
+      {.name = "type",
+       .shorthand = "T",
+       .help = "Download type: web, raysync, ossutil, tosutil, obsutil, aws, mount (required)",
+       .required = true,
+       .description = "Download type",
+       .enum_values = {"web", "raysync", "ossutil", "tosutil", "obsutil", "aws", "mount"}},
+      {.name = "path",
+       .shorthand = "p",
+       .help = "Source path(s); comma-separated for batch download (required)",
+       .required = true,
+       .description = "Source path(s); comma-separated for batch download"},
+      {.name = "target", .shorthand = "t", .help = "Local target directory (optional; defaults differ by type)"},
+      {.name = "download-mode",
+       .shorthand = "m",
+       .help = "Raysync mode: client or command (default command; only for raysync)",
+       .enum_values = {"client", "command"}},
+      {.name = "source",
+       .shorthand = "s",
+       .help = "Alias for --path (legacy)",
+       .hidden = true,
+       .shown = Shown::FlagOnly},
+  };
 }
+
+}  // namespace
+
+void DataDownloadFlags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec DataDownloadSpec() {
   schema::Spec s;
   s.command = "data download";
   s.description = "Download files or folders from VORN Cloud (web, raysync, ossutil, tosutil, obsutil, aws, mount)";
-  s.parameters = {
-      {.name = "type",
-       .type = "string",
-       .required = true,
-       .description = "Download type",
-       .enum_values = {"web", "raysync", "ossutil", "tosutil", "obsutil", "aws", "mount"}},
-      {.name = "path",
-       .type = "string",
-       .required = true,
-       .description = "Source path(s); comma-separated for batch download"},
-      {.name = "target", .type = "string", .description = "Local target directory (optional; defaults differ by type)"},
-      {.name = "download-mode",
-       .type = "string",
-       .description = "Raysync mode: client or command (default command; only for raysync)",
-       .enum_values = {"client", "command"}},
-  };
+  s.parameters = Parameters(Defs());
   jsonv::Object out;  // a flat map of payload key to type name
   for (const char* k : {"status", "type", "target", "command", "command_type", "execute_hint",
                         "operation_record_hint", "download_mode", "task_id"}) {

@@ -14,37 +14,47 @@ constexpr const char* kLong =
     "  vorn data find -t f -s +100M\n"
     "  vorn data find -e sample123 -a SNP001";
 
-void Flags(cli::FlagSet& f) {
-  f.String("path", "p", "", "Search path (default: current directory)");
-  f.String("type", "t", "", "Filter by type: f (file) or d (directory)");
-  f.String("name", "n", "", "Filter by name (supports wildcards)");
-  f.String("size", "s", "", "Filter by size (e.g., +100M, -1G)");
-  f.String("entity", "e", "", "Filter by sample/entity ID");
-  f.String("sample", "a", "", "Filter by sample ID (sampleNum)");
-  f.String("sn", "N", "", "Filter by SN ID");
-  f.String("task", "k", "", "Filter by task ID");
-  f.String("workflow", "w", "", "Filter by workflow (\"name\" or \"name version\")");
-  f.String("user", "u", "", "Filter by creator");
-  f.String("time", "T", "", "Filter by time range (start~end, ~end, or single day)");
-  PagingFlags(f);
+std::vector<FlagDef> Defs() {
+  return WithPagingDefs({
+      {.name = "path",
+       .shorthand = "p",
+       .help = "Search path (default: current directory)",
+       .description = "Search path"},
+      {.name = "type",
+       .shorthand = "t",
+       .help = "Filter by type: f (file) or d (directory)",
+       .description = "Type: f or d",
+       .enum_values = {"f", "d"}},
+      {.name = "name", .shorthand = "n", .help = "Filter by name (supports wildcards)", .description = "Name filter"},
+      {.name = "size",
+       .shorthand = "s",
+       .help = "Filter by size (e.g., +100M, -1G)",
+       .description = "Size filter (e.g., +100M, -1G)"},
+      {.name = "entity", .shorthand = "e", .help = "Filter by sample/entity ID", .description = "Sample/entity ID"},
+      {.name = "sample",
+       .shorthand = "a",
+       .help = "Filter by sample ID (sampleNum)",
+       .description = "Sample ID (sampleNum)"},
+      {.name = "sn", .shorthand = "N", .help = "Filter by SN ID", .description = "SN ID"},
+      {.name = "task", .shorthand = "k", .help = "Filter by task ID", .description = "Task ID"},
+      {.name = "workflow",
+       .shorthand = "w",
+       .help = "Filter by workflow (\"name\" or \"name version\")",
+       .description = "Workflow (\"name\" or \"name version\")"},
+      {.name = "user", .shorthand = "u", .help = "Filter by creator", .description = "Creator filter"},
+      {.name = "time",
+       .shorthand = "T",
+       .help = "Filter by time range (start~end, ~end, or single day)",
+       .description = "Time range (start~end, ~end, or single day)"},
+  });
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "data find",
           .description = "Find files by criteria",
-          .parameters = schema::WithPaging({
-              {.name = "path", .type = "string", .description = "Search path"},
-              {.name = "type", .type = "string", .description = "Type: f or d", .enum_values = {"f", "d"}},
-              {.name = "name", .type = "string", .description = "Name filter"},
-              {.name = "size", .type = "string", .description = "Size filter (e.g., +100M, -1G)"},
-              {.name = "entity", .type = "string", .description = "Sample/entity ID"},
-              {.name = "sample", .type = "string", .description = "Sample ID (sampleNum)"},
-              {.name = "sn", .type = "string", .description = "SN ID"},
-              {.name = "task", .type = "string", .description = "Task ID"},
-              {.name = "workflow", .type = "string", .description = "Workflow (\"name\" or \"name version\")"},
-              {.name = "user", .type = "string", .description = "Creator filter"},
-              {.name = "time", .type = "string", .description = "Time range (start~end, ~end, or single day)"},
-          }),
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"records", "array"}, {"total", "integer"}})};
 }
 

@@ -14,14 +14,18 @@ constexpr const char* kLong =
     "\"{\\\"path\\\":\\\"/Files/datasets/sample.csv\\\"}\" --output json\n\n  # Or pass via file (cross-shell "
     "universal)\n  vorn data info --json @params.json --output json";
 
-void Flags(cli::FlagSet& f) { f.String("path", "p", "", "Path of the file to inspect"); }
-
 // `id` is documented for callers of the schema only; the command reads no id.
+std::vector<FlagDef> Defs() {
+  return {{.name = "path", .shorthand = "p", .help = "Path of the file to inspect", .description = "File path"},
+          {.name = "id", .shown = Shown::ParameterOnly, .description = "File ID"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "data info",
           .description = "Show file metadata",
-          .parameters = {{.name = "path", .type = "string", .description = "File path"},
-                         {.name = "id", .type = "string", .description = "File ID"}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"id", "string"},
                                             {"name", "string"},
                                             {"dataType", "integer"},

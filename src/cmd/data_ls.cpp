@@ -27,26 +27,39 @@ constexpr const char* kLong =
     "  vorn data ls -t\n"
     "  vorn data ls -s";
 
-void Flags(cli::FlagSet& f) {
-  f.StringArray("path", "p", {}, "Path to list (repeatable; alternative to positional [path])");
-  f.Bool("long", "l", false, "Show detailed listing (size, time, creator)");
-  f.Bool("time", "t", false, "Sort by time (newest first)");
-  f.Bool("size", "s", false, "Sort by size (largest first)");
-  PagingFlags(f);
+std::vector<FlagDef> Defs() {
+  return WithPagingDefs({
+      {.name = "path",
+       .shorthand = "p",
+       .kind = FlagKind::StringArray,
+       .help = "Path to list (repeatable; alternative to positional [path])",
+       .type = "string",
+       .description = "Path to list (positional [path], repeatable -p/--path, or comma-separated); a file "
+                      "path lists the file itself"},
+      {.name = "long",
+       .shorthand = "l",
+       .kind = FlagKind::Bool,
+       .help = "Show detailed listing (size, time, creator)",
+       .description = "Show detailed listing"},
+      {.name = "time",
+       .shorthand = "t",
+       .kind = FlagKind::Bool,
+       .help = "Sort by time (newest first)",
+       .description = "Sort by time"},
+      {.name = "size",
+       .shorthand = "s",
+       .kind = FlagKind::Bool,
+       .help = "Sort by size (largest first)",
+       .description = "Sort by size"},
+  });
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "data ls",
           .description = "List files and directories",
-          .parameters = schema::WithPaging({
-              {.name = "path",
-               .type = "string",
-               .description = "Path to list (positional [path], repeatable -p/--path, or comma-separated); a file "
-                              "path lists the file itself"},
-              {.name = "long", .type = "boolean", .description = "Show detailed listing"},
-              {.name = "time", .type = "boolean", .description = "Sort by time"},
-              {.name = "size", .type = "boolean", .description = "Sort by size"},
-          }),
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"records", "array"}, {"total", "integer"}})};
 }
 

@@ -38,25 +38,23 @@ constexpr const char* kLong =
 
 constexpr const char* kBatchHint = "for batch move use row[].file_path; a single object can use the path string.";
 
-void Flags(cli::FlagSet& f) {
-  f.String("path", "p", "", "Source object path, multiple separated by commas; for JSON batch use row[].file_path");
-  f.String("target", "t", "", "Target directory within the current project, must start with /Files (required)");
+std::vector<FlagDef> Defs() {
+  return {TransferPathDef("move"),
+          {.name = "target",
+           .shorthand = "t",
+           .help = "Target directory within the current project, must start with /Files (required)",
+           .required = true,
+           .description = "Target directory within the current project, must start with /Files"},
+          TransferRowDef()};
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "data move",
           .description = "Move files or folders in the current project to a target directory within the current "
                          "project. Only intra-project moves are supported.",
-          .parameters = {{.name = "path",
-                          .type = "string",
-                          .description = "Path of the file or folder to move, multiple separated by commas"},
-                         {.name = "target",
-                          .type = "string",
-                          .required = true,
-                          .description = "Target directory within the current project, must start with /Files"},
-                         {.name = "row",
-                          .type = "array",
-                          .description = "Data row list for JSON input; each row must contain file_path"}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"task_id", "string"},
                                             {"status", "string"},
                                             {"target", "string"},

@@ -37,23 +37,26 @@ constexpr const char* kLong =
 
 constexpr const char* kTableHelp = "Table upload mode: DEST is a table name (not a /Files/ path)";
 
-void Flags(cli::FlagSet& f) { f.Bool("table", "b", false, kTableHelp); }
+std::vector<FlagDef> Defs() {
+  return {{.name = "src",
+           .shown = Shown::ParameterOnly,
+           .required = true,
+           .description = "Source file or directory path (/work/{username}... format); multiple paths separated by "
+                          "commas. Files live on the cluster; local existence is not validated."},
+          {.name = "dest",
+           .shown = Shown::ParameterOnly,
+           .description = "File mode: target path starting with /Files/ (e.g. /Files/Result/test); Table mode: table "
+                          "name"},
+          {.name = "table", .shorthand = "b", .kind = FlagKind::Bool, .help = kTableHelp}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "data push",
           .description = "Upload files from a personal directory (/work/{username}) to VORN Cloud data management. "
                          "Supports batch files/dirs (comma-separated) and table upload.",
-          .parameters = {{.name = "src",
-                          .type = "string",
-                          .required = true,
-                          .description = "Source file or directory path (/work/{username}... format); multiple paths "
-                                         "separated by commas. Files live on the cluster; local existence is not "
-                                         "validated."},
-                         {.name = "dest",
-                          .type = "string",
-                          .description = "File mode: target path starting with /Files/ (e.g. /Files/Result/test); "
-                                         "Table mode: table name"},
-                         {.name = "table", .type = "boolean", .description = kTableHelp}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"status", "string"}, {"message", "string"}}),
           .examples = {{"File mode: upload a single file", "vorn data push /work/tamsel/sample.fq.gz /Files/Result/test"},
                        {"File mode: batch upload (comma-separated)",

@@ -55,7 +55,7 @@ RunResult Rm(const Run& run) {
   if (!count) return tl::unexpected(std::move(count.error()));
   if (*count <= 0) return Done(run, 0, "no files found or no permission " + argument);
 
-  if (data::RmAsksConfirmation(run.ctx.format)) {
+  if (!Enveloped(run.ctx.format)) {
     std::ostream& out = run.ctx.out();
     out << *count << " file(s) you have permission to delete will be removed and cannot be recovered. "
         << "Confirm deletion? [y/N] " << std::flush;

@@ -7,6 +7,21 @@
 #include "data/transfer_count.h"
 
 namespace cmd {
+
+FlagDef TransferPathDef(const std::string& verb) {
+  return {.name = "path",
+          .shorthand = "p",
+          .help = "Source object path, multiple separated by commas; for JSON batch use row[].file_path",
+          .description = "Path of the file or folder to " + verb + ", multiple separated by commas"};
+}
+
+FlagDef TransferRowDef() {
+  return {.name = "row",
+          .shown = Shown::ParameterOnly,
+          .type = "array",
+          .description = "Data row list for JSON input; each row must contain file_path"};
+}
+
 namespace {
 
 constexpr int kCopyBatchFailed = 10601;

@@ -28,6 +28,11 @@ struct FailedItem {
 FailedItem NewFailedItem(std::string path, int code);
 std::vector<FailedItem> FailedItemsOf(const std::vector<transfer::CheckFailure>& failures);
 
+// --path/-p, the sources of a copy or move (`verb`: "copy", "move"), and the
+// "row" list that only --json carries.
+FlagDef TransferPathDef(const std::string& verb);
+FlagDef TransferRowDef();
+
 // The sources and target of a copy or move, read from the merged input.
 struct TransferInput {
   jsonv::Object merged;

@@ -52,16 +52,27 @@ constexpr const char* kModeHelp = "Cluster upload mode: other or batch_import";
 constexpr const char* kTargetHelp =
     "Target directory on the cloud platform, must start with /Files; defaults to the current directory if omitted";
 
-void Flags(cli::FlagSet& f) {
-  f.String("cluster-mode", "c", "", kModeHelp);
-  f.String("path", "p", "",
-           "Cluster file paths in other mode (comma-separated); spreadsheet path in batch_import mode; local file "
-           "path in web mode");
-  f.String("target", "t", "", kTargetHelp);
-  f.String("type", "", "",
-           "Upload type: web (server multipart upload, small files <=100MB only) or oss (cloud storage SDK direct "
-           "upload, best for large files); defaults to cluster upload if omitted");
+std::vector<FlagDef> Defs() {
+  return {{.name = "type",
+           .help = "Upload type: web (server multipart upload, small files <=100MB only) or oss (cloud storage SDK "
+                   "direct upload, best for large files); defaults to cluster upload if omitted",
+           .description = "Upload type: web (server multipart upload, small files <=100MB only) or oss (cloud storage "
+                          "SDK direct upload)"},
+          {.name = "cluster-mode", .shorthand = "c", .help = kModeHelp, .param_name = "cluster_mode"},
+          {.name = "path",
+           .shorthand = "p",
+           .help = "Cluster file paths in other mode (comma-separated); spreadsheet path in batch_import mode; local "
+                   "file path in web mode",
+           .description = "Cluster file paths in other mode (comma-separated); spreadsheet path in batch_import mode"},
+          {.name = "target", .shorthand = "t", .help = kTargetHelp},
+          {.name = "rows",
+           .shown = Shown::ParameterOnly,
+           .type = "array",
+           .description = "List of data rows for the other mode JSON input; each row must contain file_path and may "
+                          "include extra fields such as sample_id"}};
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "data upload",
@@ -71,20 +82,7 @@ schema::Spec Spec() {
               "--type oss uploads local files via the cloud storage SDK (TOS) with STS credentials and resumable "
               "transfer; --cluster-mode other uploads cluster files; --cluster-mode batch_import uploads a batch "
               "import spreadsheet.",
-          .parameters = {{.name = "type",
-                          .type = "string",
-                          .description = "Upload type: web (server multipart upload, small files <=100MB only) or "
-                                         "oss (cloud storage SDK direct upload)"},
-                         {.name = "cluster_mode", .type = "string", .description = kModeHelp},
-                         {.name = "path",
-                          .type = "string",
-                          .description = "Cluster file paths in other mode (comma-separated); spreadsheet path in "
-                                         "batch_import mode"},
-                         {.name = "target", .type = "string", .description = kTargetHelp},
-                         {.name = "rows",
-                          .type = "array",
-                          .description = "List of data rows for the other mode JSON input; each row must contain "
-                                         "file_path and may include extra fields such as sample_id"}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"status", "string"},
                                             {"cluster_mode", "string"},
                                             {"target", "string"},

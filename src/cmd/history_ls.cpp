@@ -8,12 +8,23 @@
 namespace cmd {
 namespace {
 
-void Flags(cli::FlagSet& f) {
-  f.Int("limit", "", 0, "Number of most recent records to return (no pagination)");
-  f.String("status", "", "", "Filter by status: success|failed");
-  f.String("since", "", "", "Only records since this ISO8601 timestamp");
-  PagingFlags(f);
+std::vector<FlagDef> Defs() {
+  return WithPagingDefs(
+      {
+          {.name = "limit",
+           .kind = FlagKind::Int,
+           .help = "Number of most recent records to return (no pagination)",
+           .description = "Number of most recent records (no pagination)"},
+          {.name = "status",
+           .help = "Filter by status: success|failed",
+           .description = "Filter by status",
+           .enum_values = {"success", "failed"}},
+          {.name = "since", .help = "Only records since this ISO8601 timestamp"},
+      },
+      "Page number (default 1)");
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 jsonv::Value ListOutputSchema() {
   jsonv::Array records;
@@ -30,13 +41,7 @@ schema::Spec Spec() {
   schema::Spec s;
   s.command = "history ls";
   s.description = "List command execution history";
-  s.parameters = schema::WithPaging(
-      {
-          {.name = "limit", .type = "integer", .description = "Number of most recent records (no pagination)"},
-          {.name = "status", .type = "string", .description = "Filter by status", .enum_values = {"success", "failed"}},
-          {.name = "since", .type = "string", .description = "Only records since this ISO8601 timestamp"},
-      },
-      "Page number (default 1)");
+  s.parameters = Parameters(Defs());
   s.output_schema = ListOutputSchema();
   return s;
 }

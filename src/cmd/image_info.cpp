@@ -33,26 +33,32 @@ std::string LongHelp() {
          ImageJSONExampleLines(kJSONFileExample, kJSONWindowsExample, kJSONShellExample);
 }
 
-void Flags(cli::FlagSet& f) {
-  f.String("name", "n", "", "Query details of the image with the given name");
-  f.String("url", "u", "", "Query details of the image with the given URL");
-  f.Bool("public", "p", false, "Query details of an image in the public library");
+std::vector<FlagDef> Defs() {
+  return {{.name = "name",
+           .shorthand = "n",
+           .help = "Query details of the image with the given name",
+           .description = "Image name (one of -n/--name or -u/--url is required)",
+           .example = "Hellodemo"},
+          {.name = "url",
+           .shorthand = "u",
+           .help = "Query details of the image with the given URL",
+           .description = "Image URL (one of -n/--name or -u/--url is required)",
+           .example = kImageURLExample},
+          {.name = "public",
+           .shorthand = "p",
+           .kind = FlagKind::Bool,
+           .help = "Query details of an image in the public library",
+           .description = "Query an image in the public library",
+           .schema_default = jsonv::Value(false)}};
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.version = "1.0",
           .command = "image info",
           .description = "Query image details by name or URL (-p for the public library)",
-          .parameters =
-              {
-                  {.name = "name", .type = "string",
-                   .description = "Image name (one of -n/--name or -u/--url is required)", .example = "Hellodemo"},
-                  {.name = "url", .type = "string",
-                   .description = "Image URL (one of -n/--name or -u/--url is required)",
-                   .example = kImageURLExample},
-                  {.name = "public", .type = "boolean", .description = "Query an image in the public library",
-                   .default_value = false},
-              },
+          .parameters = Parameters(Defs()),
           .output_schema = schema::DataOutputSchema({
               {"name", {"string", "Image name"}},
               {"url", {"string", "Image URL"}},

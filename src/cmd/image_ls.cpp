@@ -46,29 +46,34 @@ std::string LongHelp() {
          ImageJSONExampleLines(kJSONFileExample, kJSONWindowsExample, kJSONShellExample);
 }
 
-void Flags(cli::FlagSet& f) {
-  f.String("name", "n", "", kNameHelp);
-  f.String("url", "u", "", kURLHelp);
-  f.Bool("public", "p", false, kPublicHelp);
-  f.Bool("all", "a", false, kAllHelp);
-  f.String("file", "", "", kFileHelp);
-  PagingFlags(f);
+std::vector<FlagDef> Defs() {
+  return WithPagingDefs(
+      {
+          {.name = "name", .shorthand = "n", .help = kNameHelp, .example = "Hellodemo"},
+          {.name = "url", .shorthand = "u", .help = kURLHelp, .example = kImageURLExample},
+          {.name = "public",
+           .shorthand = "p",
+           .kind = FlagKind::Bool,
+           .help = kPublicHelp,
+           .schema_default = jsonv::Value(false)},
+          {.name = "all",
+           .shorthand = "a",
+           .kind = FlagKind::Bool,
+           .help = kAllHelp,
+           .schema_default = jsonv::Value(false)},
+          {.name = "file", .help = kFileHelp},
+      },
+      "Page number (default 1)", "Page size (default 20, max 200)");
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.version = "1.0",
           .command = "image ls",
           .description = "List images accessible to the current user (project images by default; -p for the public "
                          "library)",
-          .parameters = schema::WithPaging(
-              {
-                  {.name = "name", .type = "string", .description = kNameHelp, .example = "Hellodemo"},
-                  {.name = "url", .type = "string", .description = kURLHelp, .example = kImageURLExample},
-                  {.name = "public", .type = "boolean", .description = kPublicHelp, .default_value = false},
-                  {.name = "all", .type = "boolean", .description = kAllHelp, .default_value = false},
-                  {.name = "file", .type = "string", .description = kFileHelp},
-              },
-              "Page number (default 1)", "Page size (default 20, max 200)"),
+          .parameters = Parameters(Defs()),
           .output_schema = schema::DataOutputSchema({
               {"total", {"integer", "Total matching images"}},
               {"page", {"integer", "Current page number"}},

@@ -1,5 +1,7 @@
 #include "cmd/input.h"
 
+#include "cmd/flag_def.h"
+
 namespace cmd {
 
 std::string JSONFlagText(const cli::Command& cmd) {
@@ -42,9 +44,6 @@ tl::expected<jsonv::Object, codes::CliError> MergeInput(const cli::Command& cmd,
   return std::move(*merged);
 }
 
-void PagingFlags(cli::FlagSet& f) {
-  f.Int("page", "", 1, "Page number");
-  f.Int("page-size", "", 20, "Page size (max 200)");
-}
+void PagingFlags(cli::FlagSet& f) { AddFlags(f, WithPagingDefs({})); }
 
 }  // namespace cmd

@@ -55,40 +55,46 @@ constexpr const char* kLong =
     "  # Or pass via file (cross-shell universal)\n"
     "  vorn project create --json @params.json --output json";
 
-void Flags(cli::FlagSet& f) {
-  f.String("name", "n", "", "Project name");
-  f.String("billing-group", "b", "",
-           "Billing group name. Authorized billing accounts must be queried via vorn billing ls");
-  f.StringArray("tag", "t", {},
-                "Two-level project tag, format: category:subtag, supports repeated flags. Available tag values must "
-                "be queried via vorn project tags");
-  f.StringArray("omics", "", {},
-                "Preset omics technologies for the project, supports multiple values. Available omics values must be "
-                "queried via vorn project omics");
-  f.String("desc", "d", "", "Project description");
+std::vector<FlagDef> Defs() {
+  return {
+      {.name = "name", .shorthand = "n", .help = "Project name", .required = true, .example = "LungCancerGenomics"},
+      {.name = "billing-group",
+       .shorthand = "b",
+       .help = "Billing group name. Authorized billing accounts must be queried via vorn billing ls",
+       .param_name = "billing_group",
+       .required = true,
+       .description = "Billing group name. Available values represent authorized billing accounts, must be queried "
+                      "dynamically via vorn billing ls",
+       .example = "bg001"},
+      {.name = "tag",
+       .shorthand = "t",
+       .kind = FlagKind::StringArray,
+       .help = "Two-level project tag, format: category:subtag, supports repeated flags. Available tag values must "
+               "be queried via vorn project tags",
+       .type = "string",
+       .description = "Two-level project tag, format: category:subtag, supports repeated flags. Available tag values "
+                      "must be queried dynamically via vorn project tags",
+       .example = "Omics:spatial_omics"},
+      {.name = "omics",
+       .kind = FlagKind::StringArray,
+       .help = "Preset omics technologies for the project, supports multiple values. Available omics values must be "
+               "queried via vorn project omics",
+       .type = "string",
+       .description = "Preset omics technologies for the project, supports multiple values. Available omics values "
+                      "must be queried dynamically via vorn project omics",
+       .example = "spatial_omics"},
+      {.name = "desc", .shorthand = "d", .help = "Project description", .example = "Lung cancer genomics analysis"},
+  };
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   schema::Spec s;
   s.command = "project create";
   s.description =
       "Create a personal project in the current region. Upon success, it is automatically set as the current project.";
-  s.parameters = {
-      {"name", "string", true, "Project name", {}, {}, "LungCancerGenomics"},
-      {"billing_group", "string", true,
-       "Billing group name. Available values represent authorized billing accounts, must be queried dynamically via "
-       "vorn billing ls",
-       {}, {}, "bg001"},
-      {"tag", "string", false,
-       "Two-level project tag, format: category:subtag, supports repeated flags. Available tag values must be queried "
-       "dynamically via vorn project tags",
-       {}, {}, "Omics:spatial_omics"},
-      {"omics", "string", false,
-       "Preset omics technologies for the project, supports multiple values. Available omics values must be queried "
-       "dynamically via vorn project omics",
-       {}, {}, "spatial_omics"},
-      {"desc", "string", false, "Project description", {}, {}, "Lung cancer genomics analysis"},
-  };
+  s.parameters = Parameters(Defs());
   s.output_schema = schema::TypeMap({{"project_id", "string"},
                                      {"project_name", "string"},
                                      {"region", "string"},

@@ -9,12 +9,14 @@ namespace {
 
 constexpr int kNoCode = 41302;
 
-void Flags(cli::FlagSet& f) { f.String("code", "", "", "Project code (defaults to current project)"); }
+std::vector<FlagDef> Defs() { return {{.name = "code", .help = "Project code (defaults to current project)"}}; }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "project detail",
           .description = "Show details of a project by code",
-          .parameters = {{"code", "string", false, "Project code (defaults to current project)", {}, {}, ""}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"code", "string"},          {"name", "string"},
                                             {"type", "string"},          {"region", "string"},
                                             {"foreign_code", "string"},  {"create_time", "string"},

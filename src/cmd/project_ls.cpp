@@ -31,29 +31,34 @@ struct ListZone {
   std::string display;
 };
 
-void Flags(cli::FlagSet& f) {
-  f.String("id", "i", "", "Fuzzy filter by project code (contains match)");
-  f.String("name", "n", "", "Fuzzy filter by project name (contains match)");
-  f.String("role", "", "", "Filter by user role: leader, manager, analyst&visitor (or alias participant)");
-  f.String("zone", "z", "", "Query region (defaults to current_region)");
-  PagingFlags(f);
-  f.Lookup("page-size")->usage = "Page size (max 100)";
+std::vector<FlagDef> Defs() {
+  return WithPagingDefs(
+      {
+          {.name = "id", .shorthand = "i", .help = "Fuzzy filter by project code (contains match)", .example = "P2026"},
+          {.name = "role",
+           .help = "Filter by user role: leader, manager, analyst&visitor (or alias participant)",
+           .description = "Filter by role: leader, manager, analyst&visitor (or alias participant)",
+           .enum_values = {"leader", "manager", "analyst&visitor", "participant"}},
+          {.name = "name",
+           .shorthand = "n",
+           .help = "Fuzzy filter by project name (contains match)",
+           .example = "测试"},
+          {.name = "zone",
+           .shorthand = "z",
+           .help = "Query region (defaults to current_region)",
+           .example = "QOZ-Center"},
+      },
+      "Page number (default 1)", "Page size (default 20, max 100)", "Page size (max 100)");
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   schema::Spec s;
   s.version = "1.0";
   s.command = "project ls";
   s.description = "List accessible projects in the current or specified region";
-  s.parameters = schema::WithPaging(
-      {
-          {"id", "string", false, "Fuzzy filter by project code (contains match)", {}, {}, "P2026"},
-          {"role", "string", false, "Filter by role: leader, manager, analyst&visitor (or alias participant)",
-           {"leader", "manager", "analyst&visitor", "participant"}, {}, ""},
-          {"name", "string", false, "Fuzzy filter by project name (contains match)", {}, {}, "测试"},
-          {"zone", "string", false, "Query region (defaults to current_region)", {}, {}, "QOZ-Center"},
-      },
-      "Page number (default 1)", "Page size (default 20, max 100)");
+  s.parameters = Parameters(Defs());
   s.output_schema = schema::DataOutputSchema({
       {"zone", {"string", "Region display name for the query"}},
       {"total", {"integer", "Total matching projects"}},

@@ -27,23 +27,27 @@ constexpr const char* kLong =
     "  vorn project switch --id P1871461072416366593\n  vorn project switch --name 基因组分析\n"
     "  vorn project switch --id P1871461072416366593 --output json";
 
-void Flags(cli::FlagSet& f) {
-  f.String("id", "i", "",
-           "Switch by project code (one of --id/--name is required; --id takes precedence when both are given)");
-  f.String("name", "n", "", "Switch by project name (exact match; one of --id/--name is required)");
+std::vector<FlagDef> Defs() {
+  return {
+      {.name = "id",
+       .shorthand = "i",
+       .help = "Switch by project code (one of --id/--name is required; --id takes precedence when both are given)",
+       .description = "Switch by project code (one of id/name is required; id takes precedence when both are given)",
+       .example = "P20260625001"},
+      {.name = "name",
+       .shorthand = "n",
+       .help = "Switch by project name (exact match; one of --id/--name is required)",
+       .description = "Switch by project name (exact match; one of id/name is required)",
+       .example = "LungCancerGenomics"}};
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   schema::Spec s;
   s.command = "project switch";
   s.description = "Switch the current project; subsequent commands will run against the new project";
-  s.parameters = {
-      {"id", "string", false,
-       "Switch by project code (one of id/name is required; id takes precedence when both are given)", {}, {},
-       "P20260625001"},
-      {"name", "string", false, "Switch by project name (exact match; one of id/name is required)", {}, {},
-       "LungCancerGenomics"},
-  };
+  s.parameters = Parameters(Defs());
   s.output_schema = schema::TypeMap({{"previous_project", "string"},
                                      {"previous_project_name", "string"},
                                      {"current_project", "string"},

@@ -64,9 +64,9 @@ void WriteErrorLines(std::ostream& err, const codes::CliError& e, const std::str
 
 // The details become the payload: moved there, not copied, as they may be
 // large (the output a container command collected before it failed).
-void EmitErrorEnvelope(std::ostream& out, codes::CliError e, const std::string& format, const std::string& lang) {
+void EmitErrorEnvelope(std::ostream& out, codes::CliError e, Format format, const std::string& lang) {
   std::vector<output::Option> opts = {
-      output::WithOutput(format),
+      output::WithOutput(FormatName(format)),
       output::WithLang(lang),
       output::WithExitCode(e.ExitCode()),
       output::WithMessage(e.Msg(lang)),
@@ -104,15 +104,15 @@ std::unique_ptr<cli::Command> NewRootCommand() {
   return root;
 }
 
-std::string ResolveOutputFormat(const cli::Command* command, const config::Config* cfg) {
+Format ResolveOutputFormat(const cli::Command* command, const config::Config* cfg) {
   if (command != nullptr) {
     const cli::Flag* out = command->LookupFlag("output");
     if (out != nullptr && out->type == cli::FlagType::String && !out->string_value.empty()) {
-      return out->string_value;
+      return ParseFormat(out->string_value);
     }
   }
-  if (cfg != nullptr && !cfg->DefaultOutput.empty()) return cfg->DefaultOutput;
-  return "table";
+  if (cfg != nullptr && !cfg->DefaultOutput.empty()) return ParseFormat(cfg->DefaultOutput);
+  return Format::Table;
 }
 
 cli::Command* FindExecutedCommand(cli::Command& root, const std::vector<std::string>& args) {
@@ -156,9 +156,9 @@ int Main(const std::vector<std::string>& args, const Streams& io) {
     // "Not logged in" with a token on file that cannot be opened: say so.
     if (cfg != nullptr) ExplainSealedToken(err, *cfg);
     std::string lang = (cfg != nullptr && cfg->Lang == "zh") ? "zh" : "en";
-    std::string format = ResolveOutputFormat(executed, cfg);
+    const Format format = ResolveOutputFormat(executed, cfg);
     const int exit_code = err.ExitCode();
-    if (format == "json" || format == "ndjson") {
+    if (Enveloped(format)) {
       EmitErrorEnvelope(*io.out, std::move(err), format, lang);
     } else {
       WriteErrorLines(*io.err, err, lang);

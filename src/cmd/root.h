@@ -44,9 +44,9 @@ int Main(const std::vector<std::string>& args, const Streams& io = {});
 // (ExitNow) comes back as a plain error with the parser's text.
 RunResult Invoke(const CommandDef& def, Context& ctx, const std::vector<std::string>& args);
 
-// `--output` visible on the command, else the configuration's
-// default_output, else "table"; returned unchanged.
-std::string ResolveOutputFormat(const cli::Command* cmd, const config::Config* cfg);
+// The format named by `--output` visible on the command, else by the
+// configuration's default_output, else the table.
+Format ResolveOutputFormat(const cli::Command* cmd, const config::Config* cfg);
 
 // The command a run was meant for, by the words of the command line (flags
 // skipped, aliases not followed); the root when nothing matches. The history

@@ -19,11 +19,8 @@ struct TableSession {
 };
 tl::expected<TableSession, codes::Error> OpenTableSession(const Context& ctx, int auth_code);
 
-// --name/-n with `name_help`, and the paging flags.
-void TableNameFlags(cli::FlagSet& f, const char* name_help);
-
-// The entry parameters: the name (required for info) and the paging pair.
-std::vector<schema::Parameter> TableParameters(bool info);
+// --name/-n (required for info) and the paging pair.
+std::vector<FlagDef> TableDefs(bool info);
 
 // The texts of one of the two list commands.
 struct TableListTexts {

@@ -9,12 +9,12 @@
 namespace cmd {
 namespace {
 
-void Flags(cli::FlagSet& f) { TableNameFlags(f, "Table name (exact match)"); }
+void Flags(cli::FlagSet& f) { AddFlags(f, TableDefs(true)); }
 
 schema::Spec Spec() {
   return {.command = "table info",
           .description = "Show table content (exact name match)",
-          .parameters = TableParameters(true),
+          .parameters = Parameters(TableDefs(true)),
           .output_schema = schema::TypeMap({{"columns", "array"}, {"records", "array"}})};
 }
 

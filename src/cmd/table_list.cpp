@@ -1,6 +1,5 @@
 // The list of the current project's server-side tables, for table ls and find.
 #include "client/client.h"
-#include "cmd/input.h"
 #include "cmd/table.h"
 #include "codes/names.h"
 #include "config/config.h"
@@ -16,9 +15,13 @@ tl::expected<TableSession, codes::Error> OpenTableSession(const Context& ctx, in
   return TableSession{ctx.config->CurrentProject, ctx.client.get()};
 }
 
-void TableNameFlags(cli::FlagSet& f, const char* name_help) {
-  f.String("name", "n", "", name_help);
-  PagingFlags(f);
+std::vector<FlagDef> TableDefs(bool info) {
+  return WithPagingDefs(
+      {{.name = "name",
+        .shorthand = "n",
+        .help = info ? "Table name (exact match)" : "Filter by table name (supports wildcards)",
+        .required = info,
+        .description = info ? "Table name (exact match)" : "Filter by table name, supports wildcards"}});
 }
 
 namespace {
@@ -74,11 +77,6 @@ jsonv::Value TableListOutputSchema() {
 
 }  // namespace
 
-std::vector<schema::Parameter> TableParameters(bool info) {
-  return schema::WithPaging(
-      {{"name", "string", info, info ? "Table name (exact match)" : "Filter by table name, supports wildcards"}});
-}
-
 CommandDef TableListCommand(const TableListTexts& texts, bool find) {
   std::string key = std::string("table ") + texts.use;
   std::string description = texts.description;
@@ -86,12 +84,12 @@ CommandDef TableListCommand(const TableListTexts& texts, bool find) {
           .short_help = texts.short_help,
           .long_help = texts.long_help,
           .args = cli::ArbitraryArgs(),  // extra words are ignored
-          .flags = [](cli::FlagSet& f) { TableNameFlags(f, "Filter by table name (supports wildcards)"); },
+          .flags = [](cli::FlagSet& f) { AddFlags(f, TableDefs(false)); },
           .schema =
               [key, description] {
                 return schema::Spec{.command = key,
                                     .description = description,
-                                    .parameters = TableParameters(false),
+                                    .parameters = Parameters(TableDefs(false)),
                                     .output_schema = TableListOutputSchema()};
               },
           .run = [find](const Run& run) { return RunTableList(run, find); }};

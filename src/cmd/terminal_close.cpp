@@ -22,20 +22,22 @@ constexpr const char* kLong =
     "  vorn terminal close\n"
     "  vorn terminal close --force";
 
+std::vector<FlagDef> Defs() {
+  return {{.name = "force",
+           .kind = FlagKind::Bool,
+           .help = "[optional] Resolve the running workspace via Ruzivar when no session is recorded locally (may "
+                   "start a container)",
+           .description = "When no local session record exists, query Ruzivar for running containers and close them "
+                          "(may start a container)",
+           .schema_default = jsonv::Value(false)}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "terminal close",
           .description = "Close the online container and clear url / pod token from config",
-          .parameters = {{.name = "force",
-                          .type = "boolean",
-                          .description = "When no local session record exists, query Ruzivar for running "
-                                         "containers and close them (may start a container)",
-                          .default_value = jsonv::Value(false)}}};
-}
-
-void Flags(cli::FlagSet& f) {
-  f.Bool("force", "", false,
-         "[optional] Resolve the running workspace via Ruzivar when no session is recorded locally (may start a "
-         "container)");
+          .parameters = Parameters(Defs())};
 }
 
 // Closes on the service; the outcome is the close's error text, if any. A

@@ -17,18 +17,20 @@ constexpr const char* kLong =
     "  vorn terminal create --path /work/tamsel/test.py -c \"print('hello')\"\n"
     "  vorn terminal create -p /work/tamsel/empty.txt";
 
+std::vector<FlagDef> Defs() {
+  return {ContainerPathDef(),
+          {.name = "content",
+           .shorthand = "c",
+           .help = "[optional] File content string (omit to create an empty file)",
+           .description = "File content (omit to create an empty file)"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "terminal create",
           .description = "Create or overwrite a file in the container",
-          .parameters = {{.name = "path", .type = "string", .required = true,
-                          .description = "Absolute path in the container"},
-                         {.name = "content", .type = "string",
-                          .description = "File content (omit to create an empty file)"}}};
-}
-
-void Flags(cli::FlagSet& f) {
-  f.String("path", "p", "", "[required] Absolute path inside the container");
-  f.String("content", "c", "", "[optional] File content string (omit to create an empty file)");
+          .parameters = Parameters(Defs())};
 }
 
 tl::expected<std::string, std::string> ReadAll(std::istream& in) {

@@ -16,20 +16,27 @@ constexpr const char* kLong =
     "  vorn terminal download -p /work/tamsel/result.csv -t C:\\local\\result.csv\n"
     "  vorn terminal download --path /work/tamsel/log.txt --target ./log.txt";
 
+std::vector<FlagDef> Defs() {
+  return {{.name = "path",
+           .shorthand = "p",
+           .help = "[required] Absolute source path inside the container",
+           .required = true,
+           .description = "Absolute source path in the container"},
+          {.name = "target",
+           .shorthand = "t",
+           .help = "[required] Local destination file path",
+           .required = true,
+           .description = "Local destination file path"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "terminal download",
           .description = "Download a file from the online container to local disk",
-          .parameters = {{.name = "path", .type = "string", .required = true,
-                          .description = "Absolute source path in the container"},
-                         {.name = "target", .type = "string", .required = true,
-                          .description = "Local destination file path"}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"status", "string"}, {"path", "string"}, {"target", "string"},
                                             {"bytes", "integer"}})};
-}
-
-void Flags(cli::FlagSet& f) {
-  f.String("path", "p", "", "[required] Absolute source path inside the container");
-  f.String("target", "t", "", "[required] Local destination file path");
 }
 
 RunResult Download(const Run& run) {

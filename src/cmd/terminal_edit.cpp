@@ -1,6 +1,7 @@
 // vorn terminal edit: replaces an exact piece of text in a file of the online
 // container.
 #include "cmd/commands.h"
+#include "cmd/terminal_files.h"
 #include "cmd/terminal_gate.h"
 #include "codes/names.h"
 
@@ -13,22 +14,28 @@ constexpr const char* kLong =
     "  vorn terminal edit --path /work/tamsel/test.py --old \"print('hello')\" --new \"print('world')\"\n"
     "  vorn terminal edit --path /work/tamsel/test.py --old \"foo\" --new \"bar\" --replace-all";
 
+std::vector<FlagDef> Defs() {
+  return {ContainerPathDef(),
+          {.name = "old",
+           .help = "[required] Exact text to replace",
+           .required = true,
+           .description = "Text to be replaced"},
+          {.name = "new",
+           .help = "[optional] Replacement text (may be empty to delete)",
+           .description = "Replacement text"},
+          {.name = "replace-all",
+           .kind = FlagKind::Bool,
+           .help = "[optional] Replace all occurrences",
+           .description = "Whether to replace all occurrences",
+           .schema_default = jsonv::Value(false)}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "terminal edit",
           .description = "Edit a file in the container in-place (exact old→new replacement)",
-          .parameters = {{.name = "path", .type = "string", .required = true,
-                          .description = "Absolute path in the container"},
-                         {.name = "old", .type = "string", .required = true, .description = "Text to be replaced"},
-                         {.name = "new", .type = "string", .description = "Replacement text"},
-                         {.name = "replace-all", .type = "boolean",
-                          .description = "Whether to replace all occurrences", .default_value = jsonv::Value(false)}}};
-}
-
-void Flags(cli::FlagSet& f) {
-  f.String("path", "p", "", "[required] Absolute path inside the container");
-  f.String("old", "", "", "[required] Exact text to replace");
-  f.String("new", "", "", "[optional] Replacement text (may be empty to delete)");
-  f.Bool("replace-all", "", false, "[optional] Replace all occurrences");
+          .parameters = Parameters(Defs())};
 }
 
 RunResult Edit(const Run& run) {

@@ -25,23 +25,28 @@ constexpr const char* kLong =
 // The longest time-out in seconds that a duration in nanoseconds holds.
 constexpr int64_t kMaxTimeoutSeconds = INT64_MAX / 1000000000;
 
+std::vector<FlagDef> Defs() {
+  return {{.name = "command",
+           .shorthand = "c",
+           .help = "[optional] Shell command (alternative to positional args)",
+           .description = "Shell command"},
+          {.name = "cwd",
+           .help = "[optional] Working directory inside the container (default: /work/{current_user}, else /work)",
+           .description = "Working directory (defaults to /work/{current_user}, otherwise /work)"},
+          {.name = "timeout",
+           .kind = FlagKind::Int,
+           .help = "[optional] Command timeout in seconds",
+           .int_default = 120,
+           .description = "Timeout in seconds",
+           .schema_default = jsonv::Value(120)}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "terminal exec",
           .description = "Execute a shell command in the online container",
-          .parameters = {{.name = "command", .type = "string", .description = "Shell command"},
-                         {.name = "cwd",
-                          .type = "string",
-                          .description = "Working directory (defaults to /work/{current_user}, otherwise /work)"},
-                         {.name = "timeout",
-                          .type = "integer",
-                          .description = "Timeout in seconds",
-                          .default_value = jsonv::Value(120)}}};
-}
-
-void Flags(cli::FlagSet& f) {
-  f.String("command", "c", "", "[optional] Shell command (alternative to positional args)");
-  f.String("cwd", "", "", "[optional] Working directory inside the container (default: /work/{current_user}, else /work)");
-  f.Int("timeout", "", 120, "[optional] Command timeout in seconds");
+          .parameters = Parameters(Defs())};
 }
 
 std::string DefaultWorkdir(const config::Config& cfg) {
@@ -72,7 +77,7 @@ RunResult Exec(const Run& run) {
     details.set("stdout", std::move(out.error().output));
     return tl::unexpected(codes::New(codes::kTerminalExecFailed, jsonv::Value(std::move(details))));
   }
-  if (run.ctx.format == "table") {
+  if (run.ctx.format == Format::Table) {
     PrintRaw(run.ctx, *out);
     return {};
   }

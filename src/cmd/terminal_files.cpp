@@ -12,6 +12,14 @@
 
 namespace cmd {
 
+FlagDef ContainerPathDef() {
+  return {.name = "path",
+          .shorthand = "p",
+          .help = "[required] Absolute path inside the container",
+          .required = true,
+          .description = "Absolute path in the container"};
+}
+
 void PrintRaw(const Context& ctx, const std::string& text) {
   ctx.out() << text;
   if (!text.empty() && text.back() != '\n') ctx.out() << '\n';

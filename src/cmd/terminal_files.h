@@ -1,6 +1,6 @@
 #pragma once
-// What the container's shell and file commands share: raw output in the
-// table format, the parent folder made before a file is written, and the
+// What the container's shell and file commands share: the --path flag of a
+// file inside the container, raw output in the table format, the parent folder made before a file is written, and the
 // local side of uploads and downloads.
 #include <string>
 #include <string_view>
@@ -8,9 +8,13 @@
 #include <tl/expected.hpp>
 
 #include "cmd/context.h"
+#include "cmd/flag_def.h"
 #include "terminal/execd.h"
 
 namespace cmd {
+
+// --path/-p, required: the absolute path of a file inside the container.
+FlagDef ContainerPathDef();
 
 // The text as it is, then a newline when it is not empty and does not end
 // with one.

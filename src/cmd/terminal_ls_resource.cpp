@@ -17,8 +17,17 @@ constexpr const char* kLong =
     "  vorn terminal ls_resource\n"
     "  vorn terminal ls_resource --output json";
 
+// The entry lists no parameters: the one flag is reserved and hidden.
+std::vector<FlagDef> Defs() {
+  return {{.name = "resource_id", .help = "unused; reserved", .hidden = true, .shown = Shown::FlagOnly}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
-  return {.command = "terminal ls_resource", .description = "List available online container specs"};
+  return {.command = "terminal ls_resource",
+          .description = "List available online container specs",
+          .parameters = Parameters(Defs())};
 }
 
 std::string Text(const jsonv::Object& o, std::string_view key) {
@@ -67,8 +76,6 @@ RunResult LsResource(const Run& run) {
               {output::WithExitCode(0), output::WithTable(RenderResourceTable),
                output::WithRecords(jsonv::Value(std::move(records))), output::WithSummary(n, n, 0)});
 }
-
-void Flags(cli::FlagSet& f) { f.String("resource_id", "", "", "unused; reserved").hidden = true; }
 
 }  // namespace
 

@@ -18,15 +18,19 @@ constexpr const char* kLong =
     "  vorn terminal open\n"
     "  vorn terminal open --output json";
 
+std::vector<FlagDef> Defs() {
+  return {{.name = "resource_id",
+           .help = "[optional] Container spec id (from ls_resource)",
+           .description = "Container spec id (from ls_resource)"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "terminal open",
           .description = "Open an online container and write url / pod token to config",
-          .parameters = {{.name = "resource_id",
-                          .type = "string",
-                          .description = "Container spec id (from ls_resource)"}}};
+          .parameters = Parameters(Defs())};
 }
-
-void Flags(cli::FlagSet& f) { f.String("resource_id", "", "", "[optional] Container spec id (from ls_resource)"); }
 
 codes::Error OpenFailed(std::string error, std::string hint = {}) {
   jsonv::Object d = jsonv::Object::Map();

@@ -16,14 +16,17 @@ constexpr const char* kLong =
     "  vorn terminal read --path /work/tamsel/test.py\n"
     "  vorn terminal read /work/tamsel/test.py";
 
+std::vector<FlagDef> Defs() {
+  return {ContainerPathDef()};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "terminal read",
           .description = "Read a file in the container",
-          .parameters = {{.name = "path", .type = "string", .required = true,
-                          .description = "Absolute path in the container"}}};
+          .parameters = Parameters(Defs())};
 }
-
-void Flags(cli::FlagSet& f) { f.String("path", "p", "", "[required] Absolute path inside the container"); }
 
 RunResult Read(const Run& run) {
   auto execd = RequireOpenTerminal(run.ctx);
@@ -36,7 +39,7 @@ RunResult Read(const Run& run) {
 
   auto content = (*execd)->DownloadFile(path);
   if (!content) return tl::unexpected(Fail(codes::kTerminalReadFailed, content.error()));
-  if (run.ctx.format == "table") {
+  if (run.ctx.format == Format::Table) {
     PrintRaw(run.ctx, *content);
     return {};
   }

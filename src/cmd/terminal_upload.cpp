@@ -18,20 +18,27 @@ constexpr const char* kLong =
     "  vorn terminal upload -p /work/tamsel/data.csv -f C:\\local\\data.csv\n"
     "  vorn terminal upload --path /work/tamsel/run.sh --file ./run.sh";
 
+std::vector<FlagDef> Defs() {
+  return {{.name = "path",
+           .shorthand = "p",
+           .help = "[required] Absolute destination path inside the container",
+           .required = true,
+           .description = "Absolute destination path in the container"},
+          {.name = "file",
+           .shorthand = "f",
+           .help = "[required] Local source file path",
+           .required = true,
+           .description = "Local source file path"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
 schema::Spec Spec() {
   return {.command = "terminal upload",
           .description = "Upload a local file into the online container",
-          .parameters = {{.name = "path", .type = "string", .required = true,
-                          .description = "Absolute destination path in the container"},
-                         {.name = "file", .type = "string", .required = true,
-                          .description = "Local source file path"}},
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap({{"status", "string"}, {"path", "string"}, {"file", "string"},
                                             {"bytes", "integer"}})};
-}
-
-void Flags(cli::FlagSet& f) {
-  f.String("path", "p", "", "[required] Absolute destination path inside the container");
-  f.String("file", "f", "", "[required] Local source file path");
 }
 
 RunResult Upload(const Run& run) {

@@ -39,29 +39,33 @@ constexpr const char* kTagHelp = "Filter by workflow tag, multiple tags separate
 constexpr const char* kAllHelp = "Query all workflows (auto-paginated)";
 constexpr const char* kFileHelp = "Output file path, exports the table to the specified file";
 
-void Flags(cli::FlagSet& f) {
-  f.String("name", "n", "", kNameHelp);
-  f.String("user", "u", "", kUserHelp);
-  f.Bool("public", "p", false, kPublicHelp);
-  f.String("tag", "t", "", kTagHelp);
-  f.Bool("all", "a", false, kAllHelp);
-  f.String("file", "", "", kFileHelp);
-  PagingFlags(f);
+std::vector<FlagDef> Defs() {
+  return WithPagingDefs(
+      {
+          {.name = "name", .shorthand = "n", .help = kNameHelp},
+          {.name = "user", .shorthand = "u", .help = kUserHelp},
+          {.name = "public",
+           .shorthand = "p",
+           .kind = FlagKind::Bool,
+           .help = kPublicHelp,
+           .schema_default = jsonv::Value(false)},
+          {.name = "tag", .shorthand = "t", .help = kTagHelp},
+          {.name = "all",
+           .shorthand = "a",
+           .kind = FlagKind::Bool,
+           .help = kAllHelp,
+           .schema_default = jsonv::Value(false)},
+          {.name = "file", .help = kFileHelp},
+      },
+      "Page number (default 1)", "Page size (default 20, max 200)");
 }
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
 schema::Spec Spec() {
   return {.command = "workflow ls",
           .description = "List all WDL workflows",
-          .parameters = schema::WithPaging(
-              {
-                  {.name = "name", .type = "string", .description = kNameHelp},
-                  {.name = "user", .type = "string", .description = kUserHelp},
-                  {.name = "public", .type = "boolean", .description = kPublicHelp, .default_value = false},
-                  {.name = "tag", .type = "string", .description = kTagHelp},
-                  {.name = "all", .type = "boolean", .description = kAllHelp, .default_value = false},
-                  {.name = "file", .type = "string", .description = kFileHelp},
-              },
-              "Page number (default 1)", "Page size (default 20, max 200)"),
+          .parameters = Parameters(Defs()),
           .output_schema = schema::TypeMap(
               {{"records", "array"}, {"page", "integer"}, {"page_size", "integer"}, {"total", "integer"}})};
 }

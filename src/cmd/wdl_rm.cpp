@@ -66,7 +66,7 @@ tl::expected<RmParams, codes::CliError> ResolveWdlRmParams(const cli::Command& c
 
 // Asks once for every prepared target; true to go on.
 bool Confirmed(const Run& run, const std::vector<wdl::RmTarget>& prepared) {
-  std::ostream& s = run.ctx.format == "table" ? run.ctx.out() : run.ctx.err();
+  std::ostream& s = run.ctx.format == Format::Table ? run.ctx.out() : run.ctx.err();
   s << "Confirm delete workflow(s) ";
   for (size_t i = 0; i < prepared.size(); ++i) s << (i > 0 ? " " : "") << prepared[i].value;
   s << "? [y/N] " << std::flush;
@@ -101,10 +101,10 @@ RunResult EmitWdlRmResults(const Run& run, const std::vector<wdl::RmResultItem>&
   payload.set("items", jsonv::Value(std::move(list)));
   payload.set("summary", jsonv::Value(std::move(summary)));
 
-  if (run.ctx.format == "json") {
+  if (run.ctx.format == Format::Json) {
     return Emit(run, jsonv::Value(std::move(payload)), {output::WithExitCode(mixed), output::WithMessage(message)});
   }
-  if (run.ctx.format == "ndjson") {
+  if (run.ctx.format == Format::Ndjson) {
     std::vector<output::RecordLine> lines;
     jsonv::Array failed_items;
     for (const auto& it : items) {

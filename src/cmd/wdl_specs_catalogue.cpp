@@ -4,26 +4,25 @@
 namespace cmd {
 namespace {
 
-using schema::Parameter;
-
 // ---------------------------------------------------------------- info
 
-constexpr const char* kInfoName = "Query details of the workflow with the given name";
-constexpr const char* kInfoVersion = "Query details of the given workflow version, defaults to latest";
-constexpr const char* kInfoPublic = "Query details of workflows in the public library";
-
-void InfoFlags(cli::FlagSet& f) {
-  f.String("name", "n", "", kInfoName);
-  f.String("version", "v", "", kInfoVersion);
-  f.Bool("public", "p", false, kInfoPublic);
+std::vector<FlagDef> InfoDefs() {
+  return {
+      {.name = "name", .shorthand = "n", .help = "Query details of the workflow with the given name", .required = true},
+      {.name = "version", .shorthand = "v", .help = "Query details of the given workflow version, defaults to latest"},
+      {.name = "public",
+       .shorthand = "p",
+       .kind = FlagKind::Bool,
+       .help = "Query details of workflows in the public library",
+       .schema_default = jsonv::Value(false)}};
 }
+
+void InfoFlags(cli::FlagSet& f) { AddFlags(f, InfoDefs()); }
 
 schema::Spec InfoSpec() {
   return {.command = "workflow info",
           .description = "Query WDL workflow details",
-          .parameters = {{.name = "name", .type = "string", .required = true, .description = kInfoName},
-                         {.name = "version", .type = "string", .description = kInfoVersion},
-                         {.name = "public", .type = "boolean", .description = kInfoPublic, .default_value = false}},
+          .parameters = Parameters(InfoDefs()),
           .output_schema = schema::TypeMap({{"name", "string"},
                                             {"version", "string"},
                                             {"creator", "string"},
@@ -35,49 +34,62 @@ schema::Spec InfoSpec() {
 
 // ---------------------------------------------------------------- plan
 
-void PlanFlags(cli::FlagSet& f) {
-  f.StringArray("name", "n", {}, "WDL name (repeatable, in execution order)");
-  f.String("names", "", "", "Comma-separated list of WDL names");
-  f.String("version", "v", "", "Query a specific version (applied to each step)");
+std::vector<FlagDef> PlanDefs() {
+  return {{.name = "name",
+           .shorthand = "n",
+           .kind = FlagKind::StringArray,
+           .help = "WDL name (repeatable, in execution order)",
+           .description = "List of WDL names (-n repeatable)"},
+          {.name = "names", .help = "Comma-separated list of WDL names", .description = "Comma-separated WDL names"},
+          {.name = "version",
+           .shorthand = "v",
+           .help = "Query a specific version (applied to each step)",
+           .description = "Specified version (applied to each step)"}};
 }
+
+void PlanFlags(cli::FlagSet& f) { AddFlags(f, PlanDefs()); }
 
 schema::Spec PlanSpec() {
   return {.command = "workflow plan",
           .description = "Plan multi-step WDL execution",
-          .parameters = {{.name = "name", .type = "array", .description = "List of WDL names (-n repeatable)"},
-                         {.name = "names", .type = "string", .description = "Comma-separated WDL names"},
-                         {.name = "version", .type = "string", .description = "Specified version (applied to each step)"}},
+          .parameters = Parameters(PlanDefs()),
           .output_schema = schema::TypeMap({{"wdl_plan", "array"}})};
 }
 
 // ---------------------------------------------------------------- check_parameter
 
-void CheckParameterFlags(cli::FlagSet& f) {
-  f.String("name", "n", "", "WDL name");
-  f.String("version", "v", "", "Query a specific version, defaults to latest");
+std::vector<FlagDef> CheckParameterDefs() {
+  return {{.name = "name", .shorthand = "n", .help = "WDL name", .required = true},
+          {.name = "version",
+           .shorthand = "v",
+           .help = "Query a specific version, defaults to latest",
+           .description = "Specified version, defaults to latest"}};
 }
+
+void CheckParameterFlags(cli::FlagSet& f) { AddFlags(f, CheckParameterDefs()); }
 
 schema::Spec CheckParameterSpec() {
   return {.command = "workflow check_parameter",
           .description = "View WDL parameter specifications (AI-friendly Chinese column names)",
-          .parameters = {{.name = "name", .type = "string", .required = true, .description = "WDL name"},
-                         {.name = "version", .type = "string", .description = "Specified version, defaults to latest"}},
+          .parameters = Parameters(CheckParameterDefs()),
           .output_schema = schema::TypeMap({{"wdl_name", "string"}, {"wdl_parameter", "array"}, {"message", "string"}})};
 }
 
 // ---------------------------------------------------------------- rm
 
-constexpr const char* kRmID = "Workflow ID(s), comma-separated for batch delete";
-constexpr const char* kRmName = "Workflow name(s), comma-separated for batch delete";
-constexpr const char* kRmVersion = "Workflow version to delete (required)";
-constexpr const char* kRmYes = "Skip interactive confirmation";
-
-void RmFlags(cli::FlagSet& f) {
-  f.String("id", "i", "", kRmID);
-  f.String("name", "n", "", kRmName);
-  f.String("workflow-version", "w", "", kRmVersion);
-  f.Bool("yes", "y", false, kRmYes);
+std::vector<FlagDef> RmDefs() {
+  return {
+      {.name = "id", .shorthand = "i", .help = "Workflow ID(s), comma-separated for batch delete"},
+      {.name = "name", .shorthand = "n", .help = "Workflow name(s), comma-separated for batch delete"},
+      {.name = "workflow-version", .shorthand = "w", .help = "Workflow version to delete (required)", .required = true},
+      {.name = "yes",
+       .shorthand = "y",
+       .kind = FlagKind::Bool,
+       .help = "Skip interactive confirmation",
+       .schema_default = jsonv::Value(false)}};
 }
+
+void RmFlags(cli::FlagSet& f) { AddFlags(f, RmDefs()); }
 
 // {"action": ..., "items": [{item fields}], "summary": {"success": "int", "failed": "int"}}
 jsonv::Value BatchOutputSchema(std::initializer_list<std::pair<const char*, const char*>> top,
@@ -91,10 +103,7 @@ jsonv::Value BatchOutputSchema(std::initializer_list<std::pair<const char*, cons
 schema::Spec RmSpec() {
   return {.command = "workflow rm",
           .description = "Delete workflow",
-          .parameters = {{.name = "id", .type = "string", .description = kRmID},
-                         {.name = "name", .type = "string", .description = kRmName},
-                         {.name = "workflow-version", .type = "string", .required = true, .description = kRmVersion},
-                         {.name = "yes", .type = "boolean", .description = kRmYes, .default_value = false}},
+          .parameters = Parameters(RmDefs()),
           .output_schema = BatchOutputSchema({{"action", "string"}},
                                              {{"id", "string"}, {"status", "string"}, {"message", "string"}}),
           .examples = {
@@ -109,58 +118,43 @@ schema::Spec RmSpec() {
 
 // ---------------------------------------------------------------- edit
 
-struct EditFlag {
-  const char* name;
-  const char* shorthand;
-  const char* help;
-  const char* type;  // schema type word
-  bool required;
-  bool yes_no;
-};
-
-constexpr EditFlag kEditFlags[] = {
-    {"current-version", "", "Current workflow version to edit (required)", "string", true, false},
-    {"new-name", "", "New workflow name; defaults to current name when omitted", "string", false, false},
-    {"new-version", "", "New version; defaults to --current-version when omitted", "string", false, false},
-    {"avatar-source", "", "Tool icon, can be empty string", "string", false, false},
-    {"omics", "", "Omics type, repeatable (or comma-separated)", "array", false, false},
-    {"workflow-tag", "", "Workflow tag, can be empty", "string", false, false},
-    {"is-public-wdl", "", "Public WDL (yes/no)", "string", false, true},
-    {"official-workflow", "", "Official workflow flag (yes/no)", "string", false, true},
-    {"official-tag", "", "Official tag, e.g. PLOM-YQ-V8", "string", false, false},
-    {"is-subscribe", "", "Subscription flag (yes/no)", "string", false, true},
-    {"charge-example", "", "Charge example, can be empty", "string", false, false},
-    {"description", "d", "Workflow description", "string", false, false},
-    {"instructions", "i", "Operation guide, can be empty", "string", false, false},
-    {"input-module", "", "Input module JSON object (e.g. {})", "string", false, false},
-    {"example-report", "", "Demo report, can be empty", "string", false, false},
-};
-
-void EditFlags(cli::FlagSet& f) {
-  for (const EditFlag& e : kEditFlags) {
-    if (std::string_view(e.type) == "array") {
-      f.StringArray(e.name, e.shorthand, {}, e.help);
-    } else {
-      f.String(e.name, e.shorthand, "", e.help);
-    }
-  }
+FlagDef EditText(const char* name, const char* help) { return {.name = name, .help = help}; }
+FlagDef EditYesNo(const char* name, const char* help) {
+  return {.name = name, .help = help, .enum_values = {"yes", "no"}};
 }
 
-schema::Spec EditSpec() {
-  std::vector<Parameter> ps = {
+std::vector<FlagDef> EditDefs() {
+  return {
       {.name = "id",
-       .type = "string",
+       .shown = Shown::ParameterOnly,
        .required = true,
-       .description = "Workflow ID or name (positional argument); not an editable field. A name is resolved to ID first."}};
-  for (const EditFlag& e : kEditFlags) {
-    Parameter p{.name = e.name, .type = e.type, .required = e.required, .description = e.help};
-    if (e.yes_no) p.enum_values = {"yes", "no"};
-    ps.push_back(std::move(p));
-  }
+       .description =
+           "Workflow ID or name (positional argument); not an editable field. A name is resolved to ID first."},
+      {.name = "current-version", .help = "Current workflow version to edit (required)", .required = true},
+      EditText("new-name", "New workflow name; defaults to current name when omitted"),
+      EditText("new-version", "New version; defaults to --current-version when omitted"),
+      EditText("avatar-source", "Tool icon, can be empty string"),
+      {.name = "omics", .kind = FlagKind::StringArray, .help = "Omics type, repeatable (or comma-separated)"},
+      EditText("workflow-tag", "Workflow tag, can be empty"),
+      EditYesNo("is-public-wdl", "Public WDL (yes/no)"),
+      EditYesNo("official-workflow", "Official workflow flag (yes/no)"),
+      EditText("official-tag", "Official tag, e.g. PLOM-YQ-V8"),
+      EditYesNo("is-subscribe", "Subscription flag (yes/no)"),
+      EditText("charge-example", "Charge example, can be empty"),
+      {.name = "description", .shorthand = "d", .help = "Workflow description"},
+      {.name = "instructions", .shorthand = "i", .help = "Operation guide, can be empty"},
+      EditText("input-module", "Input module JSON object (e.g. {})"),
+      EditText("example-report", "Demo report, can be empty"),
+  };
+}
+
+void EditFlags(cli::FlagSet& f) { AddFlags(f, EditDefs()); }
+
+schema::Spec EditSpec() {
   return {
       .command = "workflow edit",
       .description = "Edit workflow metadata (name, version, description, omics, tags, etc.) via command line",
-      .parameters = std::move(ps),
+      .parameters = Parameters(EditDefs()),
       .output_schema = schema::TypeMap(
           {{"id", "string"}, {"name", "string"}, {"version", "string"}, {"status", "string"}, {"message", "string"}}),
       .examples = {

@@ -1,105 +1,82 @@
 // Declarations of workflow run, tasks, task_info, task_log, start and cancel.
 // On tasks, start, cancel, task_info and task_log the command's own --output/-o
 // takes the global flag's place: its value is the output format.
-#include "cmd/input.h"
 #include "cmd/wdl_specs.h"
 
 namespace cmd {
 namespace {
 
-constexpr const char* kOutputHelp = "Output file path";
-constexpr const char* kTaskIDHelp = "Task ID";
-
-void OutputFlag(cli::FlagSet& f) { f.String("output", "o", "", kOutputHelp); }
-
-schema::Parameter TaskIDParameter() {
-  return {.name = "task-id", .type = "string", .required = true, .description = kTaskIDHelp};
+FlagDef OutputDef(Shown shown = Shown::Both) {
+  return {.name = "output", .shorthand = "o", .help = "Output file path", .shown = shown};
 }
 
-schema::Parameter OutputParameter() { return {.name = "output", .type = "string", .description = kOutputHelp}; }
+FlagDef TaskIDDef() {
+  return {.name = "task-id", .help = "Task ID", .shown = Shown::ParameterOnly, .required = true};
+}
 
 // ---------------------------------------------------------------- run
 
-struct RunFlag {
-  const char* name;
-  const char* shorthand;
-  const char* help;
-  bool list;
-};
-
-constexpr RunFlag kRunFlags[] = {
-    {"entity", "e", "Entity ID", false},
-    {"input", "i", "Task input as key=value, repeatable", true},
-    {"json", "j", "Specify task input parameters via a JSON file", false},
-    {"table", "", "Specify task input parameters via a table file (.csv/.tsv/.xlsx)", false},
-    {"version", "v", "Specify the workflow version to run", false},
-    {"name", "n", "Workflow name", false},
-    {"output_path", "o", "Specify the task output path", false},
-};
-
-void RunFlags(cli::FlagSet& f) {
-  for (const RunFlag& r : kRunFlags) {
-    if (r.list) {
-      f.StringArray(r.name, r.shorthand, {}, r.help);
-    } else {
-      f.String(r.name, r.shorthand, "", r.help);
-    }
-  }
+std::vector<FlagDef> RunDefs() {
+  return {
+      {.name = "entity", .shorthand = "e", .help = "Entity ID"},
+      {.name = "input", .shorthand = "i", .kind = FlagKind::StringArray, .help = "Task input as key=value, repeatable"},
+      {.name = "json", .shorthand = "j", .help = "Specify task input parameters via a JSON file"},
+      {.name = "table", .help = "Specify task input parameters via a table file (.csv/.tsv/.xlsx)"},
+      {.name = "version", .shorthand = "v", .help = "Specify the workflow version to run"},
+      {.name = "name", .shorthand = "n", .help = "Workflow name"},
+      {.name = "output_path", .shorthand = "o", .help = "Specify the task output path"},
+  };
 }
 
+void RunFlags(cli::FlagSet& f) { AddFlags(f, RunDefs()); }
+
 schema::Spec RunSpec() {
-  schema::Spec s{.command = "workflow run",
-                 .description = "Submit a WDL workflow task",
-                 .output_schema = schema::TypeMap({{"task_id", "string"}, {"task_ids", "array"}})};
-  for (const RunFlag& r : kRunFlags) {
-    s.parameters.push_back({.name = r.name, .type = r.list ? "array" : "string", .description = r.help});
-  }
-  return s;
+  return {.command = "workflow run",
+          .description = "Submit a WDL workflow task",
+          .parameters = Parameters(RunDefs()),
+          .output_schema = schema::TypeMap({{"task_id", "string"}, {"task_ids", "array"}})};
 }
 
 // ---------------------------------------------------------------- tasks
 
-struct TextFlag {
-  const char* name;
-  const char* shorthand;
-  const char* help;
-};
-
-constexpr TextFlag kTasksFilters[] = {
-    {"user", "u", "Filter by creator"},
-    {"name", "n", "Filter by workflow name"},
-    {"id", "i", "Filter by task ID/batch ID, multiple separated by commas"},
-    {"status", "s", "Filter by task status"},
-    {"entity", "e", "Filter by entity/sample ID"},
-    {"time", "", "Time range, format: YYYY-MM-DD~YYYY-MM-DD"},
-};
-constexpr const char* kTasksAll = "Query all tasks (auto-paginated)";
-
-void TasksFlags(cli::FlagSet& f) {
-  for (const TextFlag& t : kTasksFilters) f.String(t.name, t.shorthand, "", t.help);
-  f.Bool("all", "a", false, kTasksAll);
-  OutputFlag(f);
-  PagingFlags(f);
+std::vector<FlagDef> TasksDefs() {
+  return WithPagingDefs(
+      {
+          {.name = "user", .shorthand = "u", .help = "Filter by creator"},
+          {.name = "name", .shorthand = "n", .help = "Filter by workflow name"},
+          {.name = "id", .shorthand = "i", .help = "Filter by task ID/batch ID, multiple separated by commas"},
+          {.name = "status", .shorthand = "s", .help = "Filter by task status"},
+          {.name = "entity", .shorthand = "e", .help = "Filter by entity/sample ID"},
+          {.name = "time", .help = "Time range, format: YYYY-MM-DD~YYYY-MM-DD"},
+          {.name = "all",
+           .shorthand = "a",
+           .kind = FlagKind::Bool,
+           .help = "Query all tasks (auto-paginated)",
+           .schema_default = jsonv::Value(false)},
+          OutputDef(),
+      },
+      "Page number (default 1)", "Page size (default 20, max 200)");
 }
 
+void TasksFlags(cli::FlagSet& f) { AddFlags(f, TasksDefs()); }
+
 schema::Spec TasksSpec() {
-  std::vector<schema::Parameter> ps;
-  for (const TextFlag& t : kTasksFilters) ps.push_back({.name = t.name, .type = "string", .description = t.help});
-  ps.push_back({.name = "all", .type = "boolean", .description = kTasksAll, .default_value = false});
-  ps.push_back(OutputParameter());
   return {.command = "workflow tasks",
           .description = "List WDL workflow tasks in the project",
-          .parameters = schema::WithPaging(std::move(ps), "Page number (default 1)", "Page size (default 20, max 200)"),
+          .parameters = Parameters(TasksDefs()),
           .output_schema = schema::TypeMap(
               {{"records", "array"}, {"page", "integer"}, {"page_size", "integer"}, {"total", "integer"}})};
 }
 
 // ---------------------------------------------------------------- task_info, start
 
+std::vector<FlagDef> TaskInfoDefs() { return {TaskIDDef(), OutputDef()}; }
+void TaskInfoFlags(cli::FlagSet& f) { AddFlags(f, TaskInfoDefs()); }
+
 schema::Spec TaskInfoSpec() {
   return {.command = "workflow task_info",
           .description = "Query details of a WDL workflow task (task information, inputs, outputs, runtime logs)",
-          .parameters = {TaskIDParameter(), OutputParameter()},
+          .parameters = Parameters(TaskInfoDefs()),
           .output_schema = schema::TypeMap({{"task_id", "string"},
                                             {"status", "string"},
                                             {"wf_name", "string"},
@@ -116,40 +93,41 @@ schema::Spec TaskInfoSpec() {
                                             {"log_entries", "array"}})};
 }
 
+std::vector<FlagDef> StartDefs() { return {TaskIDDef(), OutputDef(Shown::FlagOnly)}; }
+void StartFlags(cli::FlagSet& f) { AddFlags(f, StartDefs()); }
+
 schema::Spec StartSpec() {
   return {.command = "workflow start",
           .description = "Start the specified WDL workflow task",
-          .parameters = {TaskIDParameter()},
+          .parameters = Parameters(StartDefs()),
           .output_schema = schema::TypeMap({{"task_id", "string"}, {"status", "string"}})};
 }
 
 // ---------------------------------------------------------------- task_log
 
-constexpr const char* kLogName = "Filter by step name (format: stepName or stepName-shardNo)";
-
-constexpr TextFlag kLogSwitches[] = {
-    {"stdout", "", "Show stdout of the specified step"},
-    {"stderr", "", "Show stderr of the specified step"},
-    {"script", "", "Show script of the specified step (owner only)"},
-    {"intermediate", "", "List intermediate files of the specified step"},
-};
-
-void TaskLogFlags(cli::FlagSet& f) {
-  f.String("name", "n", "", kLogName);
-  for (const TextFlag& s : kLogSwitches) f.Bool(s.name, s.shorthand, false, s.help);
-  OutputFlag(f);
+FlagDef LogSwitch(const char* name, const char* help) {
+  return {.name = name, .kind = FlagKind::Bool, .help = help, .schema_default = jsonv::Value(false)};
 }
 
+std::vector<FlagDef> TaskLogDefs() {
+  return {
+      TaskIDDef(),
+      {.name = "name", .shorthand = "n", .help = "Filter by step name (format: stepName or stepName-shardNo)"},
+      LogSwitch("stdout", "Show stdout of the specified step"),
+      LogSwitch("stderr", "Show stderr of the specified step"),
+      LogSwitch("script", "Show script of the specified step (owner only)"),
+      LogSwitch("intermediate", "List intermediate files of the specified step"),
+      OutputDef(),
+  };
+}
+
+void TaskLogFlags(cli::FlagSet& f) { AddFlags(f, TaskLogDefs()); }
+
 schema::Spec TaskLogSpec() {
-  std::vector<schema::Parameter> ps = {TaskIDParameter(), {.name = "name", .type = "string", .description = kLogName}};
-  for (const TextFlag& s : kLogSwitches) {
-    ps.push_back({.name = s.name, .type = "boolean", .description = s.help, .default_value = false});
-  }
-  ps.push_back(OutputParameter());
   return {.command = "workflow task_log",
           .description =
               "Query runtime logs of a WDL workflow task (job step table, stdout/stderr/script/intermediate)",
-          .parameters = std::move(ps),
+          .parameters = Parameters(TaskLogDefs()),
           .output_schema = schema::TypeMap({{"task_id", "string"},
                                             {"steps", "object"},
                                             {"content", "string"},
@@ -165,10 +143,15 @@ constexpr const char* kCancelSingleQuoted =
 constexpr const char* kCancelDoubleQuoted =
     R"(vorn workflow cancel --json "{\"name\":[\"W202609020000015\",\"W202609020000016\"]}")";
 
-void CancelFlags(cli::FlagSet& f) {
-  f.String("name", "n", "", kCancelName);
-  OutputFlag(f);
+std::vector<FlagDef> CancelDefs() {
+  return {{.name = "name", .shorthand = "n", .help = kCancelName},
+          OutputDef(Shown::FlagOnly),
+          {.name = "json",
+           .shown = Shown::ParameterOnly,
+           .description = R"(Batch cancel via {"name":[...]}; supports inline JSON, @file, stdin)"}};
 }
+
+void CancelFlags(cli::FlagSet& f) { AddFlags(f, CancelDefs()); }
 
 schema::Spec CancelSpec() {
   jsonv::Value out = schema::TypeMap({{"action", "string"}, {"task_ids", "array"}});
@@ -177,10 +160,7 @@ schema::Spec CancelSpec() {
   out.as_object().set("summary", schema::TypeMap({{"success", "int"}, {"failed", "int"}}));
   return {.command = "workflow cancel",
           .description = "Cancel workflow task",
-          .parameters = {{.name = "name", .type = "string", .description = kCancelName},
-                         {.name = "json",
-                          .type = "string",
-                          .description = R"(Batch cancel via {"name":[...]}; supports inline JSON, @file, stdin)"}},
+          .parameters = Parameters(CancelDefs()),
           .output_schema = std::move(out),
           .examples = {
               {"Cancel by task number", "vorn workflow cancel -n W202609020000015"},
@@ -228,7 +208,7 @@ CommandDef WorkflowTaskInfoDeclaration() {
                        "  vorn workflow task_info 2085665045460115458\n"
                        "  vorn workflow task_info 2085665045460115458 --output json",
           .args = SchemaAwareExactArgs(1),
-          .flags = OutputFlag,
+          .flags = TaskInfoFlags,
           .schema = TaskInfoSpec};
 }
 
@@ -254,7 +234,7 @@ CommandDef WorkflowStartDeclaration() {
                        "  vorn workflow start 2085665045460115458\n"
                        "  vorn workflow start 2085665045460115458,2085665045460115459",
           .args = SchemaAwareExactArgs(1),
-          .flags = OutputFlag,
+          .flags = StartFlags,
           .schema = StartSpec};
 }
 

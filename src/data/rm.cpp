@@ -22,8 +22,6 @@ std::vector<std::string> ResolveRmPaths(const std::string& cwd, const std::strin
   return out;
 }
 
-bool RmAsksConfirmation(const std::string& format) { return format != "json" && format != "ndjson"; }
-
 tl::expected<int64_t, codes::Error> CountRemovable(const config::Config* cfg, client::Client& http,
                                                    const std::vector<std::string>& paths) {
   if (paths.empty()) return 0;

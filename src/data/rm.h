@@ -22,10 +22,6 @@ namespace data {
 // elements skipped, blanks kept, order and repeats kept.
 std::vector<std::string> ResolveRmPaths(const std::string& cwd, const std::string& argument);
 
-// Whether the deletion asks first: every format but exactly json and ndjson
-// (a mistyped format asks too).
-bool RmAsksConfirmation(const std::string& format);
-
 // How many files deleting `paths` would remove, counted by the platform in
 // the current project and zone: 0 without a request when there are no paths,
 // and 0 when the answer holds no readable count. A failed request is the

@@ -13,7 +13,7 @@ namespace {
 
 struct Ran {
   int runs = 0;
-  std::string format;
+  cmd::Format format = cmd::Format::Table;
 };
 
 schema::Spec ItemSpec() { return {.command = "item ls", .description = "List items"}; }
@@ -90,10 +90,25 @@ TEST(Binding, ACommandWithoutEntryEndsWithExitCode2) {
 TEST(Binding, TheRunSeesTheResolvedFormat) {
   Tree t;
   ASSERT_TRUE(t.Run({"item", "ls"}));
-  EXPECT_EQ(t.ran.format, "ndjson");  // the configuration's default_output
+  EXPECT_EQ(t.ran.format, cmd::Format::Ndjson);  // the configuration's default_output
   Tree u;
   ASSERT_TRUE(u.Run({"item", "ls", "--output", "JSON"}));
-  EXPECT_EQ(u.ran.format, "JSON");  // unchanged
+  EXPECT_EQ(u.ran.format, cmd::Format::Other);  // not folded into json
+}
+
+// Only exactly json and ndjson are envelopes (no prompt, errors on the output
+// stream); any other text, a mistyped one too, prints as JSON but still asks.
+TEST(Format, OnlyJsonAndNdjsonAreEnveloped) {
+  EXPECT_EQ(cmd::ParseFormat("json"), cmd::Format::Json);
+  EXPECT_EQ(cmd::ParseFormat("ndjson"), cmd::Format::Ndjson);
+  EXPECT_EQ(cmd::ParseFormat("table"), cmd::Format::Table);
+  for (const char* f : {"json", "ndjson"}) EXPECT_TRUE(cmd::Enveloped(cmd::ParseFormat(f))) << f;
+  for (const char* f : {"table", "", "jsn", "JSON", "yaml", "json ", "ndjson2"}) {
+    EXPECT_FALSE(cmd::Enveloped(cmd::ParseFormat(f))) << f;
+    if (std::string_view(f) != "table") {
+      EXPECT_EQ(cmd::FormatName(cmd::ParseFormat(f)), "json") << f;
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The deletion's path list and the rule of when it asks first.
+// The deletion's path list.
 #include <gtest/gtest.h>
 
 #include "data/rm.h"
@@ -23,13 +23,6 @@ TEST(ResolveRmPaths, CommasBlanksAndOrder) {
       {"/Files/x", ",,,", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(data::ResolveRmPaths(c.cwd, c.arg), c.want) << c.arg;
-}
-
-TEST(RmAsksConfirmation, OnlyJsonAndNdjsonSkipThePrompt) {
-  for (const char* f : {"json", "ndjson"}) EXPECT_FALSE(data::RmAsksConfirmation(f)) << f;
-  for (const char* f : {"table", "", "jsn", "JSON", "yaml", "json ", "ndjson2"}) {
-    EXPECT_TRUE(data::RmAsksConfirmation(f)) << f;
-  }
 }
 
 }  // namespace
