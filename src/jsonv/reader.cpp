@@ -65,6 +65,9 @@ class Reader {
     if (!ReadAny()) return Fail();
     SkipSpace();
     if (p_ != end_ || !frames_.empty()) return Fail();
+    // A repeated member name may have replaced the sink's list (or an object
+    // holding it) by a later value: have the text read again without sink.
+    if (repeated_ && limits_.sink != nullptr && limits_.sink->lists > 0) limits_.sink->lists = 2;
     ReadResult r;
     r.status = ReadStatus::Ok;
     r.value = std::move(items_.front());
@@ -77,6 +80,7 @@ class Reader {
     bool member;      // whether this container is the value of a member named `key`
     size_t start;     // first item (list) or member (object) of this container
     std::string key;
+    bool sink = false;  // the list whose elements go to the sink
   };
 
   ReadResult Fail() {
@@ -101,6 +105,8 @@ class Reader {
   void Place(Value v, std::string* key) {
     if (key != nullptr) {
       members_.emplace_back(std::move(*key), std::move(v));
+    } else if (!frames_.empty() && frames_.back().sink) {
+      limits_.sink->each(std::move(v));
     } else {
       items_.push_back(std::move(v));
     }
@@ -119,8 +125,10 @@ class Reader {
         if (static_cast<int>(frames_.size()) >= limits_.max_depth) return false;
         ++p_;
         const bool object = c == '{';
+        const bool sink = !object && in_object && IsSinkList(key);
         frames_.push_back(Frame{object, in_object, object ? members_.size() : items_.size(),
-                                in_object ? std::move(key) : std::string()});
+                                in_object ? std::move(key) : std::string(), sink});
+        if (sink) ++limits_.sink->lists;
         SkipSpace();
         if (p_ != end_ && *p_ == (object ? '}' : ']')) {
           ++p_;
@@ -161,6 +169,18 @@ class Reader {
     }
   }
 
+  // Whether a list about to open as the member `key` of the innermost
+  // object is the sink's: the top object, then objects through the path.
+  bool IsSinkList(const std::string& key) const {
+    const ListSink* s = limits_.sink;
+    if (s == nullptr || s->path.empty() || frames_.size() != s->path.size() || key != s->path.back()) return false;
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      if (!frames_[i].object) return false;
+      if (i > 0 && frames_[i].key != s->path[i - 1]) return false;
+    }
+    return true;
+  }
+
   // A member name and its colon.
   bool ReadKey(std::string& key) {
     SkipSpace();
@@ -182,6 +202,7 @@ class Reader {
       const size_t n = members_.size() - f.start;
       auto first = members_.begin() + static_cast<std::ptrdiff_t>(f.start);
       if (HasRepeatedName(f.start)) {
+        repeated_ = true;
         for (auto it = first; it != members_.end(); ++it) o.set(std::move(it->first), std::move(it->second));
       } else {
         o.members().reserve(n);
@@ -393,6 +414,7 @@ class Reader {
   const ReadLimits& limits_;
   size_t count_ = 0;
   bool too_many_ = false;
+  bool repeated_ = false;
   std::vector<Frame> frames_;
   std::vector<Value> items_;
   std::vector<ObjectMember> members_;
