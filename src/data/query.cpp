@@ -35,6 +35,8 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& 
   // is read; the first that does not decode fails the page as it would have.
   std::optional<std::string> record_error;
   jsonv::ListSink sink;
+  RecordDecoder decoder(true);
+  bool failed = false;  // the record being read failed
   if (into != nullptr) {
     sink.path = {"data", "records"};
     sink.each = [&](jsonv::Value&& v) {
@@ -45,6 +47,27 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& 
         return;
       }
       into->each(std::move(rec));
+    };
+    sink.open = [&] {
+      if (record_error) return false;
+      decoder.Begin();
+      failed = false;
+      return true;
+    };
+    sink.member = [&](std::string_view key, jsonv::Value&& v) {
+      switch (decoder.Member(key, std::move(v))) {
+        case RecordDecoder::Step::Ok: break;
+        case RecordDecoder::Step::Failed: failed = true; break;
+        case RecordDecoder::Step::Repeated: sink.give_up = true; break;
+      }
+    };
+    sink.close = [&] {
+      if (sink.give_up) return;
+      if (failed) {
+        record_error = decoder.error();
+      } else {
+        into->each(decoder.Finish());
+      }
     };
     sink.restart = [&] {
       record_error.reset();

@@ -141,11 +141,12 @@ tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts)
                             .sink = opts.sink};
   if (opts.sink != nullptr) {
     opts.sink->lists = 0;
+    opts.sink->give_up = false;
     if (opts.sink->restart) opts.sink->restart();
   }
   auto fast = detail::Read(text, limits);
   if (fast.status == detail::ReadStatus::TooManyValues) return tl::make_unexpected(TooManyValues(opts.max_values));
-  if (fast.status == detail::ReadStatus::Ok && (opts.sink == nullptr || opts.sink->lists <= 1)) {
+  if (fast.status == detail::ReadStatus::Ok && (opts.sink == nullptr || (opts.sink->lists <= 1 && !opts.sink->give_up))) {
     return std::move(fast.value);
   }
   // Either the library reader decides, or the list stood twice in the text:

@@ -157,6 +157,12 @@ TEST(QueryChildrenMulti, RecordSinkGetsWhatThePageWouldHold) {
       R"({"code":0,"data":{"records":[{"name":"a"}],"total":1.5}})",
       R"({"code":0,"data":{"records":[{"name":"a"},{"fileSize":true}],"total":1.5}})",
       R"({"code":0,"data":{"records":[{"name":"a"}],"total":1e400}})",
+      // Repeated names inside a record: the last one counts.
+      R"({"code":0,"data":{"records":[{"name":"a"},{"fileSize":true,"name":"b","fileSize":2}],"total":2}})",
+      R"({"code":0,"data":{"records":[{"fileSize":1,"name":"b","fileSize":true}],"total":2}})",
+      R"({"code":0,"data":{"records":[{"name":"a","Name":"b","x":{"y":1,"y":2}},{"NAME":"c","NAME":"d"}]}})",
+      R"({"code":0,"data":{"records":[{"fileSize":true},{"name":"a","name":"b"}]}})",
+      R"({"code":0,"data":{"records":[{"name":"a"},7,null,{"dataType":1.5}]}})",
       R"({"code":0,"data":null})",
       R"({"code":0})",
   };

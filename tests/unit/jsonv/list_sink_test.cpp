@@ -73,4 +73,45 @@ TEST(ListSink, ElementsCountTowardsTheCapOnValues) {
   EXPECT_EQ(r.error(), jsonv::Parse(R"({"data":{"records":[1,2,3,4,5,6]}})", {.max_values = 5}).error());
 }
 
+TEST(ListSink, ObjectsMemberByMember) {
+  const std::string text = R"({"data":{"records":[{"a":1,"b":{"c":[2]},"c":"x"},3,{},{"d":null}],"n":1}})";
+  struct Case {
+    bool whole_second;  // `open` declines the second object
+    bool give_up;       // the sink gives up at member "c"
+    std::string seen;
+    int lists;
+  } cases[] = {
+      {false, false, R"(<a=1 b={"c":[2]} c="x">3<><d=null>)", 1},
+      {true, false, R"(<a=1 b={"c":[2]} c="x">3{}<d=null>)", 1},
+      {false, true, "", 0},
+  };
+  for (const auto& c : cases) {
+    std::string seen;
+    int objects = 0;
+    jsonv::ListSink sink;
+    sink.path = {"data", "records"};
+    sink.each = [&](jsonv::Value&& v) { seen += jsonv::Write(v); };
+    sink.open = [&] {
+      if (++objects == 2 && c.whole_second) return false;
+      seen += "<";
+      return true;
+    };
+    sink.member = [&](std::string_view k, jsonv::Value&& v) {
+      if (seen.back() != '<') seen += " ";
+      seen += std::string(k) + "=" + jsonv::Write(v);
+      if (k == "c" && c.give_up) sink.give_up = true;
+    };
+    sink.close = [&] { seen += ">"; };
+    sink.restart = [&] {
+      seen.clear();
+      objects = 0;
+    };
+    auto r = jsonv::Parse(text, {.sink = &sink});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(sink.lists, c.lists);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(jsonv::Write(*r), c.lists == 1 ? R"({"data":{"n":1,"records":[]}})" : jsonv::Write(*jsonv::Parse(text)));
+  }
+}
+
 }  // namespace
