@@ -5,6 +5,7 @@
 // and words the error, so both readers accept and build the same values.
 #include "jsonv/reader.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -309,7 +310,11 @@ class Reader {
       auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
       const uint64_t stop = zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) |
                             ((w - kOnes * 0x20) & ~w & kHigh) | (w & kHigh);
-      if (stop != 0) break;
+      if (stop != 0) {
+        // The lowest flagged byte is the first stop byte (little-endian load).
+        p_ += std::countr_zero(stop) / 8;
+        return;
+      }
       p_ += 8;
     }
     while (p_ != end_) {
