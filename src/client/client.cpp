@@ -190,7 +190,7 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   resp.Status = sent->status;
   resp.RawHeaders = std::move(sent->headers);
   resp.RawBody = std::move(sent->body);
-  if (auto ok = DecodeEnvelope(resp.RawBody, resp); !ok) {
+  if (auto ok = DecodeEnvelope(resp.RawBody, resp, req.list_sink); !ok) {
     std::string reason = "unmarshal response JSON: " + text::CapQuoted(ok.error()) +
                          " (body: " + text::CapQuoted(resp.RawBody) + ")";
     if (debug) Trace("[debug] parse error: " + reason + " (elapsed=" + elapsed() + ")");

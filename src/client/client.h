@@ -95,6 +95,9 @@ struct Request {
   std::shared_ptr<const RawBody> raw_body;
   std::string raw_content_type;
   bool skip_code_check = false;
+  // Takes the elements of one list of the answer as they are decoded (see
+  // jsonv::ListSink); owned by the caller.
+  jsonv::ListSink* list_sink = nullptr;
 };
 using Option = std::function<void(Request&)>;
 
@@ -112,6 +115,7 @@ Option WithDomainZone(std::string zone);     // only with WithDomain(); empty ke
 Option WithTimeout(std::chrono::milliseconds d);
 Option WithIdempotent(bool b);
 Option WithSkipCodeCheck();
+Option WithListSink(jsonv::ListSink* sink);
 
 class Client {
  public:

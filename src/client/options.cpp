@@ -55,4 +55,8 @@ Option WithSkipCodeCheck() {
   return [](Request& r) { r.skip_code_check = true; };
 }
 
+Option WithListSink(jsonv::ListSink* sink) {
+  return [sink](Request& r) { r.list_sink = sink; };
+}
+
 }  // namespace client

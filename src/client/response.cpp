@@ -44,9 +44,15 @@ tl::expected<jsonv::Value*, std::string> Response::ParseBody() {
   return body_.get();
 }
 
-tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r) {
-  if (body.empty()) return {};
-  auto parsed = jsonv::Parse(body);
+tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r, jsonv::ListSink* sink) {
+  if (body.empty()) {
+    if (sink != nullptr) {
+      sink->lists = 0;
+      if (sink->restart) sink->restart();
+    }
+    return {};
+  }
+  auto parsed = jsonv::Parse(body, {.sink = sink});
   if (!parsed) return tl::unexpected(parsed.error());
   auto whole = std::make_shared<jsonv::Value>(std::move(*parsed));
   if (whole->is_null()) {

@@ -9,6 +9,7 @@
 #include <tl/expected.hpp>
 
 #include "client/transport.h"
+#include "jsonv/json.h"
 #include "jsonv/value.h"
 
 namespace client {
@@ -98,8 +99,9 @@ struct Response {
 // without regard to case). An empty body or the literal null leaves them at
 // their zero values. Fails on text that is not JSON, on anything but an
 // object, and on a member whose type does not fit (`code` a whole number
-// within 64 bits, `msg` and `time` texts; null fits every member).
-tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r);
+// within 64 bits, `msg` and `time` texts; null fits every member). A sink
+// takes the elements of one list as they are decoded (jsonv::ListSink).
+tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r, jsonv::ListSink* sink = nullptr);
 
 // The message to report for an answer: `msg` when not empty, else from the
 // body's `msg`, then `message_i18n` and `message` (for "zh") or `message` and

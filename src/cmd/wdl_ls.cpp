@@ -134,6 +134,7 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
 
   wdl::ListCaches caches;
   const std::vector<wdl::ListItem> items = wdl::BuildWdlListItems(c, records, q.is_public, caches);
+  jsonv::Array().swap(records);  // the answers' records are done with
   if (!in.file.empty()) {
     return EmitListExport(run, wdl::WriteWdlListFile(in.file, items), codes::kWdlListFailed, in.file, items.size(),
                           total);
@@ -146,7 +147,7 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
   payload.set("total", static_cast<long long>(total));
   payload.set("page", static_cast<long long>(q.page));
   payload.set("page_size", static_cast<long long>(q.page_size));
-  return Emit(run, payload,
+  return Emit(run, std::move(payload),
               {output::WithExitCode(0), output::WithPagination(q.page, q.page_size, total),
                output::WithTable(RenderWdlListTable), output::WithRecords(jsonv::Value(std::move(rows)))});
 }

@@ -107,15 +107,12 @@ tl::expected<output::Outcome, codes::Error> RunLs(config::Config* cfg, client::C
   LsQuery q = BuildLsQuery(cwd, o.paths);
   std::vector<SortEntry> sort = {{o.by_size ? "fileSize" : "createTime", "DESC"}};
 
-  PathResolver resolver(cfg, http);
-  auto result = resolver.QueryChildrenMulti(q.parents, q.patterns, sort, page, size);
-  if (!result) return tl::unexpected(codes::Error(codes::New(10305, codes::ErrorDetail(result.error().Error()))));
-
+  // Each record becomes its entries as it is decoded: the page's records
+  // never stand in memory all at once.
   jsonv::Array entries;
   jsonv::Array records;
-  entries.reserve(result->records.size());
-  records.reserve(result->records.size());
-  for (const auto& r : result->records) {
+  RecordSink into;
+  into.each = [&](MetaQueryRecord&& r) {
     jsonv::Value e = RecordLongOrName(o.long_form, r);
     if (o.long_form) {
       records.push_back(e);
@@ -125,7 +122,17 @@ tl::expected<output::Outcome, codes::Error> RunLs(config::Config* cfg, client::C
       records.emplace_back(std::move(only));
     }
     entries.push_back(std::move(e));
-  }
+  };
+  into.restart = [&] {
+    entries.clear();
+    records.clear();
+  };
+  PathResolver resolver(cfg, http);
+  auto result = resolver.QueryChildrenMulti(q.parents, q.patterns, sort, page, size, &into);
+  if (!result) return tl::unexpected(codes::Error(codes::New(10305, codes::ErrorDetail(result.error().Error()))));
+  entries.shrink_to_fit();
+  records.shrink_to_fit();
+
   const auto n = static_cast<int64_t>(entries.size());
   const int64_t total = result->total != 0 ? result->total : n;
 

@@ -21,7 +21,8 @@ std::string PathResolver::ZoneCode() const { return cfg_ ? cfg_->CurrentZoneCode
 
 tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& body, int64_t page, int64_t limit,
                                                            const std::string& domain_project,
-                                                           const std::string& domain_zone) const {
+                                                           const std::string& domain_zone,
+                                                           const RecordSink* into) const {
   std::vector<client::Option> opts = {
       client::WithBody(body.ToJSON()),
       client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(limit)}}}),
@@ -30,11 +31,64 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& 
   };
   if (!domain_project.empty()) opts.push_back(client::WithDomainProject(domain_project));
   if (!domain_zone.empty()) opts.push_back(client::WithDomainZone(domain_zone));
+  // With a record sink each record is decoded and handed on while the answer
+  // is read; the first that does not decode fails the page as it would have.
+  std::optional<std::string> record_error;
+  jsonv::ListSink sink;
+  RecordDecoder decoder(true);
+  bool failed = false;  // the record being read failed
+  if (into != nullptr) {
+    sink.path = {"data", "records"};
+    sink.each = [&](jsonv::Value&& v) {
+      if (record_error) return;
+      MetaQueryRecord rec;
+      if (auto ok = FromJSON(v, rec); !ok) {
+        record_error = ok.error();
+        return;
+      }
+      into->each(std::move(rec));
+    };
+    sink.open = [&] {
+      if (record_error) return false;
+      decoder.Begin();
+      failed = false;
+      return true;
+    };
+    sink.member = [&](std::string_view key, jsonv::Value&& v) {
+      switch (decoder.Member(key, std::move(v))) {
+        case RecordDecoder::Step::Ok: break;
+        case RecordDecoder::Step::Failed: failed = true; break;
+        case RecordDecoder::Step::Repeated: sink.give_up = true; break;
+      }
+    };
+    sink.close = [&] {
+      if (sink.give_up) return;
+      if (failed) {
+        record_error = decoder.error();
+      } else {
+        into->each(decoder.Finish());
+      }
+    };
+    sink.restart = [&] {
+      record_error.reset();
+      into->restart();
+    };
+    opts.push_back(client::WithListSink(&sink));
+  }
+  auto fail = [](const std::string& why) {
+    return tl::unexpected(Detail(codes::kSystemError, {{"error", "unmarshal meta/query: " + why}}));
+  };
   auto resp = http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath, opts);
   if (!resp) return tl::unexpected(resp.error());
+  if (into != nullptr && sink.lists == 1 && record_error) return fail(*record_error);
   MetaQueryPage out;
-  if (auto ok = resp->UnmarshalData(out); !ok) {
-    return tl::unexpected(Detail(codes::kSystemError, {{"error", "unmarshal meta/query: " + ok.error()}}));
+  if (auto ok = resp->UnmarshalData(out); !ok) return fail(ok.error());
+  if (into != nullptr) {
+    if (sink.lists != 1) {
+      into->restart();
+      for (auto& r : out.records) into->each(std::move(r));
+    }
+    out.records.clear();
   }
   return out;
 }
@@ -59,7 +113,8 @@ tl::expected<std::optional<MetaQueryRecord>, QueryError> PathResolver::QueryByMe
 tl::expected<MetaQueryPage, QueryError> PathResolver::QueryChildrenMulti(const std::vector<std::string>& menu_paths,
                                                                          const std::vector<std::string>& name_patterns,
                                                                          const std::vector<SortEntry>& sort_list,
-                                                                         int64_t page, int64_t limit) const {
+                                                                         int64_t page, int64_t limit,
+                                                                         const RecordSink* into) const {
   MetaQueryBody b;
   b.ProjectID = Project();
   b.Zone = ZoneCode();
@@ -69,7 +124,7 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::QueryChildrenMulti(const s
   b.DelFlag = kDataDelFlagExist;
   b.SameType = "dir";
   b.SortList = sort_list;
-  return Send(b, page, limit, "", "");
+  return Send(b, page, limit, "", "", into);
 }
 
 tl::expected<std::pair<std::string, std::string>, QueryError> PathResolver::SplitRemotePath(const std::string& path) {

@@ -2,6 +2,7 @@
 // The metadata query POST /api/data/file/meta/query: its request body and
 // the resolver through which the data commands look objects up.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,14 @@ tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryPage& o
 
 using QueryError = codes::CliError;
 
+// Takes the records of a page one by one as they are decoded, in place of
+// MetaQueryPage::records, so that a long page never stands in memory whole.
+// `restart` drops what `each` was given so far (the answer is read again).
+struct RecordSink {
+  std::function<void(MetaQueryRecord&&)> each;
+  std::function<void()> restart;
+};
+
 class PathResolver {
  public:
   // Without a configuration the project and zone are empty.
@@ -104,11 +113,12 @@ class PathResolver {
                                                                             const std::string& name, bool by_menu_name,
                                                                             std::optional<int64_t> data_type) const;
 
-  // The children of several parent paths at once, each with its name pattern.
+  // The children of several parent paths at once, each with its name
+  // pattern. With `into`, the records go there instead of into the page.
   tl::expected<MetaQueryPage, QueryError> QueryChildrenMulti(const std::vector<std::string>& menu_paths,
                                                              const std::vector<std::string>& name_patterns,
                                                              const std::vector<SortEntry>& sort_list, int64_t page,
-                                                             int64_t limit) const;
+                                                             int64_t limit, const RecordSink* into = nullptr) const;
 
   // One object by its full path in a project and zone (empty: the current
   // ones); missing objects fail with 10301.
@@ -128,7 +138,8 @@ class PathResolver {
   std::string ZoneCode() const;
   tl::expected<MetaQueryPage, QueryError> Send(const MetaQueryBody& body, int64_t page, int64_t limit,
                                                const std::string& domain_project,
-                                               const std::string& domain_zone) const;
+                                               const std::string& domain_zone,
+                                               const RecordSink* into = nullptr) const;
 
   config::Config* cfg_;
   client::Client& http_;

@@ -1,6 +1,7 @@
 #include "data/record.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -78,7 +79,8 @@ const char* KindWord(const jsonv::Value& v) {
   }
 }
 
-tl::expected<void, std::string> DecodeField(size_t i, const jsonv::Value& v, MetaQueryRecord& r) {
+tl::expected<void, std::string> DecodeField(size_t i, const jsonv::Value& v, jsonv::Value* owned,
+                                            MetaQueryRecord& r) {
   const MemberPtr& p = MemberPtrs()[i];
   if (p.i) {
     auto ok = FromJSON(v, r.*p.i);
@@ -91,8 +93,20 @@ tl::expected<void, std::string> DecodeField(size_t i, const jsonv::Value& v, Met
     return tl::unexpected("cannot unmarshal " + std::string(KindWord(v)) + " into field " +
                           std::string(kFields[i].key) + " of type string");
   }
-  r.*p.s = v.as_string();
+  if (owned != nullptr) {
+    r.*p.s = std::move(owned->as_string());
+  } else {
+    r.*p.s = v.as_string();
+  }
   return {};
+}
+
+// The field a member name stands for: exact, else without regard to case.
+std::optional<size_t> FieldOf(std::string_view key) {
+  const KeyIndex& idx = Index();
+  if (auto it = idx.exact.find(key); it != idx.exact.end()) return it->second;
+  if (auto f = idx.folded.find(text::LowerASCII(key)); f != idx.folded.end()) return f->second;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -104,23 +118,42 @@ std::string LastPathElement(std::string_view p) {
   return std::string(i == std::string_view::npos ? p : p.substr(i + 1));
 }
 
-tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryRecord& out) {
-  MetaQueryRecord a;
-  if (!v.is_null()) {
-    if (!v.is_object()) return tl::unexpected("cannot unmarshal " + std::string(KindWord(v)) + " into a file record");
-    const KeyIndex& idx = Index();
-    for (const auto& m : v.as_object().members()) {
-      size_t i = 0;
-      if (auto it = idx.exact.find(m.first); it != idx.exact.end()) {
-        i = it->second;
-      } else if (auto f = idx.folded.find(text::LowerASCII(m.first)); f != idx.folded.end()) {
-        i = f->second;
-      } else {
-        continue;
-      }
-      if (auto ok = DecodeField(i, m.second, a); !ok) return ok;
-    }
+void RecordDecoder::Begin() {
+  rec_ = MetaQueryRecord();
+  pos_ = 0;
+  failed_ = false;
+  if (refuse_repeats_) seen_.assign(kFields.size(), false);
+}
+
+RecordDecoder::Step RecordDecoder::Decode(std::string_view key, const jsonv::Value& v, jsonv::Value* owned) {
+  // Records of one answer list their members in one order: the field at the
+  // same place in the last record is tried first.
+  const size_t at = pos_++;
+  if (at >= guess_.size()) guess_.resize(at + 1, 0);
+  size_t i = 0;
+  if (guess_[at] != 0 && kFields[guess_[at] - 1].key == key) {
+    i = guess_[at] - 1;
+  } else if (auto f = FieldOf(key)) {
+    i = *f;
+    guess_[at] = static_cast<unsigned char>(i + 1);
+  } else {
+    return failed_ ? Step::Failed : Step::Ok;
   }
+  if (refuse_repeats_) {
+    if (seen_[i]) return Step::Repeated;
+    seen_[i] = true;
+  }
+  if (failed_) return Step::Failed;
+  if (auto ok = DecodeField(i, v, owned, rec_); !ok) {
+    error_ = std::move(ok.error());
+    failed_ = true;
+    return Step::Failed;
+  }
+  return Step::Ok;
+}
+
+MetaQueryRecord RecordDecoder::Finish() {
+  MetaQueryRecord& a = rec_;
   if (a.Name.empty()) {
     if (!a.MenuName.empty()) {
       a.Name = a.MenuName;
@@ -130,7 +163,21 @@ tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryRecord&
       a.Name = LastPathElement(a.MenuPath);
     }
   }
-  out = std::move(a);
+  return std::move(a);
+}
+
+tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryRecord& out) {
+  RecordDecoder d(false);
+  d.Begin();
+  if (!v.is_null()) {
+    if (!v.is_object()) return tl::unexpected("cannot unmarshal " + std::string(KindWord(v)) + " into a file record");
+    for (const auto& m : v.as_object().members()) {
+      if (d.Member(m.first, m.second) == RecordDecoder::Step::Failed) {
+        return tl::unexpected(d.error());
+      }
+    }
+  }
+  out = d.Finish();
   return {};
 }
 

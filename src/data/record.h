@@ -3,6 +3,7 @@
 // query returns it (also the JSON payload of `data info`).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -37,6 +38,41 @@ struct MetaQueryRecord {
 // it is filled from menuName, then searchName, then the last element of
 // menuPath. On error `out` is left as it was.
 tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryRecord& out);
+
+// Decodes records member by member, as a reader hands the members over;
+// FromJSON above is this over a decoded object. One decoder serves a whole
+// list of records and learns the order their members come in.
+class RecordDecoder {
+ public:
+  enum class Step { Ok, Failed, Repeated };
+
+  // With `refuse_repeats`, a member whose field an earlier member of the same
+  // record already set is not decoded but answered Repeated: a decoded object
+  // would have kept only the last of two equal names, so the caller has to
+  // decode that record whole.
+  explicit RecordDecoder(bool refuse_repeats) : refuse_repeats_(refuse_repeats) {}
+
+  void Begin();
+  // One member; a text value taken by && is moved into the record. After a
+  // Failed step the record's remaining members are only checked for repeats.
+  Step Member(std::string_view key, const jsonv::Value& v) { return Decode(key, v, nullptr); }
+  Step Member(std::string_view key, jsonv::Value&& v) { return Decode(key, v, &v); }
+  // The reason of the last Failed step.
+  const std::string& error() const { return error_; }
+  // The record, `name` filled in when it came out empty.
+  MetaQueryRecord Finish();
+
+ private:
+  Step Decode(std::string_view key, const jsonv::Value& v, jsonv::Value* owned);
+
+  MetaQueryRecord rec_;
+  std::string error_;
+  std::vector<unsigned char> guess_;  // field index + 1 by member position; 0 unknown
+  std::vector<bool> seen_;
+  size_t pos_ = 0;
+  bool refuse_repeats_;
+  bool failed_ = false;
+};
 
 // The last element of a path whose separators are "/" or "\", trailing
 // separators ignored; a value of separators only gives "\".

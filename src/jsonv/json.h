@@ -5,8 +5,10 @@
 // for byte (map keys sorted, "<", ">" and "&" escaped, floating numbers in the
 // shortest form that reads back, exponent form only below 1e-6 or from 1e21).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -25,11 +27,38 @@ inline constexpr int kMaxDepth = 1000;
 // taking gigabytes once decoded.
 inline constexpr size_t kMaxValues = size_t{1} << 22;
 
+// Hands the elements of one list to a function as each is read, so that a
+// long list of records never stands in memory as decoded values all at once.
+// The list is the one reached from the top object through the members named
+// in `path` (names compared exactly). After Parse, `lists` tells what
+// happened: 1 when every element of that one list went to the sink (the list
+// itself is then left empty in the result); 0 when none did and the whole
+// text is in the result as usual (the path not there or there twice, text
+// the fast reader leaves to the library reader, or a sink that gave up).
+// `restart` is called before the sink gets anything of a new reading; what it
+// got is void unless `lists` comes out 1.
+struct ListSink {
+  std::vector<std::string> path;
+  // Each element, whole.
+  std::function<void(Value&&)> each;
+  // Optional: an element that is an object, member by member instead: `open`
+  // before its first member (false: have it whole through `each`), `member`
+  // with each name and value as read, `close` after the last.
+  std::function<bool()> open;
+  std::function<void(std::string_view, Value&&)> member;
+  std::function<void()> close;
+  std::function<void()> restart;
+  int lists = 0;
+  // Set by the sink's own functions: the text is read again without it.
+  bool give_up = false;
+};
+
 struct ParseOptions {
   // Objects decoded from text are maps (keys written sorted). Records keep
   // the order of the text instead.
   bool objects_as_records = false;
   size_t max_values = kMaxValues;
+  ListSink* sink = nullptr;
 };
 
 // Decodes one JSON value. Fails on a UTF-8 byte-order mark, trailing text,

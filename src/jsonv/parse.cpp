@@ -135,11 +135,31 @@ tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts)
   if (text.find('\0') != std::string_view::npos) {
     return tl::make_unexpected(std::string("invalid character '\\x00' in JSON text"));
   }
-  const detail::ReadLimits limits{
-      .objects_as_records = opts.objects_as_records, .max_depth = kMaxDepth, .max_values = opts.max_values};
+  detail::ReadLimits limits{.objects_as_records = opts.objects_as_records,
+                            .max_depth = kMaxDepth,
+                            .max_values = opts.max_values,
+                            .sink = opts.sink};
+  if (opts.sink != nullptr) {
+    opts.sink->lists = 0;
+    opts.sink->give_up = false;
+    if (opts.sink->restart) opts.sink->restart();
+  }
   auto fast = detail::Read(text, limits);
-  if (fast.status == detail::ReadStatus::Ok) return std::move(fast.value);
   if (fast.status == detail::ReadStatus::TooManyValues) return tl::make_unexpected(TooManyValues(opts.max_values));
+  if (fast.status == detail::ReadStatus::Ok && (opts.sink == nullptr || (opts.sink->lists <= 1 && !opts.sink->give_up))) {
+    return std::move(fast.value);
+  }
+  // Either the library reader decides, or the list stood twice in the text:
+  // the whole text is read again into one value, the list's elements in it.
+  if (opts.sink != nullptr) {
+    opts.sink->lists = 0;
+    if (opts.sink->restart) opts.sink->restart();
+    limits.sink = nullptr;
+    if (fast.status == detail::ReadStatus::Ok) {
+      fast = detail::Read(text, limits);
+      if (fast.status == detail::ReadStatus::Ok) return std::move(fast.value);
+    }
+  }
   return detail::LibraryRead(text, limits);
 }
 

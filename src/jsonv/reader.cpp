@@ -5,6 +5,7 @@
 // and words the error, so both readers accept and build the same values.
 #include "jsonv/reader.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,9 @@ class Reader {
     if (!ReadAny()) return Fail();
     SkipSpace();
     if (p_ != end_ || !frames_.empty()) return Fail();
+    // A repeated member name may have replaced the sink's list (or an object
+    // holding it) by a later value: have the text read again without sink.
+    if (repeated_ && limits_.sink != nullptr && limits_.sink->lists > 0) limits_.sink->lists = 2;
     ReadResult r;
     r.status = ReadStatus::Ok;
     r.value = std::move(items_.front());
@@ -77,6 +81,8 @@ class Reader {
     bool member;      // whether this container is the value of a member named `key`
     size_t start;     // first item (list) or member (object) of this container
     std::string key;
+    bool sink = false;      // the list whose elements go to the sink
+    bool streamed = false;  // an element of that list whose members go to the sink
   };
 
   ReadResult Fail() {
@@ -98,9 +104,15 @@ class Reader {
   }
 
   // Places a finished value in the container being read, or as the result.
-  void Place(Value v, std::string* key) {
+  void Place(Value&& v, const std::string_view* key) {
     if (key != nullptr) {
-      members_.emplace_back(std::move(*key), std::move(v));
+      if (frames_.back().streamed) {
+        limits_.sink->member(*key, std::move(v));
+      } else {
+        members_.emplace_back(std::string(*key), std::move(v));
+      }
+    } else if (!frames_.empty() && frames_.back().sink) {
+      limits_.sink->each(std::move(v));
     } else {
       items_.push_back(std::move(v));
     }
@@ -108,7 +120,7 @@ class Reader {
 
   // The whole value at p_, its containers walked without recursion.
   bool ReadAny() {
-    std::string key;
+    std::string_view key;  // in the text, or in key_buf_
     bool in_object = false;  // whether the value being read is a member's
     for (;;) {
       SkipSpace();
@@ -119,8 +131,12 @@ class Reader {
         if (static_cast<int>(frames_.size()) >= limits_.max_depth) return false;
         ++p_;
         const bool object = c == '{';
+        const bool sink = !object && in_object && IsSinkList(key);
+        const bool streamed = object && !frames_.empty() && frames_.back().sink && limits_.sink->open &&
+                              limits_.sink->open();
         frames_.push_back(Frame{object, in_object, object ? members_.size() : items_.size(),
-                                in_object ? std::move(key) : std::string()});
+                                in_object ? std::string(key) : std::string(), sink, streamed});
+        if (sink) ++limits_.sink->lists;
         SkipSpace();
         if (p_ != end_ && *p_ == (object ? '}' : ']')) {
           ++p_;
@@ -161,12 +177,23 @@ class Reader {
     }
   }
 
+  // Whether a list about to open as the member `key` of the innermost
+  // object is the sink's: the top object, then objects through the path.
+  bool IsSinkList(std::string_view key) const {
+    const ListSink* s = limits_.sink;
+    if (s == nullptr || s->path.empty() || frames_.size() != s->path.size() || key != s->path.back()) return false;
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      if (!frames_[i].object) return false;
+      if (i > 0 && frames_[i].key != s->path[i - 1]) return false;
+    }
+    return true;
+  }
+
   // A member name and its colon.
-  bool ReadKey(std::string& key) {
+  bool ReadKey(std::string_view& key) {
     SkipSpace();
     if (p_ == end_ || *p_ != '"') return false;
-    key.clear();
-    if (!ReadString(key)) return false;
+    if (!ReadStringView(key, key_buf_)) return false;
     SkipSpace();
     if (p_ == end_ || *p_ != ':') return false;
     ++p_;
@@ -174,6 +201,11 @@ class Reader {
   }
 
   bool Close() {
+    if (frames_.back().streamed) {
+      frames_.pop_back();
+      limits_.sink->close();
+      return true;
+    }
     Frame f = std::move(frames_.back());
     frames_.pop_back();
     Value v;
@@ -182,6 +214,7 @@ class Reader {
       const size_t n = members_.size() - f.start;
       auto first = members_.begin() + static_cast<std::ptrdiff_t>(f.start);
       if (HasRepeatedName(f.start)) {
+        repeated_ = true;
         for (auto it = first; it != members_.end(); ++it) o.set(std::move(it->first), std::move(it->second));
       } else {
         o.members().reserve(n);
@@ -198,7 +231,8 @@ class Reader {
       items_.erase(first, items_.end());
       v = Value(std::move(a));
     }
-    Place(std::move(v), f.member ? &f.key : nullptr);
+    const std::string_view key(f.key);
+    Place(std::move(v), f.member ? &key : nullptr);
     return true;
   }
 
@@ -258,28 +292,61 @@ class Reader {
     return false;
   }
 
-  // At the opening quote; appends the decoded text to `out`.
+  // At the opening quote; the decoded text into `out`.
   bool ReadString(std::string& out) {
+    std::string_view text;
+    if (!ReadStringView(text, out)) return false;
+    if (text.data() != out.data()) out.assign(text);
+    return true;
+  }
+
+  // Bytes up to the next quote, backslash, control byte or byte of a
+  // multi-byte character; eight at a time where it can.
+  void SkipPlain() {
+    while (end_ - p_ >= 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, p_, 8);
+      constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+      auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+      const uint64_t stop = zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) |
+                            ((w - kOnes * 0x20) & ~w & kHigh) | (w & kHigh);
+      if (stop != 0) {
+        // The lowest flagged byte is the first stop byte (little-endian load).
+        p_ += std::countr_zero(stop) / 8;
+        return;
+      }
+      p_ += 8;
+    }
+    while (p_ != end_) {
+      const auto u = static_cast<unsigned char>(*p_);
+      if (u == '"' || u == '\\' || u < 0x20 || u >= 0x80) break;
+      ++p_;
+    }
+  }
+
+  // At the opening quote. A string without escapes or multi-byte characters
+  // (most of them) is a view of the text itself; any other is decoded into
+  // `scratch` and viewed there.
+  bool ReadStringView(std::string_view& text, std::string& scratch) {
     ++p_;
+    const char* first = p_;
+    SkipPlain();
+    if (p_ != end_ && *p_ == '"') {
+      text = std::string_view(first, static_cast<size_t>(p_ - first));
+      ++p_;
+      return true;
+    }
+    scratch.assign(first, p_);
+    if (!ReadRest(scratch)) return false;
+    text = scratch;
+    return true;
+  }
+
+  // The rest of a string from p_ on, appended to `out`.
+  bool ReadRest(std::string& out) {
     for (;;) {
       const char* run = p_;
-      // Eight plain bytes at a time: no quote, backslash, control byte or
-      // byte of a multi-byte character among them.
-      while (end_ - p_ >= 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, p_, 8);
-        constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-        auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-        const uint64_t stop = zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) |
-                              ((w - kOnes * 0x20) & ~w & kHigh) | (w & kHigh);
-        if (stop != 0) break;
-        p_ += 8;
-      }
-      while (p_ != end_) {
-        const auto u = static_cast<unsigned char>(*p_);
-        if (u == '"' || u == '\\' || u < 0x20 || u >= 0x80) break;
-        ++p_;
-      }
+      SkipPlain();
       out.append(run, p_);
       if (p_ == end_) return false;
       const auto u = static_cast<unsigned char>(*p_);
@@ -393,10 +460,12 @@ class Reader {
   const ReadLimits& limits_;
   size_t count_ = 0;
   bool too_many_ = false;
+  bool repeated_ = false;
   std::vector<Frame> frames_;
   std::vector<Value> items_;
   std::vector<ObjectMember> members_;
   std::vector<size_t> seen_;
+  std::string key_buf_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <tl/expected.hpp>
 
+#include "jsonv/json.h"
 #include "jsonv/value.h"
 
 namespace jsonv::detail {
@@ -14,6 +15,7 @@ struct ReadLimits {
   bool objects_as_records = false;
   int max_depth = 0;
   size_t max_values = 0;
+  ListSink* sink = nullptr;  // see json.h
 };
 
 enum class ReadStatus {

@@ -73,13 +73,13 @@ Option WithRecords(jsonv::Value records) {
   Records r;
   if (records.is_array()) {
     r.is_list = true;
+    r.lines.reserve(records.as_array().size());
     for (auto& item : records.as_array()) r.lines.push_back(RecordLine{std::move(item), {}, {}, {}});
   }
-  return [r = std::move(r)](EmitSettings& s) { s.records = r; };
+  return [r = std::make_shared<const Records>(std::move(r))](EmitSettings& s) { s.records = r; };
 }
 Option WithRecords(std::vector<RecordLine> lines) {
-  Records r{true, std::move(lines)};
-  return [r = std::move(r)](EmitSettings& s) { s.records = r; };
+  return [r = std::make_shared<const Records>(Records{true, std::move(lines)})](EmitSettings& s) { s.records = r; };
 }
 Option WithSummary(int64_t total, int64_t success, int64_t failed) {
   return [=](EmitSettings& s) { s.summary = SummaryCounts{total, success, failed, {}}; };

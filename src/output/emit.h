@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ struct EmitSettings {
   int64_t page = 0;
   int64_t page_size = 0;
   int64_t total = 0;
-  std::optional<Records> records;
+  std::shared_ptr<const Records> records;  // shared with the option that set it
   std::optional<SummaryCounts> summary;
 };
 

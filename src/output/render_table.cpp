@@ -113,7 +113,8 @@ EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& ta
     RenderErrorTable(w, env);
     return {};
   }
-  if (table_fn) return table_fn(w, env.GetData() ? *env.GetData() : jsonv::Value());
+  static const jsonv::Value kNoData;
+  if (table_fn) return table_fn(w, env.GetData() ? *env.GetData() : kNoData);
   if (!env.GetData()) {
     w << SanitizeText(env.GetMessage(), Keep::Lines) << "\n";
     return {};

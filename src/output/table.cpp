@@ -17,7 +17,8 @@ namespace {
 
 struct Layout {
   std::vector<std::string> headers;  // empty: no header row and no header rule
-  std::vector<Row> rows;
+  const std::vector<Row>* rows = nullptr;  // the caller's, or own_rows
+  std::vector<Row> own_rows;
   std::vector<int> max_widths;
   std::vector<Align> align;         // data cells
   std::vector<Align> header_align;  // header cells
@@ -83,14 +84,6 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-std::string TrimLeft(std::string s) {
-  auto start = s.find_first_not_of(' ');
-  return s.erase(0, start == std::string::npos ? s.size() : start);
-}
-std::string TrimRight(std::string s) {
-  auto end = s.find_last_not_of(' ');
-  return s.erase(end == std::string::npos ? 0 : end + 1);
-}
 
 std::string Justify(const std::string& text, int width) {
   std::vector<std::string> words;
@@ -133,36 +126,54 @@ const char* ColorCode(Color c) {
   return "";
 }
 
-// One line of a cell, aligned in `width` cells and followed by one blank.
-std::string AlignLine(const std::string& line, int width, Align a, Color color) {
-  std::string text;
+std::string_view TrimLeftView(std::string_view s) {
+  auto start = s.find_first_not_of(' ');
+  return s.substr(start == std::string_view::npos ? s.size() : start);
+}
+std::string_view TrimRightView(std::string_view s) {
+  auto end = s.find_last_not_of(' ');
+  return s.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+// One line of a cell, aligned in `width` cells and followed by one blank,
+// appended to `out`.
+void AppendAligned(std::string& out, const std::string& line, int width, Align a, Color color) {
+  std::string justified;
+  std::string_view text;
   int pad_before = 0;
   int pad_after = 0;
   switch (a) {
     case Align::Right:
-      text = TrimLeft(line);
+      text = TrimLeftView(line);
       pad_before = std::max(0, width - StringWidth(text));
       break;
     case Align::Center: {
-      text = TrimRight(TrimLeft(line));
+      text = TrimRightView(TrimLeftView(line));
       int pad = std::max(0, width - StringWidth(text));
       pad_after = pad / 2;
       pad_before = pad - pad_after;
       break;
     }
     case Align::Justify:
-      text = Justify(TrimRight(TrimLeft(line)), width);
+      justified = Justify(std::string(TrimRightView(TrimLeftView(line))), width);
+      text = justified;
       pad_after = std::max(0, width - StringWidth(text));
       break;
     case Align::Default:
     case Align::Left:
-      text = TrimRight(line);
+      text = TrimRightView(line);
       pad_after = std::max(0, width - StringWidth(text));
       break;
   }
-  if (color != Color::None && !text.empty()) text = ColorCode(color) + text + "\x1b[0m";
-  return std::string(static_cast<size_t>(pad_before), ' ') + text +
-         std::string(static_cast<size_t>(pad_after), ' ') + " ";
+  out.append(static_cast<size_t>(pad_before), ' ');
+  if (color != Color::None && !text.empty()) {
+    out += ColorCode(color);
+    out += text;
+    out += "\x1b[0m";
+  } else {
+    out += text;
+  }
+  out.append(static_cast<size_t>(pad_after) + 1, ' ');
 }
 
 template <typename T>
@@ -172,14 +183,16 @@ T At(const std::vector<T>& v, size_t i, T def) {
 
 void Draw(std::ostream& w, const Layout& t) {
   size_t cols = t.headers.size();
-  for (const auto& r : t.rows) cols = std::max(cols, r.size());
+  const std::vector<Row>& rows = *t.rows;
+  for (const auto& r : rows) cols = std::max(cols, r.size());
   if (cols == 0) return;
 
   // Lines of every cell, uncut; column widths from them.
   std::vector<std::vector<std::string>> head(cols);
   for (size_t c = 0; c < t.headers.size(); ++c) head[c] = PrepareLines(t.headers[c]);
   std::vector<std::vector<std::vector<std::string>>> body;
-  for (const auto& r : t.rows) {
+  body.reserve(rows.size());
+  for (const auto& r : rows) {
     std::vector<std::vector<std::string>> cells(cols);
     for (size_t c = 0; c < r.size(); ++c) cells[c] = PrepareLines(r[c].text);
     body.push_back(std::move(cells));
@@ -221,42 +234,43 @@ void Draw(std::ostream& w, const Layout& t) {
   std::string rule = "+";
   for (size_t c = 0; c < cols; ++c) rule += std::string(static_cast<size_t>(width[c]) + 1, '-') + "+";
 
-  std::vector<std::string> out;
+  // Each line is written as it is made; a row's cells are dropped once drawn.
+  static const std::string kNoLine;
+  std::string line;
   auto emit_row = [&](const std::vector<std::vector<std::string>>& cells, const std::vector<Align>& align,
                       const Row* src) {
     size_t height = 1;
     for (const auto& lines : cells) height = std::max(height, lines.size());
     for (size_t h = 0; h < height; ++h) {
-      std::string line = "|";
+      line.assign(1, '|');
       for (size_t c = 0; c < cols; ++c) {
-        std::string text = h < cells[c].size() ? cells[c][h] : "";
+        const std::string& text = h < cells[c].size() ? cells[c][h] : kNoLine;
         Color color = src != nullptr && c < src->size() ? (*src)[c].color : Color::None;
-        line += AlignLine(text, width[c], At(align, c, Align::Left), color) + "|";
+        AppendAligned(line, text, width[c], At(align, c, Align::Left), color);
+        line += '|';
       }
-      out.push_back(std::move(line));
+      line += '\n';
+      w << line;
     }
   };
-  out.push_back(rule);
+  w << rule << '\n';
   if (!t.headers.empty()) {
     emit_row(head, t.header_align, nullptr);
-    out.push_back(rule);
+    w << rule << '\n';
   }
   for (size_t r = 0; r < body.size(); ++r) {
-    if (r > 0 && t.separate_rows) out.push_back(rule);
-    emit_row(body[r], t.align, &t.rows[r]);
+    if (r > 0 && t.separate_rows) w << rule << '\n';
+    emit_row(body[r], t.align, &rows[r]);
+    std::vector<std::vector<std::string>>().swap(body[r]);
   }
-  out.push_back(rule);
-
-  std::string text;
-  for (size_t k = 0; k < out.size(); ++k) text += (k ? "\n" : "") + out[k];
-  text += "\n";
-  w << text;
+  w << rule << '\n';
 }
 
 void RenderKVPairs(std::ostream& w, const KVPairs& pairs, int maxValWidth, bool withHeader) {
   Layout t;
   if (withHeader) t.headers = {"Key", "Value"};
-  for (const auto& [k, v] : pairs) t.rows.push_back(Row{Cell(k), Cell(v)});
+  for (const auto& [k, v] : pairs) t.own_rows.push_back(Row{Cell(k), Cell(v)});
+  t.rows = &t.own_rows;
   t.max_widths = {0, maxValWidth > 0 ? maxValWidth : 0};
   t.align = {Align::Left, Align::Right};
   t.header_align = {Align::Left, Align::Right};
@@ -274,7 +288,7 @@ Cell Colored(std::string text, Color color) {
 void RenderListTable(std::ostream& w, const ListTableConfig& cfg, const std::vector<Row>& rows) {
   Layout t;
   t.headers = cfg.Headers;
-  t.rows = rows;
+  t.rows = &rows;
   t.max_widths = cfg.MaxWidths;
   t.align = cfg.Alignments;
   t.separate_rows = cfg.SeparateRows;

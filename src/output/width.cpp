@@ -1,7 +1,9 @@
 #include "output/width.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <utf8proc.h>
 
@@ -77,16 +79,30 @@ int RuneWidth(char32_t cp, bool ambiguous_wide) {
   return w > 2 ? 2 : w;
 }
 
+namespace {
+
+// Whether every byte is printable ASCII (0x20 to 0x7E); eight at a time.
+bool PrintableASCII(std::string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    // A byte below 0x20, at or above 0x80, or equal to 0x7F stops it.
+    const uint64_t bad = ((w - kOnes * 0x20) & ~w & kHigh) | (w & kHigh) | (((w ^ (kOnes * 0x7F)) - kOnes) & ~(w ^ (kOnes * 0x7F)) & kHigh);
+    if (bad != 0) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (s[i] < 0x20 || s[i] > 0x7E) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int StringWidth(std::string_view s, bool ambiguous_wide) {
   // Printable ASCII alone: one column a byte, every byte its own cluster.
-  bool plain = true;
-  for (char c : s) {
-    if (c < 0x20 || c > 0x7E) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) return static_cast<int>(s.size());
+  if (PrintableASCII(s)) return static_cast<int>(s.size());
   int total = 0;
   int cluster_width = 0;  // width of the current cluster's first non-zero character
   utf8proc_int32_t state = 0;
@@ -148,6 +164,8 @@ std::string SanitizeText(std::string_view s, Keep keep) {
     if (cp == '\r') return keep == Keep::Layout;
     return false;
   };
+  // Printable ASCII alone stays as it is.
+  if (PrintableASCII(s)) return std::string(s);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {

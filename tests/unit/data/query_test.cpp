@@ -146,4 +146,47 @@ TEST(QueryChildrenMulti, UndecodableAnswersAre99999) {
   EXPECT_EQ(fp.Requests().back().raw_query, "limit=50&page=3");
 }
 
+// Records handed to a sink one by one come out as the page would hold them,
+// with the same failures, whichever way the answer is decoded.
+TEST(QueryChildrenMulti, RecordSinkGetsWhatThePageWouldHold) {
+  const std::string answers[] = {
+      R"({"code":0,"data":{"records":[{"name":"a"},{"dataType":"1","menuName":"d"}],"total":7}})",
+      R"({"code":0,"data":{"records":[{"name":"a"}],"records":[{"name":"b"}],"total":7}})",
+      R"({"code":0,"DATA":{"records":[{"name":"a"}],"total":7}})",
+      R"({"code":0,"data":{"records":[{"name":"a"},{"fileSize":true}],"total":7}})",
+      R"({"code":0,"data":{"records":[{"name":"a"}],"total":1.5}})",
+      R"({"code":0,"data":{"records":[{"name":"a"},{"fileSize":true}],"total":1.5}})",
+      R"({"code":0,"data":{"records":[{"name":"a"}],"total":1e400}})",
+      // Repeated names inside a record: the last one counts.
+      R"({"code":0,"data":{"records":[{"name":"a"},{"fileSize":true,"name":"b","fileSize":2}],"total":2}})",
+      R"({"code":0,"data":{"records":[{"fileSize":1,"name":"b","fileSize":true}],"total":2}})",
+      R"({"code":0,"data":{"records":[{"name":"a","Name":"b","x":{"y":1,"y":2}},{"NAME":"c","NAME":"d"}]}})",
+      R"({"code":0,"data":{"records":[{"fileSize":true},{"name":"a","name":"b"}]}})",
+      R"({"code":0,"data":{"records":[{"name":"a"},7,null,{"dataType":1.5}]}})",
+      R"({"code":0,"data":null})",
+      R"({"code":0})",
+  };
+  for (const auto& body : answers) {
+    SCOPED_TRACE(body);
+    fake::FakePlatform fp;
+    fp.OnSequence("POST", kQuery, {Answer::Json(body), Answer::Json(body)});
+    Rig rig(fp.BaseURL());
+    data::PathResolver r(nullptr, *rig.http);
+    auto whole = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20);
+    std::vector<std::string> names;
+    data::RecordSink into{[&](data::MetaQueryRecord&& rec) { names.push_back(rec.Name); }, [&] { names.clear(); }};
+    auto sunk = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20, &into);
+    ASSERT_EQ(whole.has_value(), sunk.has_value());
+    if (!whole) {
+      EXPECT_EQ(jsonv::Write(whole.error().data), jsonv::Write(sunk.error().data));
+      continue;
+    }
+    EXPECT_EQ(whole->total, sunk->total);
+    EXPECT_TRUE(sunk->records.empty());
+    std::vector<std::string> expect;
+    for (const auto& rec : whole->records) expect.push_back(rec.Name);
+    EXPECT_EQ(names, expect);
+  }
+}
+
 }  // namespace

@@ -135,3 +135,32 @@ TEST(WidthRegression, EscapeBeforeMultiByteCharacter) {
   output::SetTableAmbiguousWide(saved);
   }
 }
+
+// Long plain texts are measured and kept eight bytes at a time: one byte
+// that is not printable ASCII, wherever it stands, takes the careful way.
+TEST(WidthPlainText, OneStrayByteAnywhereIsNoticed) {
+  const std::string plain = "abcdefghijklmnopqrstuvwx";  // three words of eight
+  EXPECT_EQ(output::StringWidth(plain), 24);
+  EXPECT_EQ(output::SanitizeText(plain, output::Keep::Layout), plain);
+  struct Case {
+    std::string byte;
+    std::string shown;  // as SanitizeText (Keep::Line) shows it
+    int width;          // of the text as shown; 0: not checked
+  } cases[] = {
+      {"\x7f", "\xe2\x90\xa1", 0}, {"\x1f", "\xe2\x90\x9f", 0}, {"\x01", "\xe2\x90\x81", 0},
+      {"\xc3\xa9", "\xc3\xa9", 24}, {"\xe4\xb8\xad", "\xe4\xb8\xad", 25}, {"\xff", "\xef\xbf\xbd", 0},
+  };
+  for (const auto& c : cases) {
+    for (size_t at : {0, 5, 7, 8, 15, 16, 23}) {
+      SCOPED_TRACE(std::to_string(at));
+      std::string s = plain;
+      s.replace(at, 1, c.byte);
+      std::string shown = plain;
+      shown.replace(at, 1, c.shown);
+      EXPECT_EQ(output::SanitizeText(s, output::Keep::Line), shown);
+      if (c.width != 0) {
+        EXPECT_EQ(output::StringWidth(s), c.width);
+      }
+    }
+  }
+}
