@@ -8,12 +8,17 @@
 // and review the difference before committing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fake_platform.h"
@@ -47,12 +52,17 @@ std::vector<std::string> Subcommands(const std::string& help) {
   return names;
 }
 
-// Every command path below the root, found by walking the help texts.
-void Walk(const VornEnv& env, const std::vector<std::string>& path, std::vector<std::vector<std::string>>& out) {
+// Every command path below the root, found by walking the help texts; the
+// help run of each path is kept for the document.
+using HelpRuns = std::map<std::vector<std::string>, testsupport::RunResult>;
+
+void Walk(const VornEnv& env, const std::vector<std::string>& path, std::vector<std::vector<std::string>>& out,
+          HelpRuns& helps) {
   std::vector<std::string> args = path;
   args.push_back("--help");
   auto r = env.Run(args);
   out.push_back(path);
+  helps[path] = r;
   for (const std::string& name : Subcommands(r.out)) {
     if (path.empty() && name == "help") {
       out.push_back({"help"});
@@ -60,8 +70,30 @@ void Walk(const VornEnv& env, const std::vector<std::string>& path, std::vector<
     }
     std::vector<std::string> child = path;
     child.push_back(name);
-    Walk(env, child, out);
+    Walk(env, child, out, helps);
   }
+}
+
+// The runs are independent (each failing run has its own home), so they go
+// several at a time: a sanitized build takes long enough per run that the
+// document would otherwise take many minutes. Results keep their order.
+struct Job {
+  std::vector<std::string> args;
+  std::function<testsupport::RunResult()> run;
+};
+
+std::vector<testsupport::RunResult> RunAll(const std::vector<Job>& jobs) {
+  std::vector<testsupport::RunResult> results(jobs.size());
+  std::atomic<size_t> next{0};
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w) {
+    pool.emplace_back([&] {
+      for (size_t i = next++; i < jobs.size(); i = next++) results[i] = jobs[i].run();
+    });
+  }
+  for (auto& t : pool) t.join();
+  return results;
 }
 
 // Envelopes carry a fresh request id and a duration in every run.
@@ -92,20 +124,26 @@ void Record(std::ostringstream& doc, const std::vector<std::string>& args, const
 
 std::string Capture() {
   std::ostringstream doc;
+  std::vector<Job> jobs;
 
   // Help, schema and description of every command, without a configuration.
   VornEnv env;
   std::vector<std::vector<std::string>> paths;
-  Walk(env, {}, paths);
+  HelpRuns helps;
+  Walk(env, {}, paths, helps);
   for (const auto& path : paths) {
     std::vector<std::string> help = path;
     help.push_back("--help");
-    Record(doc, help, env.Run(help));
+    if (auto known = helps.find(path); known != helps.end()) {
+      jobs.push_back({help, [r = known->second] { return r; }});
+    } else {
+      jobs.push_back({help, [&env, help] { return env.Run(help); }});
+    }
     if (path.empty() || path.front() == "help" || path.front() == "completion") continue;
     for (const char* flag : {"--schema", "--describe"}) {
       std::vector<std::string> args = path;
       args.push_back(flag);
-      Record(doc, args, env.Run(args));
+      jobs.push_back({args, [&env, args] { return env.Run(args); }});
     }
   }
 
@@ -137,28 +175,34 @@ std::string Capture() {
       {"table", "info"},
       {"billing", "ls"},
   };
+  const std::string base_url = fp.BaseURL();
   for (const char* lang : {"en", "zh"}) {
     for (const char* format : {"table", "json", "ndjson"}) {
       for (const auto& run : failing) {
-        VornEnv session;
-        testsupport::SessionOptions o;
-        o.base_url = fp.BaseURL();
-        o.extra = std::string("lang: ") + lang + "\ncurrent_region: bj\ncurrent_project: P1\n";
-        session.WriteConfig(testsupport::SessionConfig(o));
         std::vector<std::string> args = run;
         args.push_back("--output");
         args.push_back(format);
-        Record(doc, args, session.Run(args));
+        jobs.push_back({args, [args, base_url, lang = std::string(lang)] {
+                          VornEnv session;
+                          testsupport::SessionOptions o;
+                          o.base_url = base_url;
+                          o.extra = "lang: " + lang + "\ncurrent_region: bj\ncurrent_project: P1\n";
+                          session.WriteConfig(testsupport::SessionConfig(o));
+                          return session.Run(args);
+                        }});
       }
-      VornEnv logged_out;
       std::vector<std::string> args = {"project", "ls", "--output", format};
-      Record(doc, args, logged_out.Run(args));
-      VornEnv broken;
-      broken.WriteConfig("lang: [unclosed\n");
+      jobs.push_back({args, [args] { return VornEnv().Run(args); }});
       args = {"data", "pwd", "--output", format};
-      Record(doc, args, broken.Run(args));
+      jobs.push_back({args, [args] {
+                        VornEnv broken;
+                        broken.WriteConfig("lang: [unclosed\n");
+                        return broken.Run(args);
+                      }});
     }
   }
+  const auto results = RunAll(jobs);
+  for (size_t i = 0; i < jobs.size(); ++i) Record(doc, jobs[i].args, results[i]);
   std::set<std::string> asked;
   for (const auto& req : fp.Requests()) asked.insert(req.method + " " + req.path);
   doc << "=== requests the platform got\n";
