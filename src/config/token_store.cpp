@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "config/token_crypto.h"
+#include "platform/home.h"
 #include "platform/keyring.h"
 #include "platform/local_files.h"
 
@@ -102,7 +103,10 @@ std::optional<std::string> SealedTokenFailure(const Config& cfg) {
   return bundle.error();
 }
 
-std::string TokenFilePath() { return HomeDir() + "/.vorn/token.json"; }
+std::string TokenFilePath() {
+  constexpr char kSep = platform::kPathSeparator;
+  return HomeDir() + kSep + ".vorn" + kSep + "token.json";
+}
 
 std::optional<TokenBundle> ReadLegacyTokenFile(const std::string& path) {
   // Only a regular file of at most 16 MiB: a FIFO or a device put there is

@@ -5,6 +5,7 @@
 #include "codes/cli_error.h"
 #include "codes/names.h"
 #include "params/text.h"
+#include "platform/home.h"
 #include "transfer/uploader.h"
 
 namespace transfer {
@@ -20,10 +21,11 @@ codes::CliError SourceError(int code, std::string error, const std::string& path
 }  // namespace
 
 std::string LocalBaseName(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path == "/") return "/";
-  const size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  while (path.size() > 1 && platform::IsPathSeparator(path.back())) path.remove_suffix(1);
+  if (path.size() == 1 && platform::IsPathSeparator(path[0])) return std::string(path);
+  size_t start = path.size();
+  while (start > 0 && !platform::IsPathSeparator(path[start - 1])) --start;
+  return std::string(path.substr(start));
 }
 
 tl::expected<LocalSource, codes::CliError> CheckLocalSource(const std::string& path, std::string_view directory_error) {

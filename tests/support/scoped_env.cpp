@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <utility>
 
 namespace testsupport {
@@ -21,6 +22,17 @@ void Unset(const std::string& name) {
 #else
   ::unsetenv(name.c_str());
 #endif
+}
+
+// The C runtime of Windows reads TZ only in the POSIX form "EST5EDT" (and
+// applies the United States' daylight saving rules to every zone that has
+// one): the zones the tests name, in that form.
+std::string RuntimeZone(const std::string& zone) {
+#ifdef _WIN32
+  if (zone == "Asia/Shanghai") return "CST-8";
+  if (zone == "America/New_York") return "EST5EDT";
+#endif
+  return zone;
 }
 
 }  // namespace
@@ -43,7 +55,7 @@ ScopedEnv::~ScopedEnv() {
 }
 
 ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
-  tz_.emplace("TZ", zone);
+  tz_.emplace("TZ", RuntimeZone(zone));
   tzset();
 }
 

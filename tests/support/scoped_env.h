@@ -41,10 +41,17 @@ class ScopedTimeZone {
   std::optional<ScopedEnv> tz_;
 };
 
-// A fresh temporary folder as HOME for one scope.
+// The variable that names the home folder: HOME, on Windows USERPROFILE.
+#ifdef _WIN32
+inline constexpr const char* kHomeVariable = "USERPROFILE";
+#else
+inline constexpr const char* kHomeVariable = "HOME";
+#endif
+
+// A fresh temporary folder as the home folder for one scope.
 class ScopedHome {
  public:
-  ScopedHome() : env_("HOME", dir_.path().string()) {}
+  ScopedHome() : env_(kHomeVariable, dir_.path().string()) {}
   const TempDir& dir() const { return dir_; }
   std::string path() const { return dir_.path().string(); }
 

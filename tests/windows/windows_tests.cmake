@@ -62,42 +62,26 @@ vorn_windows_program(unit_tests)
 gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
 # Single unit tests left out by name (ctest reads CTestCustom.cmake from the
-# build folder). POSIX-only: a FIFO.
+# build folder). POSIX-only: a FIFO; programs run as shell scripts with file
+# modes and a ":"-separated search path (tests/windows/child_process_test.cpp
+# tests the Windows side: PATHEXT, batch files refused, quoted arguments); a
+# symbolic link (a privilege on Windows, which Wine does not grant).
 set(VORN_WINDOWS_POSIX_ONLY_TESTS
-  MultipartWriter.Failures)
-# Not yet passing under Wine, not yet looked into one by one: most build
-# POSIX paths or programs (shell scripts) into their cases, set time zones
-# through TZ, or check file modes; some may show faults of the Windows
-# platform layer (configuration save and load, child processes, the program
-# search, shared libraries).
-set(VORN_WINDOWS_NOT_YET_PASSING_TESTS
-  WebUploadForm.FieldsThenFiles PushEntries.DirectoriesWalkedDuplicatesCollapsed
+  MultipartWriter.Failures
+  ChildProcess.LinesOfEachStream ChildProcess.HowItEnded
+  ChildProcess.RunsInItsFolderWithStdinEmptyAndNoSecrets ChildProcess.StopKillsTheChild
+  ChildProcess.StartFailures ExecutableSearch.IsExecutableFile ExecutableSearch.FindExecutable
   OssutilTool.AvailableAndTheProgramStarted OssutilTool.ExitStatusAndInterruption
-  MigrationTest.LegacyFileMovesIntoTheConfigEncryptedEvenWithEncryptOff
-  MigrationTest.StoredTokenLeavesTheLegacyFileAlone
-  MigrationTest.UnusableLegacyFileFallsBackToTheKeyringEntry
-  MigrationTest.NothingToMigrateWritesNothing
-  MigrationTest.FailedEncryptionKeepsTheLegacyFileAndSkipsTheEntry
-  MigrationTest.UnreadableEntryIsIgnored FormatWdlDateTime.FormsInUtcPlus8
-  DefaultTaskName.ProjectNameDashAndLocalTime SwitchTime.UTCWholeSecondsAndLocalForm
-  CreateTimes.NormalizeUnderShanghai CreateTimes.FormatUnderShanghai
-  CreateTimes.RoundTripUnderNewYork SharedLibrary.MissingLibraryNamesEveryTry
-  SharedLibrary.MissingSymbolIsReportedAndLeavesNull
-  SharedLibrary.LoadApiNamesTheLibraryInEachFailure ChildProcess.LinesOfEachStream
-  ChildProcess.HowItEnded ChildProcess.RunsInItsFolderWithStdinEmptyAndNoSecrets
-  ChildProcess.StopKillsTheChild ChildProcess.StartFailures ExecutableSearch.IsExecutableFile
-  ExecutableSearch.FindExecutable StoreTest.OpenCreatesDirectoryFileSchemaAndWal
-  RemoveDBFilesTest.ALinkIsNotFollowed EnsureTaskID.LocalTimeOfDay
-  SaveTest.WritesEveryKeyButLanguageInOrder SaveTest.HostileTextsRoundTrip
-  SaveTest.RefusedWhileAnotherHolderHasTheLock SaveTest.TightensModesOverLooserOnes
-  SaveTest.FreshSaveCreatesPrivateFolderAndFile SaveTest.FolderThatCannotBeCreated
-  LoginTimeTest.Table LoadTest.FileValuesAndRestoredDefaults
-  LoadTest.EnvironmentOverridesOnlyKeysTheFileHolds LoadTest.ErrorsNameTheStep
-  LoadTest.UnreadableFileIsAReadError LoadTest.RunsTheRegisteredMigrationLast
-  LoadTest.PathsFollowHome LoadTest.NoFileGivesDefaultsAndWritesNothing
-  ShownText.CleanedOnATerminalOnly
-  MainRun.ResultsAndErrorsGoToTheGivenStreams ClientTLS.SelfSignedCertificateIsRefused
-  ClientToken.DefaultExpiryIsTwoHoursAhead RegionsAPI.EnsureFetchesOnceThenReadsTheConfiguration)
+  RemoveDBFilesTest.ALinkIsNotFollowed)
+# Not yet passing under Wine: a walked folder's Windows paths are refused as
+# holding "\" (the push's name check takes the separator for a character);
+# the test certificate is made by the openssl program; New York's daylight
+# saving time is missed when other zones ran before in the same process
+# (passes alone: the C runtime seems to keep a year's daylight saving dates
+# across a change of TZ).
+set(VORN_WINDOWS_NOT_YET_PASSING_TESTS
+  PushEntries.DirectoriesWalkedDuplicatesCollapsed ClientTLS.SelfSignedCertificateIsRefused
+  CreateTimes.RoundTripUnderNewYork)
 list(JOIN VORN_WINDOWS_POSIX_ONLY_TESTS " " _posix_only)
 list(JOIN VORN_WINDOWS_NOT_YET_PASSING_TESTS " " _not_yet)
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "config/config.h"
+#include "platform/home.h"
 #include "support/home_fixture.h"
 
 namespace {
@@ -171,13 +172,14 @@ TEST_F(LoadTest, RunsTheRegisteredMigrationLast) {
 }
 
 TEST_F(LoadTest, PathsFollowHome) {
-  EXPECT_EQ(config::ConfigPath(), home_ + "/.vorn/config.yaml");
-  EXPECT_EQ(config::HistoryDBPath(), home_ + "/.cache/vorn/history.db");
-  unsetenv("HOME");
-  EXPECT_EQ(config::HistoryDBPath(), "./.cache/vorn/history.db");
-  EXPECT_EQ(config::ConfigPath(), ".vorn/config.yaml");
-  setenv("HOME", "", 1);
-  EXPECT_EQ(config::HistoryDBPath(), "./.cache/vorn/history.db");
+  const std::string s(1, platform::kPathSeparator);
+  EXPECT_EQ(config::ConfigPath(), home_ + s + ".vorn" + s + "config.yaml");
+  EXPECT_EQ(config::HistoryDBPath(), home_ + s + ".cache" + s + "vorn" + s + "history.db");
+  unsetenv(testsupport::kHomeVariable);
+  EXPECT_EQ(config::HistoryDBPath(), "." + s + ".cache" + s + "vorn" + s + "history.db");
+  EXPECT_EQ(config::ConfigPath(), ".vorn" + s + "config.yaml");
+  setenv(testsupport::kHomeVariable, "", 1);
+  EXPECT_EQ(config::HistoryDBPath(), "." + s + ".cache" + s + "vorn" + s + "history.db");
 }
 
 }  // namespace

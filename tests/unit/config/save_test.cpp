@@ -167,8 +167,10 @@ TEST_F(SaveTest, TightensModesOverLooserOnes) {
   std::filesystem::permissions(Dir(), std::filesystem::perms(0755));
   std::filesystem::permissions(File(), std::filesystem::perms(0644));
   ASSERT_TRUE(config::Save(Config{}));
+#ifndef _WIN32  // no file modes on Windows
   EXPECT_EQ(Mode(Dir()), 0700u);
   EXPECT_EQ(Mode(File()), 0600u);
+#endif
   // No temporary files are left behind.
   for (const auto& e : std::filesystem::directory_iterator(Dir()))
     EXPECT_TRUE(e.path().filename() == "config.yaml" || e.path().filename() == "config.yaml.lock") << e.path();
@@ -176,8 +178,11 @@ TEST_F(SaveTest, TightensModesOverLooserOnes) {
 
 TEST_F(SaveTest, FreshSaveCreatesPrivateFolderAndFile) {
   ASSERT_TRUE(config::Save(Config{}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(File()));
+#ifndef _WIN32  // no file modes on Windows
   EXPECT_EQ(Mode(Dir()), 0700u);
   EXPECT_EQ(Mode(File()), 0600u);
+#endif
 }
 
 TEST_F(SaveTest, FolderThatCannotBeCreated) {

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -45,16 +46,23 @@ TEST_F(StoreTest, OpenCreatesDirectoryFileSchemaAndWal) {
     ASSERT_TRUE(s.Add(Rec("req-1", "2026-01-01T00:00:00Z")));
     ASSERT_TRUE(s.Close());
   }
+  EXPECT_TRUE(std::filesystem::is_regular_file(db_));
+#ifndef _WIN32  // no file modes on Windows
   EXPECT_EQ(FileMode(Path("home/.cache/vorn")), 0700u);
   EXPECT_EQ(FileMode(Path("home/.cache")), 0700u);
   EXPECT_EQ(FileMode(db_), 0600u);
+#endif
   EXPECT_EQ(Scalar(db_, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(Scalar(db_, "SELECT count(*) FROM sqlite_master WHERE name='idx_history_executed_at'"), "1");
 
   // A later open finds everything in place, keeps the rows and restores the mode.
+#ifndef _WIN32
   ASSERT_EQ(chmod(db_.c_str(), 0644), 0);
+#endif
   Store s = OpenStore();
+#ifndef _WIN32
   EXPECT_EQ(FileMode(db_), 0600u);
+#endif
   auto all = s.List(0, "", "");
   ASSERT_TRUE(all);
   EXPECT_EQ(all->size(), 1u);

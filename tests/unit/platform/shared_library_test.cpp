@@ -6,11 +6,23 @@
 
 namespace {
 
+// The names each failure gives: on Windows those of the DLLs tried for a
+// POSIX soname ("libcurl.so.4" is libcurl-4.dll, then libcurl.dll).
+#ifdef _WIN32
+constexpr const char* kNothing9 = "libvorn-nothing-9.dll";
+constexpr const char* kNothing = "libvorn-nothing.dll:";
+constexpr const char* kCurl = "libcurl.dll";
+#else
+constexpr const char* kNothing9 = "libvorn-nothing.so.9";
+constexpr const char* kNothing = "libvorn-nothing.so:";
+constexpr const char* kCurl = "libcurl.so.4";
+#endif
+
 TEST(SharedLibrary, MissingLibraryNamesEveryTry) {
   auto lib = platform::SharedLibrary::Open({"libvorn-nothing.so.9", "libvorn-nothing.so"});
   ASSERT_FALSE(lib);
-  EXPECT_NE(lib.error().find("libvorn-nothing.so.9"), std::string::npos) << lib.error();
-  EXPECT_NE(lib.error().find("libvorn-nothing.so:"), std::string::npos) << lib.error();
+  EXPECT_NE(lib.error().find(kNothing9), std::string::npos) << lib.error();
+  EXPECT_NE(lib.error().find(kNothing), std::string::npos) << lib.error();
 }
 
 TEST(SharedLibrary, MissingSymbolIsReportedAndLeavesNull) {
@@ -19,10 +31,10 @@ TEST(SharedLibrary, MissingSymbolIsReportedAndLeavesNull) {
   void (*fn)() = reinterpret_cast<void (*)()>(1);
   EXPECT_FALSE(lib->Bind(fn, "curl_no_such_function"));
   EXPECT_EQ(fn, nullptr);
-  EXPECT_EQ(lib->Error(), "libcurl.so.4: missing symbol curl_no_such_function");
+  EXPECT_EQ(lib->Error(), std::string(kCurl) + ": missing symbol curl_no_such_function");
   // The first missing symbol stays the one reported.
   EXPECT_FALSE(lib->Bind(fn, "curl_another_missing_one"));
-  EXPECT_EQ(lib->Error(), "libcurl.so.4: missing symbol curl_no_such_function");
+  EXPECT_EQ(lib->Error(), std::string(kCurl) + ": missing symbol curl_no_such_function");
 }
 
 TEST(SharedLibrary, LoadApiNamesTheLibraryInEachFailure) {
@@ -34,8 +46,9 @@ TEST(SharedLibrary, LoadApiNamesTheLibraryInEachFailure) {
     const char* symbol;
     std::string error;
   } cases[] = {
-      {{"libvorn-nothing.so.9"}, "curl_free", "cannot load thing: libvorn-nothing.so.9: "},
-      {{"libcurl.so.4"}, "curl_no_such_function", "cannot load thing: libcurl.so.4: missing symbol curl_no_such_function"},
+      {{"libvorn-nothing.so.9"}, "curl_free", "cannot load thing: " + std::string(kNothing9) + ": "},
+      {{"libcurl.so.4"}, "curl_no_such_function",
+       "cannot load thing: " + std::string(kCurl) + ": missing symbol curl_no_such_function"},
   };
   for (const auto& c : cases) {
     Api api{};

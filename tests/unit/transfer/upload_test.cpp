@@ -137,7 +137,13 @@ std::pair<std::string, std::string> Drain(const client::BodyReader& read, const 
 
 TEST(WebUploadForm, FieldsThenFiles) {
   testsupport::TempDir dir;
-  const std::string a = dir.Write("a.txt", "alpha"), b = dir.Write("q\"b.txt", "beta");
+#ifdef _WIN32
+  // No double quote in a Windows file name: its escaping is checked on POSIX.
+  const std::string b_name = "b.txt", b_sent = "b.txt";
+#else
+  const std::string b_name = "q\"b.txt", b_sent = "q\\\"b.txt";
+#endif
+  const std::string a = dir.Write("a.txt", "alpha"), b = dir.Write(b_name, "beta");
   auto form = transfer::BuildWebUploadForm({"P1", "d1", "/Files/R", "t1", ""}, {Source(a), Source(b)});
   auto [body, error] = Drain(form->Reader());
   EXPECT_EQ(error, "");
@@ -150,7 +156,7 @@ TEST(WebUploadForm, FieldsThenFiles) {
            "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + value + "\r\n";
   };
   EXPECT_EQ(body, field("projectId", "P1") + field("menuId", "d1") + field("virtualPath", "/Files/R") +
-                      field("taskId", "t1") + file("a.txt", "alpha") + file("q\\\"b.txt", "beta") + "--" + boundary +
+                      field("taskId", "t1") + file("a.txt", "alpha") + file(b_sent, "beta") + "--" + boundary +
                       "--\r\n");
 }
 
