@@ -69,12 +69,6 @@ std::vector<Parameter> CloneParametersWithFormattedDescriptions(const std::vecto
 jsonv::Value ParametersAsMap(const std::vector<Parameter>& ps);
 std::string SpecVersion(const Spec& s);
 
-// `ps` followed by the paging pair of a list command's entry: "page"
-// (integer, default 1) and "page-size" (integer, default 20), neither
-// required.
-std::vector<Parameter> WithPaging(std::vector<Parameter> ps, std::string page_description = "Page number",
-                                  std::string size_description = "Page size (default 20, max 200)");
-
 // An output schema mapping each output key to its type word ("string",
 // "integer", ...), keys in ascending order.
 jsonv::Value TypeMap(std::initializer_list<std::pair<const char*, const char*>> fields);
