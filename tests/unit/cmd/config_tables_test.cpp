@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "cmd/config_commands.h"
+#include "cmd/config/shared.h"
 #include "jsonv/json.h"
 
 namespace {

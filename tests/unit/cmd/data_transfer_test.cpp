@@ -1,6 +1,6 @@
 // The report of failed copy and move checks: which source record takes
 // which failed item, and the items' texts.
-#include "cmd/data_transfer.h"
+#include "cmd/data/transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <sstream>
 
-#include "cmd/wdl_helpers.h"
-#include "cmd/wdl_specs.h"
+#include "cmd/workflow/helpers.h"
+#include "cmd/workflow/specs.h"
 #include "schema/schema.h"
 
 namespace {

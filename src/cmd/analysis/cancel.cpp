@@ -1,0 +1,9 @@
+// vorn analysis cancel: cancels one or more offline tasks (see analysis_batch.cpp).
+#include "cmd/analysis/shared.h"
+#include "cmd/commands.h"
+
+namespace cmd {
+
+CommandDef AnalysisCancel() { return AnalysisBatchCommand(task::BatchAction::Cancel); }
+
+}  // namespace cmd

@@ -1,9 +1,0 @@
-// vorn analysis start: starts one or more offline tasks (see analysis_batch.cpp).
-#include "cmd/analysis.h"
-#include "cmd/commands.h"
-
-namespace cmd {
-
-CommandDef AnalysisStart() { return AnalysisBatchCommand(task::BatchAction::Start); }
-
-}  // namespace cmd

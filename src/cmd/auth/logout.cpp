@@ -1,0 +1,190 @@
+// vorn auth logout (also vorn logout): ends the session and clears its local state.
+#include <cstdlib>
+#include <ctime>
+
+#include "client/client.h"
+#include "cmd/auth/shared.h"
+#include "cmd/commands.h"
+#include "cmd/input.h"
+#include "codes/names.h"
+#include "config/config.h"
+#include "config/token_store.h"
+#include "history/fsutil.h"
+#include "output/text_form.h"
+#include "platform/home.h"
+#include "text/text_util.h"
+#include "timefmt/timefmt.h"
+
+namespace cmd {
+namespace {
+
+constexpr const char* kShort = "Logout the current user and clear local token and session state";
+
+std::vector<FlagDef> Defs() {
+  return {{.name = "purge",
+           .kind = FlagKind::Bool,
+           .help = "Whether to completely remove the local user entry",
+           .description = "Whether to completely delete the local user entry",
+           .schema_default = jsonv::Value(false),
+           .example = "true"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  schema::Spec s;
+  s.version = "1.0";
+  s.command = "auth logout";
+  s.description = kShort;
+  s.parameters = Parameters(Defs());
+  s.output_schema = schema::DataOutputSchema({
+      {"logged_out_user", {"string", "The logged-out username"}},
+      {"purged", {"boolean", "Whether the local user entry was completely deleted"}},
+      {"cleared_context", {"array", "List of local state fields cleared"}},
+      {"logout_time", {"string", "Logout time (ISO8601)"}},
+  });
+  s.examples = {
+      {"Logout current user", "vorn auth logout --output json"},
+      {"Logout and completely purge current user", "vorn auth logout --purge --output json"},
+  };
+  return s;
+}
+
+std::string LogoutMessage(bool logged_in, std::string_view lang) {
+  if (logged_in) return lang == "zh" ? "退出登录成功" : "Logout successful";
+  return lang == "zh" ? "当前未登录，无需退出" : "Not logged in; no logout needed";
+}
+
+// Removes the history database files; each one left behind is a warning.
+void RemoveHistoryDatabase(const Context& ctx) {
+  if (platform::HomeFolder().empty()) {
+    ctx.Warn("failed to remove history: home folder unknown; nothing removed");
+    return;
+  }
+  for (const std::string& failure : history::RemoveDBFiles(config::HistoryDBPath())) {
+    ctx.Warn("failed to remove history: " + failure);
+  }
+}
+
+output::KVPairs LogoutRows(const jsonv::Value& data) {
+  static const std::pair<const char*, const char*> kRows[] = {
+      {"logged_out_user", "Logged Out User"},
+      {"purged", "Purged"},
+      {"cleared_context", "Cleared Context"},
+      {"logout_time", "Logout Time"},
+  };
+  output::KVPairs pairs;
+  for (const auto& [key, label] : kRows) {
+    const jsonv::Value* v = data.get(key);
+    if (v == nullptr) continue;
+    const std::string k = key;
+    if (k == "logged_out_user" && (!v->is_string() || v->as_string().empty())) continue;
+    if (k == "cleared_context" && v->is_array()) {
+      pairs.emplace_back(label, JoinItems(v->as_array()));
+      continue;
+    }
+    pairs.emplace_back(label, output::DefaultText(*v));
+  }
+  return pairs;
+}
+
+// The effective --purge: the flag (when given on the command line) over the
+// --json input's `purge`.
+tl::expected<bool, codes::Error> ResolvePurge(const cli::Command& c) {
+  params::FlagValues values = jsonv::Object::Map();
+  PutFlag(values, c, "purge", Put::IfChanged);
+  auto merged = MergeInput(c, values, codes::kAuthParameterError, params::Wording::English);
+  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  const jsonv::Value* v = merged->find("purge");
+  if (v == nullptr) return false;
+  if (v->is_bool()) return v->as_bool();
+  if (v->is_string()) {
+    const std::string t = text::LowerASCII(text::TrimSpace(v->as_string()));
+    if (t == "true") return true;
+    if (t == "false") return false;
+  }
+  return tl::unexpected(Fail(codes::kAuthParameterError, "purge must be a boolean"));
+}
+
+RunResult Logout(const Run& run) {
+  const Context& ctx = run.ctx;
+  config::Config& cfg = *ctx.config;
+  const std::string lang = AuthOutputLang(cfg);
+  auto purge = ResolvePurge(run.command);
+  if (!purge) return tl::unexpected(purge.error());
+
+  std::string user = cfg.CurrentUser;
+  auto bundle = ctx.tokens->GetTokenBundle();
+  const bool logged_in = bundle && !bundle->AccessToken.empty();
+  jsonv::Array cleared;
+  bool changed = false;
+  if (logged_in) {
+    auto r = ctx.client->Do(client::WithModule({}, "auth"), "POST", "/api/user/vornUserPat/logout",
+                            {client::WithDomain()});
+    if (!r) ctx.Warn("pat logout endpoint failed: " + r.error().Error());
+    ctx.tokens->Clear();
+    cfg.CurrentUser.clear();
+    cfg.CurrentRegion.clear();
+    cfg.CurrentProject.clear();
+    cfg.UserID.clear();
+    cfg.Token.clear();
+    cfg.TokenExpiresAt.reset();
+    cfg.LoginTime.clear();
+    cleared = {jsonv::Value("current_user"), jsonv::Value("current_region"), jsonv::Value("current_project")};
+    changed = true;
+  } else if (!cfg.Token.empty() || cfg.TokenExpiresAt) {
+    // A token that can no longer be read (its key is gone) is still a secret
+    // at rest: drop it rather than leave it in the file.
+    ctx.tokens->Clear();
+    cfg.Token.clear();
+    cfg.TokenExpiresAt.reset();
+    changed = true;
+  }
+  if (*purge) {
+    cfg.Username.clear();
+    cfg.AvailableRegions.clear();
+    changed = true;
+  }
+  if (changed) {
+    if (auto saved = config::Save(cfg); !saved) {
+      jsonv::Object d = jsonv::Object::Map();
+      d.set("error", "save config: " + saved.error());
+      return tl::unexpected(codes::Error(codes::New(codes::kConfigWriteFailed, jsonv::Value(std::move(d)))));
+    }
+  }
+  // A save cut short may have left a temporary copy of the file, the token
+  // in it; a logout leaves none behind, whether it saved or not.
+  if (auto left = config::RemoveSaveLeftovers(); !left) ctx.Warn("failed to remove leftover config files: " + left.error());
+  if (*purge) RemoveHistoryDatabase(ctx);
+
+  const std::string message = LogoutMessage(logged_in, lang);
+  jsonv::Object payload = jsonv::Object::Map();
+  payload.set("logged_out_user", logged_in ? user : std::string());
+  payload.set("purged", *purge);
+  payload.set("cleared_context", jsonv::Value(std::move(cleared)));
+  payload.set("logout_time", timefmt::FormatLocal(std::time(nullptr)));
+  return Emit(run, jsonv::Value(std::move(payload)),
+              {output::WithLang(lang), output::WithExitCode(0), output::WithMessage(message),
+               output::WithTable([message](std::ostream& w, const jsonv::Value& data) {
+                 return RenderMessageTable(w, data, message, LogoutRows);
+               })});
+}
+
+}  // namespace
+
+CommandDef AuthLogout() {
+  return {.use = "logout",
+          .short_help = kShort,
+          .long_help = "Logout the current user and clear local token and session state.\n"
+                       "\n"
+                       "Examples:\n"
+                       "  vorn auth logout\n"
+                       "  vorn auth logout --purge --output json",
+          .args = cli::ArbitraryArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .schema_key = "auth logout",
+          .run = Logout};
+}
+
+}  // namespace cmd

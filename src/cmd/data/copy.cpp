@@ -1,0 +1,201 @@
+// vorn data copy: checks the target directory and every source, counts the
+// files and submits one copy task within the project, to another project or
+// to another region (src/transfer/copy_move).
+#include "client/client.h"
+#include "cmd/commands.h"
+#include "cmd/data/transfer.h"
+#include "config/config.h"
+#include "data/helpers.h"
+#include "data/lookup.h"
+
+namespace cmd {
+namespace {
+
+constexpr int kTargetInvalid = 10604;
+constexpr int kProjectNotFound = 10606;
+constexpr int kCountLimit = 10607;
+constexpr int kSubmitFailed = 10608;
+constexpr int kPathArray = 10611;
+constexpr int kTargetNotFound = 10613;
+constexpr int kTargetDenied = 10605;
+
+constexpr const char* kLong =
+    "Copy files or directories to a target directory. Supports in-project,\n"
+    "cross-project and cross-region copy, batch operations, auto-rename, and async\n"
+    "task submission.\n"
+    "\n"
+    "Examples:\n"
+    "  vorn data copy --path /Files/RawData/test.txt --target /Files/Backup\n"
+    "  vorn data copy --path /Files/a.txt,/Files/b.txt --target /Files/Backup\n"
+    "  vorn data copy --target-project proj02 --target /Files/Backup --path /Files/a.txt\n"
+    "\n"
+    "  # JSON input (Linux/macOS)\n"
+    "  vorn data copy --json '{\"row\":[{\"file_path\":\"/Files/a.txt\"}],\"target\":\"/Files/Backup\"}' "
+    "--output json\n"
+    "\n"
+    "  # JSON input (Windows PowerShell 5)\n"
+    "  vorn data copy --json \"{\\\"row\\\":[{\\\"file_path\\\":\\\"/Files/a.txt\\\"}],"
+    "\\\"target\\\":\\\"/Files/Backup\\\"}\" --output json\n"
+    "\n"
+    "  # JSON from a file (works in every shell)\n"
+    "  vorn data copy --json @params.json --output json";
+
+constexpr const char* kBatchHint = "for batch copy use row[].file_path; a single object can use the path string.";
+
+std::vector<FlagDef> Defs() {
+  return {TransferPathDef("copy"),
+          {.name = "target",
+           .shorthand = "t",
+           .help = "Target directory, must start with /Files (required)",
+           .required = true,
+           .description = "Copy target directory, must start with /Files"},
+          {.name = "target-project",
+           .help = "Target project ID; defaults to the current project when omitted",
+           .param_name = "target_project"},
+          {.name = "target-zone",
+           .help = "Target region; defaults to the current region for same-project, auto-resolved for cross-project",
+           .param_name = "target_zone",
+           .description = "Target region; auto-resolved when omitted"},
+          TransferRowDef()};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {.command = "data copy",
+          .description = "Copy files or folders in the current project to a target directory; supports "
+                         "intra-project/cross-project/cross-region, batch, auto-rename, and async task submission.",
+          .parameters = Parameters(Defs()),
+          .output_schema = schema::TypeMap({{"task_id", "string"},
+                                            {"status", "string"},
+                                            {"copy_scope", "string"},
+                                            {"target", "string"},
+                                            {"target_project", "string"},
+                                            {"total_count", "integer"},
+                                            {"auto_renamed", "boolean"}})};
+}
+
+// Where the copy goes: the project and zone of the target and the scope.
+struct Destination {
+  std::string project;
+  std::string zone;
+  std::string scope;    // project_inner, cross_project, cross_region
+  std::string display;  // the target project as shown: given, else CURRENT_PROJECT
+};
+
+tl::expected<Destination, codes::CliError> ResolveDestination(const Run& run, const jsonv::Object& merged,
+                                                              const std::string& cur_zone,
+                                                              const std::string& cur_project) {
+  const std::string given_project = FirstText(merged, {"target_project", "target-project"});
+  const std::string given_zone = FirstText(merged, {"target_zone", "target-zone"});
+  Destination d;
+  d.display = given_project.empty() ? "CURRENT_PROJECT" : given_project;
+  const bool inner = given_project.empty() || given_project == cur_project;
+  d.project = inner ? cur_project : given_project;
+  d.scope = inner ? "project_inner" : "cross_project";
+  if (!given_zone.empty()) {
+    d.zone = given_zone;
+  } else if (inner) {
+    d.zone = cur_zone;
+  } else {
+    auto zone = data::GetProjectZone(run.ctx.config.get(), *run.ctx.client, d.project, cur_zone, kProjectNotFound);
+    if (!zone) return tl::unexpected(std::move(zone.error()));
+    d.zone = std::move(*zone);
+  }
+  if (!inner && d.zone != cur_zone) {
+    if (auto ok = data::AssertCrossRegionCopyAvailable(); !ok) return tl::unexpected(std::move(ok.error()));
+    d.scope = "cross_region";
+  }
+  return d;
+}
+
+const char* SubmittedMessage(size_t n, const std::string& scope) {
+  if (n > 1) return "批量文件复制任务已提交";
+  if (scope == "cross_region") return "跨片区文件复制任务已提交";
+  if (scope == "cross_project") return "跨项目文件复制任务已提交";
+  return "文件复制任务已提交";
+}
+
+RunResult Copy(const Run& run) {
+  auto in = ReadTransferInput(run, {"path", "target", "target-project", "target-zone"}, kBatchHint, kPathArray,
+                              kTargetInvalid);
+  if (!in) return tl::unexpected(codes::Error(std::move(in.error())));
+  config::Config* cfg = run.ctx.config.get();
+  auto [cur_zone, cur_project] = data::ZoneProjectFromCfg(cfg);
+  auto dest = ResolveDestination(run, in->merged, cur_zone, cur_project);
+  if (!dest) return tl::unexpected(codes::Error(std::move(dest.error())));
+
+  const bool single = in->paths.size() == 1;
+  ValidationFailure failure{.op = "copy",
+                            .paths = in->paths,
+                            .target = in->target,
+                            .target_project = dest->display,
+                            .copy_scope = dest->scope};
+  auto target_dir = transfer::CheckTargetDirectory(cfg, *run.ctx.client, in->target, kTargetNotFound, kTargetDenied,
+                                                   dest->project, dest->zone);
+  if (!target_dir) {
+    const int code = target_dir.error().CliCode();
+    if (single) return tl::unexpected(RaiseSingleTransferError("copy", in->paths[0], in->target, dest->display, code));
+    failure.failed.push_back(NewFailedItem(in->target, code));
+    return EmitTransferValidationFailed(run, failure);
+  }
+
+  jsonv::Object batch;
+  batch.set("targetProjectId", dest->project);
+  batch.set("targetMenuId", target_dir->ID);
+  batch.set("srcProjectId", cur_project);
+  batch.set("targetZone", dest->zone);
+  batch.set("sourceZone", cur_zone);
+  auto sources = transfer::CollectCopySources(cfg, *run.ctx.client, in->paths, batch);
+  if (!sources.failed.empty()) {
+    if (single) {
+      return tl::unexpected(
+          RaiseSingleTransferError("copy", in->paths[0], in->target, dest->display, sources.failed[0].code));
+    }
+    failure.passed = sources.validated.size();
+    failure.failed = FailedItemsOf(sources.failed);
+    return EmitTransferValidationFailed(run, failure);
+  }
+
+  auto count = PreCount(run, in->paths, kCountLimit, kSubmitFailed);
+  if (!count) return tl::unexpected(codes::Error(std::move(count.error())));
+  auto resp = run.ctx.client->Do(client::WithModule({}, "data"), "POST", transfer::kCopyPath,
+                                 {client::WithBody(jsonv::Value(std::move(sources.rows))), client::WithDomain()});
+  if (!resp) return tl::unexpected(Fail(kSubmitFailed, resp.error().Error()));
+  const transfer::TaskAnswer answer = transfer::ReadTaskAnswer(resp->Data, "file-copy", *count);
+
+  jsonv::Object payload = TaskPayload(answer, in->paths, in->target,
+                                      "file copy task submitted; check progress under Data Management > "
+                                      "Operation Records");
+  payload.set("copy_scope", dest->scope);
+  payload.set("target_project", dest->display);
+  jsonv::Object details;
+  details.set("copy_scope", dest->scope);
+  details.set("target", in->target);
+  details.set("target_project", dest->display);
+  details.set("total_count", static_cast<long long>(answer.total_count));
+  details.set("auto_renamed", answer.auto_renamed);
+  if (dest->scope == "cross_region") {
+    payload.set("target_zone", dest->zone);
+    details.set("target_zone", dest->zone);
+  }
+  const auto n = static_cast<int64_t>(in->paths.size());
+  return Emit(run, jsonv::Value(std::move(payload)),
+              {output::WithExitCode(0), output::WithMessage(SubmittedMessage(in->paths.size(), dest->scope)),
+               output::WithRecords(TaskRecords(in->paths, "check_passed", answer.task_id, std::move(details))),
+               output::WithSummary(n, n, 0)});
+}
+
+}  // namespace
+
+CommandDef DataCopy() {
+  return {.use = "copy",
+          .short_help = "Copy files (in-project / cross-project / cross-region)",
+          .long_help = kLong,
+          .args = cli::NoArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Copy};
+}
+
+}  // namespace cmd

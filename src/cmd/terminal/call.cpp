@@ -1,0 +1,24 @@
+#include "cmd/terminal/call.h"
+
+#include "cmd/command.h"
+#include "codes/names.h"
+#include "config/config.h"
+#include "text/text_util.h"
+
+namespace cmd {
+
+tl::expected<void, codes::Error> RequireTerminalProject(const config::Config& cfg) {
+  if (text::TrimSpace(cfg.CurrentProject).empty()) {
+    return tl::unexpected(Fail(codes::kTerminalNoProject, "current_project is empty"));
+  }
+  return {};
+}
+
+tl::expected<AssistantCall, codes::Error> PrepareAssistantCall(const Context& ctx) {
+  const config::Config& cfg = *ctx.config;
+  auto who = auth::ResolveTerminalIdentity(ctx.tokens.get(), cfg);
+  if (!who) return tl::unexpected(codes::Error(std::move(who.error())));
+  return AssistantCall{std::move(*who), terminal::NewRuzivarClient(&cfg), cfg.CurrentZoneCode()};
+}
+
+}  // namespace cmd

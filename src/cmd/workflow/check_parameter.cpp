@@ -1,0 +1,69 @@
+// vorn workflow check_parameter: the input parameters of one workflow, with
+// Chinese column names, to be filled in before a run.
+#include <ostream>
+
+#include "cmd/commands.h"
+#include "cmd/workflow/helpers.h"
+#include "cmd/workflow/specs.h"
+#include "codes/names.h"
+#include "output/table.h"
+#include "wdl/plan.h"
+#include "wdl/resolve.h"
+
+namespace cmd {
+namespace {
+
+constexpr const char* kCheckMessage =
+    "Success, you can fill the necessary parameters for the wdl via vorn workflow run or fill workflow";
+
+void RenderWdlParameterTable(std::ostream& w, const std::vector<wdl::ParameterRow>& rows) {
+  if (rows.empty()) {
+    w << "（无参数）\n";
+    return;
+  }
+  output::ListTableConfig cfg;
+  cfg.Headers = {"参数名", "类型", "必填/选填", "默认值", "说明"};
+  std::vector<output::Row> cells;
+  for (const auto& r : rows) cells.push_back({r.name, r.type, r.required, r.default_value, r.description});
+  output::RenderListTable(w, cfg, cells);
+}
+
+RunResult RunWdlCheckParameter(const Run& run, const std::string& project, const std::string& name,
+                               const std::string& version) {
+  auto found = wdl::FetchWdlInfoResolved(*run.ctx.client, WdlLookupScope(run, project), name, version);
+  if (!found) return tl::unexpected(codes::Error(std::move(found.error())));
+  if (!*found) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "未找到工作流: " + name));
+  std::vector<wdl::ParameterRow> rows = wdl::TranslateWdlParamsForAI((*found)->inputs);
+  jsonv::Array records;
+  for (const auto& r : rows) records.push_back(r.ToJSON());
+  jsonv::Object payload = jsonv::Object::Record();
+  payload.set("wdl_name", name);
+  payload.set("wdl_parameter", records);
+  payload.set("message", kCheckMessage);
+  auto table = [rows = std::move(rows)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
+    RenderWdlParameterTable(w, rows);
+    return {};
+  };
+  return Emit(run, payload,
+              {output::WithExitCode(0), output::WithTable(std::move(table)),
+               output::WithRecords(jsonv::Value(std::move(records)))});
+}
+
+RunResult CheckParameter(const Run& run) {
+  auto project = WdlCatalogueProject(run);
+  if (!project) return tl::unexpected(std::move(project.error()));
+  auto q = ResolveWdlInfoParams(run.command);
+  if (!q) return tl::unexpected(std::move(q.error()));
+  if (q->name.empty()) return tl::unexpected(codes::Error(codes::New(codes::kWdlNameMissing)));
+  return RunWdlCheckParameter(run, *project, q->name, q->version);
+}
+
+}  // namespace
+
+CommandDef WorkflowCheckParameter() {
+  CommandDef d = WorkflowCheckParameterDeclaration();
+  d.run = CheckParameter;
+  return d;
+}
+
+}  // namespace cmd

@@ -1,0 +1,86 @@
+// vorn workflow task_info: one workflow task with its inputs, outputs, job
+// steps and every shard's logs (src/wdl/task_info).
+#include <ostream>
+
+#include "cmd/commands.h"
+#include "cmd/payload.h"
+#include "cmd/workflow/helpers.h"
+#include "cmd/workflow/specs.h"
+#include "cmd/workflow/task_tables.h"
+#include "output/table.h"
+#include "output/text_form.h"
+#include "output/width.h"
+#include "wdl/task_info.h"
+
+namespace cmd {
+namespace {
+
+constexpr const char* kLines[][2] = {
+    {"任务编号", "task_id"},    {"任务状态", "status"},      {"流程名称", "wf_name"},  {"创建人", "create_user"},
+    {"分析时长", "duration"},   {"实体ID", "sample_id"},     {"创建时间", "create_time"}, {"完成时间", "finish_time"},
+    {"费用", "expense"},        {"备注", "memo"}};
+
+const jsonv::Array& ListAt(const jsonv::Value& payload, const char* key) {
+  static const jsonv::Array kNone;
+  const jsonv::Value* v = payload.get(key);
+  return v != nullptr && v->is_array() ? v->as_array() : kNone;
+}
+
+void ListSection(std::ostream& w, const char* title, std::vector<std::string> headers, const jsonv::Array& items,
+                 std::initializer_list<const char*> keys) {
+  if (items.empty()) return;
+  w << title << "\n";
+  std::vector<output::Row> rows;
+  for (const auto& it : items) {
+    output::Row row;
+    for (const char* key : keys) row.push_back(TextOf(it, key));
+    rows.push_back(std::move(row));
+  }
+  output::ListTableConfig cfg;
+  cfg.Headers = std::move(headers);
+  output::RenderListTable(w, cfg, rows);
+}
+
+output::EmitResult RenderWdlTaskInfoTable(std::ostream& w, const jsonv::Value& payload) {
+  for (const auto& [label, key] : kLines) {
+    w << label << "：" << output::SanitizeText(TextOf(payload, key), output::Keep::Line) << "\n";
+  }
+  ListSection(w, "输入：", {"变量名", "类型", "取值"}, ListAt(payload, "inputs"), {"variable", "type", "value"});
+  ListSection(w, "输出：", {"输出文件信息", "文件名称"}, ListAt(payload, "outputs"), {"category", "file_name"});
+  if (const jsonv::Value* steps = payload.get("steps"); steps != nullptr && steps->is_object() &&
+                                                         !steps->as_object().empty()) {
+    w << "运行日志：\n";
+    RenderWorkflowLogTable(w, wdl::DecodeStepMap(*steps).value_or(wdl::StepMap{}));
+  }
+  for (const auto& e : ListAt(payload, "log_entries")) {
+    w << "\n[" << output::SanitizeText(TextOf(e, "step_label"), output::Keep::Line) << " #"
+      << output::DefaultText(e.get("shard_no") ? *e.get("shard_no") : jsonv::Value()) << " "
+      << TextOf(e, "log_type") << "]\n";
+    const std::string content = TextOf(e, "content");  // the log as it is
+    if (content.empty()) {
+      w << "（暂无日志内容）\n";
+    } else {
+      w << content << (content.back() == '\n' ? "" : "\n");
+    }
+  }
+  return {};
+}
+
+RunResult TaskInfo(const Run& run) {
+  auto project = WdlCatalogueProject(run);
+  if (!project) return tl::unexpected(std::move(project.error()));
+  auto payload = wdl::BuildWdlTaskInfo(*run.ctx.client, run.args.front());
+  if (!payload) return tl::unexpected(std::move(payload.error()));
+  return Emit(run, jsonv::Value(std::move(*payload)),
+              {output::WithExitCode(0), output::WithTable(RenderWdlTaskInfoTable)});
+}
+
+}  // namespace
+
+CommandDef WorkflowTaskInfo() {
+  CommandDef d = WorkflowTaskInfoDeclaration();
+  d.run = TaskInfo;
+  return d;
+}
+
+}  // namespace cmd
