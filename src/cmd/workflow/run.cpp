@@ -6,7 +6,6 @@
 
 #include "cmd/commands.h"
 #include "cmd/task_run_table.h"
-#include "cmd/workflow/specs.h"
 #include "codes/names.h"
 #include "config/config.h"
 #include "platform/wait.h"
@@ -17,6 +16,34 @@
 
 namespace cmd {
 namespace {
+
+constexpr const char* kLong =
+    "Submit a WDL workflow analysis task.\n\n"
+    "Examples:\n"
+    "  vorn workflow run -n Hellodemo -j /data/work/sdk_v8_test.json -o /Files/V8test1\n"
+    "  vorn workflow run -n echo_hello -e 10010 -i name='168168'\n"
+    "  vorn workflow run -n Hellodemo -v 1.1.3 --table /data/work/Hellodemo.xlsx";
+
+std::vector<FlagDef> Defs() {
+  return {
+      {.name = "entity", .shorthand = "e", .help = "Entity ID"},
+      {.name = "input", .shorthand = "i", .kind = FlagKind::StringArray, .help = "Task input as key=value, repeatable"},
+      {.name = "json", .shorthand = "j", .help = "Specify task input parameters via a JSON file"},
+      {.name = "table", .help = "Specify task input parameters via a table file (.csv/.tsv/.xlsx)"},
+      {.name = "version", .shorthand = "v", .help = "Specify the workflow version to run"},
+      {.name = "name", .shorthand = "n", .help = "Workflow name"},
+      {.name = "output_path", .shorthand = "o", .help = "Specify the task output path"},
+  };
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {.command = "workflow run",
+          .description = "Submit a WDL workflow task",
+          .parameters = Parameters(Defs()),
+          .output_schema = schema::TypeMap({{"task_id", "string"}, {"task_ids", "array"}})};
+}
 
 // A run that would submit nothing is a parameter error.
 constexpr int kMissingParameter = 30604;
@@ -101,9 +128,13 @@ RunResult RunWorkflow(const Run& run) {
 }  // namespace
 
 CommandDef WorkflowRun() {
-  CommandDef d = WorkflowRunDeclaration();
-  d.run = RunWorkflow;
-  return d;
+  return {.use = "run",
+          .short_help = "Submit a WDL workflow task",
+          .long_help = kLong,
+          .args = cli::NoArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = RunWorkflow};
 }
 
 }  // namespace cmd
