@@ -18,17 +18,17 @@ class Client;
 namespace task {
 
 struct ShellRequest {
-  std::string project;
-  std::string zone;                 // of the mounted files' look-up
-  std::string output_path;          // as given
-  std::vector<std::string> lines;   // -i; empty ones are ignored
-  std::string path;                 // a command file, one task per line
-  std::string resource;             // vf=*g,num_proc=*[,gpu=*]
-  std::string image;
-  std::string name;                 // "" for "<project name>-yyyyMMddHHmmss"
-  std::string mount;                // comma-separated remote paths
-  std::string passphrase;           // the lines' cipher key
-  std::time_t now = 0;              // of the default name
+  std::string project{};
+  std::string zone{};                 // of the mounted files' look-up
+  std::string output_path{};          // as given
+  std::vector<std::string> lines{};   // -i; empty ones are ignored
+  std::string path{};                 // a command file, one task per line
+  std::string resource{};             // vf=*g,num_proc=*[,gpu=*]
+  std::string image{};
+  std::string name{};                 // "" for "<project name>-yyyyMMddHHmmss"
+  std::string mount{};                // comma-separated remote paths
+  std::string passphrase{};           // the lines' cipher key
+  std::time_t now = 0;                // of the default name
 };
 
 struct PreparedShellTask {

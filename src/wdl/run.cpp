@@ -11,14 +11,14 @@
 namespace wdl {
 namespace {
 
+using task::RunFailed;
+
 // A run that would submit nothing is a parameter error.
 constexpr int kMissingParameter = 30604;
 
 tl::unexpected<codes::CliError> Missing(const std::string& what) {
   return tl::unexpected(codes::New(kMissingParameter, codes::ErrorDetail("Missing parameter: " + what)));
 }
-
-tl::unexpected<codes::CliError> RunFailed(const std::string& error) { return tl::unexpected(task::RunFailed(error)); }
 
 // The entity inputs of the first source given: -i, then the JSON file, then
 // the table.
@@ -31,7 +31,7 @@ tl::expected<EntityInputs, codes::CliError> CollectInputs(RunRequest& r) {
   if (!r.json_file.empty()) return InputsFromJSONFile(r.json_file);
   if (!r.table_file.empty()) {
     auto read = ParseTableFile(r.table_file);
-    if (!read) return RunFailed(read.error());
+    if (!read) return tl::unexpected(RunFailed(read.error()));
     return InputsFromTable(std::move(*read));
   }
   return Missing("-i/--input, -j/--json or --table");
@@ -44,7 +44,7 @@ tl::expected<RunOutcome, codes::CliError> SubmitRun(client::Client& http, RunReq
   const std::string& project = request.project;
   auto balance = FetchBalance(http, project);
   if (!balance) return tl::unexpected(std::move(balance.error()));
-  if (*balance <= 0) return RunFailed("余额不足，操作失败");
+  if (*balance <= 0) return tl::unexpected(RunFailed("余额不足，操作失败"));
 
   auto entities = CollectInputs(request);
   if (!entities) return tl::unexpected(std::move(entities.error()));
@@ -57,7 +57,7 @@ tl::expected<RunOutcome, codes::CliError> SubmitRun(client::Client& http, RunReq
   if (IsPricedBillingType(detail->billing_type)) {
     auto price = FetchExpense(http, detail->origin_id);
     if (!price) return tl::unexpected(std::move(price.error()));
-    if (*price > *balance) return RunFailed("余额不足，操作失败");
+    if (*price > *balance) return tl::unexpected(RunFailed("余额不足，操作失败"));
   }
 
   const std::string dir = BatchOutputDir(request.user, request.output_path);

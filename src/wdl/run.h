@@ -19,21 +19,21 @@ namespace wdl {
 
 // What a run was given.
 struct RunRequest {
-  std::string project;
-  std::string user;                 // the signed-in user: the batch's directory is /work/<user>
-  std::string name;                 // the workflow
-  std::string version;              // "" for the latest
-  std::string entity;               // the one entity of the -i values
-  std::vector<std::string> inputs;  // -i key=value; empty ones are ignored
-  std::string json_file;            // inputs by entity in a JSON file
-  std::string table_file;           // inputs by entity in a table (.csv/.tsv/.xlsx)
-  std::string output_path;          // under the batch's directory
+  std::string project{};
+  std::string user{};                 // the signed-in user: the batch's directory is /work/<user>
+  std::string name{};                 // the workflow
+  std::string version{};              // "" for the latest
+  std::string entity{};               // the one entity of the -i values
+  std::vector<std::string> inputs{};  // -i key=value; empty ones are ignored
+  std::string json_file{};            // inputs by entity in a JSON file
+  std::string table_file{};           // inputs by entity in a table (.csv/.tsv/.xlsx)
+  std::string output_path{};          // under the batch's directory
 };
 
 // What a submitted run reports.
 struct RunOutcome {
   jsonv::Value result;  // BatchResult of the ids found
-  std::string pending{};  // BatchPendingMessage when no task appeared yet, else ""
+  std::string pending{};              // BatchPendingMessage when no task appeared yet, else ""
 };
 
 // Checks and submits, in this order: the balance (81201 "余额不足，操作失败"

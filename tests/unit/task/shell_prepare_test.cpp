@@ -30,13 +30,8 @@ void Lookups(fake::FakePlatform& fp) {
 ShellRequest Request() {
   return {.project = "P1",
           .zone = "z1",
-          .output_path = "",
-          .lines = {},
-          .path = "",
           .resource = "vf=32g,num_proc=8",
           .image = "img:1",
-          .name = "",
-          .mount = "",
           .passphrase = "abcdefghij",
           .now = 1700000000};
 }
