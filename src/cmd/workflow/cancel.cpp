@@ -63,7 +63,7 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveWdlCancelParams(c
 }
 
 RunResult Cancel(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   auto requested = ResolveWdlCancelParams(run.command);
   if (!requested) return tl::unexpected(std::move(requested.error()));

@@ -79,7 +79,7 @@ RunResult RunWdlCheckParameter(const Run& run, const std::string& project, const
 }
 
 RunResult CheckParameter(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   auto q = ResolveWdlInfoParams(run.command);
   if (!q) return tl::unexpected(std::move(q.error()));

@@ -122,7 +122,7 @@ output::EmitResult RenderEditResult(std::ostream& w, const jsonv::Value& payload
 }
 
 RunResult Edit(const Run& run) {
-  if (auto project = WdlCatalogueProject(run); !project) return tl::unexpected(std::move(project.error()));
+  if (auto project = CatalogueProject(run.ctx); !project) return tl::unexpected(std::move(project.error()));
   auto identifier = wdl::WdlEditIdentifier(run.args.empty() ? "" : run.args.front());
   if (!identifier) return tl::unexpected(std::move(identifier.error()));
   auto merged = MergedEditInput(run.command);

@@ -28,13 +28,6 @@ jsonv::Value WdlBatchOutputSchema(std::initializer_list<std::pair<const char*, c
   return out;
 }
 
-tl::expected<std::string, codes::Error> WdlCatalogueProject(const Run& run) {
-  if (!run.ctx.client) return tl::unexpected(Fail(codes::kSystemError, "http client not available"));
-  const std::string& project = run.ctx.config->CurrentProject;
-  if (project.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
-  return project;
-}
-
 tl::expected<WdlInfoQuery, codes::Error> ResolveWdlInfoParams(const cli::Command& c) {
   params::FlagValues values = jsonv::Object::Map();
   PutFlag(values, c, "name");

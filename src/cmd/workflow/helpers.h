@@ -1,8 +1,7 @@
 #pragma once
 // What the workflow commands share in the command tree: the flags several
-// of them declare, the common start of the catalogue bodies, the look-up
-// inputs of info and check_parameter, the reader of a y/N answer and the
-// schema and table of a batch of results.
+// of them declare, the look-up inputs of info and check_parameter, the
+// reader of a y/N answer and the schema and table of a batch of results.
 #include <initializer_list>
 #include <iosfwd>
 #include <string>
@@ -29,11 +28,6 @@ FlagDef WdlTaskIDDef();
 // "items": [{the `item` fields}] and "summary": {"success": "int", "failed": "int"}.
 jsonv::Value WdlBatchOutputSchema(std::initializer_list<std::pair<const char*, const char*>> top,
                                   std::initializer_list<std::pair<const char*, const char*>> item);
-
-// The common start of the catalogue commands, after the schema request: the
-// current project (99999 "http client not available" without a client,
-// 41102 without a current project, before any parameter is read).
-tl::expected<std::string, codes::Error> WdlCatalogueProject(const Run& run);
 
 // What info and check_parameter look up, from --name, --version and
 // --public merged with the --json input (a flag wins unless it is empty; an

@@ -170,7 +170,7 @@ RunResult RunWdlInfo(const Run& run, const std::string& project) {
 }
 
 RunResult Info(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   return RunWdlInfo(run, *project);
 }

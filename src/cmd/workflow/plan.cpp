@@ -76,7 +76,7 @@ RunResult RunWdlPlan(const Run& run, const std::string& project, const std::vect
 }
 
 RunResult Plan(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   const std::vector<std::string> names = wdl::CollectWdlNames(run.command.GetStringArray("name"),
                                                               run.command.GetString("names"), run.args);

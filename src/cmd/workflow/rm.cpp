@@ -229,7 +229,7 @@ RunResult RunWdlRm(const Run& run, const RmParams& p) {
 }
 
 RunResult Rm(const Run& run) {
-  if (auto project = WdlCatalogueProject(run); !project) return tl::unexpected(std::move(project.error()));
+  if (auto project = CatalogueProject(run.ctx); !project) return tl::unexpected(std::move(project.error()));
   auto p = ResolveWdlRmParams(run.command);
   if (!p) return tl::unexpected(std::move(p.error()));
   return RunWdlRm(run, *p);

@@ -29,7 +29,7 @@ schema::Spec Spec() {
 }
 
 RunResult Start(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   auto requested = wdl::RequestedWdlTasks(wdl::SplitCommaIdentifiers(run.args.empty() ? "" : run.args.front()));
   if (!requested) return tl::unexpected(std::move(requested.error()));

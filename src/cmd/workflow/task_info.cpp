@@ -95,7 +95,7 @@ output::EmitResult RenderWdlTaskInfoTable(std::ostream& w, const jsonv::Value& p
 }
 
 RunResult TaskInfo(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   auto payload = wdl::BuildWdlTaskInfo(*run.ctx.client, run.args.front());
   if (!payload) return tl::unexpected(std::move(payload.error()));

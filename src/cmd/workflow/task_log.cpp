@@ -160,7 +160,7 @@ RunResult ServeShard(const Run& run, const std::string& task_id, const wdl::Step
 }
 
 RunResult TaskLog(const Run& run) {
-  if (auto project = WdlCatalogueProject(run); !project) return tl::unexpected(std::move(project.error()));
+  if (auto project = CatalogueProject(run.ctx); !project) return tl::unexpected(std::move(project.error()));
   const cli::Command& c = run.command;
   const std::string& task_id = run.args.front();
   const std::string name = c.GetString("name");

@@ -75,7 +75,7 @@ output::EmitResult RenderWdlTasksTable(std::ostream& w, const jsonv::Value& payl
 }
 
 RunResult Tasks(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   const cli::Command& c = run.command;
   const wdl::TaskListFilters filters{.project = *project,
