@@ -1,6 +1,7 @@
 // `vorn data cd` and `vorn data pwd`: the current remote directory (data_cwd).
 #include <ostream>
 
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/ls.h"
 #include "data/path.h"
@@ -31,7 +32,7 @@ tl::expected<output::Outcome, codes::Error> RunCd(config::Config& cfg, client::C
 
   auto store = [&](const std::string& path) -> tl::expected<output::Outcome, codes::Error> {
     cfg.DataCwd = path;
-    if (auto saved = config::Save(cfg); !saved) return tl::unexpected(CdError(10801, "save config: " + saved.error()));
+    if (auto saved = config::Save(cfg); !saved) return tl::unexpected(CdError(codes::kDataCwdFailed, "save config: " + saved.error()));
     return ShowPath(path);
   };
   if (new_path == "/") return store(kRootPath);

@@ -30,7 +30,6 @@ std::string Text(const jsonv::Object& m, const char* key) {
   return v && v->is_string() ? v->as_string() : std::string();
 }
 
-
 }  // namespace
 
 const std::vector<std::string>& FindCriteriaKeys() {
@@ -69,7 +68,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
   body.set("menuPathRegexpMany", params::TextList({req.start_path}));
 
   if (!c.type.empty()) {
-    if (c.type != "d" && c.type != "f") return tl::unexpected(Detail(10410, "type", c.type));
+    if (c.type != "d" && c.type != "f") return tl::unexpected(Detail(codes::kFindBadType, "type", c.type));
     body.set("dataType", Int(c.type == "d" ? kDataTypeDirectory : kDataTypeFile));
     echo.set("type", c.type);
   }
@@ -107,7 +106,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
 
   if (!c.size.empty()) {
     auto bytes = HumanReadableToBytes(c.size);
-    if (!bytes) return tl::unexpected(Detail(10404, "size", c.size));
+    if (!bytes) return tl::unexpected(Detail(codes::kFindBadSize, "size", c.size));
     const char* key = c.size.front() == '+' ? "fileSizeRangeGt"
                       : c.size.front() == '-' ? "fileSizeRangeLt"
                                               : "fileSizeRangeEq";
@@ -118,7 +117,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
   if (!c.time.empty()) {
     auto range = ParseTimeRange(c.time);
     if (!range) {
-      return tl::unexpected(Detail(10405, "error", "invalid time range " + text::Quote(c.time) + ": " + range.error()));
+      return tl::unexpected(Detail(codes::kFindBadTime, "error", "invalid time range " + text::Quote(c.time) + ": " + range.error()));
     }
     if (!range->start.empty()) body.set("startQueryTime", range->start);
     if (!range->end.empty()) body.set("endQueryTime", range->end);
@@ -177,7 +176,7 @@ tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client:
                        {client::WithBody(req->body),
                         client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(size)}}}),
                         client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(codes::Error(Detail(10407, "error", resp.error().Error())));
+  if (!resp) return tl::unexpected(codes::Error(Detail(codes::kFindFailed, "error", resp.error().Error())));
   MetaQueryPage answer;
   if (auto ok = resp->UnmarshalData(answer); !ok) {
     return tl::unexpected(

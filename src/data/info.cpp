@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/path.h"
 #include "data/query.h"
@@ -156,7 +157,7 @@ output::TableFunc RenderDataInfoTable(MetaQueryRecord r) {
 
 tl::expected<output::Outcome, codes::Error> RunInfo(config::Config* cfg, client::Client& http,
                                                     const std::string& path) {
-  if (path.empty()) return tl::unexpected(codes::Error(codes::New(10501, codes::ErrorDetail("-p/--path is required"))));
+  if (path.empty()) return tl::unexpected(codes::Error(codes::New(codes::kInfoPathMissing, codes::ErrorDetail("-p/--path is required"))));
 
   auto [parent, name] = InfoLookupTarget(cfg ? cfg->DataCwd : std::string(), path);
   PathResolver resolver(cfg, http);

@@ -57,12 +57,12 @@ tl::expected<std::string, codes::CliError> GetExcelIDByExactName(client::Client&
     if (TableFieldText(e, "name") != name) continue;
     if (matches++ == 0) match = &e;
   }
-  if (matches == 0) return tl::unexpected(codes::New(11402, codes::ErrorDetail(name)));
+  if (matches == 0) return tl::unexpected(codes::New(codes::kTableNotFound, codes::ErrorDetail(name)));
   if (matches > 1) {
-    return tl::unexpected(codes::New(11403, codes::ErrorDetail(name + " (matched " + std::to_string(matches) + ")")));
+    return tl::unexpected(codes::New(codes::kTableNameNotUnique, codes::ErrorDetail(name + " (matched " + std::to_string(matches) + ")")));
   }
   std::string id = TableIDText(*match);
-  if (id.empty()) return tl::unexpected(codes::New(11404, codes::ErrorDetail(name)));
+  if (id.empty()) return tl::unexpected(codes::New(codes::kTableWithoutID, codes::ErrorDetail(name)));
   return id;
 }
 
@@ -71,7 +71,7 @@ tl::expected<std::optional<std::vector<ExcelColumn>>, codes::CliError> GetExcelC
   auto r = Get(c, "/api/data/vornExcel/excelSingle", client::Query{{"id", {excel_id}}, {"projectId", {project_id}}});
   if (!r) return tl::unexpected(r.error());
   auto cols = DecodeExcelColumns(DataOf(*r));
-  if (!cols) return tl::unexpected(Unmarshal(11405, "excel single", cols.error()));
+  if (!cols) return tl::unexpected(Unmarshal(codes::kTableInfoFailed, "excel single", cols.error()));
   return std::move(*cols);
 }
 
@@ -88,7 +88,7 @@ tl::expected<ExcelContent, codes::CliError> GetExcelRecords(client::Client& c, c
                  client::WithBody(std::move(body)), client::WithDomain(), client::WithIdempotent(true)});
   if (!r) return tl::unexpected(r.error());
   auto content = DecodeExcelContent(DataOf(*r));
-  if (!content) return tl::unexpected(Unmarshal(11406, "excel content", content.error()));
+  if (!content) return tl::unexpected(Unmarshal(codes::kTableContentFailed, "excel content", content.error()));
   return std::move(*content);
 }
 

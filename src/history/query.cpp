@@ -4,7 +4,6 @@
 
 #include <utility>
 
-
 namespace history {
 namespace {
 
@@ -15,10 +14,10 @@ codes::CliError StoreFailure(int code, const Error& e) { return codes::New(code,
 tl::expected<void, codes::CliError> ValidateListQuery(const ListQuery& q) {
   if (q.limit_set && (q.page_set || q.page_size_set)) {
     return tl::unexpected(
-        codes::New(80002, codes::ErrorDetail("--limit and --page/--page-size are mutually exclusive")));
+        codes::New(codes::kHistoryLimitWithPage, codes::ErrorDetail("--limit and --page/--page-size are mutually exclusive")));
   }
   if (!q.status.empty() && q.status != "success" && q.status != "failed") {
-    return tl::unexpected(codes::New(80003, codes::ErrorDetail("--status must be 'success' or 'failed'")));
+    return tl::unexpected(codes::New(codes::kHistoryBadStatus, codes::ErrorDetail("--status must be 'success' or 'failed'")));
   }
   return {};
 }

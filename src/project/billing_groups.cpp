@@ -58,7 +58,7 @@ tl::expected<BillingRecord, codes::CliError> FindBillingGroupByName(const std::v
   jsonv::Object details;
   details.set("error", "billing group " + text::Quote(name) + " not found");
   details.set("name", name);
-  return tl::unexpected(codes::New(40207, std::move(details)));
+  return tl::unexpected(codes::New(codes::kBillingGroupNotFound, std::move(details)));
 }
 
 tl::expected<BillingRecord, codes::CliError> FetchBillingGroupByName(client::Client& c, const std::string& name) {

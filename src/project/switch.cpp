@@ -70,7 +70,7 @@ tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client& c, const
     auto detail = FetchProjectDetail(c, id);
     if (detail) return detail;
     if (HasHTTPStatus(detail.error(), 403)) {
-      return tl::unexpected(Failure(41002, "current user has no access to project " + id, "code", id));
+      return tl::unexpected(Failure(codes::kProjectNoAccess, "current user has no access to project " + id, "code", id));
     }
     auto found = LookupProjectRecordByExactCode(source, id);
     if (!found) return tl::unexpected(found.error());
@@ -81,7 +81,7 @@ tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client& c, const
   if (!found) return tl::unexpected(found.error());
   if (!*found) {
     return tl::unexpected(
-        Failure(41007, "no project with exact name " + text::Quote(name) + " in region " + zone, "name", name));
+        Failure(codes::kProjectNameNoMatch, "no project with exact name " + text::Quote(name) + " in region " + zone, "name", name));
   }
   auto detail = FetchProjectDetail(c, (*found)->Code);
   if (detail) return detail;

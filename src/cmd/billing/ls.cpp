@@ -12,8 +12,6 @@
 namespace cmd {
 namespace {
 
-constexpr int kNotLoggedIn = 82002;
-
 std::vector<FlagDef> Defs() {
   return {{.name = "name", .help = "Billing group name fuzzy search keyword", .example = "research"}};
 }
@@ -66,7 +64,7 @@ tl::expected<std::string, codes::Error> ResolveName(const cli::Command& c) {
 }
 
 RunResult Ls(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, kNotLoggedIn); !a) return tl::unexpected(a.error());
+  if (auto a = RequireAuth(run.ctx, codes::kBillingNotLoggedIn); !a) return tl::unexpected(a.error());
   auto keyword = ResolveName(run.command);
   if (!keyword) return tl::unexpected(keyword.error());
   client::Client& platform = *run.ctx.client;

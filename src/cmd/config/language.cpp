@@ -99,7 +99,7 @@ tl::expected<std::optional<std::string>, codes::Error> ResolveConfigLanguage(con
     details.set("error", "language parameter must be a string");
     details.set("detail_message_zh", "请传入 zh 或 en");
     details.set("detail_message_en", "Please pass zh or en");
-    return tl::unexpected(codes::Error(codes::New(90001, jsonv::Value(std::move(details)))));
+    return tl::unexpected(codes::Error(codes::New(codes::kLanguageBadFormat, jsonv::Value(std::move(details)))));
   }
   std::string want = text::LowerUnicode(text::TrimSpace(lang->as_string()));
   if (want.empty()) return std::optional<std::string>();
@@ -108,7 +108,7 @@ tl::expected<std::optional<std::string>, codes::Error> ResolveConfigLanguage(con
   details.set("language", want);
   details.set("detail_message_zh", "不支持的语言：" + want);
   details.set("detail_message_en", "Unsupported language: " + want);
-  return tl::unexpected(codes::Error(codes::New(90002, jsonv::Value(std::move(details)))));
+  return tl::unexpected(codes::Error(codes::New(codes::kLanguageUnsupported, jsonv::Value(std::move(details)))));
 }
 
 output::EmitResult RenderConfigLanguageTable(std::ostream& w, const jsonv::Value& data) {

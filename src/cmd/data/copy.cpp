@@ -4,20 +4,13 @@
 #include "client/client.h"
 #include "cmd/commands.h"
 #include "cmd/data/transfer.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/helpers.h"
 #include "data/lookup.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kTargetInvalid = 10604;
-constexpr int kProjectNotFound = 10606;
-constexpr int kCountLimit = 10607;
-constexpr int kSubmitFailed = 10608;
-constexpr int kPathArray = 10611;
-constexpr int kTargetNotFound = 10613;
-constexpr int kTargetDenied = 10605;
 
 constexpr const char* kLong =
     "Copy files or directories to a target directory. Supports in-project,\n"
@@ -98,7 +91,7 @@ tl::expected<Destination, codes::CliError> ResolveDestination(const Run& run, co
   } else if (inner) {
     d.zone = cur_zone;
   } else {
-    auto zone = data::GetProjectZone(run.ctx.config.get(), *run.ctx.client, d.project, cur_zone, kProjectNotFound);
+    auto zone = data::GetProjectZone(run.ctx.config.get(), *run.ctx.client, d.project, cur_zone, codes::kCopyProjectNotFound);
     if (!zone) return tl::unexpected(std::move(zone.error()));
     d.zone = std::move(*zone);
   }
@@ -117,8 +110,8 @@ const char* SubmittedMessage(size_t n, const std::string& scope) {
 }
 
 RunResult Copy(const Run& run) {
-  auto in = ReadTransferInput(run, {"path", "target", "target-project", "target-zone"}, kBatchHint, kPathArray,
-                              kTargetInvalid);
+  auto in = ReadTransferInput(run, {"path", "target", "target-project", "target-zone"}, kBatchHint, codes::kCopyPathArray,
+                              codes::kCopyTargetInvalid);
   if (!in) return tl::unexpected(codes::Error(std::move(in.error())));
   config::Config* cfg = run.ctx.config.get();
   auto [cur_zone, cur_project] = data::ZoneProjectFromCfg(cfg);
@@ -131,7 +124,7 @@ RunResult Copy(const Run& run) {
                             .target = in->target,
                             .target_project = dest->display,
                             .copy_scope = dest->scope};
-  auto target_dir = transfer::CheckTargetDirectory(cfg, *run.ctx.client, in->target, kTargetNotFound, kTargetDenied,
+  auto target_dir = transfer::CheckTargetDirectory(cfg, *run.ctx.client, in->target, codes::kCopyTargetNotFound, codes::kCopyTargetDenied,
                                                    dest->project, dest->zone);
   if (!target_dir) {
     const int code = target_dir.error().CliCode();
@@ -157,11 +150,11 @@ RunResult Copy(const Run& run) {
     return EmitTransferValidationFailed(run, failure);
   }
 
-  auto count = PreCount(run, in->paths, kCountLimit, kSubmitFailed);
+  auto count = PreCount(run, in->paths, codes::kCopyCountLimit, codes::kCopySubmitFailed);
   if (!count) return tl::unexpected(codes::Error(std::move(count.error())));
   auto resp = run.ctx.client->Do(client::WithModule({}, "data"), "POST", transfer::kCopyPath,
                                  {client::WithBody(jsonv::Value(std::move(sources.rows))), client::WithDomain()});
-  if (!resp) return tl::unexpected(Fail(kSubmitFailed, resp.error().Error()));
+  if (!resp) return tl::unexpected(Fail(codes::kCopySubmitFailed, resp.error().Error()));
   const transfer::TaskAnswer answer = transfer::ReadTaskAnswer(resp->Data, "file-copy", *count);
 
   jsonv::Object payload = TaskPayload(answer, in->paths, in->target,

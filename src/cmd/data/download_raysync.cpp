@@ -62,7 +62,7 @@ RunResult DownloadRaysync(const Run& run, const DownloadInput& in) {
     const auto& rec = metas.records[i];
     if (!rec) continue;
     if (transfer::IsFastqOrBamFile(rec->Name)) {
-      metas.items.push_back(transfer::ValidationItem(in.paths[i], transfer::kItemRaysyncFastqBam));
+      metas.items.push_back(transfer::ValidationItem(in.paths[i], codes::kDownloadItemRaysyncFastqBam));
     }
     records.push_back(*rec);
   }

@@ -53,7 +53,7 @@ RunResult PrintToolCommand(const Run& run, const DownloadInput& in) {
   for (size_t i = 0; i < in.paths.size(); ++i) {
     const auto& rec = metas.records[i];
     if (!rec) continue;
-    if (IsSystemFolderForTools(*rec)) metas.items.push_back(transfer::ValidationItem(in.paths[i], transfer::kItemToolSystemFolder));
+    if (IsSystemFolderForTools(*rec)) metas.items.push_back(transfer::ValidationItem(in.paths[i], codes::kDownloadItemToolSystemFolder));
     files.push_back(rec->ToJSON());
   }
   if (!metas.items.empty()) return EmitDownloadValidationFailed(run, in.type, in.target, in.paths.size(), metas.items);

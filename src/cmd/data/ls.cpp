@@ -1,6 +1,7 @@
 // vorn data ls: the listing of remote paths (src/data/ls).
 #include "cmd/commands.h"
 #include "cmd/input.h"
+#include "codes/names.h"
 #include "data/ls.h"
 #include "data/path_list.h"
 
@@ -65,7 +66,7 @@ schema::Spec Spec() {
 
 RunResult Ls(const Run& run) {
   const cli::Command& c = run.command;
-  if (c.GetBool("time") && c.GetBool("size")) return tl::unexpected(codes::Error(codes::New(10304)));
+  if (c.GetBool("time") && c.GetBool("size")) return tl::unexpected(codes::Error(codes::New(codes::kListSortConflict)));
 
   jsonv::Value path_value("");
   if (!run.args.empty() && !run.args.front().empty()) {

@@ -4,18 +4,12 @@
 #include "client/client.h"
 #include "cmd/commands.h"
 #include "cmd/data/transfer.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/helpers.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kTargetInvalid = 10704;
-constexpr int kTargetDenied = 10705;
-constexpr int kTargetNotFound = 10706;
-constexpr int kCountLimit = 10707;
-constexpr int kSubmitFailed = 10708;
-constexpr int kPathArray = 10711;
 
 constexpr const char* kLong =
     "Move files or directories to a target directory within the current project.\n"
@@ -63,7 +57,7 @@ schema::Spec Spec() {
 }
 
 RunResult Move(const Run& run) {
-  auto in = ReadTransferInput(run, {"path", "target"}, kBatchHint, kPathArray, kTargetInvalid);
+  auto in = ReadTransferInput(run, {"path", "target"}, kBatchHint, codes::kMovePathArray, codes::kMoveTargetInvalid);
   if (!in) return tl::unexpected(codes::Error(std::move(in.error())));
   config::Config* cfg = run.ctx.config.get();
   const std::string project = data::ZoneProjectFromCfg(cfg).second;
@@ -72,7 +66,7 @@ RunResult Move(const Run& run) {
   const bool single = in->paths.size() == 1;
   ValidationFailure failure{.op = "move", .paths = in->paths, .target = in->target};
   auto target_dir =
-      transfer::CheckTargetDirectory(cfg, *run.ctx.client, in->target, kTargetNotFound, kTargetDenied, "", "");
+      transfer::CheckTargetDirectory(cfg, *run.ctx.client, in->target, codes::kMoveTargetNotFound, codes::kMoveTargetDenied, "", "");
   if (!target_dir) {
     const int code = target_dir.error().CliCode();
     if (single) return tl::unexpected(RaiseSingleTransferError("move", in->paths[0], in->target, "", code));
@@ -90,12 +84,12 @@ RunResult Move(const Run& run) {
     return EmitTransferValidationFailed(run, failure);
   }
 
-  auto count = PreCount(run, in->paths, kCountLimit, kSubmitFailed);
+  auto count = PreCount(run, in->paths, codes::kMoveCountLimit, codes::kMoveSubmitFailed);
   if (!count) return tl::unexpected(codes::Error(std::move(count.error())));
   auto resp = run.ctx.client->Do(
       client::WithModule({}, "data"), "POST", transfer::kMovePath,
       {client::WithBody(transfer::MoveRequest(project, *target_dir, target_path, sources.recs)), client::WithDomain()});
-  if (!resp) return tl::unexpected(Fail(kSubmitFailed, resp.error().Error()));
+  if (!resp) return tl::unexpected(Fail(codes::kMoveSubmitFailed, resp.error().Error()));
   const transfer::TaskAnswer answer = transfer::ReadTaskAnswer(resp->Data, "file-move", *count);
 
   jsonv::Object payload = TaskPayload(answer, in->paths, in->target,

@@ -15,9 +15,6 @@
 namespace cmd {
 namespace {
 
-constexpr int kInvalidArgs = 2;
-constexpr int kTableFileNotFound = 16011;
-
 constexpr const char* kLong =
     "Upload files from your personal directory (/work/{username}) to VORN Cloud data management.\n"
     "\n"
@@ -70,13 +67,13 @@ codes::CliError TableFileError(const std::string& error, const std::string& sour
   jsonv::Object d;
   d.set("error", error);
   d.set("source", source);
-  return codes::New(kTableFileNotFound, jsonv::Value(std::move(d)));
+  return codes::New(codes::kPushTableFileNotFound, jsonv::Value(std::move(d)));
 }
 
 RunResult PushTable(const Run& run, const std::string& source, const std::string& dest, const std::string& project) {
   if (!transfer::LocalPathExists(source)) return tl::unexpected(TableFileError("文件不存在 " + source, source));
   const std::string name = dest.empty() ? transfer::TableNameFromSource(source) : dest;
-  if (source.find(',') != std::string::npos) return tl::unexpected(Fail(kInvalidArgs, "一次只能上传一个表格"));
+  if (source.find(',') != std::string::npos) return tl::unexpected(Fail(codes::kInvalidInput, "一次只能上传一个表格"));
   if (auto ok = transfer::ValidateTableName(name); !ok) return tl::unexpected(std::move(ok.error()));
   auto form = transfer::BuildPushTableMultipart(source, name, project);
   if (!form) return tl::unexpected(TableFileError("读取表格失败: " + form.error(), source));
@@ -136,7 +133,7 @@ RunResult Push(const Run& run) {
     jsonv::Object d;
     d.set("error", "requires 1 or 2 arguments: <src> [dest]");
     d.set("hint", "usage: vorn data push <src> [dest] [--table]");
-    return tl::unexpected(codes::New(kInvalidArgs, jsonv::Value(std::move(d))));
+    return tl::unexpected(codes::New(codes::kInvalidInput, jsonv::Value(std::move(d))));
   }
   const std::string& source = run.args[0];
   const std::string dest = run.args.size() > 1 ? run.args[1] : std::string();

@@ -1,6 +1,7 @@
 #include "cmd/data/transfer.h"
 
 #include "cmd/input.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/path.h"
 #include "data/path_list.h"
@@ -24,10 +25,7 @@ FlagDef TransferRowDef() {
 
 namespace {
 
-constexpr int kCopyBatchFailed = 10601;
-constexpr int kMoveBatchFailed = 10701;
-
-int TopCode(std::string_view op) { return op == "move" ? kMoveBatchFailed : kCopyBatchFailed; }
+int TopCode(std::string_view op) { return op == "move" ? codes::kMoveRefused : codes::kCopyRefused; }
 
 jsonv::Object Stage(const char* stage) {
   jsonv::Object o;

@@ -13,10 +13,6 @@
 namespace cmd {
 namespace {
 
-constexpr int kRowWithoutPath = 10009;
-constexpr int kNoTable = 10010;
-constexpr int kBadTableName = 10012;
-
 // The CLI error of a failed step: `code` with the cause's English text.
 codes::CliError Wrapped(int code, const codes::CliError& cause) {
   return codes::New(code, codes::ErrorDetail(cause.Error()));
@@ -33,7 +29,7 @@ tl::expected<std::vector<std::string>, codes::CliError> OtherPaths(const UploadI
     for (size_t i = 0; i < in.rows.size(); ++i) {
       const jsonv::Value* p = in.rows[i].find("file_path");
       if (p == nullptr || !p->is_string() || p->as_string().empty()) {
-        return tl::unexpected(codes::New(kRowWithoutPath,
+        return tl::unexpected(codes::New(codes::kUploadRowWithoutPath,
                                          codes::ErrorDetail("rows[" + std::to_string(i) + "] 缺少 file_path")));
       }
       paths.push_back(p->as_string());
@@ -126,15 +122,15 @@ RunResult RunUploadOther(const Run& run, const UploadInput& in) {
 }
 
 RunResult RunUploadBatchImport(const Run& run, const UploadInput& in) {
-  if (in.path.empty()) return tl::unexpected(Fail(kNoTable, "batch_import 模式缺少 path"));
+  if (in.path.empty()) return tl::unexpected(Fail(codes::kUploadNoTable, "batch_import 模式缺少 path"));
   if (in.path.find(',') != std::string::npos) {
-    return tl::unexpected(Fail(kNoTable, "batch_import 模式一次只能上传一个表格文件"));
+    return tl::unexpected(Fail(codes::kUploadNoTable, "batch_import 模式一次只能上传一个表格文件"));
   }
   if (!transfer::IsImportTableName(in.path)) {
     jsonv::Object d;
     d.set("error", "表格文件后缀不支持，仅支持 csv、xlsx、xls");
     d.set("file", in.path);
-    return tl::unexpected(codes::New(kBadTableName, jsonv::Value(std::move(d))));
+    return tl::unexpected(codes::New(codes::kUploadBadTableExtension, jsonv::Value(std::move(d))));
   }
   auto [zone, project] = data::ZoneProjectFromCfg(run.ctx.config.get());
   auto form = transfer::BuildBatchImportMultipart(in.path, project, in.target, zone);

@@ -21,8 +21,6 @@
 namespace cmd {
 namespace {
 
-constexpr int kNotLoggedIn = 40205;
-
 constexpr const char* kLong =
     "Create a personal project in the current region. Upon success, it is automatically set as the current project.\n"
     "\n"
@@ -146,16 +144,16 @@ tl::expected<project::ProjectCreateParams, codes::Error> ResolveParams(const cli
 
 RunResult Create(const Run& run) {
   const Context& ctx = run.ctx;
-  if (auto a = RequireAuth(ctx, kNotLoggedIn); !a) return tl::unexpected(a.error());
+  if (auto a = RequireAuth(ctx, codes::kProjectCreateNotLoggedIn); !a) return tl::unexpected(a.error());
   config::Config& cfg = *ctx.config;
-  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectNoRegion)));
+  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectCreateNoRegion)));
   auto p = ResolveParams(run.command);
   if (!p) return tl::unexpected(p.error());
   if (p->Name.empty() || p->BillingGroup.empty()) {
     return tl::unexpected(codes::Error(codes::New(codes::kProjectCreateParameter)));
   }
   const std::string zone = cfg.CurrentZoneCode();
-  if (zone.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectNoRegion)));
+  if (zone.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectCreateNoRegion)));
   client::Client& cl = *ctx.client;
 
   // Every check runs before the one request that creates anything.

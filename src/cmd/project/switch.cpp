@@ -17,9 +17,6 @@
 namespace cmd {
 namespace {
 
-constexpr int kNotLoggedIn = 41006;
-constexpr int kNoRegion = 41004;
-
 constexpr const char* kLong =
     "Switch the current project (subsequent commands will run against the new project).\n"
     "Supports switching by project code (--id) or project name (--name, exact match);\n"
@@ -89,14 +86,14 @@ tl::expected<std::pair<std::string, std::string>, codes::Error> ResolveParams(co
 }
 
 RunResult Switch(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, kNotLoggedIn); !a) return tl::unexpected(a.error());
+  if (auto a = RequireAuth(run.ctx, codes::kProjectSwitchNotLoggedIn); !a) return tl::unexpected(a.error());
   config::Config& cfg = *run.ctx.config;
   client::Client& platform = *run.ctx.client;
-  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(kNoRegion)));
+  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectSwitchNoRegion)));
   auto p = ResolveParams(run.command);
   if (!p) return tl::unexpected(p.error());
   const auto& [id, name] = *p;
-  if (id.empty() && name.empty()) return tl::unexpected(codes::Error(codes::New(41005)));
+  if (id.empty() && name.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectIdentifierMissing)));
 
   const std::string zone = cfg.CurrentZoneCode();
   auto target = project::ResolveProjectForSwitch(platform, project::ClientPageSource(platform, zone), zone, id, name);
@@ -106,7 +103,7 @@ RunResult Switch(const Run& run) {
     details.set("error", "project " + target->Code + " does not belong to current region " + zone);
     details.set("code", target->Code);
     details.set("region", zone);
-    return tl::unexpected(codes::Error(codes::New(41003, std::move(details))));
+    return tl::unexpected(codes::Error(codes::New(codes::kProjectOtherRegion, std::move(details))));
   }
 
   const std::string previous = cfg.CurrentProject;

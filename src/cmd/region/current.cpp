@@ -1,12 +1,11 @@
 // vorn region current: the current region.
 #include "cmd/commands.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "config/regions.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kNotLoggedIn = 70201;
 
 schema::Spec Spec() {
   return {.version = "1.0",
@@ -23,7 +22,7 @@ schema::Spec Spec() {
 }
 
 RunResult Current(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, kNotLoggedIn); !a) return tl::unexpected(a.error());
+  if (auto a = RequireAuth(run.ctx, codes::kRegionCurrentNotLoggedIn); !a) return tl::unexpected(a.error());
   const config::Config& cfg = *run.ctx.config;
   jsonv::Object data = jsonv::Object::Record();
   if (cfg.CurrentRegion.empty()) {

@@ -6,15 +6,13 @@
 #include "cmd/container_session.h"
 #include "cmd/input.h"
 #include "cmd/region/shared.h"
+#include "codes/names.h"
 #include "config/regions.h"
 #include "config/terminal_session.h"
 #include "timefmt/timefmt.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kRegionNotAvailable = 70101;
-constexpr int kRegionEmpty = 70103;
 
 constexpr const char* kLong =
     "Switch the current region (zone) for subsequent API calls.\n"
@@ -72,10 +70,10 @@ tl::expected<std::string, codes::Error> ResolveRegion(const Run& run) {
 }
 
 RunResult Switch(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, kRegionNotLoggedIn); !a) return tl::unexpected(a.error());
+  if (auto a = RequireAuth(run.ctx, codes::kRegionNotLoggedIn); !a) return tl::unexpected(a.error());
   auto input = ResolveRegion(run);
   if (!input) return tl::unexpected(input.error());
-  if (input->empty()) return tl::unexpected(Fail(kRegionEmpty, "region id is empty"));
+  if (input->empty()) return tl::unexpected(Fail(codes::kRegionEmpty, "region id is empty"));
   config::Config& cfg = *run.ctx.config;
   auto regions = auth::EnsureAvailableRegions(&cfg, *run.ctx.client);
   auto zone = auth::MatchRegionInput(*input, regions, cfg.Lang);
@@ -83,7 +81,7 @@ RunResult Switch(const Run& run) {
     jsonv::Object details;
     details.set("error", "region " + *input + " not available");
     details.set("zone", *input);
-    return tl::unexpected(codes::Error(codes::New(kRegionNotAvailable, jsonv::Value(std::move(details)))));
+    return tl::unexpected(codes::Error(codes::New(codes::kRegionNotAvailable, jsonv::Value(std::move(details)))));
   }
   const std::string name = config::RegionName(*zone, RegionDisplayLanguage(cfg));
   const std::string previous_region = cfg.CurrentRegion;
@@ -103,7 +101,7 @@ RunResult Switch(const Run& run) {
   }
 
   if (auto saved = config::Save(cfg); !saved) {
-    return tl::unexpected(Fail(kRegionNotAvailable, "save config: " + saved.error()));
+    return tl::unexpected(Fail(codes::kRegionNotAvailable, "save config: " + saved.error()));
   }
 
   jsonv::Object data = jsonv::Object::Record();

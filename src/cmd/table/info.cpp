@@ -2,6 +2,7 @@
 #include "client/client.h"
 #include "cmd/commands.h"
 #include "cmd/table/shared.h"
+#include "codes/names.h"
 #include "data/table_content.h"
 #include "data/table_fetch.h"
 #include "data/table_render.h"
@@ -20,9 +21,9 @@ schema::Spec Spec() {
 
 RunResult Info(const Run& run) {
   const std::string name = run.command.GetString("name");
-  auto s = OpenTableSession(run.ctx, 11407);
+  auto s = OpenTableSession(run.ctx, codes::kTableInfoNotLoggedIn);
   if (!s) return tl::unexpected(s.error());
-  if (name.empty()) return tl::unexpected(Fail(11401, "-n/--name is required"));
+  if (name.empty()) return tl::unexpected(Fail(codes::kTableNameMissing, "-n/--name is required"));
   auto id = data::GetExcelIDByExactName(*s->client, s->project, name);
   if (!id) return tl::unexpected(codes::Error(id.error()));
   auto columns = data::GetExcelColumns(*s->client, s->project, *id);

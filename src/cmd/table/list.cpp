@@ -34,7 +34,7 @@ RunResult RunTableList(const Run& run, bool find) {
   // filter; ask for every table then and match here.
   if (find && data::HasWildcard(server_name)) server_name.clear();
 
-  auto s = OpenTableSession(run.ctx, 11206);
+  auto s = OpenTableSession(run.ctx, codes::kTableListNotLoggedIn);
   if (!s) return tl::unexpected(s.error());
   auto merged = data::FetchMergedTables(*s->client, s->project, server_name);
   if (!merged) return tl::unexpected(codes::Error(merged.error()));

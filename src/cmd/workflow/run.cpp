@@ -18,15 +18,12 @@
 namespace cmd {
 namespace {
 
-// A run that would submit nothing is a parameter error.
-constexpr int kMissingParameter = 30604;
-
 tl::unexpected<codes::Error> RunFailed(const std::string& error) {
   return tl::unexpected(Fail(codes::kTaskRunFailed, error));
 }
 
 tl::unexpected<codes::Error> Missing(const std::string& what) {
-  return tl::unexpected(Fail(kMissingParameter, "Missing parameter: " + what));
+  return tl::unexpected(Fail(codes::kWdlBadInput, "Missing parameter: " + what));
 }
 
 tl::unexpected<codes::Error> Failed(codes::CliError e) { return tl::unexpected(codes::Error(std::move(e))); }
