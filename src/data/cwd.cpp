@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/ls.h"
 #include "data/path.h"
@@ -43,9 +44,8 @@ tl::expected<output::Outcome, codes::Error> RunCd(config::Config& cfg, client::C
   auto [parent, name] = SplitParentBasename(trimmed);
 
   PathResolver resolver(&cfg, http);
-  auto found = resolver.QueryByMenuPath(parent, name, true, kDataTypeDirectory);
-  if (!found) return tl::unexpected(codes::Error(found.error()));
-  if (!*found) return ShowPath(new_path, 5, "No such file or directory", "No such file or directory");
+  VORN_TRY_ASSIGN(auto found, resolver.QueryByMenuPath(parent, name, true, kDataTypeDirectory));
+  if (!found) return ShowPath(new_path, 5, "No such file or directory", "No such file or directory");
   return store(new_path);
 }
 

@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/ls.h"
 #include "data/path.h"
@@ -167,15 +168,14 @@ tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client:
   const std::string cwd = CurrentDataDir(cfg ? cfg->DataCwd : std::string());
   const std::string project = cfg ? cfg->CurrentProject : std::string();
   const std::string zone = cfg ? cfg->CurrentZoneCode() : std::string();
-  auto req = BuildFindRequest(o.criteria, cwd, project, zone);
-  if (!req) return tl::unexpected(codes::Error(req.error()));
+  VORN_TRY_ASSIGN(auto req, BuildFindRequest(o.criteria, cwd, project, zone));
 
   const int64_t page = ClampPage(o.page);
   const int64_t size = ClampPageSize(o.page_size);
   auto resp = http.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
-                       {client::WithBody(req->body),
-                        client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(size)}}}),
-                        client::WithDomain(), client::WithIdempotent(true)});
+                      {client::WithBody(req.body),
+                       client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(size)}}}),
+                       client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(codes::Error(Detail(codes::kFindFailed, "error", resp.error().Error())));
   MetaQueryPage answer;
   if (auto ok = resp->UnmarshalData(answer); !ok) {
@@ -189,8 +189,8 @@ tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client:
   const auto n = static_cast<int64_t>(rows.size());
 
   jsonv::Object payload;
-  payload.set("path", req->start_path);
-  payload.set("filters", req->filters);
+  payload.set("path", req.start_path);
+  payload.set("filters", req.filters);
   payload.set("items", jsonv::Value(rows));
   payload.set("page", Int(page));
   payload.set("page_size", Int(size));

@@ -1,5 +1,6 @@
 #include "history/query.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "timefmt/timefmt.h"
 
 #include <utility>
@@ -28,7 +29,7 @@ std::string NormalizeSince(const std::string& since) {
 }
 
 tl::expected<ListResult, codes::CliError> RunList(const std::string& db_path, const ListQuery& q) {
-  if (auto ok = ValidateListQuery(q); !ok) return tl::unexpected(std::move(ok.error()));
+  VORN_TRY(ValidateListQuery(q));
   int64_t page_size = q.page_size;
   if (page_size < 1) page_size = kDefaultPageSize;
   if (page_size > kMaxPageSize) page_size = kMaxPageSize;

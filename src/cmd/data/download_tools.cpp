@@ -7,6 +7,7 @@
 
 #include "cmd/data/download.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/width.h"
 #include "transfer/tool_download.h"
@@ -58,9 +59,8 @@ RunResult PrintToolCommand(const Run& run, const DownloadInput& in) {
   }
   if (!metas.items.empty()) return EmitDownloadValidationFailed(run, in.type, in.target, in.paths.size(), metas.items);
 
-  auto answer = transfer::RequestToolCommand(cfg, *run.ctx.client, std::move(files));
-  if (!answer) return tl::unexpected(codes::Error(answer.error()));
-  auto command = transfer::ReadToolCommand(*answer);
+  VORN_TRY_ASSIGN(auto answer, transfer::RequestToolCommand(cfg, *run.ctx.client, std::move(files)));
+  auto command = transfer::ReadToolCommand(answer);
   if (!command) {
     return tl::unexpected(Fail(codes::kSystemError, "unmarshal " + in.type + " download cmd response: " + command.error()));
   }

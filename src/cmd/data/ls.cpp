@@ -2,6 +2,7 @@
 #include "cmd/commands.h"
 #include "cmd/input.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "data/ls.h"
 #include "data/path_list.h"
 
@@ -81,11 +82,10 @@ RunResult Ls(const Run& run) {
   }
   params::FlagValues values;
   values.set("path", path_value);
-  auto merged = MergeInput(c, values);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(c, values));
 
   data::LsOptions o;
-  o.paths = data::PathsFromMerged(*merged);
+  o.paths = data::PathsFromMerged(merged);
   o.long_form = c.GetBool("long");
   o.by_size = c.GetBool("size");
   o.page = c.GetInt("page");

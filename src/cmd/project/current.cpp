@@ -6,6 +6,7 @@
 #include "cmd/commands.h"
 #include "cmd/project/shared.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -51,7 +52,7 @@ output::EmitResult RenderCurrentTable(std::ostream& w, const jsonv::Value& paylo
 }
 
 RunResult Current(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kProjectNotLoggedIn); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(run.ctx, codes::kProjectNotLoggedIn));
   const config::Config& cfg = *run.ctx.config;
   client::Client& platform = *run.ctx.client;
   const std::string code = cfg.CurrentProject;

@@ -3,6 +3,7 @@
 #include "cmd/commands.h"
 #include "cmd/region/shared.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/regions.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -46,7 +47,7 @@ output::EmitResult RenderRegionListTable(std::ostream& w, const jsonv::Value& da
 }
 
 RunResult Ls(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kRegionNotLoggedIn); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(run.ctx, codes::kRegionNotLoggedIn));
   config::Config& cfg = *run.ctx.config;
   auto regions = auth::EnsureAvailableRegions(&cfg, *run.ctx.client);
   if (regions.empty()) return tl::unexpected(Fail(codes::kRegionListEmpty, "no available regions"));

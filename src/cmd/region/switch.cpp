@@ -7,6 +7,7 @@
 #include "cmd/input.h"
 #include "cmd/region/shared.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/regions.h"
 #include "config/terminal_session.h"
 #include "timefmt/timefmt.h"
@@ -60,27 +61,25 @@ tl::expected<std::string, codes::Error> ResolveRegion(const Run& run) {
   params::FlagValues values;
   values.set("region", positional);
   values.set("zone", positional);
-  auto merged = MergeInput(run.command, values, codes::kInvalidInput, params::Wording::English);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(run.command, values, codes::kInvalidInput, params::Wording::English));
   for (const char* key : {"region", "zone"}) {
-    const jsonv::Value* v = merged->find(key);
+    const jsonv::Value* v = merged.find(key);
     if (v != nullptr && v->is_string() && !v->as_string().empty()) return v->as_string();
   }
   return std::string();
 }
 
 RunResult Switch(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kRegionNotLoggedIn); !a) return tl::unexpected(a.error());
-  auto input = ResolveRegion(run);
-  if (!input) return tl::unexpected(input.error());
-  if (input->empty()) return tl::unexpected(Fail(codes::kRegionEmpty, "region id is empty"));
+  VORN_TRY(RequireAuth(run.ctx, codes::kRegionNotLoggedIn));
+  VORN_TRY_ASSIGN(auto input, ResolveRegion(run));
+  if (input.empty()) return tl::unexpected(Fail(codes::kRegionEmpty, "region id is empty"));
   config::Config& cfg = *run.ctx.config;
   auto regions = auth::EnsureAvailableRegions(&cfg, *run.ctx.client);
-  auto zone = auth::MatchRegionInput(*input, regions, cfg.Lang);
+  auto zone = auth::MatchRegionInput(input, regions, cfg.Lang);
   if (!zone) {
     jsonv::Object details;
-    details.set("error", "region " + *input + " not available");
-    details.set("zone", *input);
+    details.set("error", "region " + input + " not available");
+    details.set("zone", input);
     return tl::unexpected(codes::Error(codes::New(codes::kRegionNotAvailable, jsonv::Value(std::move(details)))));
   }
   const std::string name = config::RegionName(*zone, RegionDisplayLanguage(cfg));
