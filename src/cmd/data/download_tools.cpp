@@ -36,9 +36,7 @@ RunResult DownloadOssutil(const Run& run, const DownloadInput& in) {
     err << "  " << output::SanitizeText(line, output::Keep::Line) << "\n";
     err.flush();
   };
-  if (auto ok = downloader.Download(in.paths, in.target, echo, run.ctx.stop); !ok) {
-    return tl::unexpected(codes::Error(ok.error()));
-  }
+  VORN_TRY(downloader.Download(in.paths, in.target, echo, run.ctx.stop));
   return Emit(run, jsonv::Value(Base("ok", in)),
               {output::WithExitCode(0), output::WithMessage("downloaded " + std::to_string(in.paths.size()) +
                                                             " object(s) via ossutil to " + in.target)});
