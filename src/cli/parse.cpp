@@ -1,6 +1,7 @@
 // Finding the command named on the command line and parsing its flags.
 #include "cli/command.h"
 #include "cli/internal.h"
+#include "codes/try.h"
 #include "text/quote.h"
 
 namespace cli::detail {
@@ -86,7 +87,7 @@ tl::expected<std::vector<std::string>, std::string> ParseFlags(Command& cmd, con
       else if (f->type == FlagType::Bool) value = "true";
       else if (i + 1 < args.size()) value = args[++i];
       else return tl::unexpected("flag needs an argument: --" + f->name);
-      if (auto r = SetFlag(cmd, *f, value); !r) return tl::unexpected(r.error());
+      VORN_TRY(SetFlag(cmd, *f, value));
       continue;
     }
     // One or more shorthands: -v, -vq, -ojson, -o=json, -o json.
@@ -101,7 +102,7 @@ tl::expected<std::vector<std::string>, std::string> ParseFlags(Command& cmd, con
       else if (j + 1 < group.size()) value = std::string(group.substr(j + 1));
       else if (i + 1 < args.size()) value = args[++i];
       else return tl::unexpected("flag needs an argument: -" + f->shorthand + " (--" + f->name + ")");
-      if (auto r = SetFlag(cmd, *f, value); !r) return tl::unexpected(r.error());
+      VORN_TRY(SetFlag(cmd, *f, value));
       if (last) break;
     }
   }

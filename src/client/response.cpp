@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "codes/try.h"
 #include "jsonv/json.h"
 
 namespace client {
@@ -32,15 +33,13 @@ tl::expected<void, std::string> DecodeCode(const jsonv::Value* v, int64_t& out) 
 
 tl::expected<const jsonv::Value*, std::string> Response::ParseBody() const {
   if (body_) return body_.get();
-  auto parsed = jsonv::Parse(RawBody);
-  if (!parsed) return tl::unexpected(parsed.error());
-  body_ = std::make_shared<jsonv::Value>(std::move(*parsed));
+  VORN_TRY_ASSIGN(auto parsed, jsonv::Parse(RawBody));
+  body_ = std::make_shared<jsonv::Value>(std::move(parsed));
   return body_.get();
 }
 
 tl::expected<jsonv::Value*, std::string> Response::ParseBody() {
-  auto body = std::as_const(*this).ParseBody();
-  if (!body) return tl::unexpected(body.error());
+  VORN_TRY(std::as_const(*this).ParseBody());
   return body_.get();
 }
 
@@ -52,9 +51,8 @@ tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& 
     }
     return {};
   }
-  auto parsed = jsonv::Parse(body, {.sink = sink});
-  if (!parsed) return tl::unexpected(parsed.error());
-  auto whole = std::make_shared<jsonv::Value>(std::move(*parsed));
+  VORN_TRY_ASSIGN(auto parsed, jsonv::Parse(body, {.sink = sink}));
+  auto whole = std::make_shared<jsonv::Value>(std::move(parsed));
   if (whole->is_null()) {
     r.body_ = std::move(whole);
     return {};

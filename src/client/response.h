@@ -9,6 +9,7 @@
 #include <tl/expected.hpp>
 
 #include "client/transport.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "jsonv/value.h"
 
@@ -78,10 +79,9 @@ struct Response {
   template <class T>
   tl::expected<void, std::string> Unmarshal(T& v) const {
     if (RawBody.empty()) return {};
-    auto parsed = ParseBody();
-    if (!parsed) return tl::unexpected(parsed.error());
-    if ((*parsed)->is_null()) return {};
-    return FromJSON(**parsed, v);
+    VORN_TRY_ASSIGN(auto parsed, ParseBody());
+    if (parsed->is_null()) return {};
+    return FromJSON(*parsed, v);
   }
 
   // The whole body as decoded, `data` included; decoded once (with the

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "codes/try.h"
 #include "platform/keyring.h"
 
 namespace config {
@@ -182,9 +183,8 @@ void ResetFixedMasterKeyForTesting() {
 }
 
 tl::expected<MasterKeyBytes, std::string> MasterKey() {
-  auto fixed = LoadFixedMasterKey();
-  if (!fixed) return tl::unexpected(fixed.error());
-  if (*fixed) return **fixed;
+  VORN_TRY_ASSIGN(auto fixed, LoadFixedMasterKey());
+  if (fixed) return *fixed;
 
   auto store = platform::DefaultCredentialStore();
   auto stored = store->Get(kKeyringService, kMasterKeyAccount);
@@ -215,9 +215,8 @@ tl::expected<MasterKeyBytes, std::string> MasterKey() {
 }
 
 tl::expected<std::string, std::string> EncryptToken(std::string_view plain) {
-  auto key = MasterKey();
-  if (!key) return tl::unexpected(key.error());
-  return EncryptWith(*key, plain);
+  VORN_TRY_ASSIGN(auto key, MasterKey());
+  return EncryptWith(key, plain);
 }
 
 tl::expected<std::string, std::string> DecryptToken(std::string_view stored) {
@@ -225,9 +224,8 @@ tl::expected<std::string, std::string> DecryptToken(std::string_view stored) {
   if (!stored.starts_with(kEncryptedTokenPrefix)) return std::string(stored);
   auto raw = Base64Decode(stored.substr(kEncryptedTokenPrefix.size()));
   if (!raw) return tl::unexpected("token: decode base64: " + raw.error());
-  auto key = MasterKey();
-  if (!key) return tl::unexpected(key.error());
-  return DecryptWith(*key, *raw);
+  VORN_TRY_ASSIGN(auto key, MasterKey());
+  return DecryptWith(key, *raw);
 }
 
 }  // namespace config

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "codes/try.h"
 #include "config/token_crypto.h"
 #include "platform/home.h"
 #include "platform/keyring.h"
@@ -88,10 +89,9 @@ tl::expected<std::string, std::string> EncryptBundle(const TokenBundle& bundle) 
 }
 
 tl::expected<TokenBundle, std::string> DecryptBundle(std::string_view stored) {
-  auto plain = DecryptToken(stored);
-  if (!plain) return tl::unexpected(plain.error());
-  if (plain->empty()) return TokenBundle{};
-  auto bundle = BundleFromJSON(*plain);
+  VORN_TRY_ASSIGN(auto plain, DecryptToken(stored));
+  if (plain.empty()) return TokenBundle{};
+  auto bundle = BundleFromJSON(plain);
   if (!bundle) return tl::unexpected("token: unmarshal bundle: " + bundle.error());
   return *bundle;
 }

@@ -1,6 +1,8 @@
 // `vorn data cd` and `vorn data pwd`: the current remote directory (data_cwd).
 #include <ostream>
 
+#include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/ls.h"
 #include "data/path.h"
@@ -31,7 +33,7 @@ tl::expected<output::Outcome, codes::Error> RunCd(config::Config& cfg, client::C
 
   auto store = [&](const std::string& path) -> tl::expected<output::Outcome, codes::Error> {
     cfg.DataCwd = path;
-    if (auto saved = config::Save(cfg); !saved) return tl::unexpected(CdError(10801, "save config: " + saved.error()));
+    if (auto saved = config::Save(cfg); !saved) return tl::unexpected(CdError(codes::kDataCwdFailed, "save config: " + saved.error()));
     return ShowPath(path);
   };
   if (new_path == "/") return store(kRootPath);
@@ -42,9 +44,8 @@ tl::expected<output::Outcome, codes::Error> RunCd(config::Config& cfg, client::C
   auto [parent, name] = SplitParentBasename(trimmed);
 
   PathResolver resolver(&cfg, http);
-  auto found = resolver.QueryByMenuPath(parent, name, true, kDataTypeDirectory);
-  if (!found) return tl::unexpected(codes::Error(found.error()));
-  if (!*found) return ShowPath(new_path, 5, "No such file or directory", "No such file or directory");
+  VORN_TRY_ASSIGN(auto found, resolver.QueryByMenuPath(parent, name, true, kDataTypeDirectory));
+  if (!found) return ShowPath(new_path, 5, "No such file or directory", "No such file or directory");
   return store(new_path);
 }
 

@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/ls.h"
 #include "data/path.h"
@@ -29,7 +30,6 @@ std::string Text(const jsonv::Object& m, const char* key) {
   const jsonv::Value* v = m.find(key);
   return v && v->is_string() ? v->as_string() : std::string();
 }
-
 
 }  // namespace
 
@@ -69,7 +69,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
   body.set("menuPathRegexpMany", params::TextList({req.start_path}));
 
   if (!c.type.empty()) {
-    if (c.type != "d" && c.type != "f") return tl::unexpected(Detail(10410, "type", c.type));
+    if (c.type != "d" && c.type != "f") return tl::unexpected(Detail(codes::kFindBadType, "type", c.type));
     body.set("dataType", Int(c.type == "d" ? kDataTypeDirectory : kDataTypeFile));
     echo.set("type", c.type);
   }
@@ -107,7 +107,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
 
   if (!c.size.empty()) {
     auto bytes = HumanReadableToBytes(c.size);
-    if (!bytes) return tl::unexpected(Detail(10404, "size", c.size));
+    if (!bytes) return tl::unexpected(Detail(codes::kFindBadSize, "size", c.size));
     const char* key = c.size.front() == '+' ? "fileSizeRangeGt"
                       : c.size.front() == '-' ? "fileSizeRangeLt"
                                               : "fileSizeRangeEq";
@@ -118,7 +118,7 @@ tl::expected<FindRequest, codes::CliError> BuildFindRequest(const FindCriteria& 
   if (!c.time.empty()) {
     auto range = ParseTimeRange(c.time);
     if (!range) {
-      return tl::unexpected(Detail(10405, "error", "invalid time range " + text::Quote(c.time) + ": " + range.error()));
+      return tl::unexpected(Detail(codes::kFindBadTime, "error", "invalid time range " + text::Quote(c.time) + ": " + range.error()));
     }
     if (!range->start.empty()) body.set("startQueryTime", range->start);
     if (!range->end.empty()) body.set("endQueryTime", range->end);
@@ -168,16 +168,15 @@ tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client:
   const std::string cwd = CurrentDataDir(cfg ? cfg->DataCwd : std::string());
   const std::string project = cfg ? cfg->CurrentProject : std::string();
   const std::string zone = cfg ? cfg->CurrentZoneCode() : std::string();
-  auto req = BuildFindRequest(o.criteria, cwd, project, zone);
-  if (!req) return tl::unexpected(codes::Error(req.error()));
+  VORN_TRY_ASSIGN(auto req, BuildFindRequest(o.criteria, cwd, project, zone));
 
   const int64_t page = ClampPage(o.page);
   const int64_t size = ClampPageSize(o.page_size);
   auto resp = http.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
-                       {client::WithBody(req->body),
-                        client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(size)}}}),
-                        client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(codes::Error(Detail(10407, "error", resp.error().Error())));
+                      {client::WithBody(req.body),
+                       client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(size)}}}),
+                       client::WithDomain(), client::WithIdempotent(true)});
+  if (!resp) return tl::unexpected(codes::Error(Detail(codes::kFindFailed, "error", resp.error().Error())));
   MetaQueryPage answer;
   if (auto ok = resp->UnmarshalData(answer); !ok) {
     return tl::unexpected(
@@ -190,8 +189,8 @@ tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client:
   const auto n = static_cast<int64_t>(rows.size());
 
   jsonv::Object payload;
-  payload.set("path", req->start_path);
-  payload.set("filters", req->filters);
+  payload.set("path", req.start_path);
+  payload.set("filters", req.filters);
   payload.set("items", jsonv::Value(rows));
   payload.set("page", Int(page));
   payload.set("page_size", Int(size));

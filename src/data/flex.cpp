@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "text/quote.h"
 #include "text/text_util.h"
@@ -88,10 +89,9 @@ tl::expected<void, std::string> FlexString::UnmarshalJSON(std::string_view raw) 
     return {};
   }
   if (s.front() == '"') {
-    auto v = jsonv::Parse(s);
-    if (!v) return tl::unexpected(v.error());
-    if (!v->is_string()) return tl::unexpected(std::string("invalid JSON string"));
-    value = v->as_string();
+    VORN_TRY_ASSIGN(auto v, jsonv::Parse(s));
+    if (!v.is_string()) return tl::unexpected(std::string("invalid JSON string"));
+    value = v.as_string();
     return {};
   }
   value = std::string(s);

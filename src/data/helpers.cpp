@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 
+#include "codes/names.h"
 #include "config/config.h"
 #include "params/text.h"
 #include "platform/civil_time.h"
@@ -79,7 +80,7 @@ tl::expected<void, codes::CliError> AssertCrossRegionCopyAvailable(const std::op
   if (!value) return {};
   std::string v = text::LowerASCII(*value);
   if (v == "0" || v == "no" || v == "off" || v == "false") {
-    return tl::unexpected(codes::New(10610, codes::ErrorDetail("跨片区复制已被禁用")));
+    return tl::unexpected(codes::New(codes::kCrossRegionCopyOff, codes::ErrorDetail("跨片区复制已被禁用")));
   }
   return {};
 }

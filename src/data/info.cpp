@@ -3,6 +3,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/path.h"
 #include "data/query.h"
@@ -156,20 +158,19 @@ output::TableFunc RenderDataInfoTable(MetaQueryRecord r) {
 
 tl::expected<output::Outcome, codes::Error> RunInfo(config::Config* cfg, client::Client& http,
                                                     const std::string& path) {
-  if (path.empty()) return tl::unexpected(codes::Error(codes::New(10501, codes::ErrorDetail("-p/--path is required"))));
+  if (path.empty()) return tl::unexpected(codes::Error(codes::New(codes::kInfoPathMissing, codes::ErrorDetail("-p/--path is required"))));
 
   auto [parent, name] = InfoLookupTarget(cfg ? cfg->DataCwd : std::string(), path);
   PathResolver resolver(cfg, http);
-  auto found = resolver.QueryByMenuPath(parent, name, false, std::nullopt);
-  if (!found) return tl::unexpected(codes::Error(found.error()));
-  if (!*found) {
+  VORN_TRY_ASSIGN(auto found, resolver.QueryByMenuPath(parent, name, false, std::nullopt));
+  if (!found) {
     return output::Outcome{jsonv::Value(),
                            {output::WithExitCode(5), output::WithMessage("file or directory does not exist"),
                             output::WithTable(output::LineTable("No such file or directory"))}};
   }
-  jsonv::Value payload = (*found)->ToJSON();
+  jsonv::Value payload = found->ToJSON();
   return output::Outcome{std::move(payload),
-                         {output::WithExitCode(0), output::WithTable(RenderDataInfoTable(std::move(**found)))}};
+                         {output::WithExitCode(0), output::WithTable(RenderDataInfoTable(std::move(*found)))}};
 }
 
 }  // namespace data

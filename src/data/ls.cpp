@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "codes/names.h"
 #include "config/config.h"
 #include "data/path.h"
 #include "data/values.h"
@@ -129,7 +130,7 @@ tl::expected<output::Outcome, codes::Error> RunLs(config::Config* cfg, client::C
   };
   PathResolver resolver(cfg, http);
   auto result = resolver.QueryChildrenMulti(q.parents, q.patterns, sort, page, size, &into);
-  if (!result) return tl::unexpected(codes::Error(codes::New(10305, codes::ErrorDetail(result.error().Error()))));
+  if (!result) return tl::unexpected(codes::Error(codes::New(codes::kListFailed, codes::ErrorDetail(result.error().Error()))));
   entries.shrink_to_fit();
   records.shrink_to_fit();
 

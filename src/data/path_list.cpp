@@ -1,5 +1,6 @@
 #include "data/path_list.h"
 
+#include "codes/names.h"
 #include "data/path.h"
 
 namespace data {
@@ -54,7 +55,7 @@ std::vector<std::string> PathsFromMerged(const jsonv::Object& merged) {
 tl::expected<std::vector<std::string>, codes::CliError> ResolveRowFilePaths(const std::string& path_flag,
                                                                             const std::string& cwd,
                                                                             const std::string& batch_hint) {
-  auto invalid = [&] { return tl::unexpected(Err(2, {{"error", "--path 参数无效"}, {"hint", batch_hint}})); };
+  auto invalid = [&] { return tl::unexpected(Err(codes::kInvalidInput, {{"error", "--path 参数无效"}, {"hint", batch_hint}})); };
   if (path_flag.empty()) return invalid();
   std::vector<std::string> parts;
   SplitInto(path_flag, parts);
@@ -72,16 +73,16 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveCopyMovePaths(con
                                                                              int path_array_code) {
   if (const jsonv::Value* row = merged.find("row"); row && row->is_array()) {
     const jsonv::Array& rows = row->as_array();
-    if (rows.empty()) return tl::unexpected(Err(10008, {{"error", "row 不能为空"}}));
+    if (rows.empty()) return tl::unexpected(Err(codes::kUploadNoRows, {{"error", "row 不能为空"}}));
     std::vector<std::string> out;
     for (size_t i = 0; i < rows.size(); ++i) {
       if (!rows[i].is_object()) {
-        return tl::unexpected(Err(2, {{"error", "row[" + std::to_string(i) + "] 格式无效"},
+        return tl::unexpected(Err(codes::kInvalidInput, {{"error", "row[" + std::to_string(i) + "] 格式无效"},
                                       {"hint", "请在 row[] 的每一行中填写 file_path"}}));
       }
       const jsonv::Value* fp = rows[i].get("file_path");
       if (!fp || !fp->is_string() || fp->as_string().empty()) {
-        return tl::unexpected(Err(10009, {{"row", std::to_string(i)}}));
+        return tl::unexpected(Err(codes::kUploadRowWithoutPath, {{"row", std::to_string(i)}}));
       }
       out.push_back(CdLike(cwd, fp->as_string()));
     }

@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/path.h"
 
@@ -78,11 +79,10 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& 
   auto fail = [](const std::string& why) {
     return tl::unexpected(Detail(codes::kSystemError, {{"error", "unmarshal meta/query: " + why}}));
   };
-  auto resp = http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath, opts);
-  if (!resp) return tl::unexpected(resp.error());
+  VORN_TRY_ASSIGN(auto resp, http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath, opts));
   if (into != nullptr && sink.lists == 1 && record_error) return fail(*record_error);
   MetaQueryPage out;
-  if (auto ok = resp->UnmarshalData(out); !ok) return fail(ok.error());
+  if (auto ok = resp.UnmarshalData(out); !ok) return fail(ok.error());
   if (into != nullptr) {
     if (sink.lists != 1) {
       into->restart();
@@ -104,10 +104,9 @@ tl::expected<std::optional<MetaQueryRecord>, QueryError> PathResolver::QueryByMe
   b.Status = kDataStatusExist;
   b.DelFlag = kDataDelFlagExist;
   b.DataType = data_type;
-  auto page = Send(b, 1, 1, "", "");
-  if (!page) return tl::unexpected(page.error());
-  if (page->records.empty()) return std::optional<MetaQueryRecord>();
-  return std::optional<MetaQueryRecord>(std::move(page->records.front()));
+  VORN_TRY_ASSIGN(auto page, Send(b, 1, 1, "", ""));
+  if (page.records.empty()) return std::optional<MetaQueryRecord>();
+  return std::optional<MetaQueryRecord>(std::move(page.records.front()));
 }
 
 tl::expected<MetaQueryPage, QueryError> PathResolver::QueryChildrenMulti(const std::vector<std::string>& menu_paths,
@@ -143,23 +142,21 @@ tl::expected<MetaQueryRecord, QueryError> PathResolver::QueryByPathInProject(con
                                                                              const std::string& zone) const {
   std::string project = project_id.empty() ? Project() : project_id;
   std::string z = zone.empty() ? ZoneCode() : zone;
-  auto split = SplitRemotePath(path);
-  if (!split) return tl::unexpected(split.error());
+  VORN_TRY_ASSIGN(auto split, SplitRemotePath(path));
   MetaQueryBody b;
   b.ProjectID = project;
   b.Zone = z;
-  b.MenuPath = split->first;
-  b.SearchName = split->second;
+  b.MenuPath = split.first;
+  b.SearchName = split.second;
   b.PreciseQuery = kPreciseQueryYes;
   b.Status = kDataStatusExist;
   b.DelFlag = kDataDelFlagExist;
-  auto page = Send(b, 1, 1, project, z);
-  if (!page) return tl::unexpected(page.error());
-  if (page->records.empty()) {
+  VORN_TRY_ASSIGN(auto page, Send(b, 1, 1, project, z));
+  if (page.records.empty()) {
     return tl::unexpected(
         Detail(codes::kQueryPathNotFound, {{"error", "no file found at path: " + path}, {"path", path}}));
   }
-  return std::move(page->records.front());
+  return std::move(page.records.front());
 }
 
 }  // namespace data

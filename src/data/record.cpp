@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "text/text_util.h"
 
@@ -182,9 +183,8 @@ tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryRecord&
 }
 
 tl::expected<void, std::string> MetaQueryRecord::UnmarshalJSON(std::string_view raw) {
-  auto v = jsonv::Parse(raw);
-  if (!v) return tl::unexpected(v.error());
-  return FromJSON(*v, *this);
+  VORN_TRY_ASSIGN(auto v, jsonv::Parse(raw));
+  return FromJSON(v, *this);
 }
 
 jsonv::Value MetaQueryRecord::ToJSON() const {

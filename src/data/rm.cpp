@@ -1,6 +1,7 @@
 #include "data/rm.h"
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/helpers.h"
 #include "data/path.h"
@@ -25,19 +26,17 @@ std::vector<std::string> ResolveRmPaths(const std::string& cwd, const std::strin
 tl::expected<int64_t, codes::Error> CountRemovable(const config::Config* cfg, client::Client& http,
                                                    const std::vector<std::string>& paths) {
   if (paths.empty()) return 0;
-  auto data = RequestFileCount(cfg, http, paths);
-  if (!data) return tl::unexpected(codes::Error(data.error()));
+  VORN_TRY_ASSIGN(auto data, RequestFileCount(cfg, http, paths));
   // An answer without a readable count deletes nothing.
-  return ReadCountAnswer(*data, CountText::Leading).value_or(0);
+  return ReadCountAnswer(data, CountText::Leading).value_or(0);
 }
 
 tl::expected<void, codes::Error> Remove(const config::Config* cfg, client::Client& http,
                                         const std::vector<std::string>& paths) {
   auto [zone, project] = ZoneProjectFromCfg(cfg);
   DeleteRequestBody body{project, paths, zone};
-  auto resp = http.Do(client::WithModule({}, "data"), "POST", kRemoveDirectoryPath,
-                      {client::WithBody(body.ToJSON()), client::WithDomain()});
-  if (!resp) return tl::unexpected(codes::Error(resp.error()));
+  VORN_TRY(http.Do(client::WithModule({}, "data"), "POST", kRemoveDirectoryPath,
+                   {client::WithBody(body.ToJSON()), client::WithDomain()}));
   return {};
 }
 

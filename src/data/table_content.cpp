@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codes/try.h"
 #include "data/table_entries.h"
 #include "data/table_text.h"
 
@@ -31,12 +32,10 @@ tl::expected<std::optional<std::vector<ExcelColumn>>, std::string> DecodeExcelCo
       continue;
     }
     if (!c.is_object()) return tl::unexpected(CannotUnmarshal(c, "a column object"));
-    auto key = TextMember(c, "mongoKey");
-    if (!key) return tl::unexpected(key.error());
-    auto title = TextMember(c, "title");
-    if (!title) return tl::unexpected(title.error());
-    col.mongo_key = std::move(*key);
-    col.title = std::move(*title);
+    VORN_TRY_ASSIGN(auto key, TextMember(c, "mongoKey"));
+    VORN_TRY_ASSIGN(auto title, TextMember(c, "title"));
+    col.mongo_key = std::move(key);
+    col.title = std::move(title);
     if (const jsonv::Value* s = c.get("sorted"); s != nullptr && !s->is_null()) {
       if (!JSONInteger(*s, col.sorted)) return tl::unexpected(CannotUnmarshal(*s, "field sorted of type integer"));
     }

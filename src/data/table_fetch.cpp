@@ -1,6 +1,7 @@
 #include "data/table_fetch.h"
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "data/table_entries.h"
 
 namespace data {
@@ -23,55 +24,50 @@ tl::expected<jsonv::Array, codes::CliError> FetchExcelList(client::Client& c, co
                                                           const std::string& name) {
   client::Query q{{"projectId", {project_id}}, {"type", {"0"}}, {"sorts", {R"([["ct","desc"]])"}}};
   if (!name.empty()) q["name"] = {name};
-  auto r = Get(c, "/api/data/vornExcel/excelList/cli", std::move(q));
-  if (!r) return tl::unexpected(r.error());
-  auto list = DecodeTableList(DataOf(*r));
+  VORN_TRY_ASSIGN(auto r, Get(c, "/api/data/vornExcel/excelList/cli", std::move(q)));
+  auto list = DecodeTableList(DataOf(r));
   if (!list) return tl::unexpected(Unmarshal(codes::kTableListFailed, "excel list", list.error()));
   return std::move(*list);
 }
 
 tl::expected<jsonv::Array, codes::CliError> FetchInnerExcelList(client::Client& c, const std::string& project_id) {
-  auto r = Get(c, "/api/data/vornExcel/excelListInner", client::Query{{"projectId", {project_id}}});
-  if (!r) return tl::unexpected(r.error());
-  auto list = DecodeTableList(DataOf(*r));
+  VORN_TRY_ASSIGN(auto r, Get(c, "/api/data/vornExcel/excelListInner", client::Query{{"projectId", {project_id}}}));
+  auto list = DecodeTableList(DataOf(r));
   if (!list) return tl::unexpected(Unmarshal(codes::kTableListFailed, "inner excel list", list.error()));
   return FlattenExcelTree(*list);
 }
 
 tl::expected<jsonv::Array, codes::CliError> FetchMergedTables(client::Client& c, const std::string& project_id,
                                                              const std::string& name) {
-  auto user = FetchExcelList(c, project_id, name);
-  if (!user) return tl::unexpected(user.error());
-  auto inner = FetchInnerExcelList(c, project_id);
-  if (!inner) return tl::unexpected(inner.error());
-  return MergeExcelLists(*user, *inner);
+  VORN_TRY_ASSIGN(auto user, FetchExcelList(c, project_id, name));
+  VORN_TRY_ASSIGN(auto inner, FetchInnerExcelList(c, project_id));
+  return MergeExcelLists(user, inner);
 }
 
 tl::expected<std::string, codes::CliError> GetExcelIDByExactName(client::Client& c, const std::string& project_id,
                                                                  const std::string& name) {
-  auto merged = FetchMergedTables(c, project_id, name);
-  if (!merged) return tl::unexpected(merged.error());
+  VORN_TRY_ASSIGN(auto merged, FetchMergedTables(c, project_id, name));
   const jsonv::Value* match = nullptr;
   int matches = 0;
-  for (const auto& e : *merged) {
+  for (const auto& e : merged) {
     if (TableFieldText(e, "name") != name) continue;
     if (matches++ == 0) match = &e;
   }
-  if (matches == 0) return tl::unexpected(codes::New(11402, codes::ErrorDetail(name)));
+  if (matches == 0) return tl::unexpected(codes::New(codes::kTableNotFound, codes::ErrorDetail(name)));
   if (matches > 1) {
-    return tl::unexpected(codes::New(11403, codes::ErrorDetail(name + " (matched " + std::to_string(matches) + ")")));
+    return tl::unexpected(codes::New(codes::kTableNameNotUnique, codes::ErrorDetail(name + " (matched " + std::to_string(matches) + ")")));
   }
   std::string id = TableIDText(*match);
-  if (id.empty()) return tl::unexpected(codes::New(11404, codes::ErrorDetail(name)));
+  if (id.empty()) return tl::unexpected(codes::New(codes::kTableWithoutID, codes::ErrorDetail(name)));
   return id;
 }
 
 tl::expected<std::optional<std::vector<ExcelColumn>>, codes::CliError> GetExcelColumns(
     client::Client& c, const std::string& project_id, const std::string& excel_id) {
-  auto r = Get(c, "/api/data/vornExcel/excelSingle", client::Query{{"id", {excel_id}}, {"projectId", {project_id}}});
-  if (!r) return tl::unexpected(r.error());
-  auto cols = DecodeExcelColumns(DataOf(*r));
-  if (!cols) return tl::unexpected(Unmarshal(11405, "excel single", cols.error()));
+  VORN_TRY_ASSIGN(auto r, Get(c, "/api/data/vornExcel/excelSingle",
+                              client::Query{{"id", {excel_id}}, {"projectId", {project_id}}}));
+  auto cols = DecodeExcelColumns(DataOf(r));
+  if (!cols) return tl::unexpected(Unmarshal(codes::kTableInfoFailed, "excel single", cols.error()));
   return std::move(*cols);
 }
 
@@ -83,12 +79,12 @@ tl::expected<ExcelContent, codes::CliError> GetExcelRecords(client::Client& c, c
   body.set("searchAnd", jsonv::Object());
   body.set("searchValue", "");
   body.set("sorts", jsonv::Array{jsonv::Array{"ct", "desc"}});
-  auto r = c.Do(client::WithModule({}, "data"), "POST", "/api/data/vornExcel/contentPage",
-                {client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(limit)}}}),
-                 client::WithBody(std::move(body)), client::WithDomain(), client::WithIdempotent(true)});
-  if (!r) return tl::unexpected(r.error());
-  auto content = DecodeExcelContent(DataOf(*r));
-  if (!content) return tl::unexpected(Unmarshal(11406, "excel content", content.error()));
+  VORN_TRY_ASSIGN(auto r,
+                  c.Do(client::WithModule({}, "data"), "POST", "/api/data/vornExcel/contentPage",
+                       {client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(limit)}}}),
+                        client::WithBody(std::move(body)), client::WithDomain(), client::WithIdempotent(true)}));
+  auto content = DecodeExcelContent(DataOf(r));
+  if (!content) return tl::unexpected(Unmarshal(codes::kTableContentFailed, "excel content", content.error()));
   return std::move(*content);
 }
 

@@ -1,6 +1,7 @@
 #include "data/transfer_count.h"
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "data/helpers.h"
 #include "data/remove_body.h"
 
@@ -11,10 +12,10 @@ tl::expected<std::optional<jsonv::Value>, codes::CliError> RequestFileCount(cons
                                                                             const std::vector<std::string>& paths) {
   auto [zone, project] = ZoneProjectFromCfg(cfg);
   CountRequestBody body{project, paths, zone};
-  auto resp = http.Do(client::WithModule({}, "data"), "POST", kRemoveDirectoryPath,
-                      {client::WithBody(body.ToJSON()), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
-  return std::move(resp->Data);
+  VORN_TRY_ASSIGN(auto resp,
+                  http.Do(client::WithModule({}, "data"), "POST", kRemoveDirectoryPath,
+                          {client::WithBody(body.ToJSON()), client::WithDomain(), client::WithIdempotent(true)}));
+  return std::move(resp.Data);
 }
 
 tl::expected<int64_t, codes::CliError> CountTransferFiles(config::Config* cfg, client::Client& http,

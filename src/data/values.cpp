@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "codes/try.h"
 #include "text/quote.h"
 #include "text/utf8.h"
 
@@ -141,22 +142,19 @@ tl::expected<TimeRange, std::string> ParseTimeRange(std::string_view s) {
   auto parts = Split(s, "~");
   TimeRange r;
   if (parts.size() == 1) {
-    auto d = NormalizeDate(parts[0]);
-    if (!d) return tl::unexpected(d.error());
-    r.start = *d + " 00:00:00";
-    r.end = *d + " 23:59:59";
+    VORN_TRY_ASSIGN(auto d, NormalizeDate(parts[0]));
+    r.start = d + " 00:00:00";
+    r.end = d + " 23:59:59";
     return r;
   }
   if (parts.size() != 2) return tl::unexpected("invalid time range " + text::Quote(s));
   if (!parts[0].empty()) {
-    auto d = NormalizeDate(parts[0]);
-    if (!d) return tl::unexpected(d.error());
-    r.start = *d + " 00:00:00";
+    VORN_TRY_ASSIGN(auto d, NormalizeDate(parts[0]));
+    r.start = d + " 00:00:00";
   }
   if (!parts[1].empty()) {
-    auto d = NormalizeDate(parts[1]);
-    if (!d) return tl::unexpected(d.error());
-    r.end = *d + " 23:59:59";
+    VORN_TRY_ASSIGN(auto d, NormalizeDate(parts[1]));
+    r.end = d + " 23:59:59";
   }
   return r;
 }

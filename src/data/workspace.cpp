@@ -1,6 +1,7 @@
 #include "data/workspace.h"
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 
 namespace data {
@@ -36,19 +37,16 @@ tl::expected<const jsonv::Object*, std::string> ObjectMember(const jsonv::Value*
 tl::expected<Workspace, std::string> DecodeWorkspaceBody(const std::string& body) {
   Workspace ws;
   if (body.empty()) return ws;
-  auto parsed = jsonv::Parse(body);
-  if (!parsed) return tl::unexpected(parsed.error());
-  if (parsed->is_null()) return ws;
-  if (!parsed->is_object()) {
-    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*parsed) + " into the workspace answer");
+  VORN_TRY_ASSIGN(auto parsed, jsonv::Parse(body));
+  if (parsed.is_null()) return ws;
+  if (!parsed.is_object()) {
+    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(parsed) + " into the workspace answer");
   }
-  const jsonv::Object& top = parsed->as_object();
-  auto data = ObjectMember(Member(top, "data"), "data");
-  if (!data) return tl::unexpected(data.error());
-  if (*data) {
-    auto id = Text(**data, "workspace_id", "data.workspace_id");
-    if (!id) return tl::unexpected(id.error());
-    ws.id = *id;
+  const jsonv::Object& top = parsed.as_object();
+  VORN_TRY_ASSIGN(auto data, ObjectMember(Member(top, "data"), "data"));
+  if (data) {
+    VORN_TRY_ASSIGN(auto id, Text(*data, "workspace_id", "data.workspace_id"));
+    ws.id = id;
   }
   const jsonv::Value* list = Member(top, "env_list");
   if (list && !list->is_null()) {
@@ -57,14 +55,11 @@ tl::expected<Workspace, std::string> DecodeWorkspaceBody(const std::string& body
                             " into field env_list of type array");
     }
     for (const auto& e : list->as_array()) {
-      auto entry = ObjectMember(&e, "env_list");
-      if (!entry) return tl::unexpected(entry.error());
-      if (!*entry) continue;  // a null entry decodes as an empty one
-      auto name = Text(**entry, "name", "env_list.name");
-      if (!name) return tl::unexpected(name.error());
-      auto value = Text(**entry, "value", "env_list.value");
-      if (!value) return tl::unexpected(value.error());
-      ws.env[*name] = *value;
+      VORN_TRY_ASSIGN(auto entry, ObjectMember(&e, "env_list"));
+      if (!entry) continue;  // a null entry decodes as an empty one
+      VORN_TRY_ASSIGN(auto name, Text(*entry, "name", "env_list.name"));
+      VORN_TRY_ASSIGN(auto value, Text(*entry, "value", "env_list.value"));
+      ws.env[name] = value;
     }
   }
   return ws;
@@ -74,11 +69,10 @@ tl::expected<Workspace, codes::CliError> FetchWorkspace(const client::Context& c
                                                         const std::string& project_id) {
   jsonv::Object body = jsonv::Object::Record();
   body.set("project_id", project_id);
-  auto resp = http.Do(ctx, "POST", kWorkspacePath,
-                       {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain(),
-                        client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
-  auto ws = DecodeWorkspaceBody(resp->RawBody);
+  VORN_TRY_ASSIGN(auto resp, http.Do(ctx, "POST", kWorkspacePath,
+                                     {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain(),
+                                      client::WithIdempotent(true)}));
+  auto ws = DecodeWorkspaceBody(resp.RawBody);
   if (!ws) {
     return tl::unexpected(codes::New(codes::kTaskRunFailed, codes::ErrorDetail("unmarshal workspace: " + ws.error())));
   }

@@ -1,9 +1,9 @@
 #include "history/query.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "timefmt/timefmt.h"
 
 #include <utility>
-
 
 namespace history {
 namespace {
@@ -15,10 +15,10 @@ codes::CliError StoreFailure(int code, const Error& e) { return codes::New(code,
 tl::expected<void, codes::CliError> ValidateListQuery(const ListQuery& q) {
   if (q.limit_set && (q.page_set || q.page_size_set)) {
     return tl::unexpected(
-        codes::New(80002, codes::ErrorDetail("--limit and --page/--page-size are mutually exclusive")));
+        codes::New(codes::kHistoryLimitWithPage, codes::ErrorDetail("--limit and --page/--page-size are mutually exclusive")));
   }
   if (!q.status.empty() && q.status != "success" && q.status != "failed") {
-    return tl::unexpected(codes::New(80003, codes::ErrorDetail("--status must be 'success' or 'failed'")));
+    return tl::unexpected(codes::New(codes::kHistoryBadStatus, codes::ErrorDetail("--status must be 'success' or 'failed'")));
   }
   return {};
 }
@@ -29,7 +29,7 @@ std::string NormalizeSince(const std::string& since) {
 }
 
 tl::expected<ListResult, codes::CliError> RunList(const std::string& db_path, const ListQuery& q) {
-  if (auto ok = ValidateListQuery(q); !ok) return tl::unexpected(std::move(ok.error()));
+  VORN_TRY(ValidateListQuery(q));
   int64_t page_size = q.page_size;
   if (page_size < 1) page_size = kDefaultPageSize;
   if (page_size > kMaxPageSize) page_size = kMaxPageSize;

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "codes/try.h"
 #include "history/fsutil.h"
 #include "history/sanitize.h"
 #include "history/sqlite_util.h"
@@ -269,9 +270,9 @@ tl::expected<Page, Error> Store::ListPaged(int64_t page, int64_t page_size, cons
   int64_t offset = 0;
   if (__builtin_mul_overflow(page - 1, page_size, &offset)) offset = INT64_MAX;
   params.emplace_back(offset);
-  auto rows = Query(db_, std::string(kSelect) + f.clause + std::string(kNewestFirst) + " LIMIT ? OFFSET ?", params);
-  if (!rows) return tl::unexpected(std::move(rows.error()));
-  out.records = std::move(*rows);
+  VORN_TRY_ASSIGN(
+      auto rows, Query(db_, std::string(kSelect) + f.clause + std::string(kNewestFirst) + " LIMIT ? OFFSET ?", params));
+  out.records = std::move(rows);
   return out;
 }
 

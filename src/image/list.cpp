@@ -1,6 +1,7 @@
 #include "image/list.h"
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "image/text.h"
 #include "params/accessors.h"
 #include "text/text_util.h"
@@ -42,10 +43,9 @@ tl::expected<project::RecordPage, std::string> ExtractImageListResponse(client::
 
 tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Client& c, const ListRequest& req,
                                                                    bool is_public) {
-  auto resp = c.Do(client::WithModule({}, "image"), "GET", req.path,
-                   {client::WithQuery(req.query), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(codes::Error(std::move(resp.error())));
-  auto page = ExtractImageListResponse(*resp, is_public);
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "image"), "GET", req.path,
+                                  {client::WithQuery(req.query), client::WithDomain(), client::WithIdempotent(true)}));
+  auto page = ExtractImageListResponse(resp, is_public);
   if (!page) return tl::unexpected(codes::Error::Plain(page.error()));
   return std::move(*page);
 }
@@ -59,9 +59,8 @@ tl::expected<jsonv::Array, codes::Error> FetchAllImageListRecords(client::Client
   ListRequest next = first;
   for (int64_t n = first_page; n < pages; ++n) {
     next.query["page"] = {std::to_string(n + 1)};
-    auto page = FetchImageListPage(c, next, is_public);
-    if (!page) return tl::unexpected(std::move(page.error()));
-    for (auto& r : page->records) out.push_back(std::move(r));
+    VORN_TRY_ASSIGN(auto page, FetchImageListPage(c, next, is_public));
+    for (auto& r : page.records) out.push_back(std::move(r));
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/client.h"
+#include "codes/try.h"
 
 namespace perm {
 
@@ -33,15 +34,15 @@ bool Contains(const std::vector<std::string>& paths, std::string_view path) {
 
 tl::expected<std::vector<std::string>, codes::Error> FetchUserPerm(client::Client& c, const std::string& project) {
   client::Query q{{"domainCode", {project}}, {"domainType", {"21"}}};
-  auto resp = c.Do({}, "GET", "/api/user/vornSubjectBizPerm/getUserPermTree",
-                   {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(codes::Error(std::move(resp.error())));
-  if (!resp->Data || resp->Data->is_null()) return std::vector<std::string>{};
-  if (!resp->Data->is_object()) {
+  VORN_TRY_ASSIGN(auto resp,
+                  c.Do({}, "GET", "/api/user/vornSubjectBizPerm/getUserPermTree",
+                       {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)}));
+  if (!resp.Data || resp.Data->is_null()) return std::vector<std::string>{};
+  if (!resp.Data->is_object()) {
     return tl::unexpected(codes::Error::Plain("unmarshal user perm: cannot unmarshal " +
-                                              std::string(jsonv::KindName(*resp->Data)) + " into an object"));
+                                              std::string(jsonv::KindName(*resp.Data)) + " into an object"));
   }
-  return ParseUserPermData(&*resp->Data);
+  return ParseUserPermData(&*resp.Data);
 }
 
 }  // namespace perm

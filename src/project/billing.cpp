@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "text/text_util.h"
 #include "project/decode.h"
 #include "text/quote.h"
@@ -40,14 +41,12 @@ namespace {
 tl::expected<std::map<std::string, std::string>, std::string> DecodeStatistics(const jsonv::Value& data) {
   std::map<std::string, std::string> out;
   if (data.is_null()) return out;
-  auto obj = decode::AsObject(data, "data");
-  if (!obj) return tl::unexpected(obj.error());
-  for (const auto& m : (*obj)->members()) {
+  VORN_TRY_ASSIGN(auto obj, decode::AsObject(data, "data"));
+  for (const auto& m : obj->members()) {
     std::string text;
     if (!m.second.is_null()) {
-      auto entry = decode::AsObject(m.second, m.first);
-      if (!entry) return tl::unexpected(entry.error());
-      if (auto r = decode::Text(**entry, "error", text); !r) return tl::unexpected(r.error());
+      VORN_TRY_ASSIGN(auto entry, decode::AsObject(m.second, m.first));
+      VORN_TRY(decode::Text(*entry, "error", text));
     }
     out[m.first] = text;
   }
@@ -114,10 +113,9 @@ tl::expected<int64_t, codes::Error> FetchFailedTaskCount(client::Client& c, cons
   jsonv::Object body = jsonv::Object::Record();
   body.set("projectIds", CodeList({project_code}));
   body.set("zone", zone);
-  auto resp = c.Do(client::WithModule({}, "task"), "POST", "/api/task/vornTask/getProjectTaskStatistics",
-                    {client::WithBody(body), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(codes::Error(resp.error()));
-  auto stats = DecodeStatistics(resp->Data.value_or(jsonv::Value()));
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "task"), "POST", "/api/task/vornTask/getProjectTaskStatistics",
+                                  {client::WithBody(body), client::WithDomain(), client::WithIdempotent(true)}));
+  auto stats = DecodeStatistics(resp.Data.value_or(jsonv::Value()));
   if (!stats) {
     return tl::unexpected(
         codes::Error(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal task statistics: " + stats.error()))));

@@ -5,6 +5,7 @@
 #include "auth/regions_api.h"
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "text/text_util.h"
 #include "project/decode.h"
 #include "text/quote.h"
@@ -37,11 +38,10 @@ tl::expected<std::vector<BillingRecord>, std::string> DecodeBillingRecords(const
 tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUser(client::Client& c) {
   client::Query q;
   q["sources"] = {"1,99"};
-  auto resp = c.Do(client::WithModule({}, "billing"), "GET", "/api/billing/vornBilling/listByUser",
-                    {client::WithQuery(std::move(q)), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
-  if (!resp->Data) return std::vector<BillingRecord>{};
-  auto groups = DecodeBillingRecords(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "billing"), "GET", "/api/billing/vornBilling/listByUser",
+                                  {client::WithQuery(std::move(q)), client::WithIdempotent(true)}));
+  if (!resp.Data) return std::vector<BillingRecord>{};
+  auto groups = DecodeBillingRecords(*resp.Data);
   if (!groups) {
     return tl::unexpected(
         codes::New(codes::kBillingListFailed, codes::ErrorDetail("unmarshal billing groups: " + groups.error())));
@@ -58,13 +58,12 @@ tl::expected<BillingRecord, codes::CliError> FindBillingGroupByName(const std::v
   jsonv::Object details;
   details.set("error", "billing group " + text::Quote(name) + " not found");
   details.set("name", name);
-  return tl::unexpected(codes::New(40207, std::move(details)));
+  return tl::unexpected(codes::New(codes::kBillingGroupNotFound, std::move(details)));
 }
 
 tl::expected<BillingRecord, codes::CliError> FetchBillingGroupByName(client::Client& c, const std::string& name) {
-  auto groups = FetchBillingGroupsByUser(c);
-  if (!groups) return tl::unexpected(groups.error());
-  return FindBillingGroupByName(*groups, name);
+  VORN_TRY_ASSIGN(auto groups, FetchBillingGroupsByUser(c));
+  return FindBillingGroupByName(groups, name);
 }
 
 std::string MapBillingStatus(int64_t status) {

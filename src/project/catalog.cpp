@@ -5,6 +5,7 @@
 #include "auth/regions_api.h"
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "text/text_util.h"
 #include "project/decode.h"
 
@@ -34,10 +35,9 @@ d::Status DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tool
   VORN_DECODE_TRY(d::Int(o, "count", ignored));
   const jsonv::Value* wt = o.find("workflowTools");
   if (wt == nullptr || wt->is_null()) return {};
-  auto wobj = d::AsObject(*wt, "workflowTools");
-  if (!wobj) return tl::unexpected(wobj.error());
-  VORN_DECODE_TRY(d::Int(**wobj, "count", ignored));
-  const jsonv::Value* list = (*wobj)->find("list");
+  VORN_TRY_ASSIGN(auto wobj, d::AsObject(*wt, "workflowTools"));
+  VORN_DECODE_TRY(d::Int(*wobj, "count", ignored));
+  const jsonv::Value* list = wobj->find("list");
   if (list == nullptr || list->is_null()) return {};
   if (!list->is_array()) {
     return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*list)) + " into field list of type array");
@@ -45,9 +45,8 @@ d::Status DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tool
   for (const auto& item : list->as_array()) {
     OmicsTool t;
     if (!item.is_null()) {
-      auto obj = d::AsObject(item, "list");
-      if (!obj) return tl::unexpected(obj.error());
-      VORN_DECODE_TRY(DecodeTool(**obj, t));
+      VORN_TRY_ASSIGN(auto obj, d::AsObject(item, "list"));
+      VORN_DECODE_TRY(DecodeTool(*obj, t));
     }
     tools.push_back(std::move(t));
   }
@@ -74,11 +73,10 @@ tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Cl
   client::Query q;
   q["parentCode"] = {parent_code};
   if (!tags.empty()) q["tags"] = {tags};
-  auto resp = c.Do(client::WithModule({}, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
-                    {client::WithQuery(std::move(q)), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
-  if (!resp->Data) return std::vector<DictEntry>{};
-  auto entries = DecodeDictEntries(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
+                                  {client::WithQuery(std::move(q)), client::WithIdempotent(true)}));
+  if (!resp.Data) return std::vector<DictEntry>{};
+  auto entries = DecodeDictEntries(*resp.Data);
   if (!entries) {
     return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal dict: " + entries.error())));
   }
@@ -119,14 +117,12 @@ std::vector<std::string> DictValueItems(std::string_view value) {
 tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv::Value& data) {
   ToolsByCode out;
   if (data.is_null()) return out;
-  auto obj = d::AsObject(data, "data");
-  if (!obj) return tl::unexpected(obj.error());
-  for (const auto& m : (*obj)->members()) {
+  VORN_TRY_ASSIGN(auto obj, d::AsObject(data, "data"));
+  for (const auto& m : obj->members()) {
     std::vector<OmicsTool> tools;
     if (!m.second.is_null()) {
-      auto entry = d::AsObject(m.second, m.first);
-      if (!entry) return tl::unexpected(entry.error());
-      if (auto st = DecodeToolsAnswer(**entry, tools); !st) return tl::unexpected(st.error());
+      VORN_TRY_ASSIGN(auto entry, d::AsObject(m.second, m.first));
+      VORN_TRY(DecodeToolsAnswer(*entry, tools));
     }
     out[m.first] = std::move(tools);
   }
@@ -144,11 +140,11 @@ tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::C
   if (joined.empty()) return ToolsByCode{};
   client::Query q;
   q["researchDirections"] = {joined};
-  auto resp = c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/listResearchDirectionTools",
-                    {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
-  if (!resp->Data) return ToolsByCode{};
-  auto tools = DecodeResearchDirectionTools(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp,
+                  c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/listResearchDirectionTools",
+                       {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)}));
+  if (!resp.Data) return ToolsByCode{};
+  auto tools = DecodeResearchDirectionTools(*resp.Data);
   if (!tools) {
     return tl::unexpected(
         codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal omics tools: " + tools.error())));

@@ -6,6 +6,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "project/switch.h"
 #include "text/quote.h"
 #include "text/text_util.h"
@@ -176,16 +177,16 @@ jsonv::Value BuildSaveProjectBody(const ProjectCreateParams& p, const std::strin
 
 tl::expected<std::string, codes::CliError> SaveProject(client::Client& c, const jsonv::Value& body,
                                                        const std::string& zone) {
-  auto resp = c.Do(client::WithModule({}, "project"), "POST", "/api/project/vornProject/saveProject",
-                    {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone)});
-  if (!resp) return tl::unexpected(resp.error());
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "project"), "POST", "/api/project/vornProject/saveProject",
+                                  {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone)}));
   std::string code;
-  if (resp->Data && !resp->Data->is_null()) {
-    if (!resp->Data->is_string()) {
+  if (resp.Data && !resp.Data->is_null()) {
+    if (!resp.Data->is_string()) {
       return tl::unexpected(UnknownOutcome("unmarshal saveProject response: cannot unmarshal " +
-                                           std::string(jsonv::KindName(*resp->Data)) + " into a project code of type string"));
+                                           std::string(jsonv::KindName(*resp.Data)) +
+                                           " into a project code of type string"));
     }
-    code = resp->Data->as_string();
+    code = resp.Data->as_string();
   }
   code = Trimmed(code);
   if (code.empty()) return tl::unexpected(UnknownOutcome("saveProject returned empty project code"));

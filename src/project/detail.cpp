@@ -5,6 +5,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/regions.h"
 #include "project/billing.h"
 
@@ -13,12 +14,12 @@ namespace project {
 tl::expected<ProjectDetail, codes::CliError> FetchProjectDetail(client::Client& c, const std::string& code) {
   client::Query q;
   q["code"] = {code};
-  auto resp = c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/getDetailByCode",
-                    {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
+  VORN_TRY_ASSIGN(auto resp,
+                  c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/getDetailByCode",
+                       {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)}));
   ProjectDetail detail;
-  if (resp->Data && !resp->Data->is_null()) {
-    auto decoded = DecodeProjectDetail(*resp->Data);
+  if (resp.Data && !resp.Data->is_null()) {
+    auto decoded = DecodeProjectDetail(*resp.Data);
     if (!decoded) {
       return tl::unexpected(
           codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal project detail: " + decoded.error())));

@@ -5,6 +5,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 
 namespace project {
 
@@ -38,12 +39,11 @@ tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& 
   q["limit"] = {std::to_string(limit)};
   q["keyword"] = {keyword};
   if (!role_codes.empty()) q["currentDomainUser.roleCodes"] = {role_codes};
-  auto resp = c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/userPageProjects",
-                   {client::WithQuery(std::move(q)), client::WithDomain(), client::WithDomainZone(zone),
-                    client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
-  if (!resp->Data) return ProjectPage{};
-  auto page_rec = DecodeProjectPage(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/userPageProjects",
+                                  {client::WithQuery(std::move(q)), client::WithDomain(), client::WithDomainZone(zone),
+                                   client::WithIdempotent(true)}));
+  if (!resp.Data) return ProjectPage{};
+  auto page_rec = DecodeProjectPage(*resp.Data);
   if (!page_rec) {
     return tl::unexpected(
         codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal project list: " + page_rec.error())));
@@ -61,13 +61,12 @@ tl::expected<std::vector<ProjectRecord>, codes::CliError> FetchAllProjectRecords
                                                                                  const std::string& role_codes) {
   std::vector<ProjectRecord> all;
   for (int64_t page = 1; page <= kProjectListMaxPages; ++page) {
-    auto got = source(keyword, role_codes, page, kProjectListAPIMaxLimit);
-    if (!got) return tl::unexpected(got.error());
-    const auto n = static_cast<int64_t>(got->Records.size());
-    all.insert(all.end(), std::make_move_iterator(got->Records.begin()), std::make_move_iterator(got->Records.end()));
+    VORN_TRY_ASSIGN(auto got, source(keyword, role_codes, page, kProjectListAPIMaxLimit));
+    const auto n = static_cast<int64_t>(got.Records.size());
+    all.insert(all.end(), std::make_move_iterator(got.Records.begin()), std::make_move_iterator(got.Records.end()));
     // A short page is the last one: a server that ignores `page` must not
     // make the client loop.
-    if (n == 0 || n < kProjectListAPIMaxLimit || static_cast<int64_t>(all.size()) >= got->Total) break;
+    if (n == 0 || n < kProjectListAPIMaxLimit || static_cast<int64_t>(all.size()) >= got.Total) break;
   }
   return all;
 }
@@ -95,9 +94,8 @@ tl::expected<ListResult, codes::CliError> QueryProjectList(const PageSource& sou
 
   ListResult out;
   if (!q.ID.empty() && !q.Name.empty()) {
-    auto all = FetchAllProjectRecords(source, "", role_codes);
-    if (!all) return tl::unexpected(all.error());
-    auto filtered = ApplyProjectListFilters(std::move(*all), q);
+    VORN_TRY_ASSIGN(auto all, FetchAllProjectRecords(source, "", role_codes));
+    auto filtered = ApplyProjectListFilters(std::move(all), q);
     SortProjectRecordsByCreateTime(filtered);
     out.Total = static_cast<int64_t>(filtered.size());
     const int64_t start = (q.Page - 1) * q.PageSize;
@@ -106,10 +104,9 @@ tl::expected<ListResult, codes::CliError> QueryProjectList(const PageSource& sou
     out.Records.assign(std::make_move_iterator(filtered.begin() + start), std::make_move_iterator(filtered.begin() + end));
     return out;
   }
-  auto page = source(keyword, role_codes, q.Page, q.PageSize);
-  if (!page) return tl::unexpected(page.error());
-  out.Total = page->Total;
-  out.Records = ApplyProjectListFilters(std::move(page->Records), q);
+  VORN_TRY_ASSIGN(auto page, source(keyword, role_codes, q.Page, q.PageSize));
+  out.Total = page.Total;
+  out.Records = ApplyProjectListFilters(std::move(page.Records), q);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "project/records.h"
 
+#include "codes/try.h"
 #include "project/decode.h"
 
 namespace project {
@@ -88,18 +89,16 @@ tl::expected<void, std::string> DecodeBillingInfo(const jsonv::Object& o, Billin
 tl::expected<ProjectPage, std::string> DecodeProjectPage(const jsonv::Value& data) {
   ProjectPage page;
   if (data.is_null()) return page;
-  auto obj = d::AsObject(data, "data");
-  if (!obj) return tl::unexpected(obj.error());
-  if (auto r = d::Int(**obj, "total", page.Total); !r) return tl::unexpected(r.error());
-  const jsonv::Value* recs = (*obj)->find("records");
+  VORN_TRY_ASSIGN(auto obj, d::AsObject(data, "data"));
+  VORN_TRY(d::Int(*obj, "total", page.Total));
+  const jsonv::Value* recs = obj->find("records");
   if (recs == nullptr || recs->is_null()) return page;
   if (!recs->is_array()) return tl::unexpected(std::string("cannot unmarshal into field records of type array"));
   for (const auto& item : recs->as_array()) {
     ProjectRecord rec;
     if (!item.is_null()) {
-      auto o = d::AsObject(item, "records");
-      if (!o) return tl::unexpected(o.error());
-      if (auto r = DecodeRecord(**o, rec); !r) return tl::unexpected(r.error());
+      VORN_TRY_ASSIGN(auto o, d::AsObject(item, "records"));
+      VORN_TRY(DecodeRecord(*o, rec));
     }
     page.Records.push_back(std::move(rec));
   }
@@ -109,9 +108,8 @@ tl::expected<ProjectPage, std::string> DecodeProjectPage(const jsonv::Value& dat
 tl::expected<ProjectDetail, std::string> DecodeProjectDetail(const jsonv::Value& data) {
   ProjectDetail p;
   if (data.is_null()) return p;
-  auto obj = d::AsObject(data, "data");
-  if (!obj) return tl::unexpected(obj.error());
-  if (auto r = DecodeDetail(**obj, p); !r) return tl::unexpected(r.error());
+  VORN_TRY_ASSIGN(auto obj, d::AsObject(data, "data"));
+  VORN_TRY(DecodeDetail(*obj, p));
   return p;
 }
 

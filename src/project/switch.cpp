@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "config/terminal_session.h"
 #include "project/detail.h"
@@ -24,10 +25,9 @@ std::string Trim(const std::string& s) {
 
 tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupExact(const PageSource& source,
                                                                         const std::string& input, bool by_code) {
-  auto all = FetchAllProjectRecords(source, input, "");
-  if (!all) return tl::unexpected(all.error());
+  VORN_TRY_ASSIGN(auto all, FetchAllProjectRecords(source, input, ""));
   const std::string want = Trim(input);
-  for (auto& r : *all) {
+  for (auto& r : all) {
     if (Trim(by_code ? r.Code : r.Name) == want) return std::optional<ProjectRecord>(std::move(r));
   }
   return std::optional<ProjectRecord>();
@@ -70,22 +70,20 @@ tl::expected<ProjectDetail, codes::CliError> FindTarget(client::Client& c, const
     auto detail = FetchProjectDetail(c, id);
     if (detail) return detail;
     if (HasHTTPStatus(detail.error(), 403)) {
-      return tl::unexpected(Failure(41002, "current user has no access to project " + id, "code", id));
+      return tl::unexpected(Failure(codes::kProjectNoAccess, "current user has no access to project " + id, "code", id));
     }
-    auto found = LookupProjectRecordByExactCode(source, id);
-    if (!found) return tl::unexpected(found.error());
-    if (!*found) return tl::unexpected(Failure(codes::kProjectNotFound, "project " + id + " not found", "code", id));
-    return FromRecord(**found);
+    VORN_TRY_ASSIGN(auto found, LookupProjectRecordByExactCode(source, id));
+    if (!found) return tl::unexpected(Failure(codes::kProjectNotFound, "project " + id + " not found", "code", id));
+    return FromRecord(*found);
   }
-  auto found = LookupProjectRecordByExactName(source, name);
-  if (!found) return tl::unexpected(found.error());
-  if (!*found) {
+  VORN_TRY_ASSIGN(auto found, LookupProjectRecordByExactName(source, name));
+  if (!found) {
     return tl::unexpected(
-        Failure(41007, "no project with exact name " + text::Quote(name) + " in region " + zone, "name", name));
+        Failure(codes::kProjectNameNoMatch, "no project with exact name " + text::Quote(name) + " in region " + zone, "name", name));
   }
-  auto detail = FetchProjectDetail(c, (*found)->Code);
+  auto detail = FetchProjectDetail(c, found->Code);
   if (detail) return detail;
-  return FromRecord(**found);
+  return FromRecord(*found);
 }
 
 }  // namespace

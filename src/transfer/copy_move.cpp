@@ -1,20 +1,13 @@
 #include "transfer/copy_move.h"
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "data/lookup.h"
 #include "data/path.h"
 #include "data/permission.h"
 
 namespace transfer {
 namespace {
-
-constexpr int kCopySourceMissing = 10602;
-constexpr int kCopySourceUnreadable = 10603;
-constexpr int kCopySystemFolder = 10612;
-constexpr int kMoveSystemFolder = 10701;
-constexpr int kMoveSourceMissing = 10702;
-constexpr int kMoveSourceUnreadable = 10703;
-constexpr int kMoveIntoItself = 10712;
 
 bool IsFolder(const data::MetaQueryRecord& rec) { return rec.DataType.value == data::kDataTypeDirectory; }
 
@@ -55,7 +48,7 @@ bool IsSystemFolder(const data::MetaQueryRecord& rec) { return IsFolder(rec) && 
 
 tl::expected<jsonv::Value, codes::CliError> CopyRecordToItem(const data::MetaQueryRecord& rec,
                                                              const jsonv::Object& batch_fields) {
-  if (IsSystemFolder(rec)) return tl::unexpected(codes::New(kCopySystemFolder));
+  if (IsSystemFolder(rec)) return tl::unexpected(codes::New(codes::kCopySystemFolder));
   jsonv::Object row = batch_fields;
   row.set_record(false);
   const bool folder = IsFolder(rec);
@@ -73,7 +66,7 @@ CopySources CollectCopySources(config::Config* cfg, client::Client& http, const 
                                const jsonv::Object& batch_fields) {
   CopySources out;
   for (const auto& path : paths) {
-    auto rec = ReadableSource(cfg, http, path, kCopySourceMissing, kCopySourceUnreadable);
+    auto rec = ReadableSource(cfg, http, path, codes::kCopySourceMissing, codes::kCopySourceUnreadable);
     if (!rec) {
       out.failed.push_back({path, rec.error()});
       continue;
@@ -99,10 +92,10 @@ MoveSources CollectMoveSources(config::Config* cfg, client::Client& http, const 
                                const std::string& target_path) {
   MoveSources out;
   for (const auto& path : paths) {
-    auto rec = ReadableSource(cfg, http, path, kMoveSourceMissing, kMoveSourceUnreadable);
+    auto rec = ReadableSource(cfg, http, path, codes::kMoveSourceMissing, codes::kMoveSourceUnreadable);
     int code = rec ? 0 : rec.error();
-    if (rec && IsSystemFolder(*rec)) code = kMoveSystemFolder;
-    if (rec && code == 0 && IsFolder(*rec) && MovesIntoItself(path, target_path)) code = kMoveIntoItself;
+    if (rec && IsSystemFolder(*rec)) code = codes::kMoveRefused;
+    if (rec && code == 0 && IsFolder(*rec) && MovesIntoItself(path, target_path)) code = codes::kMoveIntoItself;
     if (code != 0) {
       out.failed.push_back({path, code});
       continue;

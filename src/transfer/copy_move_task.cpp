@@ -3,29 +3,13 @@
 #include <functional>
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "data/helpers.h"
 #include "data/lookup.h"
 #include "data/transfer_count.h"
 
 namespace transfer {
 namespace {
-
-// The codes of a copy.
-namespace copy_codes {
-constexpr int kTargetDenied = 10605;
-constexpr int kProjectNotFound = 10606;
-constexpr int kCountLimit = 10607;
-constexpr int kSubmitFailed = 10608;
-constexpr int kTargetNotFound = 10613;
-}  // namespace copy_codes
-
-// The codes of a move.
-namespace move_codes {
-constexpr int kTargetDenied = 10705;
-constexpr int kTargetNotFound = 10706;
-constexpr int kCountLimit = 10707;
-constexpr int kSubmitFailed = 10708;
-}  // namespace move_codes
 
 // The sources checked against the target directory: how many passed, the
 // failures, and the request body of a task over them.
@@ -95,7 +79,7 @@ tl::expected<CopyDestination, codes::CliError> ResolveCopyDestination(config::Co
   } else if (inner) {
     d.zone = cur_zone;
   } else {
-    auto zone = data::GetProjectZone(cfg, http, d.project, cur_zone, copy_codes::kProjectNotFound);
+    auto zone = data::GetProjectZone(cfg, http, d.project, cur_zone, codes::kCopyProjectNotFound);
     if (!zone) return tl::unexpected(std::move(zone.error()));
     d.zone = std::move(*zone);
   }
@@ -111,10 +95,10 @@ tl::expected<TransferTask, codes::CliError> SubmitCopy(config::Config* cfg, clie
                                                        const std::string& target, const CopyDestination& dest) {
   auto [cur_zone, cur_project] = data::ZoneProjectFromCfg(cfg);
   TaskFlow flow{.op = "copy",
-                .target_missing = copy_codes::kTargetNotFound,
-                .target_denied = copy_codes::kTargetDenied,
-                .count_limit = copy_codes::kCountLimit,
-                .submit_failed = copy_codes::kSubmitFailed,
+                .target_missing = codes::kCopyTargetNotFound,
+                .target_denied = codes::kCopyTargetDenied,
+                .count_limit = codes::kCopyCountLimit,
+                .submit_failed = codes::kCopySubmitFailed,
                 .project = dest.project,
                 .zone = dest.zone,
                 .target_project = dest.display,
@@ -139,10 +123,10 @@ tl::expected<TransferTask, codes::CliError> SubmitMove(config::Config* cfg, clie
   const std::string project = data::ZoneProjectFromCfg(cfg).second;
   const std::string target_path = CutTrailingSlash(target);
   TaskFlow flow{.op = "move",
-                .target_missing = move_codes::kTargetNotFound,
-                .target_denied = move_codes::kTargetDenied,
-                .count_limit = move_codes::kCountLimit,
-                .submit_failed = move_codes::kSubmitFailed,
+                .target_missing = codes::kMoveTargetNotFound,
+                .target_denied = codes::kMoveTargetDenied,
+                .count_limit = codes::kMoveCountLimit,
+                .submit_failed = codes::kMoveSubmitFailed,
                 .api_path = kMovePath,
                 .task_prefix = "file-move"};
   flow.check_sources = [&](const data::MetaQueryRecord& target_dir) {
@@ -159,7 +143,7 @@ codes::CliError RaiseSingleTransferError(std::string_view op, const std::string&
   details.set("path", path);
   details.set("target", target);
   if (!target_project.empty()) details.set("target_project", target_project);
-  const int batch_failed = op == "move" ? kMoveBatchFailed : kCopyBatchFailed;
+  const int batch_failed = op == "move" ? codes::kMoveRefused : codes::kCopyRefused;
   return codes::New(code != 0 ? code : batch_failed, jsonv::Value(std::move(details)));
 }
 

@@ -24,9 +24,6 @@ class Client;
 
 namespace transfer {
 
-inline constexpr int kCopyBatchFailed = 10601;
-inline constexpr int kMoveBatchFailed = 10701;
-
 // Where a copy goes: the project and zone of the target and the scope.
 struct CopyDestination {
   std::string project;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "codes/names.h"
 #include "data/query.h"
 #include "project/create.h"
 #include "text/text_util.h"
@@ -18,12 +19,12 @@ struct ItemText {
 };
 
 constexpr std::array<ItemText, 6> kItemTexts = {{
-    {kItemNotFound, "源文件或目录不存在", "请检查 --path 路径是否正确，确认对象未被删除"},
-    {kItemWebFolder, "网页下载不支持文件夹", kOtherMethodsHint},
-    {kItemWebFastqBam, "网页下载不支持 FastQ 或 bam 文件", kOtherMethodsHint},
-    {kItemWebTooLarge, "网页下载仅支持 200MB 以下文件", kOtherMethodsHint},
-    {kItemToolSystemFolder, "工具下载不支持系统文件夹", "请改用非系统目录或联系管理员确认可下载范围"},
-    {kItemRaysyncFastqBam, "镭速下载不支持 FastQ 或 bam 文件", "请选择合法格式的文件"},
+    {codes::kDownloadItemNotFound, "源文件或目录不存在", "请检查 --path 路径是否正确，确认对象未被删除"},
+    {codes::kDownloadItemWebFolder, "网页下载不支持文件夹", kOtherMethodsHint},
+    {codes::kDownloadItemWebFastqBam, "网页下载不支持 FastQ 或 bam 文件", kOtherMethodsHint},
+    {codes::kDownloadItemWebTooLarge, "网页下载仅支持 200MB 以下文件", kOtherMethodsHint},
+    {codes::kDownloadItemToolSystemFolder, "工具下载不支持系统文件夹", "请改用非系统目录或联系管理员确认可下载范围"},
+    {codes::kDownloadItemRaysyncFastqBam, "镭速下载不支持 FastQ 或 bam 文件", "请选择合法格式的文件"},
 }};
 
 }  // namespace
@@ -71,7 +72,7 @@ DownloadMetas ResolveDownloadMetas(config::Config* cfg, client::Client& http, co
       out.records.emplace_back(std::move(*rec));
     } else {
       out.records.emplace_back(std::nullopt);
-      out.items.push_back(ValidationItem(path, kItemNotFound));
+      out.items.push_back(ValidationItem(path, codes::kDownloadItemNotFound));
     }
   }
   return out;
@@ -99,7 +100,7 @@ WebBatch CheckWebBatch(config::Config* cfg, client::Client& http, const std::vec
   std::vector<std::string> pending;
   for (const auto& path : paths) {
     if (IsFastqOrBamFile(data::LastPathElement(path))) {
-      out.items.push_back(ValidationItem(path, kItemWebFastqBam));
+      out.items.push_back(ValidationItem(path, codes::kDownloadItemWebFastqBam));
     } else {
       pending.push_back(path);
     }
@@ -111,9 +112,9 @@ WebBatch CheckWebBatch(config::Config* cfg, client::Client& http, const std::vec
     if (!rec) continue;
     // One item per path: a folder is refused as a folder whatever size it reports.
     if (rec->DataType.value == 1) {
-      out.items.push_back(ValidationItem(pending[i], kItemWebFolder));
+      out.items.push_back(ValidationItem(pending[i], codes::kDownloadItemWebFolder));
     } else if (rec->FileSize.value >= kWebMaxFileBytes) {
-      out.items.push_back(ValidationItem(pending[i], kItemWebTooLarge));
+      out.items.push_back(ValidationItem(pending[i], codes::kDownloadItemWebTooLarge));
     } else {
       out.files.push_back({pending[i], rec->ID, rec->Name});
     }

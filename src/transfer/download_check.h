@@ -30,15 +30,6 @@ inline constexpr size_t kMaxDownloadPaths = 10000;
 // The web method takes files below this size only (200 MiB).
 inline constexpr int64_t kWebMaxFileBytes = 209715200;
 
-// The codes of rejected paths. They number items of the envelope only and
-// are never raised as CLI errors.
-inline constexpr int kItemNotFound = 1201;
-inline constexpr int kItemWebFolder = 1215;
-inline constexpr int kItemWebFastqBam = 1216;
-inline constexpr int kItemWebTooLarge = 1217;
-inline constexpr int kItemToolSystemFolder = 1218;
-inline constexpr int kItemRaysyncFastqBam = 1220;
-
 // One rejected path: the path as listed (trimmed) and the code's texts.
 struct DownloadItem {
   std::string path;
@@ -49,7 +40,7 @@ struct DownloadItem {
   jsonv::Value ToJSON() const;  // {"path","code","message","hint"} in that order
 };
 
-// The item of `code` (one of the codes above) for `path`.
+// The item of `code` (one of codes::kDownloadItem...) for `path`.
 DownloadItem ValidationItem(std::string path, int code);
 
 // The paths of a comma-separated list: pieces trimmed, empty ones dropped,

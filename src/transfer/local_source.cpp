@@ -32,7 +32,7 @@ tl::expected<LocalSource, codes::CliError> CheckLocalSource(const std::string& p
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     const int err = errno;
-    if (err == ENOENT) return tl::unexpected(SourceError(codes::kUploadSourceNotFound, "source file not found: " + path, path));
+    if (err == ENOENT) return tl::unexpected(SourceError(codes::kSourceNotFound, "source file not found: " + path, path));
     return tl::unexpected(SourceError(
         codes::kUploadSourceNoAccess, "cannot access source file: stat " + path + ": " + params::SysErrorText(err), path));
   }

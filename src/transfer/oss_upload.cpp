@@ -153,7 +153,7 @@ namespace transfer {
 
 tl::expected<OssUploadResult, codes::CliError> Uploader::UploadViaOSS(const std::vector<std::string>& src_paths,
                                                                       const std::string& target_dir) {
-  if (src_paths.empty()) return tl::unexpected(codes::New(codes::kUploadSourceNotFound, codes::ErrorDetail("no source files given")));
+  if (src_paths.empty()) return tl::unexpected(codes::New(codes::kSourceNotFound, codes::ErrorDetail("no source files given")));
   auto [zone, project] = data::ZoneProjectFromCfg(cfg_);
   const std::optional<std::string> env = SDKEnvForZone(zone);
   if (!env) {

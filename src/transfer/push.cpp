@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "client/multipart.h"
+#include "codes/names.h"
 #include "data/path.h"
 #include "platform/home.h"
 #include "text/text_util.h"
@@ -14,9 +15,7 @@
 namespace transfer {
 namespace {
 
-constexpr int kInvalidPushInput = 2;
-
-codes::CliError Invalid(const std::string& error) { return codes::New(kInvalidPushInput, codes::ErrorDetail(error)); }
+codes::CliError Invalid(const std::string& error) { return codes::New(codes::kInvalidInput, codes::ErrorDetail(error)); }
 
 // The pieces of `s` between the separators, empty ones included.
 std::vector<std::string_view> Split(std::string_view s, std::string_view seps) {

@@ -7,14 +7,12 @@
 namespace transfer {
 namespace {
 
-constexpr int kInvalidArgs = 2;
-constexpr int kTableFileNotFound = 16011;
 
 codes::CliError TableFileError(const std::string& error, const std::string& source) {
   jsonv::Object d;
   d.set("error", error);
   d.set("source", source);
-  return codes::New(kTableFileNotFound, jsonv::Value(std::move(d)));
+  return codes::New(codes::kPushTableFileNotFound, jsonv::Value(std::move(d)));
 }
 
 }  // namespace
@@ -54,7 +52,7 @@ tl::expected<PushedTable, codes::CliError> PushTable(client::Client& http, const
   PushedTable out;
   out.name = dest.empty() ? TableNameFromSource(source) : dest;
   if (source.find(',') != std::string::npos) {
-    return tl::unexpected(codes::New(kInvalidArgs, codes::ErrorDetail("一次只能上传一个表格")));
+    return tl::unexpected(codes::New(codes::kInvalidInput, codes::ErrorDetail("一次只能上传一个表格")));
   }
   if (auto ok = ValidateTableName(out.name); !ok) return tl::unexpected(std::move(ok.error()));
   auto form = BuildPushTableMultipart(source, out.name, project);

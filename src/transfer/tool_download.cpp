@@ -137,7 +137,7 @@ tl::expected<std::vector<FileMetaRecord>, codes::CliError> Downloader::LookUp(co
                                 {{"error", "unmarshal meta/query for " + entry + ": " + records.error()}, {"id", entry}}));
   }
   if (records->empty()) {
-    return tl::unexpected(Coded(codes::kDataFileNotFound, {{"error", "file not found: " + entry}, {"source", entry}}));
+    return tl::unexpected(Coded(codes::kSourceNotFound, {{"error", "file not found: " + entry}, {"source", entry}}));
   }
   return std::move(*records);
 }
@@ -158,7 +158,7 @@ tl::expected<void, codes::CliError> Downloader::Download(const std::vector<std::
       if (r.data_type == 0) files.push_back(r.ToJSON());
     }
   }
-  if (files.empty()) return tl::unexpected(Coded(codes::kDataFileNotFound, {{"error", "no files found to download"}}));
+  if (files.empty()) return tl::unexpected(Coded(codes::kSourceNotFound, {{"error", "no files found to download"}}));
 
   auto answer = RequestToolCommand(cfg_, http_, std::move(files));
   if (!answer) return tl::unexpected(answer.error());

@@ -25,7 +25,7 @@ tl::expected<void, codes::CliError> CheckBillingGroupBalance(const config::Confi
   jsonv::Object d;
   d.set("error", "余额不足！");
   d.set("hint", "请前往平台充值后再执行上传");
-  return tl::unexpected(codes::New(kBalanceInsufficient, jsonv::Value(std::move(d))));
+  return tl::unexpected(codes::New(codes::kBalanceInsufficient, jsonv::Value(std::move(d))));
 }
 
 }  // namespace transfer

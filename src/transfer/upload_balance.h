@@ -15,7 +15,6 @@ class Client;
 namespace transfer {
 
 inline constexpr const char* kBalanceCheckPath = "/api/billing/vornBillingProject/judgeBillingGroupBalance";
-inline constexpr int kBalanceInsufficient = 12020;
 
 // Nothing when the upload may go on. Without a current project nothing is
 // asked. Otherwise GET the balance check (projectId, type "3"; idempotent):

@@ -11,8 +11,6 @@
 namespace transfer {
 namespace {
 
-constexpr int kNoTable = 10010;
-constexpr int kBadTableName = 10012;
 
 // The CLI error of a failed step: `code` with the cause's English text.
 codes::CliError Wrapped(int code, const codes::CliError& cause) {
@@ -73,15 +71,15 @@ tl::expected<std::vector<UploadFailedItem>, codes::CliError> ImportClusterTable(
                                                                                 client::Client& http,
                                                                                 const std::string& path,
                                                                                 const std::string& target) {
-  if (path.empty()) return tl::unexpected(codes::New(kNoTable, codes::ErrorDetail("batch_import 模式缺少 path")));
+  if (path.empty()) return tl::unexpected(codes::New(codes::kUploadNoTable, codes::ErrorDetail("batch_import 模式缺少 path")));
   if (path.find(',') != std::string::npos) {
-    return tl::unexpected(codes::New(kNoTable, codes::ErrorDetail("batch_import 模式一次只能上传一个表格文件")));
+    return tl::unexpected(codes::New(codes::kUploadNoTable, codes::ErrorDetail("batch_import 模式一次只能上传一个表格文件")));
   }
   if (!IsImportTableName(path)) {
     jsonv::Object d;
     d.set("error", "表格文件后缀不支持，仅支持 csv、xlsx、xls");
     d.set("file", path);
-    return tl::unexpected(codes::New(kBadTableName, jsonv::Value(std::move(d))));
+    return tl::unexpected(codes::New(codes::kUploadBadTableExtension, jsonv::Value(std::move(d))));
   }
   auto [zone, project] = data::ZoneProjectFromCfg(cfg);
   auto form = BuildBatchImportMultipart(path, project, target, zone);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "codes/cli_error.h"
+#include "codes/names.h"
 
 namespace transfer {
 namespace {
@@ -51,7 +52,7 @@ std::vector<UploadFailedItem> ParseFastqValidationFailedItems(const jsonv::Value
   std::vector<UploadFailedItem> out;
   const jsonv::Array* rows = RowList(answer);
   if (!rows) return out;
-  const codes::Entry* refused = codes::FindByCliCode(kRowRefused);
+  const codes::Entry* refused = codes::FindByCliCode(codes::kUploadRowRefused);
   for (const auto& row : *rows) {
     if (!row.is_object()) continue;
     std::string joined;
@@ -67,7 +68,7 @@ std::vector<UploadFailedItem> ParseFastqValidationFailedItems(const jsonv::Value
     UploadFailedItem item;
     item.item_index = row_num != 0 ? row_num : static_cast<int64_t>(out.size()) + 1;
     item.file_path = RowPath(row);
-    item.business_code = kRowRefused;
+    item.business_code = codes::kUploadRowRefused;
     item.message = row_num != 0 ? "【Row " + std::to_string(row_num) + "】" + joined : joined;
     item.hint = refused ? refused->hint_zh : "";
     out.push_back(std::move(item));

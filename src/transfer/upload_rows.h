@@ -9,10 +9,6 @@
 
 namespace transfer {
 
-// CLI code of a row the platform refused (a folder path refused before
-// sending carries codes::kUploadFolderRefused).
-inline constexpr int kRowRefused = 10013;
-
 // One refused path or table row.
 struct UploadFailedItem {
   int64_t item_index = 0;  // 1-based position, or the platform's row number

@@ -55,7 +55,7 @@ tl::expected<WebUploadResult, std::string> ReadWebUploadAnswer(const std::option
 
 tl::expected<WebUploadResult, codes::CliError> Uploader::UploadWeb(const std::vector<std::string>& src_paths,
                                                                    const std::string& target_dir) {
-  if (src_paths.empty()) return tl::unexpected(codes::New(codes::kUploadSourceNotFound, codes::ErrorDetail("no source files given")));
+  if (src_paths.empty()) return tl::unexpected(codes::New(codes::kSourceNotFound, codes::ErrorDetail("no source files given")));
   auto dir = data::LookupDirectoryByPathInProject(cfg_, http_, target_dir, codes::kUploadFolderRefused, "", "");
   if (!dir) return tl::unexpected(std::move(dir.error()));
   auto [zone, project] = data::ZoneProjectFromCfg(cfg_);

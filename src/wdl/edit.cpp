@@ -41,7 +41,7 @@ tl::expected<jsonv::Object, codes::CliError> ResolveWdlEditTarget(client::Client
   const codes::CliError& e = row.error();
   if (e.CliCode() == codes::kWdlListFailed) return tl::unexpected(NotFound(p.identifier, p.current_version));
   if (e.CliCode() == codes::kWdlParameterError) {
-    return tl::unexpected(WdlError(codes::kWdlEditParameter,
+    return tl::unexpected(WdlError(codes::kWdlBadInput,
                                    {{"detail_message_zh", e.Msg("zh")}, {"detail_message_en", e.Msg("en")}}));
   }
   return row;

@@ -62,7 +62,7 @@ tl::expected<void, codes::CliError> ValidateWdlEditJSONField(const std::string& 
 tl::expected<std::string, codes::CliError> WdlEditIdentifier(std::string_view identifier) {
   std::string id(text::TrimSpace(identifier));
   if (!id.empty()) return id;
-  return tl::unexpected(WdlError(codes::kWdlEditParameter, {{"detail_message_zh", "请输入流程 ID 或名称"},
+  return tl::unexpected(WdlError(codes::kWdlBadInput, {{"detail_message_zh", "请输入流程 ID 或名称"},
                                                             {"detail_message_en", "Provide the workflow ID or name"}}));
 }
 
@@ -74,7 +74,7 @@ tl::expected<EditParams, codes::CliError> WdlEditParamsFromMerged(std::string_vi
   p.identifier = std::move(*id);
   p.current_version = MergedString(merged, "current_version");
   if (text::TrimSpace(p.current_version).empty()) {
-    return tl::unexpected(WdlError(codes::kWdlEditParameter, {{"detail_message_zh", "缺少 --current-version 参数"},
+    return tl::unexpected(WdlError(codes::kWdlBadInput, {{"detail_message_zh", "缺少 --current-version 参数"},
                                                               {"detail_message_en", "Missing --current-version"}}));
   }
   p.new_name = MergedString(merged, "new_name");

@@ -1,3 +1,4 @@
+#include "codes/names.h"
 #include "wdl/run.h"
 
 #include <algorithm>
@@ -14,10 +15,9 @@ namespace {
 using task::RunFailed;
 
 // A run that would submit nothing is a parameter error.
-constexpr int kMissingParameter = 30604;
 
 tl::unexpected<codes::CliError> Missing(const std::string& what) {
-  return tl::unexpected(codes::New(kMissingParameter, codes::ErrorDetail("Missing parameter: " + what)));
+  return tl::unexpected(codes::New(codes::kWdlBadInput, codes::ErrorDetail("Missing parameter: " + what)));
 }
 
 // The entity inputs of the first source given: -i, then the JSON file, then

@@ -25,7 +25,7 @@ endif()
 # The unit tests, less those of POSIX-only behaviour or test helpers (the
 # README lists them with the reason).
 set(VORN_WINDOWS_SUPPORT_EXCLUDED
-  pty_run keyring_session vorn_process fake_object_store fake_object_store_auth openssl_cli test_certs)
+  pty_run keyring_session vorn_process fake_object_store fake_object_store_auth openssl_cli)
 file(GLOB_RECURSE VORN_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../support/*.cpp)
 list(FILTER VORN_SUPPORT_SOURCES EXCLUDE REGEX "_main\\.cpp$")
 foreach(name ${VORN_WINDOWS_SUPPORT_EXCLUDED})

@@ -4,6 +4,7 @@
 #include "cmd/input.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "output/table.h"
 #include "output/text_form.h"
 #include "project/billing_groups.h"
@@ -11,8 +12,6 @@
 
 namespace cmd {
 namespace {
-
-constexpr int kNotLoggedIn = 82002;
 
 std::vector<FlagDef> Defs() {
   return {{.name = "name", .help = "Billing group name fuzzy search keyword", .example = "research"}};
@@ -59,21 +58,18 @@ output::EmitResult RenderBillingListTable(std::ostream& w, const jsonv::Value& p
 tl::expected<std::string, codes::Error> ResolveName(const cli::Command& c) {
   params::FlagValues values;
   PutFlag(values, c, "name", Put::Always);
-  auto merged = MergeInput(c, values, codes::kInvalidInput, params::Wording::English);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
-  const jsonv::Value* name = merged->find("name");
+  VORN_TRY_ASSIGN(auto merged, MergeInput(c, values, codes::kInvalidInput, params::Wording::English));
+  const jsonv::Value* name = merged.find("name");
   return name != nullptr && name->is_string() ? name->as_string() : std::string();
 }
 
 RunResult Ls(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, kNotLoggedIn); !a) return tl::unexpected(a.error());
-  auto keyword = ResolveName(run.command);
-  if (!keyword) return tl::unexpected(keyword.error());
+  VORN_TRY(RequireAuth(run.ctx, codes::kBillingNotLoggedIn));
+  VORN_TRY_ASSIGN(auto keyword, ResolveName(run.command));
   client::Client& platform = *run.ctx.client;
-  auto groups = project::FetchBillingGroupsByUser(platform);
-  if (!groups) return tl::unexpected(codes::Error(groups.error()));
-  auto names = project::FetchUserMapping(platform, project::CreatorIDsToLookUp(*groups));
-  auto rows = project::FilterBillingByName(project::BuildBillingListItems(*groups, names), *keyword);
+  VORN_TRY_ASSIGN(auto groups, project::FetchBillingGroupsByUser(platform));
+  auto names = project::FetchUserMapping(platform, project::CreatorIDsToLookUp(groups));
+  auto rows = project::FilterBillingByName(project::BuildBillingListItems(groups, names), keyword);
 
   jsonv::Array payload;
   jsonv::Array records;

@@ -7,6 +7,7 @@
 #include "cmd/input.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -47,11 +48,10 @@ std::string InForce(const config::Config& cfg) {
 std::string Labelled(const std::string& code) { return code + " (" + LanguageName(code) + ")"; }
 
 RunResult Language(const Run& run) {
-  auto requested = ResolveConfigLanguage(run.command, run.args);
-  if (!requested) return tl::unexpected(requested.error());
+  VORN_TRY_ASSIGN(auto requested, ResolveConfigLanguage(run.command, run.args));
   config::Config& cfg = *run.ctx.config;
 
-  if (!requested->has_value()) {
+  if (!requested.has_value()) {
     const std::string current = InForce(cfg);
     jsonv::Object data;
     data.set("_mode", "query");
@@ -64,7 +64,7 @@ RunResult Language(const Run& run) {
   }
 
   const std::string previous = InForce(cfg);
-  const std::string next = **requested;
+  const std::string next = *requested;
   cfg.Lang = next;
   cfg.Language = next;
   if (auto saved = config::Save(cfg); !saved) {
@@ -90,16 +90,15 @@ tl::expected<std::optional<std::string>, codes::Error> ResolveConfigLanguage(con
   const std::string positional = args.empty() ? std::string() : args[0];
   params::FlagValues flags;
   flags.set("language", positional);
-  auto merged = MergeInput(command, flags, codes::kInvalidInput, params::Wording::English);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
-  const jsonv::Value* lang = merged->find("language");
+  VORN_TRY_ASSIGN(auto merged, MergeInput(command, flags, codes::kInvalidInput, params::Wording::English));
+  const jsonv::Value* lang = merged.find("language");
   if (lang == nullptr || lang->is_null()) return std::optional<std::string>();
   if (!lang->is_string()) {
     jsonv::Object details = jsonv::Object::Map();
     details.set("error", "language parameter must be a string");
     details.set("detail_message_zh", "请传入 zh 或 en");
     details.set("detail_message_en", "Please pass zh or en");
-    return tl::unexpected(codes::Error(codes::New(90001, jsonv::Value(std::move(details)))));
+    return tl::unexpected(codes::Error(codes::New(codes::kLanguageBadFormat, jsonv::Value(std::move(details)))));
   }
   std::string want = text::LowerUnicode(text::TrimSpace(lang->as_string()));
   if (want.empty()) return std::optional<std::string>();
@@ -108,7 +107,7 @@ tl::expected<std::optional<std::string>, codes::Error> ResolveConfigLanguage(con
   details.set("language", want);
   details.set("detail_message_zh", "不支持的语言：" + want);
   details.set("detail_message_en", "Unsupported language: " + want);
-  return tl::unexpected(codes::Error(codes::New(90002, jsonv::Value(std::move(details)))));
+  return tl::unexpected(codes::Error(codes::New(codes::kLanguageUnsupported, jsonv::Value(std::move(details)))));
 }
 
 output::EmitResult RenderConfigLanguageTable(std::ostream& w, const jsonv::Value& data) {

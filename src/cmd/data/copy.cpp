@@ -1,15 +1,13 @@
 // vorn data copy: checks the target directory and every source, counts the
 // files and submits one copy task within the project, to another project or
 // to another region (src/transfer/copy_move_task).
+#include "codes/names.h"
 #include "cmd/commands.h"
 #include "cmd/data/transfer.h"
 #include "config/config.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kTargetInvalid = 10604;
-constexpr int kPathArray = 10611;
 
 constexpr const char* kLong =
     "Copy files or directories to a target directory. Supports in-project,\n"
@@ -75,8 +73,8 @@ const char* SubmittedMessage(size_t n, const std::string& scope) {
 }
 
 RunResult Copy(const Run& run) {
-  auto in = ReadTransferInput(run, {"path", "target", "target-project", "target-zone"}, kBatchHint, kPathArray,
-                              kTargetInvalid);
+  auto in = ReadTransferInput(run, {"path", "target", "target-project", "target-zone"}, kBatchHint, codes::kCopyPathArray,
+                              codes::kCopyTargetInvalid);
   if (!in) return tl::unexpected(codes::Error(std::move(in.error())));
   config::Config* cfg = run.ctx.config.get();
   auto dest = transfer::ResolveCopyDestination(cfg, *run.ctx.client,

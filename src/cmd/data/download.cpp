@@ -9,6 +9,7 @@
 #include "cmd/data/download_flags.h"
 #include "cmd/input.h"
 #include "codes/names.h"
+#include "codes/try.h"
 
 namespace cmd {
 namespace {
@@ -63,13 +64,12 @@ RunResult Download(const Run& run) {
   values.set("path", path_flag);
   values.set("target", run.command.GetString("target"));
   values.set("download-mode", run.command.GetString("download-mode"));
-  auto merged = MergeInput(run.command, values);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(run.command, values));
 
-  DownloadInput in{.type = TextOf(*merged, "type"),
-                   .target = TextOf(*merged, "target"),
-                   .mode = TextOf(*merged, "download-mode")};
-  const std::string path = TextOf(*merged, "path");
+  DownloadInput in{.type = TextOf(merged, "type"),
+                   .target = TextOf(merged, "target"),
+                   .mode = TextOf(merged, "download-mode")};
+  const std::string path = TextOf(merged, "path");
   if (in.type.empty()) return tl::unexpected(codes::Error(codes::New(codes::kDownloadBadType)));
   if (path.empty()) return tl::unexpected(Fail(codes::kDownloadBadInput, "--path/-p is required"));
   if (std::find(kMethods.begin(), kMethods.end(), in.type) == kMethods.end()) {

@@ -4,6 +4,7 @@
 // the files already there (command mode).
 #include "cmd/data/download.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "transfer/raysync.h"
 
 namespace cmd {
@@ -37,13 +38,12 @@ RunResult EmitRaysyncCommand(const Run& run, const DownloadInput& in, const tran
   for (const auto& f : transfer.files) {
     if (f.Ready()) ready_files.push_back(f);
   }
-  auto command = transfer::RequestRaysyncCommand(run.ctx.config.get(), *run.ctx.client, transfer.task_id, in.target,
-                                                 ready_files);
-  if (!command) return tl::unexpected(codes::Error(command.error()));
+  VORN_TRY_ASSIGN(auto command, transfer::RequestRaysyncCommand(run.ctx.config.get(), *run.ctx.client, transfer.task_id,
+                                                                in.target, ready_files));
   jsonv::Object o = Base("command_generated", in);
   o.set("download_mode", "command");
-  o.set("command_type", command->command_type);
-  o.set("command", command->command);
+  o.set("command_type", command.command_type);
+  o.set("command", command.command);
   o.set("execute_hint", "请在已安装并配置 Raysync 工具的终端中执行上述命令");
   if (pending > 0) {
     o.set("ready_count", Count(ready));
@@ -62,25 +62,24 @@ RunResult DownloadRaysync(const Run& run, const DownloadInput& in) {
     const auto& rec = metas.records[i];
     if (!rec) continue;
     if (transfer::IsFastqOrBamFile(rec->Name)) {
-      metas.items.push_back(transfer::ValidationItem(in.paths[i], transfer::kItemRaysyncFastqBam));
+      metas.items.push_back(transfer::ValidationItem(in.paths[i], codes::kDownloadItemRaysyncFastqBam));
     }
     records.push_back(*rec);
   }
   if (!metas.items.empty()) return EmitDownloadValidationFailed(run, "raysync", in.target, in.paths.size(), metas.items);
 
-  auto transfer = transfer::StartRaysyncTransfer(cfg, *run.ctx.client, records, in.target);
-  if (!transfer) return tl::unexpected(codes::Error(transfer.error()));
+  VORN_TRY_ASSIGN(auto transfer, transfer::StartRaysyncTransfer(cfg, *run.ctx.client, records, in.target));
   size_t ready = 0;
-  for (const auto& f : transfer->files) ready += f.Ready() ? 1 : 0;
-  const size_t pending = transfer->files.size() - ready;
+  for (const auto& f : transfer.files) ready += f.Ready() ? 1 : 0;
+  const size_t pending = transfer.files.size() - ready;
 
   if (ready == 0 && pending > 0) {
     jsonv::Object o = Base("transferring", in);
-    o.set("task_id", transfer->task_id);
+    o.set("task_id", transfer.task_id);
     o.set("operation_record_hint", kTransferringHint);
     return EmitState(run, std::move(o), "已提交镭速传输任务");
   }
-  if (in.mode == "command") return EmitRaysyncCommand(run, in, *transfer, ready, pending);
+  if (in.mode == "command") return EmitRaysyncCommand(run, in, transfer, ready, pending);
   if (pending == 0) {
     jsonv::Object o = Base("downloading", in);
     o.set("download_mode", "client");

@@ -7,6 +7,7 @@
 
 #include "cmd/data/download.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/width.h"
 #include "transfer/tool_download.h"
@@ -35,9 +36,7 @@ RunResult DownloadOssutil(const Run& run, const DownloadInput& in) {
     err << "  " << output::SanitizeText(line, output::Keep::Line) << "\n";
     err.flush();
   };
-  if (auto ok = downloader.Download(in.paths, in.target, echo, run.ctx.stop); !ok) {
-    return tl::unexpected(codes::Error(ok.error()));
-  }
+  VORN_TRY(downloader.Download(in.paths, in.target, echo, run.ctx.stop));
   return Emit(run, jsonv::Value(Base("ok", in)),
               {output::WithExitCode(0), output::WithMessage("downloaded " + std::to_string(in.paths.size()) +
                                                             " object(s) via ossutil to " + in.target)});
@@ -53,14 +52,13 @@ RunResult PrintToolCommand(const Run& run, const DownloadInput& in) {
   for (size_t i = 0; i < in.paths.size(); ++i) {
     const auto& rec = metas.records[i];
     if (!rec) continue;
-    if (IsSystemFolderForTools(*rec)) metas.items.push_back(transfer::ValidationItem(in.paths[i], transfer::kItemToolSystemFolder));
+    if (IsSystemFolderForTools(*rec)) metas.items.push_back(transfer::ValidationItem(in.paths[i], codes::kDownloadItemToolSystemFolder));
     files.push_back(rec->ToJSON());
   }
   if (!metas.items.empty()) return EmitDownloadValidationFailed(run, in.type, in.target, in.paths.size(), metas.items);
 
-  auto answer = transfer::RequestToolCommand(cfg, *run.ctx.client, std::move(files));
-  if (!answer) return tl::unexpected(codes::Error(answer.error()));
-  auto command = transfer::ReadToolCommand(*answer);
+  VORN_TRY_ASSIGN(auto answer, transfer::RequestToolCommand(cfg, *run.ctx.client, std::move(files)));
+  auto command = transfer::ReadToolCommand(answer);
   if (!command) {
     return tl::unexpected(Fail(codes::kSystemError, "unmarshal " + in.type + " download cmd response: " + command.error()));
   }

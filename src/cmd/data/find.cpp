@@ -1,6 +1,7 @@
 // vorn data find: the search of src/data/find over the criteria flags and --json.
 #include "cmd/commands.h"
 #include "cmd/input.h"
+#include "codes/try.h"
 #include "data/find.h"
 
 namespace cmd {
@@ -61,11 +62,10 @@ schema::Spec Spec() {
 RunResult Find(const Run& run) {
   params::FlagValues values;
   for (const auto& key : data::FindCriteriaKeys()) values.set(key, run.command.GetString(key));
-  auto merged = MergeInput(run.command, values);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(run.command, values));
 
   data::FindOptions o;
-  o.criteria = data::FindCriteriaFromMerged(*merged);
+  o.criteria = data::FindCriteriaFromMerged(merged);
   o.page = run.command.GetInt("page");
   o.page_size = run.command.GetInt("page-size");
   return Emit(run, data::RunFind(run.ctx.config.get(), *run.ctx.client, o));

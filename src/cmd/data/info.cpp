@@ -1,6 +1,7 @@
 // vorn data info: the metadata view of src/data/info over --path and --json.
 #include "cmd/commands.h"
 #include "cmd/input.h"
+#include "codes/try.h"
 #include "data/info.h"
 
 namespace cmd {
@@ -37,10 +38,9 @@ schema::Spec Spec() {
 RunResult Info(const Run& run) {
   params::FlagValues values;
   values.set("path", run.command.GetString("path"));
-  auto merged = MergeInput(run.command, values);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(run.command, values));
   std::string path;
-  if (const jsonv::Value* p = merged->find("path"); p && p->is_string()) path = p->as_string();
+  if (const jsonv::Value* p = merged.find("path"); p && p->is_string()) path = p->as_string();
   return Emit(run, data::RunInfo(run.ctx.config.get(), *run.ctx.client, path));
 }
 

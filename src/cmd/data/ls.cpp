@@ -1,6 +1,8 @@
 // vorn data ls: the listing of remote paths (src/data/ls).
 #include "cmd/commands.h"
 #include "cmd/input.h"
+#include "codes/names.h"
+#include "codes/try.h"
 #include "data/ls.h"
 #include "data/path_list.h"
 
@@ -65,7 +67,7 @@ schema::Spec Spec() {
 
 RunResult Ls(const Run& run) {
   const cli::Command& c = run.command;
-  if (c.GetBool("time") && c.GetBool("size")) return tl::unexpected(codes::Error(codes::New(10304)));
+  if (c.GetBool("time") && c.GetBool("size")) return tl::unexpected(codes::Error(codes::New(codes::kListSortConflict)));
 
   jsonv::Value path_value("");
   if (!run.args.empty() && !run.args.front().empty()) {
@@ -80,11 +82,10 @@ RunResult Ls(const Run& run) {
   }
   params::FlagValues values;
   values.set("path", path_value);
-  auto merged = MergeInput(c, values);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(c, values));
 
   data::LsOptions o;
-  o.paths = data::PathsFromMerged(*merged);
+  o.paths = data::PathsFromMerged(merged);
   o.long_form = c.GetBool("long");
   o.by_size = c.GetBool("size");
   o.page = c.GetInt("page");

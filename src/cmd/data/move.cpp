@@ -1,14 +1,12 @@
 // vorn data move: checks the target directory and every source, counts the
 // files and submits one move task within the current project
 // (src/transfer/copy_move_task).
+#include "codes/names.h"
 #include "cmd/commands.h"
 #include "cmd/data/transfer.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kTargetInvalid = 10704;
-constexpr int kPathArray = 10711;
 
 constexpr const char* kLong =
     "Move files or directories to a target directory within the current project.\n"
@@ -56,7 +54,7 @@ schema::Spec Spec() {
 }
 
 RunResult Move(const Run& run) {
-  auto in = ReadTransferInput(run, {"path", "target"}, kBatchHint, kPathArray, kTargetInvalid);
+  auto in = ReadTransferInput(run, {"path", "target"}, kBatchHint, codes::kMovePathArray, codes::kMoveTargetInvalid);
   if (!in) return tl::unexpected(codes::Error(std::move(in.error())));
   auto task = transfer::SubmitMove(run.ctx.config.get(), *run.ctx.client, in->paths, in->target);
   if (!task) return tl::unexpected(codes::Error(std::move(task.error())));

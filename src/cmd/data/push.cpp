@@ -3,6 +3,7 @@
 // table (src/transfer/push).
 #include <ostream>
 
+#include "codes/names.h"
 #include "cmd/commands.h"
 #include "config/config.h"
 #include "data/helpers.h"
@@ -11,8 +12,6 @@
 
 namespace cmd {
 namespace {
-
-constexpr int kInvalidArgs = 2;
 
 constexpr const char* kLong =
     "Upload files from your personal directory (/work/{username}) to VORN Cloud data management.\n"
@@ -101,7 +100,7 @@ RunResult Push(const Run& run) {
     jsonv::Object d;
     d.set("error", "requires 1 or 2 arguments: <src> [dest]");
     d.set("hint", "usage: vorn data push <src> [dest] [--table]");
-    return tl::unexpected(codes::New(kInvalidArgs, jsonv::Value(std::move(d))));
+    return tl::unexpected(codes::New(codes::kInvalidInput, jsonv::Value(std::move(d))));
   }
   const std::string& source = run.args[0];
   const std::string dest = run.args.size() > 1 ? run.args[1] : std::string();

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cmd/commands.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/helpers.h"
 #include "data/rm.h"
@@ -51,13 +52,12 @@ RunResult Rm(const Run& run) {
   const std::string argument = run.args.empty() ? std::string() : run.args.front();
   const config::Config* cfg = run.ctx.config.get();
   const std::vector<std::string> paths = data::ResolveRmPaths(cfg->DataCwd, argument);
-  auto count = data::CountRemovable(cfg, *run.ctx.client, paths);
-  if (!count) return tl::unexpected(std::move(count.error()));
-  if (*count <= 0) return Done(run, 0, "no files found or no permission " + argument);
+  VORN_TRY_ASSIGN(auto count, data::CountRemovable(cfg, *run.ctx.client, paths));
+  if (count <= 0) return Done(run, 0, "no files found or no permission " + argument);
 
   if (!Enveloped(run.ctx.format)) {
     std::ostream& out = run.ctx.out();
-    out << *count << " file(s) you have permission to delete will be removed and cannot be recovered. "
+    out << count << " file(s) you have permission to delete will be removed and cannot be recovered. "
         << "Confirm deletion? [y/N] " << std::flush;
     if (!data::ConfirmYes(ReadAnswer(run.ctx.in()))) {
       out << "deletion canceled\n" << std::flush;
@@ -65,7 +65,7 @@ RunResult Rm(const Run& run) {
     }
   }
   if (auto removed = data::Remove(cfg, *run.ctx.client, paths); !removed) return removed;
-  return Done(run, *count, "deleting " + std::to_string(*count) + " file(s) (including folders)");
+  return Done(run, count, "deleting " + std::to_string(count) + " file(s) (including folders)");
 }
 
 }  // namespace

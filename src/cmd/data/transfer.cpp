@@ -23,7 +23,7 @@ FlagDef TransferRowDef() {
 
 namespace {
 
-int TopCode(std::string_view op) { return op == "move" ? transfer::kMoveBatchFailed : transfer::kCopyBatchFailed; }
+int TopCode(std::string_view op) { return op == "move" ? codes::kMoveRefused : codes::kCopyRefused; }
 
 jsonv::Object Stage(const char* stage) {
   jsonv::Object o;

@@ -6,12 +6,11 @@
 #include "cmd/data/transfer.h"
 #include "cmd/data/upload.h"
 #include "cmd/input.h"
+#include "codes/names.h"
 #include "transfer/upload_balance.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kBadClusterMode = 10006;
 
 constexpr const char* kLong =
     "Upload files to the current project's data management directory.\n"
@@ -113,7 +112,7 @@ RunResult Upload(const Run& run) {
   }
   if (type == "oss") return RunUploadOSS(run, in);
   if (mode != "other" && mode != "batch_import") {
-    return tl::unexpected(Fail(kBadClusterMode, "cluster_mode must be other or batch_import"));
+    return tl::unexpected(Fail(codes::kUploadBadClusterMode, "cluster_mode must be other or batch_import"));
   }
   auto target = UploadTarget(run, in.target);
   if (!target) return tl::unexpected(std::move(target.error()));

@@ -10,7 +10,6 @@
 namespace cmd {
 namespace {
 
-constexpr int kRowWithoutPath = 10009;
 
 tl::expected<std::vector<std::string>, codes::CliError> OtherPaths(const UploadInput& in) {
   std::vector<std::string> paths;
@@ -18,7 +17,7 @@ tl::expected<std::vector<std::string>, codes::CliError> OtherPaths(const UploadI
     for (size_t i = 0; i < in.rows.size(); ++i) {
       const jsonv::Value* p = in.rows[i].find("file_path");
       if (p == nullptr || !p->is_string() || p->as_string().empty()) {
-        return tl::unexpected(codes::New(kRowWithoutPath,
+        return tl::unexpected(codes::New(codes::kUploadRowWithoutPath,
                                          codes::ErrorDetail("rows[" + std::to_string(i) + "] 缺少 file_path")));
       }
       paths.push_back(p->as_string());

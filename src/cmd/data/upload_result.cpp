@@ -10,9 +10,6 @@
 namespace cmd {
 namespace {
 
-constexpr int kTargetOutsideFiles = 10003;
-constexpr int kBatchRefused = 10018;
-
 jsonv::Object Payload(std::string_view status, std::string_view mode, const std::string& target, int64_t total) {
   jsonv::Object p;
   p.set("status", std::string(status));
@@ -32,7 +29,7 @@ tl::expected<std::string, codes::CliError> UploadTarget(const Run& run, const st
     jsonv::Object d;
     d.set("error", "target must start with /Files");
     d.set("target", target);
-    return tl::unexpected(codes::New(kTargetOutsideFiles, jsonv::Value(std::move(d))));
+    return tl::unexpected(codes::New(codes::kUploadTargetOutsideFiles, jsonv::Value(std::move(d))));
   }
   return target;
 }
@@ -51,7 +48,7 @@ RunResult EmitUploadValidationFailed(const Run& run, std::string_view mode, cons
                                      const std::vector<transfer::UploadFailedItem>& failed, int64_t total,
                                      int64_t passed, const jsonv::Object& extra) {
   const bool batch = failed.size() > 1;
-  const int code = batch ? kBatchRefused : failed.front().business_code;
+  const int code = batch ? codes::kUploadBatchRefused : failed.front().business_code;
   codes::CliError err = codes::New(code);
   std::string message = err.entry.msg_zh;
   std::string hint = err.entry.hint_zh;

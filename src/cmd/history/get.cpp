@@ -1,6 +1,7 @@
 // vorn history get <request_id>: one run from the local history database.
 #include "cmd/commands.h"
 #include "cmd/history/tables.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "history/query.h"
 
@@ -20,9 +21,8 @@ schema::Spec Spec() {
 }
 
 RunResult Get(const Run& run) {
-  auto rec = history::RunGet(config::HistoryDBPath(), run.args.at(0));
-  if (!rec) return tl::unexpected(codes::Error(std::move(rec.error())));
-  return Emit(run, history::RecordJSON(*rec), {output::WithExitCode(0), output::WithTable(RenderHistoryRecordTable)});
+  VORN_TRY_ASSIGN(auto rec, history::RunGet(config::HistoryDBPath(), run.args.at(0)));
+  return Emit(run, history::RecordJSON(rec), {output::WithExitCode(0), output::WithTable(RenderHistoryRecordTable)});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "cmd/commands.h"
 #include "cmd/history/tables.h"
 #include "cmd/input.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "history/query.h"
 
@@ -57,11 +58,10 @@ RunResult Ls(const Run& run) {
   q.page_size_set = c.Changed("page-size");
   q.status = c.GetString("status");
   q.since = c.GetString("since");
-  auto listed = history::RunList(config::HistoryDBPath(), q);
-  if (!listed) return tl::unexpected(codes::Error(std::move(listed.error())));
-  return Emit(run, history::ListJSON(*listed),
+  VORN_TRY_ASSIGN(auto listed, history::RunList(config::HistoryDBPath(), q));
+  return Emit(run, history::ListJSON(listed),
               {output::WithExitCode(0),
-               output::WithPagination(listed->meta_page, listed->meta_page_size, listed->meta_total),
+               output::WithPagination(listed.meta_page, listed.meta_page_size, listed.meta_total),
                output::WithTable(RenderHistoryTable)});
 }
 

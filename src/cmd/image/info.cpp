@@ -7,6 +7,7 @@
 #include "cmd/input.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "image/detail.h"
 #include "image/list.h"
 #include "output/width.h"
@@ -119,11 +120,10 @@ RunResult RunImageInfo(const Run& run, const std::string& project) {
   PutFlag(values, run.command, "name", Put::Always);
   PutFlag(values, run.command, "url", Put::Always);
   PutFlag(values, run.command, "public", Put::IfTrue);
-  auto merged = MergeInput(run.command, values);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
-  const std::string name = TextOf(*merged, "name");
-  const std::string url = TextOf(*merged, "url");
-  const bool is_public = ImageInputBool(*merged, "public");
+  VORN_TRY_ASSIGN(auto merged, MergeInput(run.command, values));
+  const std::string name = TextOf(merged, "name");
+  const std::string url = TextOf(merged, "url");
+  const bool is_public = ImageInputBool(merged, "public");
   if (name.empty() && url.empty()) return tl::unexpected(codes::Error(codes::New(codes::kImageNameOrURLMissing)));
 
   client::Client& c = *run.ctx.client;
@@ -138,15 +138,13 @@ RunResult RunImageInfo(const Run& run, const std::string& project) {
   const jsonv::Object* record = image::GetImageDetailData(records, name, url, is_public);
   if (record == nullptr) return tl::unexpected(codes::Error(image::ImageNotFound(name, url, is_public)));
 
-  auto detail = image::FetchImageDetail(c, *record, name, is_public);
-  if (!detail) return tl::unexpected(std::move(detail.error()));
-  return Emit(run, detail->ToJSON(), {output::WithExitCode(0), output::WithTable(InfoTable(*detail))});
+  VORN_TRY_ASSIGN(auto detail, image::FetchImageDetail(c, *record, name, is_public));
+  return Emit(run, detail.ToJSON(), {output::WithExitCode(0), output::WithTable(InfoTable(detail))});
 }
 
 RunResult Info(const Run& run) {
-  auto project = ImageProject(run);
-  if (!project) return tl::unexpected(std::move(project.error()));
-  return RunImageInfo(run, *project);
+  VORN_TRY_ASSIGN(auto project, ImageProject(run));
+  return RunImageInfo(run, project);
 }
 
 }  // namespace

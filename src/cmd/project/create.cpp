@@ -9,6 +9,7 @@
 #include "cmd/input.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -20,8 +21,6 @@
 
 namespace cmd {
 namespace {
-
-constexpr int kNotLoggedIn = 40205;
 
 constexpr const char* kLong =
     "Create a personal project in the current region. Upon success, it is automatically set as the current project.\n"
@@ -132,62 +131,57 @@ tl::expected<project::ProjectCreateParams, codes::Error> ResolveParams(const cli
   PutFlag(values, c, "tag", Put::Always);
   PutFlag(values, c, "omics", Put::Always);
   PutFlag(values, c, "desc", Put::Always);
-  auto merged = MergeInput(c, values, codes::kProjectCreateParameter);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(c, values, codes::kProjectCreateParameter));
   project::ProjectCreateParams p;
-  p.Name = TextOf(*merged, "name");
-  p.BillingGroup = TextOf(*merged, "billing_group");
-  p.Desc = TextOf(*merged, "desc");
-  if (p.Desc.empty()) p.Desc = TextOf(*merged, "description");
-  p.Tags = project::SplitCommaValues(params::StringSliceFromMerged(*merged, {"tag", "tags"}));
-  p.Omics = project::SplitCommaValues(params::StringSliceFromMerged(*merged, {"omics"}));
+  p.Name = TextOf(merged, "name");
+  p.BillingGroup = TextOf(merged, "billing_group");
+  p.Desc = TextOf(merged, "desc");
+  if (p.Desc.empty()) p.Desc = TextOf(merged, "description");
+  p.Tags = project::SplitCommaValues(params::StringSliceFromMerged(merged, {"tag", "tags"}));
+  p.Omics = project::SplitCommaValues(params::StringSliceFromMerged(merged, {"omics"}));
   return p;
 }
 
 RunResult Create(const Run& run) {
   const Context& ctx = run.ctx;
-  if (auto a = RequireAuth(ctx, kNotLoggedIn); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(ctx, codes::kProjectCreateNotLoggedIn));
   config::Config& cfg = *ctx.config;
-  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectNoRegion)));
-  auto p = ResolveParams(run.command);
-  if (!p) return tl::unexpected(p.error());
-  if (p->Name.empty() || p->BillingGroup.empty()) {
+  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectCreateNoRegion)));
+  VORN_TRY_ASSIGN(auto p, ResolveParams(run.command));
+  if (p.Name.empty() || p.BillingGroup.empty()) {
     return tl::unexpected(codes::Error(codes::New(codes::kProjectCreateParameter)));
   }
   const std::string zone = cfg.CurrentZoneCode();
-  if (zone.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectNoRegion)));
+  if (zone.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectCreateNoRegion)));
   client::Client& cl = *ctx.client;
 
   // Every check runs before the one request that creates anything.
-  auto group = project::FetchBillingGroupByName(cl, p->BillingGroup);
-  if (!group) return tl::unexpected(codes::Error(group.error()));
-  auto tags = project::ResolveProjectCreateTags(cl, p->Tags);
-  if (!tags) return tl::unexpected(codes::Error(tags.error()));
-  auto omics = project::ResolveProjectCreateOmics(cl, p->Omics);
-  if (!omics) return tl::unexpected(codes::Error(omics.error()));
+  VORN_TRY_ASSIGN(auto group, project::FetchBillingGroupByName(cl, p.BillingGroup));
+  VORN_TRY_ASSIGN(auto tags, project::ResolveProjectCreateTags(cl, p.Tags));
+  VORN_TRY_ASSIGN(auto omics, project::ResolveProjectCreateOmics(cl, p.Omics));
 
-  auto code = project::SaveProject(cl, project::BuildSaveProjectBody(*p, zone, group->Code, *tags, *omics), zone);
-  if (!code) return tl::unexpected(codes::Error(code.error()));
+  VORN_TRY_ASSIGN(auto code,
+                  project::SaveProject(cl, project::BuildSaveProjectBody(p, zone, group.Code, tags, omics), zone));
 
   project::ProjectCreateOutput out;
-  out.ProjectID = *code;
-  out.ProjectName = p->Name;
+  out.ProjectID = code;
+  out.ProjectName = p.Name;
   out.Region = project::ZoneDisplayName(zone, cfg.Lang);
-  out.BillingGroup = p->BillingGroup;
-  out.Description = p->Desc;
-  out.Tags = *tags;
+  out.BillingGroup = p.BillingGroup;
+  out.Description = p.Desc;
+  out.Tags = tags;
   out.CreateTime = project::UTCTime(std::chrono::system_clock::now());
   out.Owner = cfg.CurrentUser;
-  if (auto detail = project::FetchProjectDetail(cl, *code)) {
+  if (auto detail = project::FetchProjectDetail(cl, code)) {
     if (!detail->CreateTime.empty()) out.CreateTime = project::NormalizeProjectCreateTime(detail->CreateTime);
     if (detail->ProjectLeader && detail->ProjectLeader->User && !detail->ProjectLeader->User->Username.empty()) {
       out.Owner = detail->ProjectLeader->User->Username;
     }
   }
 
-  if (project::ApplyProjectSwitch(cfg, *code)) NoteContainerSessionCleared(ctx);
+  if (project::ApplyProjectSwitch(cfg, code)) NoteContainerSessionCleared(ctx);
   if (auto saved = config::Save(cfg); !saved) {
-    return tl::unexpected(codes::Error(project::CreatedButFailed(*code, "save config: " + saved.error())));
+    return tl::unexpected(codes::Error(project::CreatedButFailed(code, "save config: " + saved.error())));
   }
   return Emit(run, project::ProjectCreateOutputValue(out),
               {output::WithExitCode(0), output::WithMessage("项目创建成功"), output::WithTable(RenderCreateTable)});

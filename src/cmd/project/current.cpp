@@ -5,6 +5,8 @@
 #include "client/client.h"
 #include "cmd/commands.h"
 #include "cmd/project/shared.h"
+#include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -50,7 +52,7 @@ output::EmitResult RenderCurrentTable(std::ostream& w, const jsonv::Value& paylo
 }
 
 RunResult Current(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kProjectNotLoggedIn); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(run.ctx, codes::kProjectNotLoggedIn));
   const config::Config& cfg = *run.ctx.config;
   client::Client& platform = *run.ctx.client;
   const std::string code = cfg.CurrentProject;
@@ -59,7 +61,7 @@ RunResult Current(const Run& run) {
   if (!detail) {
     if (detail.error().CliCode() == codes::kProjectNotFoundOrNoAccess) return tl::unexpected(codes::Error(detail.error()));
     if (auto missing = ProjectNotFound(detail.error(), code)) return tl::unexpected(std::move(*missing));
-    return tl::unexpected(ProjectCodeFailure(41101, "failed to get project detail: " + detail.error().Error(), code));
+    return tl::unexpected(ProjectCodeFailure(codes::kProjectCurrentFailed, "failed to get project detail: " + detail.error().Error(), code));
   }
   const std::string zone = !detail->Zone.empty() ? detail->Zone : cfg.CurrentZoneCode();
   auto count = project::FetchFailedTaskCount(platform, code, zone);

@@ -2,12 +2,11 @@
 #include "client/client.h"
 #include "cmd/commands.h"
 #include "cmd/project/shared.h"
+#include "codes/names.h"
 #include "config/config.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kNoCode = 41302;
 
 std::vector<FlagDef> Defs() { return {{.name = "code", .help = "Project code (defaults to current project)"}}; }
 
@@ -34,7 +33,7 @@ RunResult Detail(const Run& run) {
   std::string code = run.command.GetString("code");
   if (code.empty()) code = cfg.CurrentProject;
   if (code.empty()) {
-    return tl::unexpected(Fail(kNoCode, "no project code provided and no current project set; run 'vorn project "
+    return tl::unexpected(Fail(codes::kProjectCodeMissing, "no project code provided and no current project set; run 'vorn project "
                                         "switch --id <code>' first"));
   }
   auto detail = project::FetchProjectDetail(*run.ctx.client, code);

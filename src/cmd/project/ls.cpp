@@ -6,6 +6,7 @@
 #include "cmd/commands.h"
 #include "cmd/input.h"
 #include "cmd/payload.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -139,12 +140,12 @@ tl::expected<ListZone, codes::Error> ResolveZone(const Context& ctx, const std::
     if (!hit) {
       jsonv::Object details;
       details.set("zone", zone_input);
-      return tl::unexpected(codes::Error(codes::New(41203, std::move(details))));
+      return tl::unexpected(codes::Error(codes::New(codes::kProjectListRegionUnavailable, std::move(details))));
     }
     z.code = *hit;
   } else {
     z.code = cfg.CurrentZoneCode();
-    if (z.code.empty()) return tl::unexpected(codes::Error(codes::New(41202)));
+    if (z.code.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectListNoRegion)));
   }
   z.display = project::ZoneDisplayName(z.code, cfg.Lang);
   return z;
@@ -165,12 +166,12 @@ jsonv::Value ListItem(const project::ProjectRecord& r, int64_t failed, const pro
 
 RunResult Ls(const Run& run) {
   const Context& ctx = run.ctx;
-  if (auto a = RequireAuth(ctx, 41201); !a) return tl::unexpected(a.error());
+  if (auto a = RequireAuth(ctx, codes::kProjectListNotLoggedIn); !a) return tl::unexpected(a.error());
   config::Config& cfg = *ctx.config;
   auto q = ResolveParams(run.command);
   if (!q) return tl::unexpected(q.error());
   if (!q->Role.empty() && !project::IsValidProjectListRole(q->Role)) {
-    return tl::unexpected(codes::Error(codes::New(41207)));
+    return tl::unexpected(codes::Error(codes::New(codes::kProjectListBadRole)));
   }
   if (q->Page < 1) q->Page = 1;
   if (q->PageSize < 1) q->PageSize = 20;

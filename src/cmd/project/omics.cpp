@@ -3,6 +3,7 @@
 #include "codes/names.h"
 #include "cmd/payload.h"
 #include "cmd/project/catalog.h"
+#include "codes/try.h"
 #include "project/catalog.h"
 
 namespace cmd {
@@ -23,10 +24,10 @@ schema::Spec Spec() {
 }
 
 RunResult Omics(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kProjectNotLoggedIn); !a) return tl::unexpected(a.error());
-  auto entries = project::FetchSystemDict(*run.ctx.client, project::kOmicsDictParent, project::kOmicsDictTags);
-  if (!entries) return tl::unexpected(codes::Error(entries.error()));
-  auto rows = project::BuildProjectOmicsDictItems(*entries);
+  VORN_TRY(RequireAuth(run.ctx, codes::kProjectNotLoggedIn));
+  VORN_TRY_ASSIGN(auto entries,
+                  project::FetchSystemDict(*run.ctx.client, project::kOmicsDictParent, project::kOmicsDictTags));
+  auto rows = project::BuildProjectOmicsDictItems(entries);
   return EmitCatalog(run, project::ProjectOmicsDictItemsValue(rows, false),
                      project::ProjectOmicsDictItemsValue(rows, true), rows.size(), RenderOmicsTable);
 }

@@ -3,6 +3,7 @@
 #include "codes/names.h"
 #include "cmd/payload.h"
 #include "cmd/project/catalog.h"
+#include "codes/try.h"
 #include "output/text_form.h"
 #include "project/catalog.h"
 
@@ -48,13 +49,11 @@ schema::Spec Spec() {
 }
 
 RunResult OmicsTools(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kProjectNotLoggedIn); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(run.ctx, codes::kProjectNotLoggedIn));
   client::Client& platform = *run.ctx.client;
-  auto entries = project::FetchSystemDict(platform, project::kOmicsDictParent, project::kOmicsDictTags);
-  if (!entries) return tl::unexpected(codes::Error(entries.error()));
-  auto tools = project::FetchResearchDirectionTools(platform, *entries);
-  if (!tools) return tl::unexpected(codes::Error(tools.error()));
-  auto rows = project::BuildProjectOmicsItems(*entries, *tools);
+  VORN_TRY_ASSIGN(auto entries, project::FetchSystemDict(platform, project::kOmicsDictParent, project::kOmicsDictTags));
+  VORN_TRY_ASSIGN(auto tools, project::FetchResearchDirectionTools(platform, entries));
+  auto rows = project::BuildProjectOmicsItems(entries, tools);
   return EmitCatalog(run, project::ProjectOmicsItemsValue(rows, false), project::ProjectOmicsItemsValue(rows, true),
                      rows.size(), RenderToolsTable);
 }

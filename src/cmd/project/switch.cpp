@@ -8,6 +8,7 @@
 #include "cmd/input.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -16,9 +17,6 @@
 
 namespace cmd {
 namespace {
-
-constexpr int kNotLoggedIn = 41006;
-constexpr int kNoRegion = 41004;
 
 constexpr const char* kLong =
     "Switch the current project (subsequent commands will run against the new project).\n"
@@ -83,38 +81,36 @@ tl::expected<std::pair<std::string, std::string>, codes::Error> ResolveParams(co
   params::FlagValues values;
   PutFlag(values, c, "id", Put::Always);
   PutFlag(values, c, "name", Put::Always);
-  auto merged = MergeInput(c, values, codes::kInvalidInput, params::Wording::English);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
-  return std::make_pair(TextOf(*merged, "id"), TextOf(*merged, "name"));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(c, values, codes::kInvalidInput, params::Wording::English));
+  return std::make_pair(TextOf(merged, "id"), TextOf(merged, "name"));
 }
 
 RunResult Switch(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, kNotLoggedIn); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(run.ctx, codes::kProjectSwitchNotLoggedIn));
   config::Config& cfg = *run.ctx.config;
   client::Client& platform = *run.ctx.client;
-  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(kNoRegion)));
-  auto p = ResolveParams(run.command);
-  if (!p) return tl::unexpected(p.error());
-  const auto& [id, name] = *p;
-  if (id.empty() && name.empty()) return tl::unexpected(codes::Error(codes::New(41005)));
+  if (cfg.CurrentRegion.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectSwitchNoRegion)));
+  VORN_TRY_ASSIGN(auto p, ResolveParams(run.command));
+  const auto& [id, name] = p;
+  if (id.empty() && name.empty()) return tl::unexpected(codes::Error(codes::New(codes::kProjectIdentifierMissing)));
 
   const std::string zone = cfg.CurrentZoneCode();
-  auto target = project::ResolveProjectForSwitch(platform, project::ClientPageSource(platform, zone), zone, id, name);
-  if (!target) return tl::unexpected(codes::Error(target.error()));
-  if (!target->Zone.empty() && target->Zone != zone) {
+  VORN_TRY_ASSIGN(auto target, project::ResolveProjectForSwitch(platform, project::ClientPageSource(platform, zone),
+                                                                zone, id, name));
+  if (!target.Zone.empty() && target.Zone != zone) {
     jsonv::Object details;
-    details.set("error", "project " + target->Code + " does not belong to current region " + zone);
-    details.set("code", target->Code);
+    details.set("error", "project " + target.Code + " does not belong to current region " + zone);
+    details.set("code", target.Code);
     details.set("region", zone);
-    return tl::unexpected(codes::Error(codes::New(41003, std::move(details))));
+    return tl::unexpected(codes::Error(codes::New(codes::kProjectOtherRegion, std::move(details))));
   }
 
   const std::string previous = cfg.CurrentProject;
   std::string previous_name;
-  if (!previous.empty() && previous != target->Code) {
+  if (!previous.empty() && previous != target.Code) {
     if (auto prev = project::FetchProjectDetail(platform, previous)) previous_name = prev->Name;
   }
-  if (project::ApplyProjectSwitch(cfg, target->Code)) NoteContainerSessionCleared(run.ctx);
+  if (project::ApplyProjectSwitch(cfg, target.Code)) NoteContainerSessionCleared(run.ctx);
   // A failed save is reported under the project row 41001.
   if (auto saved = config::Save(cfg); !saved) {
     return tl::unexpected(Fail(codes::kProjectNotFound, "save config: " + saved.error()));
@@ -123,9 +119,9 @@ RunResult Switch(const Run& run) {
   jsonv::Object out = jsonv::Object::Map();
   out.set("previous_project", previous);
   out.set("previous_project_name", previous_name);
-  out.set("current_project", target->Code);
-  out.set("current_project_name", target->Name);
-  out.set("current_region", target->Zone);
+  out.set("current_project", target.Code);
+  out.set("current_project_name", target.Name);
+  out.set("current_region", target.Zone);
   out.set("switch_time", project::SwitchTime(std::chrono::system_clock::now()));
   return Emit(run, out,
               {output::WithExitCode(0), output::WithMessage("project switched successfully"),

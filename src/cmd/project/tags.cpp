@@ -3,6 +3,7 @@
 #include "codes/names.h"
 #include "cmd/payload.h"
 #include "cmd/project/catalog.h"
+#include "codes/try.h"
 #include "project/catalog.h"
 
 namespace cmd {
@@ -22,10 +23,10 @@ schema::Spec Spec() {
 }
 
 RunResult Tags(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kProjectNotLoggedIn); !a) return tl::unexpected(a.error());
-  auto entries = project::FetchSystemDict(*run.ctx.client, project::kTagDictParent, project::kTagDictTags);
-  if (!entries) return tl::unexpected(codes::Error(entries.error()));
-  return Emit(run, project::ProjectTagItemsValue(project::BuildProjectTagItems(*entries)),
+  VORN_TRY(RequireAuth(run.ctx, codes::kProjectNotLoggedIn));
+  VORN_TRY_ASSIGN(auto entries,
+                  project::FetchSystemDict(*run.ctx.client, project::kTagDictParent, project::kTagDictTags));
+  return Emit(run, project::ProjectTagItemsValue(project::BuildProjectTagItems(entries)),
               {output::WithExitCode(0), output::WithTable(RenderTagsTable)});
 }
 

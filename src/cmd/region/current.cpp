@@ -1,12 +1,12 @@
 // vorn region current: the current region.
 #include "cmd/commands.h"
+#include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "config/regions.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kNotLoggedIn = 70201;
 
 schema::Spec Spec() {
   return {.version = "1.0",
@@ -23,7 +23,7 @@ schema::Spec Spec() {
 }
 
 RunResult Current(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, kNotLoggedIn); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(run.ctx, codes::kRegionCurrentNotLoggedIn));
   const config::Config& cfg = *run.ctx.config;
   jsonv::Object data = jsonv::Object::Record();
   if (cfg.CurrentRegion.empty()) {

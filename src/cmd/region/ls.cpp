@@ -2,14 +2,14 @@
 #include "auth/regions_api.h"
 #include "cmd/commands.h"
 #include "cmd/region/shared.h"
+#include "codes/names.h"
+#include "codes/try.h"
 #include "config/regions.h"
 #include "output/table.h"
 #include "output/text_form.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kNoRegions = 70001;
 
 schema::Spec Spec() {
   return {.version = "1.0",
@@ -47,10 +47,10 @@ output::EmitResult RenderRegionListTable(std::ostream& w, const jsonv::Value& da
 }
 
 RunResult Ls(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, kRegionNotLoggedIn); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(run.ctx, codes::kRegionNotLoggedIn));
   config::Config& cfg = *run.ctx.config;
   auto regions = auth::EnsureAvailableRegions(&cfg, *run.ctx.client);
-  if (regions.empty()) return tl::unexpected(Fail(kNoRegions, "no available regions"));
+  if (regions.empty()) return tl::unexpected(Fail(codes::kRegionListEmpty, "no available regions"));
   const std::string lang = RegionDisplayLanguage(cfg);
   const std::string current_zone = config::ResolveZoneCode(cfg.CurrentRegion, cfg.Language);
   jsonv::Array rows;

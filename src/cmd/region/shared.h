@@ -6,9 +6,6 @@
 
 namespace cmd {
 
-// The not-logged-in code of `region ls` and `region switch`.
-inline constexpr int kRegionNotLoggedIn = 70102;
-
 // The language region names are shown in: language, else lang.
 inline std::string RegionDisplayLanguage(const config::Config& cfg) {
   return cfg.Language.empty() ? cfg.Lang : cfg.Language;

@@ -6,15 +6,14 @@
 #include "cmd/container_session.h"
 #include "cmd/input.h"
 #include "cmd/region/shared.h"
+#include "codes/names.h"
+#include "codes/try.h"
 #include "config/regions.h"
 #include "config/terminal_session.h"
 #include "timefmt/timefmt.h"
 
 namespace cmd {
 namespace {
-
-constexpr int kRegionNotAvailable = 70101;
-constexpr int kRegionEmpty = 70103;
 
 constexpr const char* kLong =
     "Switch the current region (zone) for subsequent API calls.\n"
@@ -62,28 +61,26 @@ tl::expected<std::string, codes::Error> ResolveRegion(const Run& run) {
   params::FlagValues values;
   values.set("region", positional);
   values.set("zone", positional);
-  auto merged = MergeInput(run.command, values, codes::kInvalidInput, params::Wording::English);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(run.command, values, codes::kInvalidInput, params::Wording::English));
   for (const char* key : {"region", "zone"}) {
-    const jsonv::Value* v = merged->find(key);
+    const jsonv::Value* v = merged.find(key);
     if (v != nullptr && v->is_string() && !v->as_string().empty()) return v->as_string();
   }
   return std::string();
 }
 
 RunResult Switch(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, kRegionNotLoggedIn); !a) return tl::unexpected(a.error());
-  auto input = ResolveRegion(run);
-  if (!input) return tl::unexpected(input.error());
-  if (input->empty()) return tl::unexpected(Fail(kRegionEmpty, "region id is empty"));
+  VORN_TRY(RequireAuth(run.ctx, codes::kRegionNotLoggedIn));
+  VORN_TRY_ASSIGN(auto input, ResolveRegion(run));
+  if (input.empty()) return tl::unexpected(Fail(codes::kRegionEmpty, "region id is empty"));
   config::Config& cfg = *run.ctx.config;
   auto regions = auth::EnsureAvailableRegions(&cfg, *run.ctx.client);
-  auto zone = auth::MatchRegionInput(*input, regions, cfg.Lang);
+  auto zone = auth::MatchRegionInput(input, regions, cfg.Lang);
   if (!zone) {
     jsonv::Object details;
-    details.set("error", "region " + *input + " not available");
-    details.set("zone", *input);
-    return tl::unexpected(codes::Error(codes::New(kRegionNotAvailable, jsonv::Value(std::move(details)))));
+    details.set("error", "region " + input + " not available");
+    details.set("zone", input);
+    return tl::unexpected(codes::Error(codes::New(codes::kRegionNotAvailable, jsonv::Value(std::move(details)))));
   }
   const std::string name = config::RegionName(*zone, RegionDisplayLanguage(cfg));
   const std::string previous_region = cfg.CurrentRegion;
@@ -103,7 +100,7 @@ RunResult Switch(const Run& run) {
   }
 
   if (auto saved = config::Save(cfg); !saved) {
-    return tl::unexpected(Fail(kRegionNotAvailable, "save config: " + saved.error()));
+    return tl::unexpected(Fail(codes::kRegionNotAvailable, "save config: " + saved.error()));
   }
 
   jsonv::Object data = jsonv::Object::Record();

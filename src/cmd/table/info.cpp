@@ -2,6 +2,8 @@
 #include "client/client.h"
 #include "cmd/commands.h"
 #include "cmd/table/shared.h"
+#include "codes/names.h"
+#include "codes/try.h"
 #include "data/table_content.h"
 #include "data/table_fetch.h"
 #include "data/table_render.h"
@@ -20,32 +22,28 @@ schema::Spec Spec() {
 
 RunResult Info(const Run& run) {
   const std::string name = run.command.GetString("name");
-  auto s = OpenTableSession(run.ctx, 11407);
-  if (!s) return tl::unexpected(s.error());
-  if (name.empty()) return tl::unexpected(Fail(11401, "-n/--name is required"));
-  auto id = data::GetExcelIDByExactName(*s->client, s->project, name);
-  if (!id) return tl::unexpected(codes::Error(id.error()));
-  auto columns = data::GetExcelColumns(*s->client, s->project, *id);
-  if (!columns) return tl::unexpected(codes::Error(columns.error()));
+  VORN_TRY_ASSIGN(auto s, OpenTableSession(run.ctx, codes::kTableInfoNotLoggedIn));
+  if (name.empty()) return tl::unexpected(Fail(codes::kTableNameMissing, "-n/--name is required"));
+  VORN_TRY_ASSIGN(auto id, data::GetExcelIDByExactName(*s.client, s.project, name));
+  VORN_TRY_ASSIGN(auto columns, data::GetExcelColumns(*s.client, s.project, id));
   int64_t page = data::ClampPage(run.command.GetInt("page"));
   int64_t page_size = data::ClampPageSize(run.command.GetInt("page-size"));
-  auto content = data::GetExcelRecords(*s->client, *id, page, page_size);
-  if (!content) return tl::unexpected(codes::Error(content.error()));
+  VORN_TRY_ASSIGN(auto content, data::GetExcelRecords(*s.client, id, page, page_size));
 
   jsonv::Object payload = jsonv::Object::Record();
-  payload.set("columns", data::ColumnsToJSON(*columns));
-  payload.set("records", content->records);
-  auto render = [cols = *columns, recs = content->records, total = content->total, page, page_size](
+  payload.set("columns", data::ColumnsToJSON(columns));
+  payload.set("records", content.records);
+  auto render = [cols = columns, recs = content.records, total = content.total, page, page_size](
                     std::ostream& w, const jsonv::Value&) -> output::EmitResult {
     data::RenderTableContent(w, cols, recs, total, page, page_size);
     return {};
   };
-  auto shown = static_cast<int64_t>(content->records.size());
+  auto shown = static_cast<int64_t>(content.records.size());
   // Records are the user's data: keys such as "_error" stay ordinary columns.
   return Emit(run, payload,
-              {output::WithExitCode(0), output::WithPagination(page, page_size, content->total),
-               output::WithTable(render), output::WithRecords(jsonv::Value(content->records)),
-               output::WithSummary(content->total, shown, 0)});
+              {output::WithExitCode(0), output::WithPagination(page, page_size, content.total),
+               output::WithTable(render), output::WithRecords(jsonv::Value(content.records)),
+               output::WithSummary(content.total, shown, 0)});
 }
 
 }  // namespace

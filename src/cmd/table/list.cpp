@@ -2,6 +2,7 @@
 #include "client/client.h"
 #include "cmd/table/shared.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/table_entries.h"
 #include "data/table_fetch.h"
@@ -10,7 +11,7 @@
 namespace cmd {
 
 tl::expected<TableSession, codes::Error> OpenTableSession(const Context& ctx, int auth_code) {
-  if (auto a = RequireAuth(ctx, auth_code); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(ctx, auth_code));
   if (ctx.config->CurrentProject.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
   return TableSession{ctx.config->CurrentProject, ctx.client.get()};
 }
@@ -34,12 +35,9 @@ RunResult RunTableList(const Run& run, bool find) {
   // filter; ask for every table then and match here.
   if (find && data::HasWildcard(server_name)) server_name.clear();
 
-  auto s = OpenTableSession(run.ctx, 11206);
-  if (!s) return tl::unexpected(s.error());
-  auto merged = data::FetchMergedTables(*s->client, s->project, server_name);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
-  jsonv::Array matching =
-      find ? data::FindTablesByName(*merged, pattern) : data::FilterTablesByName(*merged, pattern);
+  VORN_TRY_ASSIGN(auto s, OpenTableSession(run.ctx, codes::kTableListNotLoggedIn));
+  VORN_TRY_ASSIGN(auto merged, data::FetchMergedTables(*s.client, s.project, server_name));
+  jsonv::Array matching = find ? data::FindTablesByName(merged, pattern) : data::FilterTablesByName(merged, pattern);
   std::vector<data::TableListItem> rows = data::BuildTableListItems(matching);
 
   int64_t page = data::ClampPage(run.command.GetInt("page"));

@@ -171,7 +171,7 @@ RunResult TaskLog(const Run& run) {
   const bool log_flag = c.GetBool("stdout") || c.GetBool("stderr") || c.GetBool("script") || c.GetBool("intermediate");
   if (log_flag) {
     // A log of one shard needs its name: a usage error like any other missing input.
-    if (name.empty()) return tl::unexpected(Fail(codes::kWdlEditParameter, "Missing parameter: -n/--name"));
+    if (name.empty()) return tl::unexpected(Fail(codes::kWdlBadInput, "Missing parameter: -n/--name"));
     return ServeShard(run, task_id, *steps, name);
   }
   if (name.empty()) return EmitSteps(run, task_id, *steps);
