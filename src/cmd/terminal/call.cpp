@@ -3,6 +3,7 @@
 #include "cmd/command.h"
 #include "codes/names.h"
 #include "config/config.h"
+#include "terminal/session.h"
 #include "text/text_util.h"
 
 namespace cmd {
@@ -19,6 +20,14 @@ tl::expected<AssistantCall, codes::Error> PrepareAssistantCall(const Context& ct
   auto who = auth::ResolveTerminalIdentity(ctx.tokens.get(), cfg);
   if (!who) return tl::unexpected(codes::Error(std::move(who.error())));
   return AssistantCall{std::move(*who), terminal::NewRuzivarClient(&cfg), cfg.CurrentZoneCode()};
+}
+
+tl::expected<std::unique_ptr<terminal::ExecdClient>, codes::Error> RequireOpenTerminal(const Context& ctx) {
+  auto identity = [&ctx] { return auth::ResolveTerminalIdentity(ctx.tokens.get(), *ctx.config); };
+  auto warn = [&ctx](const std::string& text) { ctx.Warn(text); };
+  auto execd = terminal::OpenSession(*ctx.config, identity, warn);
+  if (!execd) return tl::unexpected(codes::Error(std::move(execd.error())));
+  return std::move(*execd);
 }
 
 }  // namespace cmd
