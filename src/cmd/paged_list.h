@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <tl/expected.hpp>
 
@@ -26,10 +27,13 @@ tl::expected<project::RecordPage, codes::Error> FetchListPages(bool all, int fai
 
 // One page of a list as the command shows it.
 struct ListPage {
+  ListPage(int64_t total, int64_t page, int64_t page_size, output::TableFunc table)
+      : total(total), page(page), page_size(page_size), table(std::move(table)) {}
+
   jsonv::Array rows;  // record objects, one a row
-  int64_t total = 0;
-  int64_t page = 1;
-  int64_t page_size = 20;
+  int64_t total;
+  int64_t page;
+  int64_t page_size;
   output::TableFunc table;
   // The payload's member holding the rows; `payload` may bring members of
   // its own.

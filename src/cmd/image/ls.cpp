@@ -187,11 +187,7 @@ RunResult RunImageList(const Run& run, const std::string& project) {
                           items.size(), total);
   }
 
-  ListPage list;
-  list.total = total;
-  list.page = in->page;
-  list.page_size = request_size;
-  list.table = RenderImageListTable;
+  ListPage list(total, in->page, request_size, RenderImageListTable);
   for (const auto& it : items) list.rows.push_back(it.ToJSON());
   return EmitListPage(run, std::move(list));
 }

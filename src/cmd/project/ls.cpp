@@ -188,11 +188,7 @@ RunResult Ls(const Run& run) {
   auto failed = project::FetchFailedTaskCountsBatch(*ctx.client, codes_on_page, zone->code);
   auto billing = project::FetchProjectBillingBatch(*ctx.client, codes_on_page, zone->code);
 
-  ListPage list;
-  list.total = result->Total;
-  list.page = q->Page;
-  list.page_size = q->PageSize;
-  list.table = RenderProjectListTable;
+  ListPage list(result->Total, q->Page, q->PageSize, RenderProjectListTable);
   list.rows_key = "projects";
   list.summary = true;
   list.payload.set("zone", zone->display);

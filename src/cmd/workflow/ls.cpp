@@ -137,11 +137,7 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
                           total);
   }
 
-  ListPage list;
-  list.total = total;
-  list.page = q.page;
-  list.page_size = q.page_size;
-  list.table = RenderWdlListTable;
+  ListPage list(total, q.page, q.page_size, RenderWdlListTable);
   list.sorted_lines = false;
   for (const auto& it : items) list.rows.push_back(it.ToJSON());
   return EmitListPage(run, std::move(list));
