@@ -1,7 +1,10 @@
 #include "terminal/session.h"
 
+#include <optional>
+
 #include "codes/names.h"
 #include "config/config.h"
+#include "config/terminal_session.h"
 #include "config/token_crypto.h"
 #include "tables/fixed_values.h"
 #include "terminal/container.h"
@@ -44,7 +47,90 @@ tl::expected<void, codes::CliError> SyncWorkspaceStatus(config::Config& cfg, con
   return {};
 }
 
+codes::CliError OpenFailed(std::string error, std::string hint = {}) {
+  jsonv::Object d = jsonv::Object::Map();
+  d.set("error", std::move(error));
+  if (!hint.empty()) d.set("hint", std::move(hint));
+  return codes::New(codes::kTerminalOpenFailed, jsonv::Value(std::move(d)));
+}
+
+// The start failure, with a pointer to the balance when that is what failed.
+codes::CliError StartFailed(const std::string& error, const std::string& project) {
+  if (error.find("余额不足") == std::string::npos) return OpenFailed(error);
+  return OpenFailed(error, "当前项目 " + project + " 余额不足；请 vorn project detail --code " + project +
+                               " 查看余额，或 vorn project switch --id <其他项目>");
+}
+
+// Closes on the service; the outcome is the close's error text, if any.
+tl::expected<std::optional<std::string>, codes::CliError> CloseRemote(const config::Config& cfg, bool recorded,
+                                                                     const IdentityLookup& identity) {
+  if (!recorded) {
+    if (auto p = RequireProject(cfg); !p) return tl::unexpected(std::move(p.error()));
+  }
+  auto who = identity();
+  if (!who) return tl::unexpected(std::move(who.error()));
+  const RuzivarClient rc = NewRuzivarClient(&cfg);
+  const std::string zone = cfg.CurrentZoneCode();
+  if (recorded) {
+    auto closed =
+        rc.CloseWorkspace(who->access_token, who->user_id, cfg.TerminalTaskID, cfg.TerminalWorkspaceID, zone);
+    if (!closed) return closed.error();
+    return std::nullopt;
+  }
+  auto closed = rc.CloseRunningWorkspace(who->access_token, who->user_id, cfg.CurrentProject, zone);
+  if (!closed) return closed.error();
+  return closed->error;
+}
+
 }  // namespace
+
+tl::expected<void, codes::CliError> RequireProject(const config::Config& cfg) {
+  if (text::TrimSpace(cfg.CurrentProject).empty()) {
+    return tl::unexpected(Fail(codes::kTerminalNoProject, "current_project is empty"));
+  }
+  return {};
+}
+
+tl::expected<bool, codes::CliError> CloseSession(config::Config& cfg, bool force, const IdentityLookup& identity) {
+  const bool recorded = ContainerRecorded(cfg);
+  const bool remote = recorded || force;
+  std::optional<std::string> remote_error;
+  if (remote) {
+    auto outcome = CloseRemote(cfg, recorded, identity);
+    if (!outcome) return tl::unexpected(std::move(outcome.error()));
+    remote_error = std::move(*outcome);
+  }
+  config::ClearTerminalSession(cfg);
+  if (auto saved = config::Save(cfg); !saved) {
+    return tl::unexpected(Fail(codes::kTerminalCloseFailed, "save config: " + saved.error()));
+  }
+  if (remote_error) {
+    jsonv::Object d = jsonv::Object::Map();
+    d.set("error", *remote_error);
+    d.set("hint", "local terminal_* config cleared");
+    return tl::unexpected(codes::New(codes::kTerminalCloseFailed, jsonv::Value(std::move(d))));
+  }
+  return remote;
+}
+
+tl::expected<StartedSession, codes::CliError> StartSession(config::Config& cfg, const RuzivarClient& rc,
+                                                           const Identity& who, std::string_view zone,
+                                                           std::string_view requested) {
+  auto size = ResolveResourceID(rc, who.access_token, who.user_id, cfg.CurrentProject, zone, requested);
+  if (!size) return tl::unexpected(std::move(size.error()));
+  auto creds = rc.StartWorkspace(who.access_token, who.user_id, cfg.CurrentProject, zone, size->id);
+  if (!creds) return tl::unexpected(StartFailed(creds.error(), cfg.CurrentProject));
+  if (text::TrimSpace(creds->URL).empty() || text::TrimSpace(creds->Token).empty()) {
+    return tl::unexpected(OpenFailed("start_workspace succeeded but execd url/token missing in response",
+                                     "retry after workspace becomes ready"));
+  }
+  if (auto safe = CheckExecdURL(creds->URL); !safe) return tl::unexpected(OpenFailed(safe.error()));
+  if (auto kept = RecordWorkspace(cfg, *creds, who.user_id); !kept) {
+    return tl::unexpected(OpenFailed("save config: " + kept.error()));
+  }
+  if (auto saved = config::Save(cfg); !saved) return tl::unexpected(OpenFailed("save config: " + saved.error()));
+  return StartedSession{std::move(*creds), std::move(*size)};
+}
 
 tl::expected<std::unique_ptr<ExecdClient>, codes::CliError> OpenSession(config::Config& cfg,
                                                                        const IdentityLookup& identity,

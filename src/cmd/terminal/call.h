@@ -11,6 +11,7 @@
 #include "cmd/context.h"
 #include "terminal/execd.h"
 #include "terminal/ruzivar_client.h"
+#include "terminal/session.h"
 
 namespace cmd {
 
@@ -22,6 +23,10 @@ struct AssistantCall {
 
 // 83003 when current_project is blank.
 tl::expected<void, codes::Error> RequireTerminalProject(const config::Config& cfg);
+
+// The identity of the context's login, for the terminal library to ask for
+// when it needs it.
+terminal::IdentityLookup IdentityOf(const Context& ctx);
 
 // The identity (its error unchanged), a client over the configuration and the
 // zone code of the current region.
