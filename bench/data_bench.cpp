@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     o.page_size = 200;
     auto shown = data::RunLs(&cfg, http, o);
     if (!shown) return 1;
-    shown->options.push_back(output::WithOutput("json"));
+    shown->options.push_back(output::WithOutput(output::Format::Json));
     shown->options.push_back(output::WithWriter(w));
     if (!output::Emit(shown->payload, shown->options)) return 1;
     out_size = w.str().size();

@@ -7,6 +7,7 @@
 #include <tl/expected.hpp>
 
 #include "codes/cli_error.h"
+#include "terminal/identity.h"
 
 namespace config {
 struct Config;
@@ -15,10 +16,7 @@ class TokenStore;
 
 namespace auth {
 
-struct TerminalIdentity {
-  std::string access_token;  // as stored
-  std::string user_id;       // decimal digits
-};
+using TerminalIdentity = terminal::Identity;
 
 // Fails with 83002 without a store or an access token, and with 83011 when
 // no id can be found or the one found is not numeric. The token's expiry is

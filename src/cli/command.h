@@ -152,8 +152,6 @@ class Command {
   int64_t GetInt(std::string_view name) const;
   std::vector<std::string> GetStringArray(std::string_view name) const;
   bool Changed(std::string_view name) const;
-  // Whether a flag of that name is visible on this command.
-  bool HasFlag(std::string_view name) const { return LookupFlag(name) != nullptr; }
 
   // Names of the flags given on the command line, in the order they first
   // appeared (filled by Execute on the command that ran).

@@ -2,7 +2,6 @@
 
 #include <ostream>
 
-#include "cmd/root.h"
 #include "schema/handle.h"
 
 namespace cmd {
@@ -89,7 +88,7 @@ cli::Result ToCliResult(RunResult r) {
 }
 
 RunResult Emit(const Run& run, jsonv::Value payload, std::vector<output::Option> opts) {
-  opts.insert(opts.begin(), {output::WithOutput(FormatName(run.ctx.format)), output::WithWriter(run.ctx.out())});
+  opts.insert(opts.begin(), {output::WithOutput(run.ctx.format), output::WithWriter(run.ctx.out())});
   return output::Emit(std::move(payload), opts);
 }
 

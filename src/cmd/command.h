@@ -31,6 +31,11 @@ namespace cmd {
 
 using RunResult = tl::expected<void, codes::Error>;
 
+// Annotation of a command that still runs when the configuration file cannot
+// be read (it rewrites the file and needs nothing of the old record); its
+// context then holds the default configuration.
+inline constexpr const char* kRunsWithoutConfig = "vorn/runs-without-config";
+
 // One run of a command: its context, the command with its parsed flags, and
 // its positional arguments.
 struct Run {

@@ -15,23 +15,6 @@
 
 namespace cmd {
 
-Format ParseFormat(std::string_view text) {
-  if (text == "table") return Format::Table;
-  if (text == "json") return Format::Json;
-  if (text == "ndjson") return Format::Ndjson;
-  return Format::Other;
-}
-
-std::string FormatName(Format f) {
-  switch (f) {
-    case Format::Table: return "table";
-    case Format::Ndjson: return "ndjson";
-    case Format::Json:
-    case Format::Other: break;
-  }
-  return "json";
-}
-
 bool Enveloped(Format f) { return f == Format::Json || f == Format::Ndjson; }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "cli/command.h"
 #include "codes/cli_error.h"
+#include "output/format.h"
 
 namespace config {
 struct Config;
@@ -49,15 +50,13 @@ struct Streams {
   std::string Shown(std::string_view text) const;
 };
 
-// The output format of a run, read once from its text: "table", "json" and
-// "ndjson" exactly (case-sensitive); any other text is Other, which the
-// emitter prints as JSON, while error lines still go to the error stream
-// and prompts still ask.
-enum class Format { Table, Json, Ndjson, Other };
+// The output format of a run (output/format.h): an unknown text is Other,
+// which the emitter prints as JSON, while error lines still go to the error
+// stream and prompts still ask.
+using Format = output::Format;
+using output::FormatName;
+using output::ParseFormat;
 
-Format ParseFormat(std::string_view text);
-// The emitter's name of the format; Other goes as "json".
-std::string FormatName(Format f);
 // Whether results and errors go as envelopes on the output stream (json,
 // ndjson): then nothing asks on the terminal.
 bool Enveloped(Format f);

@@ -66,7 +66,7 @@ void WriteErrorLines(std::ostream& err, const codes::CliError& e, const std::str
 // large (the output a container command collected before it failed).
 void EmitErrorEnvelope(std::ostream& out, codes::CliError e, Format format, const std::string& lang) {
   std::vector<output::Option> opts = {
-      output::WithOutput(FormatName(format)),
+      output::WithOutput(format),
       output::WithLang(lang),
       output::WithExitCode(e.ExitCode()),
       output::WithMessage(e.Msg(lang)),

@@ -17,11 +17,6 @@ namespace cmd {
 
 inline constexpr const char* kVersion = "1.0.0";
 
-// Annotation of a command that still runs when the configuration file cannot
-// be read (it rewrites the file and needs nothing of the old record); its
-// context then holds the default configuration.
-inline constexpr const char* kRunsWithoutConfig = "vorn/runs-without-config";
-
 // The root command with its global flags (no pre-run hook: Main adds it).
 std::unique_ptr<cli::Command> NewRootCommand();
 

@@ -6,22 +6,10 @@
 #include <string_view>
 #include <variant>
 
+#include "codes/entry.h"
 #include "jsonv/value.h"
 
 namespace codes {
-
-// One row of the error table.
-struct Entry {
-  int api_code = 0;
-  int cli_code = 0;
-  int exit_code = 0;
-  std::string type;
-  bool retryable = false;
-  std::string msg_zh;
-  std::string msg_en;
-  std::string hint_zh;
-  std::string hint_en;
-};
 
 // A failure reported to the user: a copy of its row and the details of this
 // occurrence (null when there are none; usually a map of text to value).

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "codes/cli_error.h"
+#include "codes/entry.h"
 
 namespace codes {
 

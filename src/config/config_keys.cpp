@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "output/format.h"
 #include "text/text_util.h"
 
 namespace config {
@@ -186,7 +187,7 @@ tl::expected<void, std::string> SetKey(Config& cfg, std::string_view key, std::s
     return {};
   }
   if (key == "default_output") {
-    if (value != "table" && value != "json" && value != "ndjson")
+    if (output::ParseFormat(value) == output::Format::Other)
       return Unexpected("default_output must be table, json, or ndjson");
     cfg.DefaultOutput = std::string(value);
     return {};

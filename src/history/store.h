@@ -88,7 +88,6 @@ class Store {
   // nothing on a closed store.
   tl::expected<void, Error> Close();
 
-  bool is_open() const { return db_ != nullptr; }
   // The open connection, for reading its settings; null once closed.
   sqlite3* handle() const { return db_; }
 

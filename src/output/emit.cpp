@@ -31,18 +31,21 @@ EmitResult EmitAny(std::optional<jsonv::Value> payload, const std::vector<Option
   }
 
   std::ostream& w = s.writer != nullptr ? *s.writer : std::cout;
-  if (s.format == "table") return RenderTable(w, env, s.table_fn);
-  if (s.format == "ndjson") {
-    if (s.records) return RenderNDJSONRecords(w, env, *s.records, s.summary);
-    return RenderNDJSON(w, env);
+  switch (s.format) {
+    case Format::Table: return RenderTable(w, env, s.table_fn);
+    case Format::Ndjson:
+      if (s.records) return RenderNDJSONRecords(w, env, *s.records, s.summary);
+      return RenderNDJSON(w, env);
+    case Format::Json:
+    case Format::Other: break;
   }
   return RenderJSON(w, std::move(env));
 }
 
 }  // namespace
 
-Option WithOutput(std::string format) {
-  return [format = std::move(format)](EmitSettings& s) { s.format = format; };
+Option WithOutput(Format format) {
+  return [format](EmitSettings& s) { s.format = format; };
 }
 Option WithLang(std::string lang) {
   return [lang = std::move(lang)](EmitSettings& s) { s.lang = lang; };

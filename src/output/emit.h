@@ -3,7 +3,7 @@
 // envelope and writes it as a table, one indented JSON document or NDJSON
 // lines.
 //
-//   return output::Emit(payload, {output::WithOutput(format),
+//   return output::Emit(payload, {output::WithOutput(output::Format::Json),
 //                                 output::WithTable(RenderMyTable),
 //                                 output::WithPagination(page, size, total)});
 //
@@ -23,6 +23,7 @@
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
 #include "output/envelope.h"
+#include "output/format.h"
 
 namespace output {
 
@@ -64,7 +65,7 @@ struct Records {
 // The emitter's settings; options change them.
 struct EmitSettings {
   std::ostream* writer = nullptr;  // standard output when not set
-  std::string format = "table";
+  Format format = Format::Table;
   std::string lang;
   int64_t exit_code = 0;
   std::optional<codes::CliError> err;
@@ -80,7 +81,7 @@ struct EmitSettings {
 
 using Option = std::function<void(EmitSettings&)>;
 
-Option WithOutput(std::string format);  // "table", "json", "ndjson"; anything else is JSON
+Option WithOutput(Format format);  // Other is written as JSON
 Option WithLang(std::string lang);      // only "zh" selects Chinese
 Option WithExitCode(int64_t code);
 Option WithError(codes::CliError err);

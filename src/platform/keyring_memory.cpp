@@ -28,7 +28,6 @@ tl::expected<void, KeyringError> MemoryCredentialStore::Set(std::string_view ser
 
 tl::expected<void, KeyringError> MemoryCredentialStore::Delete(std::string_view service, std::string_view account) {
   std::lock_guard lock(mu_);
-  if (fail_delete_) return tl::unexpected(Injected(*fail_delete_));
   if (entries_.erase({std::string(service), std::string(account)}) == 0) {
     return tl::unexpected(Injected(KeyringError::Kind::kNotFound));
   }

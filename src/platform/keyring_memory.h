@@ -20,7 +20,6 @@ class MemoryCredentialStore : public CredentialStore {
   // Makes every later call of that kind fail with `kind` (nullopt: succeed).
   void FailGets(std::optional<KeyringError::Kind> kind) { fail_get_ = kind; }
   void FailSets(std::optional<KeyringError::Kind> kind) { fail_set_ = kind; }
-  void FailDeletes(std::optional<KeyringError::Kind> kind) { fail_delete_ = kind; }
 
   // Direct access to the entries, bypassing the failure switches.
   std::optional<std::string> Peek(const std::string& service, const std::string& account) const;
@@ -31,7 +30,7 @@ class MemoryCredentialStore : public CredentialStore {
  private:
   mutable std::mutex mu_;
   std::map<std::pair<std::string, std::string>, std::string> entries_;
-  std::optional<KeyringError::Kind> fail_get_, fail_set_, fail_delete_;
+  std::optional<KeyringError::Kind> fail_get_, fail_set_;
   int sets_ = 0;
 };
 

@@ -7,31 +7,15 @@
 #include "config/token_crypto.h"
 #include "jsonv/json.h"
 #include "output/emit.h"
-#include "output/text_form.h"
 #include "params/accessors.h"
 #include "text/text_util.h"
 
 namespace wdl {
 namespace {
 
-std::string PlainText(const jsonv::Value& v) { return v.is_string() ? v.as_string() : output::DefaultText(v); }
-
 bool IsEmptyText(const jsonv::Value* v) { return v == nullptr || v->is_null() || (v->is_string() && v->as_string().empty()); }
 
 }  // namespace
-
-std::string JoinWdlEditCommaField(const jsonv::Value& v) {
-  if (v.is_string()) return v.as_string();
-  if (!v.is_array()) return std::string(text::TrimSpace(PlainText(v)));
-  std::string out;
-  for (const auto& item : v.as_array()) {
-    const std::string piece(text::TrimSpace(PlainText(item)));
-    if (piece.empty()) continue;
-    if (!out.empty()) out += ',';
-    out += piece;
-  }
-  return out;
-}
 
 std::string FormatWdlEditPythonBool(const jsonv::Value& v) {
   if (v.is_bool()) return v.as_bool() ? "True" : "False";
@@ -91,7 +75,7 @@ tl::expected<EditBody, std::string> BuildWdlEditMultipart(const jsonv::Object& d
   form.set("new_version", p.new_version.empty() ? p.current_version : p.new_version);
   form.set("project", project);
   if (const jsonv::Value* sub = p.fields.find("is_subscribe");
-      sub != nullptr && text::LowerASCII(PlainText(*sub)) == "yes") {
+      sub != nullptr && text::LowerASCII(WdlEditPlainText(*sub)) == "yes") {
     EnsureWdlEditSubscribeFields(form);
   }
   NormalizeWdlEditForm(form);

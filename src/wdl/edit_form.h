@@ -20,10 +20,6 @@ inline constexpr std::string_view kWdlEditPreserveFields[] = {
     "official_tag",  "pre_tag",       "tag",            "inside",         "pathmate",      "is_official",
     "is_sys",        "hasDiscount",   "single_use_fee", "discountList",   "singPrice",     "discountPrice"};
 
-// `omics` as one text: a text as it is; a list's elements as text, trimmed,
-// empty ones dropped, joined with ","; anything else as text, trimmed.
-std::string JoinWdlEditCommaField(const jsonv::Value& v);
-
 // `is_official` as the service's Python booleans: true/"true" (any case)
 // "True", false/"false" "False"; other texts as they are; any other value
 // "False".

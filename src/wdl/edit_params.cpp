@@ -2,9 +2,9 @@
 
 #include "codes/names.h"
 #include "jsonv/json.h"
+#include "output/text_form.h"
 #include "text/quote.h"
 #include "text/text_util.h"
-#include "wdl/edit_form.h"
 #include "wdl/errors.h"
 #include "wdl/identifiers.h"
 #include "wdl/versions.h"
@@ -24,6 +24,23 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool IsNameChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
 
 }  // namespace
+
+std::string WdlEditPlainText(const jsonv::Value& v) {
+  return v.is_string() ? v.as_string() : output::DefaultText(v);
+}
+
+std::string JoinWdlEditCommaField(const jsonv::Value& v) {
+  if (v.is_string()) return v.as_string();
+  if (!v.is_array()) return std::string(text::TrimSpace(WdlEditPlainText(v)));
+  std::string out;
+  for (const auto& item : v.as_array()) {
+    const std::string piece(text::TrimSpace(WdlEditPlainText(item)));
+    if (piece.empty()) continue;
+    if (!out.empty()) out += ',';
+    out += piece;
+  }
+  return out;
+}
 
 tl::expected<void, codes::CliError> ValidateWorkflowName(const std::string& name) {
   if (name.size() < 3 || name.size() > 128) {

@@ -37,6 +37,14 @@ tl::expected<std::string, codes::CliError> WdlEditIdentifier(std::string_view id
 tl::expected<EditParams, codes::CliError> WdlEditParamsFromMerged(std::string_view identifier,
                                                                  const jsonv::Object& merged);
 
+// A field's value as text: a text as it is, any other value in its default
+// text form.
+std::string WdlEditPlainText(const jsonv::Value& v);
+
+// `omics` as one text: a text as it is; a list's elements as text, trimmed,
+// empty ones dropped, joined with ","; anything else as text, trimmed.
+std::string JoinWdlEditCommaField(const jsonv::Value& v);
+
 // 3 to 128 bytes, a letter and then letters, digits, "_" or "-"; else 30605.
 tl::expected<void, codes::CliError> ValidateWorkflowName(const std::string& name);
 // "", or "yes"/"no" in any case; else 30606.

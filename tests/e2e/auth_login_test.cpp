@@ -1,16 +1,15 @@
 // vorn auth login / vorn login against the fake platform (which also stands
 // in for the assistant service through ruzivar_base_url).
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 
 #include "config/token_bundle.h"
 #include "jsonv/json.h"
+#include "support/envelope.h"
 #include "support/fake_platform.h"
+#include "support/held_lock.h"
 #include "support/keyring_session.h"
 #include "support/session_fixture.h"
 #include "support/vorn_process.h"
@@ -18,6 +17,8 @@
 namespace {
 
 using fake::Answer;
+using testsupport::Code;
+using testsupport::ParseOut;
 using testsupport::RunResult;
 
 constexpr const char* kLogin = "/api/user/vornUserPat/anon/login";
@@ -36,20 +37,6 @@ constexpr const char* kStoreHintEN =
 constexpr const char* kStoreHintZH =
     "未运行 Secret Service 时，请为每次 vorn 命令设置环境变量 VORN_MASTER_KEY（32 字节的 Base64，"
     "例如 `openssl rand -base64 32` 的输出），或运行 `vorn config set encrypt false` 以明文存储令牌";
-
-jsonv::Value ParseOut(const std::string& text) {
-  auto v = jsonv::Parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : jsonv::Value();
-}
-
-// The CLI code of an error envelope; 0 when the output is none.
-double Code(const jsonv::Value& out) {
-  const jsonv::Value* e = out.get("error");
-  if (e == nullptr || e->get("detail") == nullptr) return 0;
-  const jsonv::Value* c = e->get("detail")->get("business_code");
-  return c != nullptr && c->is_number() ? c->number() : 0;
-}
 
 std::string Str(const jsonv::Value& v, std::string_view key) {
   const jsonv::Value* m = v.get(key);
@@ -315,12 +302,10 @@ TEST_F(Login, ArgumentChecks) {
 
 TEST_F(Login, SaveFailureIsAFailedLogin) {
   std::filesystem::create_directories(env.home() / ".vorn");
-  int fd = ::open((env.home() / ".vorn" / "config.yaml.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  testsupport::HeldLock lock((env.home() / ".vorn" / "config.yaml.lock").string());
   const std::string before = env.ReadConfig();
   auto r = Run({"login", kPAT, "--output", "json"});
-  ::close(fd);
+  lock.Release();
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   auto out = ParseOut(r.out);
   EXPECT_EQ(Code(out), 90003);

@@ -1,21 +1,22 @@
 // vorn auth logout / vorn logout against the fake platform.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "history/store.h"
 #include "jsonv/json.h"
+#include "support/envelope.h"
 #include "support/fake_platform.h"
+#include "support/held_lock.h"
 #include "support/session_fixture.h"
 #include "support/vorn_process.h"
 
 namespace {
 
 using fake::Answer;
+using testsupport::Code;
+using testsupport::ParseOut;
 using testsupport::RunResult;
 namespace fs = std::filesystem;
 
@@ -23,20 +24,6 @@ constexpr const char* kLogout = "/api/user/vornUserPat/logout";
 constexpr const char* kSession =
     "lang: en\ncurrent_user: alice\ncurrent_region: Beijing\ncurrent_project: P-1\nuser_id: \"42\"\n"
     "login_time: \"2026-01-01 10:00:00\"\nusername: alice\navailable_regions:\n  - Beijing\ndata_cwd: /Files/x\n";
-
-jsonv::Value ParseOut(const std::string& text) {
-  auto v = jsonv::Parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : jsonv::Value();
-}
-
-// The CLI code of an error envelope; 0 when the output is none.
-double Code(const jsonv::Value& out) {
-  const jsonv::Value* e = out.get("error");
-  if (e == nullptr || e->get("detail") == nullptr) return 0;
-  const jsonv::Value* c = e->get("detail")->get("business_code");
-  return c != nullptr && c->is_number() ? c->number() : 0;
-}
 
 class Logout : public ::testing::Test {
  protected:
@@ -211,11 +198,9 @@ TEST_F(Logout, PurgeFromJSONInput) {
 TEST_F(Logout, SaveFailureReportsNothingCleared) {
   Write(true);
   const std::string before = env.ReadConfig();
-  int fd = ::open((env.home() / ".vorn" / "config.yaml.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  testsupport::HeldLock lock((env.home() / ".vorn" / "config.yaml.lock").string());
   auto r = Run({"logout", "--output", "json"});
-  ::close(fd);
+  lock.Release();
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   auto out = ParseOut(r.out);
   EXPECT_EQ(Code(out), 90003) << r.out;

@@ -46,11 +46,11 @@ TEST(BillingList, RowsWithMappedCreators) {
             "Cold|data_cleaned|u3|\n");  // u3 is not in the mapping: the id stays
   EXPECT_EQ(projecttest::Keys(data.as_array()[0]), (std::vector<std::string>{"billing_group", "status", "creator",
                                                                               "create_date"}));
-  auto groups = s.RequestsTo(kGroups);
+  auto groups = s.fp.Requests(kGroups);
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(projecttest::Q(groups[0], "sources"), "1,99");
   EXPECT_FALSE(groups[0].HasHeader("X-Domain-Type"));
-  auto users = s.RequestsTo(kUsers);
+  auto users = s.fp.Requests(kUsers);
   ASSERT_EQ(users.size(), 1u);
   EXPECT_EQ(users[0].body, R"(["u2","u3"])");  // each id once; alice's group needs no look-up
   EXPECT_THAT(r.out, testing::Not(HasSubstr("\"page\"")));

@@ -1,8 +1,5 @@
 // vorn config init/show/get/set, run as a user would.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -11,6 +8,7 @@
 #include "build_config.h"
 #include "e2e/config_e2e_util.h"
 #include "jsonv/json.h"
+#include "support/held_lock.h"
 #include "support/vorn_process.h"
 
 namespace {
@@ -368,27 +366,11 @@ TEST(ConfigEncrypt, NoKeyAvailableRefusesAndKeepsTheFile) {
   EXPECT_EQ(env.ReadConfig(), before);
 }
 
-// Holds the configuration lock the way another vorn process would.
-class HeldLock {
- public:
-  explicit HeldLock(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-  }
-  ~HeldLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
-
 TEST(ConfigSet, RefusedWhileAnotherProcessHoldsTheLock) {
   VornEnv env;
   env.WriteConfig("lang: zh\n");
   const std::string before = env.ReadConfig();
-  HeldLock lock(env.home() / ".vorn" / "config.yaml.lock");
+  testsupport::HeldLock lock((env.home() / ".vorn" / "config.yaml.lock").string());
   auto r = env.Run({"config", "set", "lang", "en", "--output", "json"});
   EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
   EXPECT_EQ(ErrorText(r).rfind("save config: ", 0), 0u) << ErrorText(r);

@@ -1,13 +1,11 @@
 // vorn config language [zh|en].
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "e2e/config_e2e_util.h"
+#include "support/held_lock.h"
 #include "support/vorn_process.h"
 
 namespace {
@@ -165,11 +163,9 @@ TEST(ConfigLanguage, SaveRefusedWhileLocked) {
   VornEnv env;
   env.WriteConfig("lang: zh\n");
   const std::string before = env.ReadConfig();
-  int fd = ::open((env.home() / ".vorn" / "config.yaml.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  testsupport::HeldLock lock((env.home() / ".vorn" / "config.yaml.lock").string());
   auto r = env.Run({"config", "language", "en", "--output", "json"});
-  ::close(fd);
+  lock.Release();
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_EQ(BusinessCode(r), 90003);
   EXPECT_EQ(DataText(r, "error").rfind("save config: ", 0), 0u) << r.out;

@@ -95,12 +95,12 @@ TEST(DataCopy, Scopes) {
     EXPECT_EQ(W(data->get("target_zone")), cross_region ? "\"" + std::string(c.zone) + "\"" : "<absent>") << c.name;
 
     const std::string sent_project = std::string(c.target_project) == "CURRENT_PROJECT" ? "P1" : c.target_project;
-    auto lookups = rig.Requests(datatest::kMetaQuery);
+    auto lookups = rig.fp.Requests(datatest::kMetaQuery);
     ASSERT_EQ(lookups.size(), 2u) << c.name;
     EXPECT_EQ(lookups[0].Header("X-Domain-Code"), sent_project) << c.name;
     EXPECT_EQ(lookups[0].Header("X-Zone"), c.zone) << c.name;
     EXPECT_EQ(lookups[1].Header("X-Zone"), "bj") << c.name;  // sources stay in the current project
-    auto submits = rig.Requests(kCopy);
+    auto submits = rig.fp.Requests(kCopy);
     ASSERT_EQ(submits.size(), 1u);
     auto rows = Json(submits[0].body);
     EXPECT_EQ(rows.as_array()[0].get("targetProjectId")->as_string(), sent_project) << c.name;
@@ -160,8 +160,8 @@ TEST(DataCopy, SingleSourceFailures) {
     EXPECT_EQ(W(env.get("data")),
               R"({"path":"/Files/RawData/a.txt","target":")" + c.target + R"(","target_project":"CURRENT_PROJECT"})")
         << c.name;
-    EXPECT_EQ(rig.Requests(data::kRemoveDirectoryPath).size(), 0u) << c.name;
-    EXPECT_EQ(rig.Requests(kCopy).size(), 0u) << c.name;
+    EXPECT_EQ(rig.fp.Requests(data::kRemoveDirectoryPath).size(), 0u) << c.name;
+    EXPECT_EQ(rig.fp.Requests(kCopy).size(), 0u) << c.name;
   }
 }
 
@@ -228,7 +228,7 @@ TEST(DataCopy, CountCapAndSubmissionFailures) {
         EXPECT_EQ(env.get("data")->get("error")->as_string(), c.error) << c.name;
       }
     }
-    EXPECT_EQ(rig.Requests(kCopy).size(), c.submissions) << c.name;  // never sent twice
+    EXPECT_EQ(rig.fp.Requests(kCopy).size(), c.submissions) << c.name;  // never sent twice
   }
 }
 
@@ -303,7 +303,7 @@ TEST(DataCopy, TwoSourcesNdjson) {
             R"("status":"running"})");
   EXPECT_EQ(lines[0].get("message")->as_string(), "批量文件复制任务已提交");
   EXPECT_EQ(W(lines[3]), R"({"status":"end","summary":{"failed":0,"success":2,"total":2}})");
-  auto rows = Json(rig.Requests(kCopy).at(0).body);
+  auto rows = Json(rig.fp.Requests(kCopy).at(0).body);
   ASSERT_EQ(rows.as_array().size(), 2u);
   EXPECT_EQ(rows.as_array()[1].get("sourceMetadataId")->as_string(), "d2");
   EXPECT_EQ(rows.as_array()[1].get("name")->as_string(), "raw");
@@ -338,8 +338,8 @@ TEST(DataCopy, BatchValidationFailed) {
     EXPECT_EQ(data->get("status")->as_string(), "validation_failed");
     EXPECT_EQ(data->get("copy_scope")->as_string(), "project_inner");
     EXPECT_EQ(data->get("target_project")->as_string(), "CURRENT_PROJECT");
-    EXPECT_EQ(rig.Requests(data::kRemoveDirectoryPath).size(), 0u);
-    EXPECT_EQ(rig.Requests(kCopy).size(), 0u);
+    EXPECT_EQ(rig.fp.Requests(data::kRemoveDirectoryPath).size(), 0u);
+    EXPECT_EQ(rig.fp.Requests(kCopy).size(), 0u);
   }
   {
     Rig rig;

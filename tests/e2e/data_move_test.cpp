@@ -44,7 +44,7 @@ TEST(DataMove, FolderIntoItselfOrBelow) {
       EXPECT_EQ(r.exit_code, 2) << c.target;
       EXPECT_EQ(env.get("error")->get("detail")->get("business_code")->number(), 10712) << c.target;
       EXPECT_EQ(W(env.get("data")), std::string(R"({"path":"/Files/a","target":")") + c.target + "\"}");
-      EXPECT_EQ(rig.Requests(kMove).size(), 0u);
+      EXPECT_EQ(rig.fp.Requests(kMove).size(), 0u);
     } else {
       EXPECT_EQ(r.exit_code, 0) << c.target << r.out;
       EXPECT_EQ(env.get("message")->as_string(), "file move task submitted");
@@ -62,7 +62,7 @@ TEST(DataMove, RequestObjectAndBatchResult) {
   rig.fp.ExpectEveryRuleUsed();
   auto r = rig.Run("move", {"-p", "/Files/RawData/a.txt,/Files/other/raw", "-t", "/Files/Backup/"});
   ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
-  auto reqs = rig.Requests(kMove);
+  auto reqs = rig.fp.Requests(kMove);
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].body,
             R"({"attributes":[{"dataType":0,"fileName":"a.txt","id":"f1","menuPath":"/Files/RawData"},)"
@@ -131,7 +131,7 @@ TEST(DataMove, SystemFolders) {
   EXPECT_EQ(items[0].get("message")->as_string(), "移动提交批次失败");
   EXPECT_EQ(items[1].get("business_code")->number(), 10702);
   EXPECT_EQ(data->get("passed_count")->number(), 1);
-  EXPECT_EQ(rig.Requests(data::kRemoveDirectoryPath).size(), 0u);
+  EXPECT_EQ(rig.fp.Requests(data::kRemoveDirectoryPath).size(), 0u);
 }
 
 TEST(DataMove, Failures) {
@@ -163,7 +163,7 @@ TEST(DataMove, Failures) {
     EXPECT_EQ(r.exit_code, c.exit) << c.name << r.out;
     auto env = Json(r.out);
     EXPECT_EQ(env.get("error")->get("detail")->get("business_code")->number(), c.code) << c.name;
-    EXPECT_LE(rig.Requests(kMove).size(), 1u);
+    EXPECT_LE(rig.fp.Requests(kMove).size(), 1u);
   }
   Rig rig;
   auto r = rig.Run("move", {"-p", "/Files/a.txt", "-t", "/files/x"});

@@ -62,12 +62,6 @@ class ImageSession : public ::testing::Test {
     auto it = r.query.find(key);
     return it == r.query.end() || it->second.empty() ? "<none>" : it->second.front();
   }
-  std::vector<fake::LoggedRequest> To(const std::string& path) const {
-    std::vector<fake::LoggedRequest> out;
-    for (auto& r : fp.Requests())
-      if (r.path == path) out.push_back(r);
-    return out;
-  }
 
   fake::FakePlatform fp;
   testsupport::VornEnv env;

@@ -188,7 +188,7 @@ TEST_F(ImageLs, AllPagesFollowTheRequestedPageSize) {
   fp.ExpectEveryRuleUsed();
   auto r = Run({"-a", "--output", "json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(To(kList).size(), 2u);
+  EXPECT_EQ(fp.Requests(kList).size(), 2u);
   const jsonv::Value envelope = Json(r);
   const jsonv::Array& recs = Data(envelope).get("records")->as_array();
   ASSERT_EQ(recs.size(), 2500u);
@@ -209,7 +209,7 @@ TEST_F(ImageLs, AllPagesFromALaterPageAndComplete) {
   fp.ExpectEveryRuleUsed();
   auto r = Run({"-p", "-a", "--page", "2", "--output", "json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(To(kPublic).size(), 2u);
+  EXPECT_EQ(fp.Requests(kPublic).size(), 2u);
   EXPECT_EQ(Data(Json(r)).get("records")->as_array().size(), 2u);
 
   // A first answer that holds the whole list makes no further request.

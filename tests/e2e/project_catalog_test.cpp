@@ -45,7 +45,7 @@ TEST(ProjectTags, SortedRowsAndRequest) {
   EXPECT_EQ(jsonv::Write(Data(r.out)),
             R"([{"primary_tag":"Alpha","secondary_tag":"z"},{"primary_tag":"Omics","secondary_tag":"a"},)"
             R"({"primary_tag":"Omics","secondary_tag":"b"},{"primary_tag":"Omics","secondary_tag":"c"}])");
-  auto reqs = s.RequestsTo(kDict);
+  auto reqs = s.fp.Requests(kDict);
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(projecttest::Q(reqs[0], "tags"), "project");
 
@@ -74,7 +74,7 @@ TEST(ProjectOmics, DictionaryOrderRuledRowsAndRecords) {
   EXPECT_EQ(jsonv::Write(Data(r.out)),
             R"([{"code":"omics_tech:A","name":"a","omics":"x"},{"code":"omics_tech:Z","name":"z","omics":""},)"
             R"({"code":"omics_tech:B","name":"b","omics":"A, , B"}])");
-  EXPECT_EQ(projecttest::Q(s.RequestsTo(kDict)[0], "tags"), "workflow");
+  EXPECT_EQ(projecttest::Q(s.fp.Requests(kDict)[0], "tags"), "workflow");
 
   auto table = s.Run({"project", "omics"});
   ASSERT_EQ(table.exit_code, 0);
@@ -107,7 +107,7 @@ TEST(ProjectOmicsTools, ToolRowsAndRecords) {
             R"([{"code":"omics_tech:A","tool_count":3,"tools":[{"name":"bwa","description":"align\r\nreads"},)"
             R"({"name":"gatk","description":"call"},{"name":"igv","description":""}]},)"
             R"({"code":"omics_tech:Z","tool_count":0,"tools":[]},{"code":"omics_tech:B","tool_count":0,"tools":[]}])");
-  auto tools = s.RequestsTo(kTools);
+  auto tools = s.fp.Requests(kTools);
   ASSERT_EQ(tools.size(), 1u);
   EXPECT_EQ(projecttest::Q(tools[0], "researchDirections"), "omics_tech:A,omics_tech:Z,omics_tech:B");
   EXPECT_EQ(tools[0].Header("X-Domain-Code"), "P1");

@@ -1,13 +1,10 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "project_fixture.h"
+#include "support/held_lock.h"
 
 namespace {
 
@@ -62,7 +59,7 @@ TEST(ProjectCreate, WithTagsOmicsAndDescription) {
   EXPECT_EQ(r.err, kWarning);
   EXPECT_EQ(Paths(s.fp), (std::vector<std::string>{kGroups, std::string(kDict) + "?public_libaray_tag",
                                                    std::string(kDict) + "?omics_tech", kSave, kDetail}));
-  auto saves = s.RequestsTo(kSave);
+  auto saves = s.fp.Requests(kSave);
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_EQ(saves[0].body,
             R"({"name":" New ","zone":"yq","billingProject":{"billing":{"code":"BG7"}},"description":"about",)"
@@ -70,7 +67,7 @@ TEST(ProjectCreate, WithTagsOmicsAndDescription) {
             R"("researchDirections":["omics_tech:Genomics","omics_tech:Genomics","omics_tech:Spatial Omics"]}}})");
   EXPECT_EQ(saves[0].Header("X-Domain-Code"), "P1");  // the project from before the change
   EXPECT_EQ(saves[0].Header("X-Zone"), "yq");
-  EXPECT_EQ(projecttest::Q(s.RequestsTo(kDetail)[0], "code"), "P9");
+  EXPECT_EQ(projecttest::Q(s.fp.Requests(kDetail)[0], "code"), "P9");
 
   EXPECT_EQ(jsonv::Write(Data(r.out)),
             R"({"project_id":"P9","project_name":" New ","region":"QOZ-Center","billing_group":"research  ",)"
@@ -94,7 +91,7 @@ TEST(ProjectCreate, PlainProjectAndDetailFailure) {
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");  // no container session to clear
   EXPECT_EQ(s.fp.Count("GET", kDict), 0u);
-  EXPECT_EQ(s.RequestsTo(kSave)[0].body,
+  EXPECT_EQ(s.fp.Requests(kSave)[0].body,
             R"({"name":"N","zone":"yq","billingProject":{"billing":{"code":"BG0"}},"description":""})");
   jsonv::Value d = Data(r.out);
   EXPECT_EQ(jsonv::Write(*d.get("tags")), "[]");
@@ -298,28 +295,12 @@ TEST(ProjectCreate, SameCodeKeepsContainerSession) {
   EXPECT_THAT(cfg, HasSubstr("data_cwd: /Files\n"));
 }
 
-// Holds the configuration's lock the way another vorn process would.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-  }
-  ~HeldLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
-
 TEST(ProjectCreate, ConfigSaveFailureNamesTheCreatedProject) {
   projecttest::Session s;
   s.Config(kTerminal);
   Platform(s.fp);
   const std::string before = s.env.ReadConfig();
-  HeldLock lock((s.env.home() / ".vorn" / "config.yaml.lock").string());
+  testsupport::HeldLock lock((s.env.home() / ".vorn" / "config.yaml.lock").string());
   auto r = s.Run({"project", "create", "-n", "N", "-b", "Other", "--output", "json"});
   EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr(R"("business_code": 40201)"));

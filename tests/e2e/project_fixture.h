@@ -33,13 +33,6 @@ struct Session {
   }
   testsupport::RunResult Run(std::vector<std::string> args) { return env.Run(args); }
 
-  std::vector<fake::LoggedRequest> RequestsTo(const std::string& path) const {
-    std::vector<fake::LoggedRequest> out;
-    for (auto& r : fp.Requests()) {
-      if (r.path == path) out.push_back(r);
-    }
-    return out;
-  }
 };
 
 inline std::string Ok(const std::string& data) { return R"({"code":0,"msg":"ok","data":)" + data + "}"; }

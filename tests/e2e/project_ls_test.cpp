@@ -37,7 +37,7 @@ TEST(ProjectLs, RequestShapesRowsAndClamping) {
                   "-i", "P"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
-  auto list = s.RequestsTo(kList);
+  auto list = s.fp.Requests(kList);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(Q(list[0], "page"), "1");
   EXPECT_EQ(Q(list[0], "limit"), "100");
@@ -49,11 +49,11 @@ TEST(ProjectLs, RequestShapesRowsAndClamping) {
   EXPECT_EQ(list[0].Header("X-Domain-Type"), "21");
   EXPECT_EQ(list[0].Header("X-Access-Token"), "tok");
 
-  auto stats = s.RequestsTo(kStats);
+  auto stats = s.fp.Requests(kStats);
   ASSERT_EQ(stats.size(), 1u);
   EXPECT_EQ(stats[0].body, R"({"projectIds":["P1","P2"],"zone":"yq"})");
   EXPECT_EQ(stats[0].Header("X-Zone"), "yq");
-  auto billing = s.RequestsTo(kBilling);
+  auto billing = s.fp.Requests(kBilling);
   ASSERT_EQ(billing.size(), 1u);
   EXPECT_EQ(billing[0].body, R"({"projectCodes":["P1","P2"]})");
 
@@ -95,7 +95,7 @@ TEST(ProjectLs, PageSizeFromJSONInputAndFlagWins) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     auto r = s.Run(args);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    auto list = s.RequestsTo(kList);
+    auto list = s.fp.Requests(kList);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(Q(list[0], "limit"), c.want_limit) << c.extra.back();
     EXPECT_EQ(Q(list[0], "page"), c.want_page) << c.extra.back();
@@ -131,7 +131,7 @@ TEST(ProjectLs, AllPagesWithLocalFiltersNewestFirst) {
   s.fp.On("POST", kBilling, fake::Answer::Json(Ok("[]")));
   auto r = s.Run({"project", "ls", "--output", "json", "--id", "PX", "--name", "gene alpha", "--page-size", "2"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  auto list = s.RequestsTo(kList);
+  auto list = s.fp.Requests(kList);
   ASSERT_EQ(list.size(), 2u);
   for (const auto& req : list) {
     EXPECT_EQ(Q(req, "keyword"), "");
@@ -143,7 +143,7 @@ TEST(ProjectLs, AllPagesWithLocalFiltersNewestFirst) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].get("project_id")->as_string(), "PX-new");
   EXPECT_EQ(rows[1].get("project_id")->as_string(), "PX-mid2");
-  EXPECT_EQ(s.RequestsTo(kStats).at(0).body, R"({"projectIds":["PX-new","PX-mid2"],"zone":"yq"})");
+  EXPECT_EQ(s.fp.Requests(kStats).at(0).body, R"({"projectIds":["PX-new","PX-mid2"],"zone":"yq"})");
 }
 
 TEST(ProjectLs, TableAndNDJSONForms) {
@@ -200,8 +200,8 @@ TEST(ProjectLs, ZoneMatching) {
   ServePage(s.fp);
   auto r = s.Run({"project", "ls", "--output", "json", "--zone", "  北京 "});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(s.RequestsTo(kList).at(0).Header("X-Zone"), "bj");
-  EXPECT_EQ(s.RequestsTo(kStats).at(0).Header("X-Zone"), "bj");
+  EXPECT_EQ(s.fp.Requests(kList).at(0).Header("X-Zone"), "bj");
+  EXPECT_EQ(s.fp.Requests(kStats).at(0).Header("X-Zone"), "bj");
   EXPECT_EQ(Data(r.out).get("zone")->as_string(), "Beijing");
 
   // Known to the built-in table but not available to the user.
@@ -220,7 +220,7 @@ TEST(ProjectLs, FetchesAndStoresAvailableRegionsWhenEmpty) {
                                     {"code":"gz","name":"GZ","value":"","sort":2,"enabled":false}])")));
   auto r = s.Run({"project", "ls", "--output", "json", "--zone", "qoz-center"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  auto dict = s.RequestsTo("/api/system/vornDict/misc/listByParentCode");
+  auto dict = s.fp.Requests("/api/system/vornDict/misc/listByParentCode");
   ASSERT_EQ(dict.size(), 1u);
   EXPECT_EQ(Q(dict[0], "parentCode"), "core:zone");
   EXPECT_THAT(s.env.ReadConfig(), HasSubstr("available_regions:\n  - QOZ-Center\n"));

@@ -27,12 +27,12 @@ TEST(ProjectCurrent, RequestsAndOutput) {
   s.fp.On("POST", kStats, fake::Answer::Json(Ok(R"({"P1":{"error":"4"}})")));
   auto r = s.Run({"project", "current", "--output", "json", "ignored-word"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  auto d = s.RequestsTo(kDetail);
+  auto d = s.fp.Requests(kDetail);
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(Q(d[0], "code"), "P1");
   EXPECT_EQ(d[0].Header("X-Zone"), "yq");
   EXPECT_EQ(d[0].Header("X-Domain-Code"), "P1");
-  auto st = s.RequestsTo(kStats);
+  auto st = s.fp.Requests(kStats);
   ASSERT_EQ(st.size(), 1u);
   EXPECT_EQ(st[0].body, R"({"projectIds":["P1"],"zone":"bj"})");
   EXPECT_EQ(st[0].Header("X-Zone"), "yq");  // the current region's, not the project's
@@ -120,7 +120,7 @@ TEST(ProjectDetail, OutputAndCodeFlag) {
   s.fp.On("GET", kDetail, fake::Answer::Json(Ok(kFullDetail)));
   auto r = s.Run({"project", "detail", "--code", " P7 ", "--output", "json"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  auto d = s.RequestsTo(kDetail);
+  auto d = s.fp.Requests(kDetail);
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(Q(d[0], "code"), " P7 ");
   EXPECT_FALSE(d[0].HasHeader("X-Access-Token"));
@@ -131,7 +131,7 @@ TEST(ProjectDetail, OutputAndCodeFlag) {
             R"("user_role":"Manager"})");
   auto t = s.Run({"project", "detail"});
   ASSERT_EQ(t.exit_code, 0);
-  EXPECT_EQ(Q(s.RequestsTo(kDetail).at(1), "code"), "P1");
+  EXPECT_EQ(Q(s.fp.Requests(kDetail).at(1), "code"), "P1");
   EXPECT_THAT(t.out, HasSubstr("KEY"));
   EXPECT_THAT(t.out, testing::ContainsRegex("\\|type +\\| +RVQ \\|"));
 }

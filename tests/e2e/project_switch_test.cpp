@@ -108,7 +108,7 @@ TEST(ProjectSwitch, FallbackToListAndByName) {
     auto r = s.Run(args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr(c.want)) << c.name;
-    auto list = s.RequestsTo(kList);
+    auto list = s.fp.Requests(kList);
     EXPECT_EQ(list.size(), c.list_calls) << c.name;
     if (!list.empty()) {
       EXPECT_EQ(Q(list[0], "limit"), "100");
@@ -159,7 +159,7 @@ TEST(ProjectSwitch, JSONInputAndSchema) {
   s.fp.On("GET", kDetail, fake::Answer::Json(Ok(R"({"code":"P3","name":"Gamma","zone":"yq"})")));
   auto r = s.Run({"project", "switch", "--json", R"({"id":"P3"})", "--output", "json"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(Q(s.RequestsTo(kDetail).at(0), "code"), "P3");
+  EXPECT_EQ(Q(s.fp.Requests(kDetail).at(0), "code"), "P3");
   auto sc = s.Run({"project", "switch", "--schema"});
   EXPECT_EQ(sc.exit_code, 0);
   EXPECT_THAT(sc.out, HasSubstr(R"("command": "project switch")"));

@@ -1,31 +1,25 @@
 // vorn region ls / switch / current against the fake platform.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
 
 #include "jsonv/json.h"
+#include "support/envelope.h"
 #include "support/fake_platform.h"
+#include "support/held_lock.h"
 #include "support/session_fixture.h"
 #include "support/vorn_process.h"
 
 namespace {
 
+using testsupport::ParseOut;
 using testsupport::RunResult;
 using testsupport::SessionConfig;
 using testsupport::SessionOptions;
 
 constexpr const char* kDict = "/api/system/vornDict/misc/listByParentCode";
 constexpr const char* kPage = "/api/project/vornProject/userPageProjects";
-
-jsonv::Value ParseOut(const std::string& text) {
-  auto v = jsonv::Parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : jsonv::Value();
-}
 
 std::string Str(const jsonv::Value& v, std::string_view key) {
   const jsonv::Value* m = v.get(key);
@@ -275,12 +269,10 @@ TEST_F(Region, SwitchSaveFailure) {
   fp.On("GET", kPage, fake::Answer::Json(R"({"code":0,"data":{"records":[]}})"));
   // Another process holds the configuration's lock (this one, for vorn).
   auto lock = env.home() / ".vorn" / "config.yaml.lock";
-  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  testsupport::HeldLock held(lock.string());
   auto before = env.ReadConfig();
   auto r = Run({"region", "switch", "mars", "--output", "json"});
-  ::close(fd);
+  held.Release();
   EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
   EXPECT_EQ(Str(*ParseOut(r.out).get("data"), "error").rfind("save config: ", 0), 0u) << r.out;
   EXPECT_EQ(env.ReadConfig(), before);

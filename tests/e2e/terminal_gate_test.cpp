@@ -1,13 +1,11 @@
 // The gate in front of the container commands: a saved container of the
 // current project whose workspace is ready.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include "container_fixture.h"
+#include "support/held_lock.h"
 
 namespace {
 
@@ -167,11 +165,9 @@ TEST(TerminalGate, AStatusThatCannotBeSavedIsAWarning) {
   k.fx.OnRun("s1", {kHi});
   const std::string before = k.s.env.ReadConfig();
   const auto lock = k.s.env.home() / ".vorn" / "config.yaml.lock";
-  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  testsupport::HeldLock held(lock.string());
   auto r = k.Run({"terminal", "exec", "true"});
-  ::close(fd);
+  held.Release();
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "hi\n");
   EXPECT_THAT(r.err, testing::StartsWith("warning: save workspace status: "));

@@ -1,14 +1,12 @@
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include <functional>
 
 #include "config/token_crypto.h"
 #include "terminal_fixture.h"
+#include "support/held_lock.h"
 
 namespace {
 
@@ -258,11 +256,9 @@ TEST(TerminalLifecycle, FailedSaveIsReported) {
     s.fa.On(AssistantCall::Close, fake::Answer::Text("down", 500, "text/plain"));
     const std::string before = s.env.ReadConfig();
     const auto lock = s.env.home() / ".vorn" / "config.yaml.lock";
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    testsupport::HeldLock held(lock.string());
     auto r = s.Run({"terminal", c.command, "--output", "json"});
-    ::close(fd);
+    held.Release();
     EXPECT_EQ(r.exit_code, 1) << c.command << ": " << r.out << r.err;
     EXPECT_EQ(BusinessCode(r), c.code) << c.command;
     EXPECT_THAT(DataJSON(r), testing::MatchesRegex(R"re(\{"error":"save config: [^"]+"\})re")) << c.command;

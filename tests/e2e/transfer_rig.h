@@ -53,13 +53,6 @@ struct Rig {
   }
   void Count(long n) { Count(R"({"code":0,"data":{"data":)" + std::to_string(n) + "}}"); }
 
-  std::vector<fake::LoggedRequest> Requests(const std::string& path) const {
-    std::vector<fake::LoggedRequest> out;
-    for (auto& r : fp.Requests()) {
-      if (r.path == path) out.push_back(r);
-    }
-    return out;
-  }
 
   testsupport::RunResult Run(const std::string& command, std::vector<std::string> args,
                              const std::string& format = "json") {

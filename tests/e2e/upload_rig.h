@@ -35,7 +35,7 @@ struct Rig : transfertest::Rig {
   testsupport::RunResult Upload(std::vector<std::string> args, const std::string& format = "json") {
     return Run("upload", std::move(args), format);
   }
-  std::vector<fake::LoggedRequest> Sent(const std::string& path) const { return Requests(path); }
+  std::vector<fake::LoggedRequest> Sent(const std::string& path) const { return fp.Requests(path); }
 };
 
 // The envelope's business code and detail error, for error tables.

@@ -92,12 +92,6 @@ class WorkflowDetail : public ::testing::Test {
     for (const auto& r : fp.Requests()) out.push_back(r.method + " " + r.path);
     return out;
   }
-  std::vector<fake::LoggedRequest> To(const std::string& path) const {
-    std::vector<fake::LoggedRequest> out;
-    for (auto& r : fp.Requests())
-      if (r.path == path) out.push_back(r);
-    return out;
-  }
 
   fake::FakePlatform fp;
   testsupport::VornEnv env;

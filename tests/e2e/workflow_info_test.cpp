@@ -51,7 +51,7 @@ class WorkflowInfo : public wdltest::WorkflowDetail {
  protected:
   // The query values of the one detail request.
   std::map<std::string, std::vector<std::string>> DetailQuery() const {
-    auto reqs = To(kDetail);
+    auto reqs = fp.Requests(kDetail);
     EXPECT_EQ(reqs.size(), 1u);
     return reqs.empty() ? std::map<std::string, std::vector<std::string>>{} : reqs[0].query;
   }
@@ -156,10 +156,10 @@ TEST_F(WorkflowInfo, PublicWorkflow) {
             R"("related_links":"https://docs.example/p","source_content":"wdl src"})");
   // -p never asks the project.
   EXPECT_EQ(fp.Count("GET", kPerm), 0u);
-  auto search = To(kSearch);
+  auto search = fp.Requests(kSearch);
   ASSERT_EQ(search.size(), 1u);
   EXPECT_EQ(search[0].raw_query, "exc=true&in=name&kw=Hello&limit=10&page=1&types=workflow");
-  auto detail = To("/api/publib/vornApp/workflow/detail/oid1/");
+  auto detail = fp.Requests("/api/publib/vornApp/workflow/detail/oid1/");
   ASSERT_EQ(detail.size(), 1u);
   EXPECT_EQ(detail[0].raw_query, "projectId=P1&ver=2.0");
 

@@ -67,12 +67,6 @@ class WorkflowLs : public ::testing::Test {
     return d != nullptr ? *d : kNull;
   }
 
-  std::vector<fake::LoggedRequest> To(const std::string& path) const {
-    std::vector<fake::LoggedRequest> out;
-    for (auto& r : fp.Requests())
-      if (r.path == path) out.push_back(r);
-    return out;
-  }
   // A decoded number as its text.
   static std::string Num(const jsonv::Value& data, const char* key) {
     const jsonv::Value* v = data.get(key);
@@ -187,7 +181,7 @@ TEST_F(WorkflowLs, AllPagesStartAtPageOne) {
   auto r = env.Run({"workflow", "ls", "-a", "--page", "3", "--output", "json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> offsets;
-  for (const auto& q : To(kList)) offsets.push_back(Q(q, "offset"));
+  for (const auto& q : fp.Requests(kList)) offsets.push_back(Q(q, "offset"));
   EXPECT_EQ(offsets, (std::vector<std::string>{"0", "1000", "2000"}));
   const jsonv::Value envelope = Json(r);
   const jsonv::Value& d = Data(envelope);
@@ -212,7 +206,7 @@ TEST_F(WorkflowLs, AllPublicPages) {
   fp.ExpectEveryRuleUsed();
   auto r = env.Run({"workflow", "ls", "-p", "-a", "--output", "json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(To(kPublic).size(), 3u);
+  EXPECT_EQ(fp.Requests(kPublic).size(), 3u);
   EXPECT_EQ(Data(Json(r)).get("records")->as_array().size(), 3u);
 }
 
@@ -223,7 +217,7 @@ TEST_F(WorkflowLs, AllToFile) {
   auto r = env.Run({"workflow", "ls", "-a", "--file", path});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "已导出 2500 条记录到 " + path + "\n");
-  EXPECT_EQ(To(kList).size(), 2u);
+  EXPECT_EQ(fp.Requests(kList).size(), 2u);
   auto lines = OutputLines(testsupport::ReadFile(path));
   ASSERT_EQ(lines.size(), 2501u);
   EXPECT_EQ(lines[0], "流程名称\t创建人\t创建时间\t来源\t标签\t价格\t描述");
@@ -278,7 +272,7 @@ TEST_F(WorkflowLs, FailedPageEndsWithNothingPrinted) {
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, StartsWith(c.message));
     EXPECT_THAT(r.err, HasSubstr(c.code));
-    EXPECT_EQ(To(path).size(), 3u);
+    EXPECT_EQ(fp.Requests(path).size(), 3u);
   }
 }
 
@@ -346,14 +340,14 @@ TEST_F(WorkflowLs, ProjectRows) {
         "price": "free",
         "description": "first")"));
 
-  auto prices = To(kSpec);
+  auto prices = fp.Requests(kSpec);
   ASSERT_EQ(prices.size(), 2u);
   EXPECT_EQ(Q(prices[0], "supportedTypes"), "40102");
   EXPECT_EQ(Q(prices[0], "needDiscountInfo"), "false");
   EXPECT_EQ(Q(prices[0], "vendor"), "aliyun");
   EXPECT_EQ(Q(prices[1], "supportedTypes"), "40101");
   EXPECT_EQ(Q(prices[1], "needDiscountInfo"), "true");
-  auto details = To(kProjectDetail);
+  auto details = fp.Requests(kProjectDetail);
   ASSERT_EQ(details.size(), 2u);
   EXPECT_EQ(Q(details[1], "code"), "PX");
 }

@@ -71,7 +71,7 @@ TEST_F(WorkflowPlan, AMissingVersionEndsThePlan) {
   EXPECT_THAT(r.err, StartsWith("Error: Workflow info query failed: 未找到工作流版本: B v9.9\n"));
   // C is never looked up.
   EXPECT_EQ(fp.Count("GET", kPerm), 1u);
-  EXPECT_EQ(To(kDetail)[0].query.at("version"), std::vector<std::string>{"9.9"});
+  EXPECT_EQ(fp.Requests(kDetail)[0].query.at("version"), std::vector<std::string>{"9.9"});
 }
 
 TEST_F(WorkflowPlan, NoNames) {

@@ -22,13 +22,6 @@ std::string Page(const std::string& records, int total) {
 
 class WorkflowTasks : public testsupport::WorkflowSession {
  protected:
-  std::vector<fake::LoggedRequest> To(const std::string& path) const {
-    std::vector<fake::LoggedRequest> out;
-    for (auto& r : fp.Requests()) {
-      if (r.path == path) out.push_back(r);
-    }
-    return out;
-  }
   static std::string Q(const fake::LoggedRequest& r, const std::string& key) {
     auto it = r.query.find(key);
     return it == r.query.end() || it->second.empty() ? "<none>" : it->second.front();
@@ -60,7 +53,7 @@ TEST_F(WorkflowTasks, FiltersTimeAndPaging) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = env.Run(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    auto reqs = To(kList);
+    auto reqs = fp.Requests(kList);
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(Body(reqs[0]), c.body);
     EXPECT_EQ(Q(reqs[0], "page"), c.page);
@@ -119,7 +112,7 @@ TEST_F(WorkflowTasks, StartReportsPerTask) {
   auto r = env.Run({"workflow", "start", "W1, W2 ,,W1"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "成功操作1个任务 W1\n失败操作1个任务\nW2 is running\n");
-  auto reqs = To(kStart);
+  auto reqs = fp.Requests(kStart);
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(Body(reqs[0]), R"({"projectId":"P1","taskIds":["W1","W2"]})");
 
@@ -136,7 +129,7 @@ TEST_F(WorkflowTasks, StartReportsPerTask) {
   auto blank = env.Run({"workflow", "start", " , "});
   EXPECT_EQ(blank.exit_code, 2);
   EXPECT_THAT(blank.err, HasSubstr("business_code: 30904\n"));
-  EXPECT_EQ(To(kStart).size(), 3u);
+  EXPECT_EQ(fp.Requests(kStart).size(), 3u);
 }
 
 TEST_F(WorkflowTasks, CancelOnlyWhatExists) {
@@ -149,14 +142,14 @@ TEST_F(WorkflowTasks, CancelOnlyWhatExists) {
   EXPECT_THAT(r.out, HasSubstr("|TASK ID |STATUS  |MESSAGE        |\n"));
   EXPECT_THAT(r.out, HasSubstr("|W1      |Success |-              |\n|W2      |Failed  |Task not found |\n"));
   EXPECT_THAT(r.out, HasSubstr("+\n\nTotal: 1 succeeded, 1 failed\n"));
-  auto look = To(kList);
+  auto look = fp.Requests(kList);
   ASSERT_EQ(look.size(), 1u);
   EXPECT_EQ(Q(look[0], "page"), "1");
   EXPECT_EQ(Q(look[0], "limit"), "2000");
   EXPECT_EQ(Body(look[0]),
             R"({"endTime":"","keyword":"W1,W2","projectId":"P1","startTime":"","taskFinishTimeEnd":"",)"
             R"("taskFinishTimeStart":"","unTaskIds":[],"wfName":""})");
-  EXPECT_EQ(Body(To(kCancel)[0]), R"({"projectId":"P1","taskIds":["W1"]})");
+  EXPECT_EQ(Body(fp.Requests(kCancel)[0]), R"({"projectId":"P1","taskIds":["W1"]})");
 
   auto json = env.Run({"workflow", "cancel", "--json", R"({"name":"W1,W2"})", "-o", "json"});
   ASSERT_EQ(json.exit_code, 0) << json.err;

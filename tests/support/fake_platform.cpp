@@ -395,6 +395,15 @@ std::vector<LoggedRequest> FakePlatform::Requests() const {
   return state_->log;
 }
 
+std::vector<LoggedRequest> FakePlatform::Requests(std::string_view path) const {
+  std::lock_guard lock(state_->mu);
+  std::vector<LoggedRequest> out;
+  for (const auto& r : state_->log) {
+    if (r.path == path) out.push_back(r);
+  }
+  return out;
+}
+
 size_t FakePlatform::Count(std::string_view method, std::string_view path) const {
   std::lock_guard lock(state_->mu);
   size_t n = 0;

@@ -196,6 +196,8 @@ class FakePlatform {
   void Reset();
 
   std::vector<LoggedRequest> Requests() const;
+  // The requests to `path`, in order.
+  std::vector<LoggedRequest> Requests(std::string_view path) const;
   size_t Count(std::string_view method, std::string_view path) const;
 
   // Fail the running test, when the fake goes away, for every rule (set

@@ -46,7 +46,7 @@ RunResult Init(const Run& run) {
   }
   // The format of the new file's defaults, whatever the old file said.
   return Emit(run, TextMap({{"status", "ok"}, {"message", "config created"}, {"path", path}}),
-              {output::WithOutput(FormatName(ResolveOutputFormat(&run.command, &defaults)))});
+              {output::WithOutput(ResolveOutputFormat(&run.command, &defaults))});
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ RunResult Set(const Run& run) {
   if (key == "terminal_token") shown = value.empty() ? "" : "***";
   // A new default_output governs this command's own answer.
   return Emit(run, TextMap({{"status", "ok"}, {"key", key}, {"value", shown}}),
-              {output::WithOutput(FormatName(ResolveOutputFormat(&run.command, &cfg)))});
+              {output::WithOutput(ResolveOutputFormat(&run.command, &cfg))});
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "cmd/commands.h"
 #include "cmd/image/shared.h"
 #include "cmd/input.h"
-#include "cmd/list_export.h"
+#include "cmd/paged_list.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
 #include "image/items.h"
@@ -171,15 +171,14 @@ RunResult RunImageList(const Run& run, const std::string& project) {
   const image::ListRequest first =
       image::BuildImageListParams(project, in->is_public, in->url, in->name, in->page, request_size);
 
-  auto page = image::FetchImageListPage(c, first, in->is_public);
-  if (!page) return tl::unexpected(Fail(failed_code, page.error().Text()));
+  auto page = FetchListPages(
+      in->all, failed_code, [&] { return image::FetchImageListPage(c, first, in->is_public); },
+      [&](int64_t total) {
+        return image::FetchAllImageListRecords(c, first, in->is_public, total, in->page, request_size);
+      });
+  if (!page) return tl::unexpected(std::move(page.error()));
   jsonv::Array records = std::move(page->records);
   const int64_t total = page->total;
-  if (in->all && static_cast<int64_t>(records.size()) < total) {
-    auto more = image::FetchAllImageListRecords(c, first, in->is_public, total, in->page, request_size);
-    if (!more) return tl::unexpected(Fail(failed_code, more.error().Text()));
-    for (auto& r : *more) records.push_back(std::move(r));
-  }
   if (in->is_public) records = image::FilterPublicImageRecordsByName(std::move(records), in->name, in->url);
 
   const std::vector<image::ListItem> items = image::BuildImageListItems(records, in->is_public);
@@ -188,23 +187,9 @@ RunResult RunImageList(const Run& run, const std::string& project) {
                           items.size(), total);
   }
 
-  jsonv::Array rows;
-  jsonv::Array lines;
-  for (const auto& it : items) {
-    jsonv::Value row = it.ToJSON();
-    jsonv::Object line = row.as_object();
-    line.set_record(false);
-    lines.emplace_back(std::move(line));
-    rows.push_back(std::move(row));
-  }
-  jsonv::Object payload = jsonv::Object::Map();
-  payload.set("records", std::move(rows));
-  payload.set("total", static_cast<long long>(total));
-  payload.set("page", static_cast<long long>(in->page));
-  payload.set("page_size", static_cast<long long>(request_size));
-  return Emit(run, payload,
-              {output::WithExitCode(0), output::WithPagination(in->page, request_size, total),
-               output::WithTable(RenderImageListTable), output::WithRecords(jsonv::Value(std::move(lines)))});
+  ListPage list(total, in->page, request_size, RenderImageListTable);
+  for (const auto& it : items) list.rows.push_back(it.ToJSON());
+  return EmitListPage(run, std::move(list));
 }
 
 RunResult Ls(const Run& run) {

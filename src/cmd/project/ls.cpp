@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "cmd/commands.h"
 #include "cmd/input.h"
+#include "cmd/paged_list.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
 #include "config/config.h"
@@ -188,28 +189,17 @@ RunResult Ls(const Run& run) {
   auto failed = project::FetchFailedTaskCountsBatch(*ctx.client, codes_on_page, zone->code);
   auto billing = project::FetchProjectBillingBatch(*ctx.client, codes_on_page, zone->code);
 
-  jsonv::Array rows;
-  jsonv::Array records;
+  ListPage list(result->Total, q->Page, q->PageSize, RenderProjectListTable);
+  list.rows_key = "projects";
+  list.summary = true;
+  list.payload.set("zone", zone->display);
   for (const auto& r : result->Records) {
     auto f = failed.find(r.Code);
     auto b = billing.find(r.Code);
-    jsonv::Value row = ListItem(r, f == failed.end() ? 0 : f->second, b == billing.end() ? nullptr : &b->second,
-                                cfg.CurrentProject, cfg.Lang);
-    jsonv::Object line = row.as_object();
-    line.set_record(false);
-    records.emplace_back(std::move(line));
-    rows.push_back(std::move(row));
+    list.rows.push_back(ListItem(r, f == failed.end() ? 0 : f->second, b == billing.end() ? nullptr : &b->second,
+                                 cfg.CurrentProject, cfg.Lang));
   }
-  jsonv::Object payload = jsonv::Object::Map();
-  payload.set("zone", zone->display);
-  payload.set("total", static_cast<long long>(result->Total));
-  payload.set("page", static_cast<long long>(q->Page));
-  payload.set("page_size", static_cast<long long>(q->PageSize));
-  payload.set("projects", std::move(rows));
-  return Emit(run, payload,
-              {output::WithExitCode(0), output::WithPagination(q->Page, q->PageSize, result->Total),
-               output::WithTable(RenderProjectListTable), output::WithRecords(jsonv::Value(std::move(records))),
-               output::WithSummary(result->Total, result->Total, 0)});
+  return EmitListPage(run, std::move(list));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // disk. Nothing is written unless the whole file came.
 #include "cmd/commands.h"
 #include "cmd/terminal/files.h"
-#include "cmd/terminal/gate.h"
+#include "cmd/terminal/call.h"
 #include "codes/names.h"
 #include "text/text_util.h"
 

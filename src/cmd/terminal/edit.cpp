@@ -2,7 +2,7 @@
 // container.
 #include "cmd/commands.h"
 #include "cmd/terminal/files.h"
-#include "cmd/terminal/gate.h"
+#include "cmd/terminal/call.h"
 #include "codes/names.h"
 
 namespace cmd {

@@ -7,7 +7,7 @@
 
 #include "cmd/commands.h"
 #include "cmd/terminal/files.h"
-#include "cmd/terminal/gate.h"
+#include "cmd/terminal/call.h"
 #include "codes/names.h"
 #include "config/config.h"
 #include "terminal/container_text.h"

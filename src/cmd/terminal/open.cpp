@@ -5,7 +5,7 @@
 #include "codes/names.h"
 #include "config/config.h"
 #include "terminal/container.h"
-#include "terminal/resource_lookup.h"
+#include "terminal/session.h"
 #include "text/text_util.h"
 
 namespace cmd {
@@ -32,20 +32,6 @@ schema::Spec Spec() {
           .parameters = Parameters(Defs())};
 }
 
-codes::Error OpenFailed(std::string error, std::string hint = {}) {
-  jsonv::Object d = jsonv::Object::Map();
-  d.set("error", std::move(error));
-  if (!hint.empty()) d.set("hint", std::move(hint));
-  return codes::New(codes::kTerminalOpenFailed, jsonv::Value(std::move(d)));
-}
-
-// The start failure, with a pointer to the balance when that is what failed.
-codes::Error StartFailed(const std::string& error, const std::string& project) {
-  if (error.find("余额不足") == std::string::npos) return OpenFailed(error);
-  return OpenFailed(error, "当前项目 " + project + " 余额不足；请 vorn project detail --code " + project +
-                               " 查看余额，或 vorn project switch --id <其他项目>");
-}
-
 RunResult Open(const Run& run) {
   if (auto a = RequireAuth(run.ctx, codes::kTerminalNotLoggedIn); !a) return a;
   config::Config& cfg = *run.ctx.config;
@@ -55,31 +41,20 @@ RunResult Open(const Run& run) {
   const auto& [who, rc, zone] = *call;
 
   const std::string requested = run.command.GetString("resource_id");
-  auto size = terminal::ResolveResourceID(rc, who.access_token, who.user_id, cfg.CurrentProject, zone, requested);
-  if (!size) return tl::unexpected(codes::Error(std::move(size.error())));
-  auto creds = rc.StartWorkspace(who.access_token, who.user_id, cfg.CurrentProject, zone, size->id);
-  if (!creds) return tl::unexpected(StartFailed(creds.error(), cfg.CurrentProject));
-  if (text::TrimSpace(creds->URL).empty() || text::TrimSpace(creds->Token).empty()) {
-    return tl::unexpected(OpenFailed("start_workspace succeeded but execd url/token missing in response",
-                                     "retry after workspace becomes ready"));
-  }
-  if (auto safe = terminal::CheckExecdURL(creds->URL); !safe) return tl::unexpected(OpenFailed(safe.error()));
-
-  if (auto kept = terminal::RecordWorkspace(cfg, *creds, who.user_id); !kept) {
-    return tl::unexpected(OpenFailed("save config: " + kept.error()));
-  }
-  if (auto saved = config::Save(cfg); !saved) return tl::unexpected(OpenFailed("save config: " + saved.error()));
+  auto started = terminal::StartSession(cfg, rc, who, zone, requested);
+  if (!started) return tl::unexpected(codes::Error(std::move(started.error())));
+  const auto& [creds, size] = *started;
 
   jsonv::Object out = jsonv::Object::Map();
   out.set("status", "ok");
-  out.set("terminal_url", creds->URL);
-  out.set("terminal_token", terminal::MaskSecret(creds->Token));
-  out.set("terminal_task_id", creds->TaskID);
-  out.set("terminal_workspace_id", creds->WorkspaceID);
-  out.set("workspace_status", creds->Status);
+  out.set("terminal_url", creds.URL);
+  out.set("terminal_token", terminal::MaskSecret(creds.Token));
+  out.set("terminal_task_id", creds.TaskID);
+  out.set("terminal_workspace_id", creds.WorkspaceID);
+  out.set("workspace_status", creds.Status);
   if (!text::TrimSpace(requested).empty()) {
-    out.set("resource_id", size->id);
-    if (!size->label.empty()) out.set("resource_label", size->label);
+    out.set("resource_id", size.id);
+    if (!size.label.empty()) out.set("resource_label", size.label);
   }
   return Emit(run, jsonv::Value(std::move(out)), {output::WithExitCode(0)});
 }

@@ -2,7 +2,7 @@
 // scripts go in with LF line endings.
 #include "cmd/commands.h"
 #include "cmd/terminal/files.h"
-#include "cmd/terminal/gate.h"
+#include "cmd/terminal/call.h"
 #include "codes/names.h"
 #include "terminal/container_text.h"
 #include "text/text_util.h"

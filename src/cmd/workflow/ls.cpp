@@ -4,7 +4,7 @@
 
 #include "cmd/commands.h"
 #include "cmd/input.h"
-#include "cmd/list_export.h"
+#include "cmd/paged_list.h"
 #include "cmd/payload.h"
 #include "cmd/workflow/helpers.h"
 #include "codes/names.h"
@@ -122,15 +122,12 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
   const int failed_code = q.is_public ? codes::kPublicWdlListFailed : codes::kWdlListFailed;
   const wdl::ListRequest first = wdl::BuildWdlListParams(q);
 
-  auto page = wdl::FetchWdlListPage(c, first.path, first.query, q.is_public);
-  if (!page) return tl::unexpected(Fail(failed_code, page.error().Text()));
+  auto page = FetchListPages(
+      in.all, failed_code, [&] { return wdl::FetchWdlListPage(c, first.path, first.query, q.is_public); },
+      [&](int64_t total) { return wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size); });
+  if (!page) return tl::unexpected(std::move(page.error()));
   jsonv::Array records = std::move(page->records);
   const int64_t total = page->total;
-  if (in.all && static_cast<int64_t>(records.size()) < total) {
-    auto more = wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size);
-    if (!more) return tl::unexpected(Fail(failed_code, more.error().Text()));
-    for (auto& r : *more) records.push_back(std::move(r));
-  }
 
   wdl::ListCaches caches;
   const std::vector<wdl::ListItem> items = wdl::BuildWdlListItems(c, records, q.is_public, caches);
@@ -140,16 +137,10 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
                           total);
   }
 
-  jsonv::Array rows;
-  for (const auto& it : items) rows.push_back(it.ToJSON());
-  jsonv::Object payload = jsonv::Object::Map();
-  payload.set("records", rows);
-  payload.set("total", static_cast<long long>(total));
-  payload.set("page", static_cast<long long>(q.page));
-  payload.set("page_size", static_cast<long long>(q.page_size));
-  return Emit(run, std::move(payload),
-              {output::WithExitCode(0), output::WithPagination(q.page, q.page_size, total),
-               output::WithTable(RenderWdlListTable), output::WithRecords(jsonv::Value(std::move(rows)))});
+  ListPage list(total, q.page, q.page_size, RenderWdlListTable);
+  list.sorted_lines = false;
+  for (const auto& it : items) list.rows.push_back(it.ToJSON());
+  return EmitListPage(run, std::move(list));
 }
 
 RunResult Ls(const Run& run) {

@@ -10,6 +10,7 @@
 #include "image/items.h"
 #include "image/list.h"
 #include "jsonv/json.h"
+#include "support/list_answer.h"
 
 namespace {
 
@@ -59,13 +60,7 @@ TEST(ImageList, BuildParams) {
 }
 
 TEST(ImageList, AnswerShapes) {
-  struct Case {
-    const char* body;
-    bool is_public;
-    size_t records;
-    int64_t total;
-    const char* error_prefix;  // "" when it decodes
-  } cases[] = {
+  const testsupport::ListAnswerCase cases[] = {
       {R"({"code":0,"data":{"total":2,"record":[{"image_name":"a"},null]}})", false, 2, 2, ""},
       // The private list's member is `record`; `records` is not read.
       {R"({"data":{"total":2,"records":[{"image_name":"a"}]}})", false, 0, 2, ""},
@@ -76,19 +71,7 @@ TEST(ImageList, AnswerShapes) {
       {R"({"data":{"total":1,"record":["a"]}})", false, 0, 0, "unmarshal image list: "},
       {R"({"data":{"records":{}}})", true, 0, 0, "unmarshal public image list: "},
   };
-  for (const auto& c : cases) {
-    client::Response resp;
-    resp.RawBody = c.body;
-    auto page = image::ExtractImageListResponse(resp, c.is_public);
-    if (*c.error_prefix == '\0') {
-      ASSERT_TRUE(page) << c.body << ": " << page.error();
-      EXPECT_EQ(page->records.size(), c.records) << c.body;
-      EXPECT_EQ(page->total, c.total) << c.body;
-    } else {
-      ASSERT_FALSE(page) << c.body;
-      EXPECT_EQ(page.error().rfind(c.error_prefix, 0), 0u) << page.error();
-    }
-  }
+  testsupport::ExpectListAnswers(cases, image::ExtractImageListResponse);
 }
 
 TEST(ImageList, PrivateAndPublicRows) {

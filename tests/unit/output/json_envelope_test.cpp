@@ -15,7 +15,7 @@ using emit_test::TestError;
 jsonv::Value Obj(const char* json) { return *jsonv::Parse(json); }
 
 TEST(JSONEnvelope, SuccessByteForByte) {
-  auto got = Capture(Obj(R"({"name":"a<b>&c","n":1,"zh":"中文"})"), {WithOutput("json")});
+  auto got = Capture(Obj(R"({"name":"a<b>&c","n":1,"zh":"中文"})"), {WithOutput(Format::Json)});
   ASSERT_TRUE(got.result);
   EXPECT_EQ(got.text,
             "{\n"
@@ -39,7 +39,7 @@ TEST(JSONEnvelope, ErrorByteForByte) {
   auto details = jsonv::Object::Map();
   details.set("api_code", jsonv::Value::Number(5001, "5001"));
   details.set("api_msg", "no such file");
-  auto got = Capture(details, {WithOutput("json"), WithError(TestError(details)), WithExitCode(5),
+  auto got = Capture(details, {WithOutput(Format::Json), WithError(TestError(details)), WithExitCode(5),
                            WithPagination(2, 20, 45)});
   ASSERT_TRUE(got.result);
   EXPECT_EQ(got.text,
@@ -98,26 +98,26 @@ TEST(JSONEnvelope, Options) {
     std::vector<Option> opts;
     Parts want;
   } cases[] = {
-      {"defaults", {WithOutput("json")}, {"success", 0, R"({"duration_ms":D})", "null", "{}"}},
-      {"empty message counts as not given", {WithOutput("json"), WithMessage("")},
+      {"defaults", {WithOutput(Format::Json)}, {"success", 0, R"({"duration_ms":D})", "null", "{}"}},
+      {"empty message counts as not given", {WithOutput(Format::Json), WithMessage("")},
        {"success", 0, R"({"duration_ms":D})", "null", "{}"}},
-      {"own message", {WithOutput("json"), WithMessage("done")}, {"done", 0, R"({"duration_ms":D})", "null", "{}"}},
-      {"error without exit code", {WithOutput("json"), WithError(TestError())},
+      {"own message", {WithOutput(Format::Json), WithMessage("done")}, {"done", 0, R"({"duration_ms":D})", "null", "{}"}},
+      {"error without exit code", {WithOutput(Format::Json), WithError(TestError())},
        {"Source file or directory not found", 0, R"({"duration_ms":D})", err_en, "{}"}},
-      {"zh", {WithOutput("json"), WithError(TestError()), WithLang("zh")},
+      {"zh", {WithOutput(Format::Json), WithError(TestError()), WithLang("zh")},
        {"源文件或目录不存在", 0, R"({"duration_ms":D})",
         R"({"type":"resource_not_found","detail":{"business_code":10001,"message":"源文件或目录不存在",)"
         R"("api_code":5001},"hint":"请检查路径","retryable":false})",
         "{}"}},
-      {"ZH is English", {WithOutput("json"), WithError(TestError()), WithLang("ZH")},
+      {"ZH is English", {WithOutput(Format::Json), WithError(TestError()), WithLang("ZH")},
        {"Source file or directory not found", 0, R"({"duration_ms":D})", err_en, "{}"}},
-      {"zh-CN is English", {WithOutput("json"), WithError(TestError()), WithLang("zh-CN")},
+      {"zh-CN is English", {WithOutput(Format::Json), WithError(TestError()), WithLang("zh-CN")},
        {"Source file or directory not found", 0, R"({"duration_ms":D})", err_en, "{}"}},
-      {"page size only", {WithOutput("json"), WithPagination(0, 20, 0)},
+      {"page size only", {WithOutput(Format::Json), WithPagination(0, 20, 0)},
        {"success", 0, R"({"page_size":20,"duration_ms":D})", "null", "{}"}},
-      {"negative page written", {WithOutput("json"), WithPagination(-1, 0, 0)},
+      {"negative page written", {WithOutput(Format::Json), WithPagination(-1, 0, 0)},
        {"success", 0, R"({"page":-1,"duration_ms":D})", "null", "{}"}},
-      {"later option wins", {WithOutput("table"), WithExitCode(3), WithOutput("json"), WithExitCode(4)},
+      {"later option wins", {WithOutput(Format::Table), WithExitCode(3), WithOutput(Format::Json), WithExitCode(4)},
        {"success", 4, R"({"duration_ms":D})", "null", "{}"}},
   };
   for (auto& c : cases) {
@@ -134,20 +134,20 @@ TEST(JSONEnvelope, Options) {
 
 TEST(JSONEnvelope, FormatsOtherThanTableAndNdjsonGiveJSON) {
   for (const char* f : {"json", "", "Table", "JSON", "NDJSON", "yaml"}) {
-    auto got = Capture(jsonv::Value(jsonv::Array{}), {WithOutput(f)});
+    auto got = Capture(jsonv::Value(jsonv::Array{}), {WithOutput(ParseFormat(f))});
     EXPECT_TRUE(got.text.starts_with("{\n  \"data\": [],\n")) << f << ": " << got.text;
   }
 }
 
 TEST(JSONEnvelope, NullPayloadIsDataNull) {
-  auto got = Capture(jsonv::Value(), {WithOutput("json")});
+  auto got = Capture(jsonv::Value(), {WithOutput(Format::Json)});
   EXPECT_NE(got.text.find("\"data\": null,"), std::string::npos);
 }
 
 TEST(JSONEnvelope, NonFiniteNumberFailsAndWritesNothing) {
   auto payload = jsonv::Object::Map();
   payload.set("x", std::numeric_limits<double>::quiet_NaN());
-  auto got = Capture(payload, {WithOutput("json")});
+  auto got = Capture(payload, {WithOutput(Format::Json)});
   ASSERT_FALSE(got.result);
   EXPECT_EQ(got.result.error().Text(), "render json: json: unsupported value: NaN");
   EXPECT_EQ(got.text, "");
@@ -156,15 +156,15 @@ TEST(JSONEnvelope, NonFiniteNumberFailsAndWritesNothing) {
 TEST(JSONEnvelope, FailedWriteIsReported) {
   std::ostringstream out;
   out.setstate(std::ios::badbit);
-  auto r = Emit(jsonv::Object::Map(), {WithWriter(out), WithOutput("json")});
+  auto r = Emit(jsonv::Object::Map(), {WithWriter(out), WithOutput(Format::Json)});
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().Text().starts_with("write json: ")) << r.error().Text();
 }
 
 TEST(JSONEnvelope, EachEnvelopeHasANewRequestID) {
   std::ostringstream a, b;
-  ASSERT_TRUE(Emit(jsonv::Value(1), {WithWriter(a), WithOutput("json")}));
-  ASSERT_TRUE(Emit(jsonv::Value(1), {WithWriter(b), WithOutput("json")}));
+  ASSERT_TRUE(Emit(jsonv::Value(1), {WithWriter(a), WithOutput(Format::Json)}));
+  ASSERT_TRUE(Emit(jsonv::Value(1), {WithWriter(b), WithOutput(Format::Json)}));
   auto id_a = jsonv::Parse(a.str())->get("request_id")->as_string();
   auto id_b = jsonv::Parse(b.str())->get("request_id")->as_string();
   EXPECT_NE(id_a, id_b);

@@ -24,17 +24,17 @@ TEST(NDJSON, PlainForm) {
     std::vector<Option> opts;
     std::string want;
   } cases[] = {
-      {"payload and end line", J(R"({"b":"<x>","a":"中文"})"), {WithOutput("ndjson")},
+      {"payload and end line", J(R"({"b":"<x>","a":"中文"})"), {WithOutput(Format::Ndjson)},
        std::string(R"({"a":"中文","b":"\u003cx\u003e"})") + "\n" + kEndOK},
-      {"exit code counts a failure", J(R"({"a":1})"), {WithOutput("ndjson"), WithExitCode(3)},
+      {"exit code counts a failure", J(R"({"a":1})"), {WithOutput(Format::Ndjson), WithExitCode(3)},
        std::string(R"({"a":1})") + "\n" + kEndFailed},
-      {"null payload is the line null", jsonv::Value(), {WithOutput("ndjson")}, std::string("null\n") + kEndOK},
-      {"summary has no effect without records", J("{}"), {WithOutput("ndjson"), WithSummary(57, 20, 0)},
+      {"null payload is the line null", jsonv::Value(), {WithOutput(Format::Ndjson)}, std::string("null\n") + kEndOK},
+      {"summary has no effect without records", J("{}"), {WithOutput(Format::Ndjson), WithSummary(57, 20, 0)},
        std::string("{}\n") + kEndOK},
-      {"records that are not a list", J(R"({"a":1})"), {WithOutput("ndjson"), WithRecords(J(R"({"x":1})"))},
+      {"records that are not a list", J(R"({"a":1})"), {WithOutput(Format::Ndjson), WithRecords(J(R"({"x":1})"))},
        std::string(R"({"a":1})") + "\n" + kEndOK},
       {"error details as the data line", J(R"({"error":"boom"})"),
-       {WithOutput("ndjson"), WithError(TestError()), WithExitCode(5)},
+       {WithOutput(Format::Ndjson), WithError(TestError()), WithExitCode(5)},
        std::string(R"({"error":"boom"})") + "\n" + kEndFailed},
   };
   for (auto& c : cases) {
@@ -45,14 +45,14 @@ TEST(NDJSON, PlainForm) {
 }
 
 TEST(NDJSON, ErrorWithoutDetailsWritesOnlyTheEndLine) {
-  auto got = CaptureNoPayload({WithOutput("ndjson"), WithError(TestError()), WithExitCode(5)});
+  auto got = CaptureNoPayload({WithOutput(Format::Ndjson), WithError(TestError()), WithExitCode(5)});
   ASSERT_TRUE(got.result);
   EXPECT_EQ(got.text, kEndFailed);
 }
 
 TEST(NDJSON, RecordLinesByteForByte) {
   auto err = BuildErrorInfo(TestError());
-  auto got = Capture(J("{}"), {WithOutput("ndjson"), WithMessage("copied"),
+  auto got = Capture(J("{}"), {WithOutput(Format::Ndjson), WithMessage("copied"),
                                WithRecords(std::vector<RecordLine>{
                                    {J(R"({"path":"/a"})"), std::nullopt, std::nullopt, std::nullopt},
                                    {J(R"({"path":"/b"})"), err, 5, "failed"},
@@ -75,7 +75,7 @@ TEST(NDJSON, RecordLinesByteForByte) {
 TEST(NDJSON, ControlKeysInOutsideDataAreOrdinaryData) {
   // Maps that came from the server or a file cannot set a line's exit code,
   // message or error: their keys are kept as data.
-  auto got = Capture(J("{}"), {WithOutput("ndjson"),
+  auto got = Capture(J("{}"), {WithOutput(Format::Ndjson),
                                WithRecords(J(R"([{"name":"x","_exit_code":"3","_message":"m","_error":"e"},"text",null])"))});
   ASSERT_TRUE(got.result);
   EXPECT_EQ(got.text,
@@ -90,7 +90,7 @@ TEST(NDJSON, ControlKeysInOutsideDataAreOrdinaryData) {
 }
 
 TEST(NDJSON, RecordLinesTakeTheParentsErrorAndExitCode) {
-  auto got = Capture(J("{}"), {WithOutput("ndjson"), WithError(TestError()), WithRecords(J(R"([{"a":1}])"))});
+  auto got = Capture(J("{}"), {WithOutput(Format::Ndjson), WithError(TestError()), WithRecords(J(R"([{"a":1}])"))});
   ASSERT_TRUE(got.result);
   EXPECT_NE(got.text.find(R"("error":{"type":"resource_not_found")"), std::string::npos);
   EXPECT_TRUE(got.text.ends_with(R"({"status":"end","summary":{"failed":1,"success":0,"total":1}})" "\n"));
@@ -103,17 +103,17 @@ TEST(NDJSON, SummaryOverrides) {
     std::vector<Option> opts;
     std::string want;
   } cases[] = {
-      {"empty list", {WithOutput("ndjson"), WithRecords(J("[]"))},
+      {"empty list", {WithOutput(Format::Ndjson), WithRecords(J("[]"))},
        R"({"status":"end","summary":{"failed":0,"success":0,"total":0}})" "\n"},
-      {"counts replaced", {WithOutput("ndjson"), WithRecords(J("[]")), WithSummary(57, 20, 0)},
+      {"counts replaced", {WithOutput(Format::Ndjson), WithRecords(J("[]")), WithSummary(57, 20, 0)},
        R"({"status":"end","summary":{"failed":0,"success":20,"total":57}})" "\n"},
-      {"counts and failed items", {WithOutput("ndjson"), WithRecords(J("[]")), WithSummary(2, 1, 1), WithSummaryFailedItems(items)},
+      {"counts and failed items", {WithOutput(Format::Ndjson), WithRecords(J("[]")), WithSummary(2, 1, 1), WithSummaryFailedItems(items)},
        R"({"status":"end","summary":{"failed":1,"failed_items":[{"error":"denied","path":"/x"}],"success":1,"total":2}})" "\n"},
-      {"failed items alone", {WithOutput("ndjson"), WithRecords(J("[]")), WithSummaryFailedItems(items)},
+      {"failed items alone", {WithOutput(Format::Ndjson), WithRecords(J("[]")), WithSummaryFailedItems(items)},
        R"({"status":"end","summary":{"failed":0,"failed_items":[{"error":"denied","path":"/x"}],"success":0,"total":0}})" "\n"},
-      {"a later summary drops the items", {WithOutput("ndjson"), WithRecords(J("[]")), WithSummaryFailedItems(items), WithSummary(1, 1, 0)},
+      {"a later summary drops the items", {WithOutput(Format::Ndjson), WithRecords(J("[]")), WithSummaryFailedItems(items), WithSummary(1, 1, 0)},
        R"({"status":"end","summary":{"failed":0,"success":1,"total":1}})" "\n"},
-      {"the later records option wins", {WithOutput("ndjson"), WithRecords(J("[1]")), WithRecords(J("[]"))},
+      {"the later records option wins", {WithOutput(Format::Ndjson), WithRecords(J("[1]")), WithRecords(J("[]"))},
        R"({"status":"end","summary":{"failed":0,"success":0,"total":0}})" "\n"},
   };
   for (auto& c : cases) {
@@ -126,12 +126,12 @@ TEST(NDJSON, SummaryOverrides) {
 TEST(NDJSON, UnwritableValuesFail) {
   auto bad = jsonv::Object::Map();
   bad.set("x", std::numeric_limits<double>::infinity());
-  auto got = Capture(bad, {WithOutput("ndjson")});
+  auto got = Capture(bad, {WithOutput(Format::Ndjson)});
   ASSERT_FALSE(got.result);
   EXPECT_EQ(got.result.error().Text(), "ndjson: marshal data: json: unsupported value: +Inf");
   EXPECT_EQ(got.text, "");
 
-  got = Capture(J("{}"), {WithOutput("ndjson"), WithRecords(jsonv::Value(jsonv::Array{J("1"), bad}))});
+  got = Capture(J("{}"), {WithOutput(Format::Ndjson), WithRecords(jsonv::Value(jsonv::Array{J("1"), bad}))});
   ASSERT_FALSE(got.result);
   EXPECT_EQ(got.result.error().Text(), "ndjson: marshal record line: json: unsupported value: +Inf");
   EXPECT_EQ(got.text,

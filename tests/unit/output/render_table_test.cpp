@@ -71,7 +71,7 @@ TEST_F(RenderTableTest, GenericPayloads) {
   };
   for (auto& c : cases) {
     auto opts = c.opts;
-    opts.insert(opts.begin(), WithOutput("table"));
+    opts.insert(opts.begin(), WithOutput(Format::Table));
     auto got = Capture(c.payload, opts);
     ASSERT_TRUE(got.result) << c.name;
     EXPECT_EQ(got.text, c.want) << c.name;
@@ -79,15 +79,15 @@ TEST_F(RenderTableTest, GenericPayloads) {
 }
 
 TEST_F(RenderTableTest, NoPayloadWritesTheMessage) {
-  EXPECT_EQ(CaptureNoPayload({WithOutput("table")}).text, "success\n");
-  EXPECT_EQ(CaptureNoPayload({WithOutput("table"), WithMessage("已切换")}).text, "已切换\n");
+  EXPECT_EQ(CaptureNoPayload({WithOutput(Format::Table)}).text, "success\n");
+  EXPECT_EQ(CaptureNoPayload({WithOutput(Format::Table), WithMessage("已切换")}).text, "已切换\n");
 }
 
 TEST_F(RenderTableTest, GenericValuesAreCut) {
   std::string long_value(100, 'v');
   auto obj = jsonv::Object::Map();
   obj.set("k", long_value);
-  auto got = Capture(obj, {WithOutput("table")});
+  auto got = Capture(obj, {WithOutput(Format::Table)});
   EXPECT_NE(got.text.find("|k   |" + std::string(80, 'v') + " |"), std::string::npos) << got.text;
   EXPECT_EQ(got.text.find(std::string(81, 'v')), std::string::npos);
 }
@@ -97,14 +97,14 @@ TEST_F(RenderTableTest, CommandRendererWritesAloneAndItsErrorIsReturned) {
     w << "rows: " << payload.as_array().size() << "\n";
     return {};
   };
-  auto got = Capture(J("[1,2]"), {WithOutput("table"), WithTable(fn), WithPagination(1, 20, 100)});
+  auto got = Capture(J("[1,2]"), {WithOutput(Format::Table), WithTable(fn), WithPagination(1, 20, 100)});
   ASSERT_TRUE(got.result);
   EXPECT_EQ(got.text, "rows: 2\n");
 
   TableFunc failing = [](std::ostream&, const jsonv::Value&) -> EmitResult {
     return tl::unexpected(codes::Error::Plain("boom"));
   };
-  got = Capture(J("{}"), {WithOutput("table"), WithTable(failing)});
+  got = Capture(J("{}"), {WithOutput(Format::Table), WithTable(failing)});
   ASSERT_FALSE(got.result);
   EXPECT_EQ(got.result.error().Text(), "boom");
 }
@@ -160,14 +160,14 @@ TEST_F(RenderTableTest, ErrorTable) {
        "+--------------+----------------+\n"},
   };
   for (auto& c : cases) {
-    auto got = Capture(c.payload, {WithOutput("table"), WithError(c.err), WithPagination(1, 20, 100)});
+    auto got = Capture(c.payload, {WithOutput(Format::Table), WithError(c.err), WithPagination(1, 20, 100)});
     ASSERT_TRUE(got.result) << c.name;
     EXPECT_EQ(got.text, c.want) << c.name;
   }
 }
 
 TEST_F(RenderTableTest, ServerTextCannotDriveTheTerminal) {
-  auto got = Capture(J(R"({"name":"x\u001b]0;pwned\u0007"})"), {WithOutput("table")});
+  auto got = Capture(J(R"({"name":"x\u001b]0;pwned\u0007"})"), {WithOutput(Format::Table)});
   EXPECT_EQ(got.text.find('\x1b'), std::string::npos);
   EXPECT_EQ(got.text.find('\x07'), std::string::npos);
   EXPECT_NE(got.text.find("x\u241B]0;pwned\u2407"), std::string::npos);

@@ -3,6 +3,7 @@
 
 #include "client/response.h"
 #include "jsonv/json.h"
+#include "support/list_answer.h"
 #include "wdl/list_page.h"
 #include "wdl/rows.h"
 
@@ -54,13 +55,7 @@ TEST(WdlList, ClampPage) {
 }
 
 TEST(WdlList, AnswerShapes) {
-  struct Case {
-    const char* body;
-    bool is_public;
-    size_t records;
-    int64_t total;
-    const char* error_prefix;  // "" when it decodes
-  } cases[] = {
+  const testsupport::ListAnswerCase cases[] = {
       {R"({"count":2,"workflow_list":[{"id":"a"},{"id":"b"}]})", false, 2, 2, ""},
       {R"({"code":0,"count":7,"workflow_list":null})", false, 0, 7, ""},
       {R"({"count":null})", false, 0, 0, ""},
@@ -74,19 +69,7 @@ TEST(WdlList, AnswerShapes) {
       {R"({"data":[]})", true, 0, 0, "unmarshal public wdl list: "},
       {R"({"data":{"total":"3"}})", true, 0, 0, "unmarshal public wdl list: "},
   };
-  for (const auto& c : cases) {
-    client::Response resp;
-    resp.RawBody = c.body;
-    auto page = wdl::ExtractWdlListResponse(resp, c.is_public);
-    if (*c.error_prefix == '\0') {
-      ASSERT_TRUE(page) << c.body << ": " << page.error();
-      EXPECT_EQ(page->records.size(), c.records) << c.body;
-      EXPECT_EQ(page->total, c.total) << c.body;
-    } else {
-      ASSERT_FALSE(page) << c.body;
-      EXPECT_EQ(page.error().rfind(c.error_prefix, 0), 0u) << page.error();
-    }
-  }
+  testsupport::ExpectListAnswers(cases, wdl::ExtractWdlListResponse);
 }
 
 TEST(WdlList, OriginID) {

@@ -1,0 +1,53 @@
+#include "cmd/paged_list.h"
+
+namespace cmd {
+
+tl::expected<project::RecordPage, codes::Error> FetchListPages(bool all, int failed_code, const FirstListPage& first,
+                                                               const LaterListPages& later) {
+  auto page = first();
+  if (!page) return tl::unexpected(Fail(failed_code, page.error().Text()));
+  if (all && static_cast<int64_t>(page->records.size()) < page->total) {
+    auto more = later(page->total);
+    if (!more) return tl::unexpected(Fail(failed_code, more.error().Text()));
+    for (auto& r : *more) page->records.push_back(std::move(r));
+  }
+  return page;
+}
+
+RunResult EmitListPage(const Run& run, ListPage list) {
+  jsonv::Array lines;
+  if (list.sorted_lines) {
+    lines.reserve(list.rows.size());
+    for (const jsonv::Value& row : list.rows) {
+      jsonv::Value line = row;
+      if (line.is_object()) line.as_object().set_record(false);
+      lines.push_back(std::move(line));
+    }
+  } else {
+    lines = list.rows;
+  }
+  jsonv::Object& payload = list.payload;
+  payload.set(list.rows_key, std::move(list.rows));
+  payload.set("total", static_cast<long long>(list.total));
+  payload.set("page", static_cast<long long>(list.page));
+  payload.set("page_size", static_cast<long long>(list.page_size));
+  std::vector<output::Option> opts = {output::WithExitCode(0),
+                                      output::WithPagination(list.page, list.page_size, list.total),
+                                      output::WithTable(std::move(list.table)),
+                                      output::WithRecords(jsonv::Value(std::move(lines)))};
+  if (list.summary) opts.push_back(output::WithSummary(list.total, list.total, 0));
+  return Emit(run, jsonv::Value(std::move(payload)), std::move(opts));
+}
+
+RunResult EmitListExport(const Run& run, const tl::expected<void, std::string>& written, int failed_code,
+                         const std::string& path, size_t rows, int64_t total) {
+  if (!written) return tl::unexpected(Fail(failed_code, "写入文件失败: " + written.error()));
+  const std::string message = "已导出 " + std::to_string(rows) + " 条记录到 " + path;
+  jsonv::Object payload = jsonv::Object::Map();
+  payload.set("file", path);
+  payload.set("total", static_cast<long long>(total));
+  return Emit(run, payload,
+              {output::WithExitCode(0), output::WithMessage(message), output::WithTable(output::LineTable(message))});
+}
+
+}  // namespace cmd
