@@ -5,7 +5,7 @@
 #include "client/client.h"
 #include "codes/names.h"
 #include "text/text_util.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "text/quote.h"
 
 namespace project {
@@ -40,14 +40,14 @@ namespace {
 tl::expected<std::map<std::string, std::string>, std::string> DecodeStatistics(const jsonv::Value& data) {
   std::map<std::string, std::string> out;
   if (data.is_null()) return out;
-  auto obj = decode::AsObject(data, "data");
+  auto obj = jsonv::AsObject(data, "data");
   if (!obj) return tl::unexpected(obj.error());
   for (const auto& m : (*obj)->members()) {
     std::string text;
     if (!m.second.is_null()) {
-      auto entry = decode::AsObject(m.second, m.first);
+      auto entry = jsonv::AsObject(m.second, m.first);
       if (!entry) return tl::unexpected(entry.error());
-      if (auto r = decode::Text(**entry, "error", text); !r) return tl::unexpected(r.error());
+      if (auto r = jsonv::ReadText(**entry, "error", text); !r) return tl::unexpected(r.error());
     }
     out[m.first] = text;
   }
@@ -97,11 +97,11 @@ std::map<std::string, BillingInfo> FetchProjectBillingBatch(client::Client& c, c
   std::map<std::string, BillingInfo> found;
   for (const auto& item : resp->Data->as_array()) {
     if (item.is_null()) continue;
-    auto obj = decode::AsObject(item, "data");
+    auto obj = jsonv::AsObject(item, "data");
     if (!obj) return out;
     std::string code;
     std::optional<BillingInfo> billing;
-    if (!decode::Text(**obj, "projectCode", code) || !decode::Nested(**obj, "billing", billing, DecodeBillingInfo)) {
+    if (!jsonv::ReadText(**obj, "projectCode", code) || !jsonv::ReadNested(**obj, "billing", billing, DecodeBillingInfo)) {
       return out;
     }
     if (!code.empty() && billing) found[code] = *billing;

@@ -98,7 +98,7 @@ tl::expected<jsonv::Array, codes::Error> ResolveMounts(const Run& run, const std
   std::string joined;
   for (size_t i = 0; i < lookup->missing.size(); ++i) {
     const std::string& p = lookup->missing[i];
-    err << "不存在" << output::SanitizeText(p, output::Keep::Line) << "\n";
+    err << "不存在" << text::SanitizeText(p, text::Keep::Line) << "\n";
     joined += (i == 0 ? "" : " ") + p;
   }
   if (!ConfirmContinue(run.ctx.in(), err, kContinuePrompt)) return RunFailed(joined + " 文件不存在");

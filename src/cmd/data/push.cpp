@@ -103,7 +103,7 @@ RunResult PushFiles(const Run& run, const std::string& source, const std::string
   if (!sources) return tl::unexpected(std::move(sources.error()));
   if (auto ok = transfer::CheckPushDestination(dest); !ok) return tl::unexpected(std::move(ok.error()));
   transfer::PushEntries entries = transfer::CollectPushEntries(*sources);
-  for (const auto& line : entries.refusals) run.ctx.err() << output::SanitizeText(line, output::Keep::Lines);
+  for (const auto& line : entries.refusals) run.ctx.err() << text::SanitizeText(line, text::Keep::Lines);
   run.ctx.err().flush();
   if (auto ok = transfer::CheckDestinationFolderNames(dest); !ok) return tl::unexpected(std::move(ok.error()));
 
