@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "client/client.h"
+#include "codes/names.h"
 #include "config/config.h"
 #include "config/regions.h"
 #include "config/token_store.h"
@@ -108,6 +109,15 @@ tl::expected<void, codes::Error> RequireAuth(const Context& ctx, int code) {
     return tl::unexpected(codes::Error(codes::New(code, codes::ErrorDetail("not logged in or token expired"))));
   }
   return {};
+}
+
+tl::expected<std::string, codes::Error> CatalogueProject(const Context& ctx) {
+  if (!ctx.client) {
+    return tl::unexpected(codes::Error(codes::New(codes::kSystemError, codes::ErrorDetail("http client not available"))));
+  }
+  const std::string& project = ctx.config->CurrentProject;
+  if (project.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
+  return project;
 }
 
 }  // namespace cmd

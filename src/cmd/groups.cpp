@@ -52,8 +52,6 @@ std::unique_ptr<cli::Command> BuildRoot() {
                       "Open persists terminal_url + terminal_token to ~/.vorn/config.yaml; close clears them.",
                       {TerminalLsResource(), TerminalOpen(), TerminalClose(), TerminalExec(), TerminalRead(),
                        TerminalCreate(), TerminalUpload(), TerminalDownload(), TerminalEdit()}});
-  // The workflow commands' declarations (flags, help, schema) live in
-  // cmd/wdl_specs.h; each command's file adds its run.
   AttachGroup(*root, {"workflow", "Workflow analysis and task management",
                       "Manage workflow analysis on the platform: list workflows, query details, and submit and\n"
                       "manage workflow tasks.",

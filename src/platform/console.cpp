@@ -76,27 +76,6 @@ bool IsTerminal(int fd) {
   return tcgetattr(fd, &t) == 0;
 }
 
-tl::expected<std::string, std::string> ReadLineFromFd(int fd) {
-  std::string line;
-  bool kept = false;
-  while (true) {
-    char c = 0;
-    ssize_t n = ::read(fd, &c, 1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return tl::unexpected(std::string(std::strerror(errno)));
-    }
-    if (n == 0) {
-      if (kept) return line;
-      return tl::unexpected(std::string("EOF"));
-    }
-    if (c == '\n') return line;
-    if (c == '\r') continue;
-    line.push_back(c);
-    kept = true;
-  }
-}
-
 tl::expected<std::string, std::string> ReadPasswordLine(int fd) {
   EchoOff guard(fd);
   if (!guard.active()) return tl::unexpected(std::string("cannot turn off terminal echo"));

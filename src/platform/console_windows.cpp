@@ -63,24 +63,6 @@ bool IsTerminal(int fd) {
   return GetConsoleMode(HandleOf(fd), &mode) != 0;
 }
 
-tl::expected<std::string, std::string> ReadLineFromFd(int fd) {
-  std::string line;
-  bool kept = false;
-  while (true) {
-    char c = 0;
-    const int n = _read(fd, &c, 1);
-    if (n < 0) return tl::unexpected(std::string(std::strerror(errno)));
-    if (n == 0) {
-      if (kept) return line;
-      return tl::unexpected(std::string("EOF"));
-    }
-    if (c == '\n') return line;
-    if (c == '\r') continue;
-    line.push_back(c);
-    kept = true;
-  }
-}
-
 tl::expected<std::string, std::string> ReadPasswordLine(int fd) {
   const HANDLE h = HandleOf(fd);
   EchoOff guard(h);

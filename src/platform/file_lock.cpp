@@ -18,20 +18,6 @@ tl::expected<FileLock, std::string> FileLock::Open(const std::string& path) {
   return FileLock(*fd);
 }
 
-FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), locked_(std::exchange(other.locked_, false)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    locked_ = std::exchange(other.locked_, false);
-  }
-  return *this;
-}
-
-FileLock::~FileLock() { Close(); }
-
 void FileLock::Close() {
   if (fd_ < 0) return;
   if (locked_) (void)Unlock();

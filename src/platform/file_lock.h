@@ -2,6 +2,7 @@
 // Advisory whole-file lock between processes (flock on POSIX systems).
 
 #include <string>
+#include <utility>
 
 #include <tl/expected.hpp>
 
@@ -14,11 +15,19 @@ class FileLock {
   // Errors are the texts of OpenOwnFile ("open <path>: <cause>", ...).
   static tl::expected<FileLock, std::string> Open(const std::string& path);
 
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(FileLock&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), locked_(std::exchange(other.locked_, false)) {}
+  FileLock& operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
+      locked_ = std::exchange(other.locked_, false);
+    }
+    return *this;
+  }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();  // releases the lock and closes the file
+  ~FileLock() { Close(); }  // releases the lock and closes the file
 
   // Takes the exclusive lock without waiting; refused at once with
   // "flock exclusive error: <cause>" when another holder has it.

@@ -37,6 +37,13 @@ int ReplaceFile(const std::string& from, const std::string& to) { return ::renam
 
 int RemoveFile(const std::string& path) { return ::unlink(path.c_str()); }
 
+ssize_t ReadSome(int fd, void* buf, size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, n);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
 ssize_t ReadAt(int fd, void* buf, size_t n, int64_t offset) {
   ssize_t r;
   do {

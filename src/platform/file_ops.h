@@ -31,6 +31,9 @@ void SyncFolder(const std::string& dir);
 int ReplaceFile(const std::string& from, const std::string& to);
 // Removes the file (not a folder).
 int RemoveFile(const std::string& path);
+// Reads up to `n` bytes from the file position: the count, 0 at the end,
+// or -1 with errno (an interrupted read is tried again).
+ssize_t ReadSome(int fd, void* buf, size_t n);
 // Reads up to `n` bytes at `offset` without moving the file position, so
 // that several threads may read one descriptor: the count, or -1 with errno.
 ssize_t ReadAt(int fd, void* buf, size_t n, int64_t offset);

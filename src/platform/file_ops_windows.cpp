@@ -83,6 +83,10 @@ int ReplaceFile(const std::string& from, const std::string& to) {
 
 int RemoveFile(const std::string& path) { return _wunlink(Utf16(path).c_str()); }
 
+ssize_t ReadSome(int fd, void* buf, size_t n) {
+  return _read(fd, buf, n > 0x40000000u ? 0x40000000u : static_cast<unsigned>(n));
+}
+
 ssize_t ReadAt(int fd, void* buf, size_t n, int64_t offset) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);

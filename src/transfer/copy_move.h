@@ -1,8 +1,8 @@
 #pragma once
 // The checks behind server-side copies and moves: the target directory, each
 // source object, and the request a move sends. Nothing here prints; a failed
-// source check is handed back as its path and CLI code, so that the command
-// can report one source as an error and several as a result.
+// source check is handed back as its path and CLI code, so that one source
+// can be reported as an error and several as a result (copy_move_task).
 #include <string>
 #include <string_view>
 #include <vector>

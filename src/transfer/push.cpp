@@ -8,6 +8,7 @@
 
 #include "client/multipart.h"
 #include "data/path.h"
+#include "platform/home.h"
 #include "text/text_util.h"
 
 namespace transfer {
@@ -44,11 +45,13 @@ bool UnderPersonalDir(std::string_view piece, std::string_view user) {
   return piece == prefix || piece.starts_with(prefix + "/");
 }
 
-// The last element of a "/"-separated path, trailing "/" ignored.
+// The last element of a path, trailing separators ignored; on Windows "\"
+// separates as "/" does (a walked folder gives such paths).
 std::string_view BaseName(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  size_t i = path.rfind('/');
-  return i == std::string_view::npos || path.size() == 1 ? path : path.substr(i + 1);
+  while (path.size() > 1 && platform::IsPathSeparator(path.back())) path.remove_suffix(1);
+  size_t i = path.size();
+  while (i > 0 && !platform::IsPathSeparator(path[i - 1])) --i;
+  return i == 0 || path.size() == 1 ? path : path.substr(i);
 }
 
 bool IsFolderName(std::string_view seg) {
@@ -129,7 +132,10 @@ PushEntries CollectPushEntries(const std::vector<std::string>& sources) {
     fs::recursive_directory_iterator it(src, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
       std::error_code type_ec;
-      if (!fs::is_directory(it->symlink_status(type_ec)) && !type_ec) candidates.push_back(it->path().string());
+      // "/"-separated on every system: these are the paths the platform gets.
+      if (!fs::is_directory(it->symlink_status(type_ec)) && !type_ec) {
+        candidates.push_back(it->path().generic_string());
+      }
     }
   }
   PushEntries out;

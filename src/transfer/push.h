@@ -13,6 +13,10 @@
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
 
+namespace client {
+class Client;
+}
+
 namespace transfer {
 
 inline constexpr const char* kPushFilesPath = "/api/data/file/uploadDirectory";
@@ -65,6 +69,35 @@ std::vector<std::string> RewriteToStorage(const std::set<std::string>& paths, st
 jsonv::Value PushFilesBody(const std::vector<std::string>& storage_paths, const std::string& project,
                            const std::string& dest, const std::string& zone);
 
+// The files of a file push: the sources checked (CheckPushSources), then the
+// destination (CheckPushDestination), then collected (CollectPushEntries).
+// The refusals are the caller's to show before it pushes.
+tl::expected<PushEntries, codes::CliError> PreparePush(std::string_view source, std::string_view user,
+                                                       std::string_view dest);
+
+// Where a file push goes, and whose personal directory it comes from.
+struct PushTarget {
+  std::string dest;  // the /Files path
+  std::string project;
+  std::string zone;
+  std::string user;
+};
+
+// What the platform accepted: the storage paths sent and its message.
+struct PushedFiles {
+  std::vector<std::string> paths;
+  std::string message;
+};
+
+// Hands the accepted files to the platform: the destination's folder names
+// checked (CheckDestinationFolderNames), the project's workspace fetched (its
+// errors unchanged; no VORN_WORK_USER_PATH: 81201 "get_workspace 返回
+// VORN_WORK_USER_PATH 为空"), the paths rewritten from the personal
+// directory to the storage path it names, and one request (its error
+// unchanged).
+tl::expected<PushedFiles, codes::CliError> Push(client::Client& http, const PushEntries& entries,
+                                                const PushTarget& where);
+
 // Whether the local file system has anything at `path` (a link is followed).
 bool LocalPathExists(const std::string& path);
 
@@ -83,5 +116,21 @@ tl::expected<void, codes::CliError> ValidateTableName(std::string_view name);
 tl::expected<std::pair<std::string, std::string>, std::string> BuildPushTableMultipart(const std::string& path,
                                                                                      const std::string& name,
                                                                                      const std::string& project);
+
+// What the platform took: the table's name and its message ("上传成功" when
+// it gave none).
+struct PushedTable {
+  std::string name;
+  std::string message;
+};
+
+// Uploads the local spreadsheet `source` as the table `dest` (empty: the
+// name TableNameFromSource gives) of the project. A missing source fails
+// with 16011 {error "文件不存在 <source>", source}; a source with a comma
+// with CLI error 2 "一次只能上传一个表格"; then the name rule
+// (ValidateTableName); a source that cannot be read with 16011 {error
+// "读取表格失败: <reason>", source}; a failed request with its error.
+tl::expected<PushedTable, codes::CliError> PushTable(client::Client& http, const std::string& source,
+                                                     const std::string& dest, const std::string& project);
 
 }  // namespace transfer

@@ -5,13 +5,19 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <tl/expected.hpp>
 
+#include "codes/cli_error.h"
 #include "jsonv/value.h"
+#include "transfer/upload_rows.h"
 
 namespace config {
 struct Config;
+}
+namespace client {
+class Client;
 }
 
 namespace transfer {
@@ -58,5 +64,34 @@ struct MemoryForm {
 tl::expected<MemoryForm, std::string> BuildBatchImportMultipart(const std::string& table_path,
                                                                 const std::string& project_id,
                                                                 const std::string& target, const std::string& zone);
+
+// Registers files that already lie on the cluster, by path, in the target
+// directory of the current project and zone. Paths that end in "/" are
+// folders: each is refused (codes::kUploadFolderRefused with its row's
+// Chinese texts, item index its 1-based position) and nothing is sent. A
+// target that cannot be found or is no directory fails with
+// codes::kQueryPathNotFound {error, target}; then one editOther request with
+// an item per path (BuildUploadOtherAPIItem, with the row of the same
+// position when `rows` holds one per path), a failed request
+// codes::kUploadFailed with the cause's text. Returns the refused rows (the
+// folders, else those of the platform's answer): none when every path was
+// registered.
+tl::expected<std::vector<UploadFailedItem>, codes::CliError> RegisterClusterPaths(config::Config* cfg,
+                                                                                  client::Client& http,
+                                                                                  const std::string& target,
+                                                                                  const std::vector<std::string>& paths,
+                                                                                  const std::vector<jsonv::Object>& rows);
+
+// Hands the table at `path` (one file, a batch-import table name) to the
+// platform's batch import into `target` of the current project and zone. No
+// path, or several, fails with 10010; another extension with 10012 {error,
+// file}; a table that cannot be read, or a failed request, with
+// codes::kUploadFailed. The platform reads the whole table before it
+// answers, so the request has no time limit. Returns the refused rows of its
+// answer: none when the table was taken.
+tl::expected<std::vector<UploadFailedItem>, codes::CliError> ImportClusterTable(config::Config* cfg,
+                                                                                client::Client& http,
+                                                                                const std::string& path,
+                                                                                const std::string& target);
 
 }  // namespace transfer

@@ -33,6 +33,12 @@ std::vector<std::string> DedupeNonEmptyStrings(const std::vector<std::string>& t
   return out;
 }
 
+tl::expected<std::vector<std::string>, codes::CliError> RequestedWdlTasks(const std::vector<std::string>& ids) {
+  auto requested = DedupeNonEmptyStrings(ids);
+  if (requested.empty()) return tl::unexpected(codes::New(codes::kWdlTaskParameter));
+  return requested;
+}
+
 tl::expected<std::set<std::string>, codes::CliError> FetchExistingWdlTaskNumbers(client::Client& c,
                                                                                  const std::string& project,
                                                                                  const std::vector<std::string>& numbers) {

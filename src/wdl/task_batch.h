@@ -19,6 +19,10 @@ namespace wdl {
 // The texts without empty ones and repeats, first occurrences in place.
 std::vector<std::string> DedupeNonEmptyStrings(const std::vector<std::string>& texts);
 
+// The task ids a start or a cancel acts on: DedupeNonEmptyStrings of the
+// given ones; 30904 when none is left.
+tl::expected<std::vector<std::string>, codes::CliError> RequestedWdlTasks(const std::vector<std::string>& ids);
+
 // The task numbers among `numbers` the task list knows: one look-up (page
 // 1, limit 2000, keyword the numbers joined by ","); none without a request
 // when no number is left.

@@ -14,6 +14,7 @@
 #include "config/token_bundle.h"
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
+#include "support/test_certs.h"
 #include "support/session_fixture.h"
 #include "support/vorn_process.h"
 

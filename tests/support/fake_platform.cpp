@@ -402,13 +402,5 @@ size_t FakePlatform::Count(std::string_view method, std::string_view path) const
   return n;
 }
 
-bool MakeSelfSignedCert(const std::string& dir, std::string& cert_file, std::string& key_file) {
-  cert_file = dir + "/cert.pem";
-  key_file = dir + "/key.pem";
-  std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                    "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
-                    key_file + "' -out '" + cert_file + "' >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
 
 }  // namespace fake

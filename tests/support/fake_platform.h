@@ -231,8 +231,4 @@ class FakePlatform {
 // (Answer::Generated) in place of a body.
 tl::expected<std::vector<Rule>, std::string> ParseRules(std::string_view json);
 
-// Writes a self-signed certificate for 127.0.0.1 and localhost and its key
-// into `dir` (cert.pem, key.pem) with the openssl command; false on failure.
-bool MakeSelfSignedCert(const std::string& dir, std::string& cert_file, std::string& key_file);
-
 }  // namespace fake

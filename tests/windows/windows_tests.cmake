@@ -80,7 +80,7 @@ set(VORN_WINDOWS_POSIX_ONLY_TESTS
 # (passes alone: the C runtime seems to keep a year's daylight saving dates
 # across a change of TZ).
 set(VORN_WINDOWS_NOT_YET_PASSING_TESTS
-  PushEntries.DirectoriesWalkedDuplicatesCollapsed ClientTLS.SelfSignedCertificateIsRefused
+  PushEntries.DirectoriesWalkedDuplicatesCollapsed
   CreateTimes.RoundTripUnderNewYork)
 list(JOIN VORN_WINDOWS_POSIX_ONLY_TESTS " " _posix_only)
 list(JOIN VORN_WINDOWS_NOT_YET_PASSING_TESTS " " _not_yet)

@@ -2,16 +2,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "client/client.h"
+#include "auth/logout.h"
 #include "cmd/auth/shared.h"
 #include "cmd/commands.h"
 #include "cmd/input.h"
 #include "codes/names.h"
 #include "config/config.h"
-#include "config/token_store.h"
-#include "history/fsutil.h"
 #include "output/text_form.h"
-#include "platform/home.h"
 #include "text/text_util.h"
 #include "timefmt/timefmt.h"
 
@@ -53,17 +50,6 @@ schema::Spec Spec() {
 std::string LogoutMessage(bool logged_in, std::string_view lang) {
   if (logged_in) return lang == "zh" ? "退出登录成功" : "Logout successful";
   return lang == "zh" ? "当前未登录，无需退出" : "Not logged in; no logout needed";
-}
-
-// Removes the history database files; each one left behind is a warning.
-void RemoveHistoryDatabase(const Context& ctx) {
-  if (platform::HomeFolder().empty()) {
-    ctx.Warn("failed to remove history: home folder unknown; nothing removed");
-    return;
-  }
-  for (const std::string& failure : history::RemoveDBFiles(config::HistoryDBPath())) {
-    ctx.Warn("failed to remove history: " + failure);
-  }
 }
 
 output::KVPairs LogoutRows(const jsonv::Value& data) {
@@ -108,58 +94,18 @@ tl::expected<bool, codes::Error> ResolvePurge(const cli::Command& c) {
 
 RunResult Logout(const Run& run) {
   const Context& ctx = run.ctx;
-  config::Config& cfg = *ctx.config;
-  const std::string lang = AuthOutputLang(cfg);
+  const std::string lang = AuthOutputLang(*ctx.config);
   auto purge = ResolvePurge(run.command);
   if (!purge) return tl::unexpected(purge.error());
+  auto out = auth::Logout(*ctx.config, *ctx.tokens, *ctx.client, *purge,
+                          [&ctx](const std::string& text) { ctx.Warn(text); });
+  if (!out) return tl::unexpected(codes::Error(std::move(out.error())));
 
-  std::string user = cfg.CurrentUser;
-  auto bundle = ctx.tokens->GetTokenBundle();
-  const bool logged_in = bundle && !bundle->AccessToken.empty();
   jsonv::Array cleared;
-  bool changed = false;
-  if (logged_in) {
-    auto r = ctx.client->Do(client::WithModule({}, "auth"), "POST", "/api/user/vornUserPat/logout",
-                            {client::WithDomain()});
-    if (!r) ctx.Warn("pat logout endpoint failed: " + r.error().Error());
-    ctx.tokens->Clear();
-    cfg.CurrentUser.clear();
-    cfg.CurrentRegion.clear();
-    cfg.CurrentProject.clear();
-    cfg.UserID.clear();
-    cfg.Token.clear();
-    cfg.TokenExpiresAt.reset();
-    cfg.LoginTime.clear();
-    cleared = {jsonv::Value("current_user"), jsonv::Value("current_region"), jsonv::Value("current_project")};
-    changed = true;
-  } else if (!cfg.Token.empty() || cfg.TokenExpiresAt) {
-    // A token that can no longer be read (its key is gone) is still a secret
-    // at rest: drop it rather than leave it in the file.
-    ctx.tokens->Clear();
-    cfg.Token.clear();
-    cfg.TokenExpiresAt.reset();
-    changed = true;
-  }
-  if (*purge) {
-    cfg.Username.clear();
-    cfg.AvailableRegions.clear();
-    changed = true;
-  }
-  if (changed) {
-    if (auto saved = config::Save(cfg); !saved) {
-      jsonv::Object d = jsonv::Object::Map();
-      d.set("error", "save config: " + saved.error());
-      return tl::unexpected(codes::Error(codes::New(codes::kConfigWriteFailed, jsonv::Value(std::move(d)))));
-    }
-  }
-  // A save cut short may have left a temporary copy of the file, the token
-  // in it; a logout leaves none behind, whether it saved or not.
-  if (auto left = config::RemoveSaveLeftovers(); !left) ctx.Warn("failed to remove leftover config files: " + left.error());
-  if (*purge) RemoveHistoryDatabase(ctx);
-
-  const std::string message = LogoutMessage(logged_in, lang);
+  for (const auto& field : out->cleared) cleared.emplace_back(field);
+  const std::string message = LogoutMessage(out->logged_in, lang);
   jsonv::Object payload = jsonv::Object::Map();
-  payload.set("logged_out_user", logged_in ? user : std::string());
+  payload.set("logged_out_user", out->user);
   payload.set("purged", *purge);
   payload.set("cleared_context", jsonv::Value(std::move(cleared)));
   payload.set("logout_time", timefmt::FormatLocal(std::time(nullptr)));

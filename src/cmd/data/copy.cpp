@@ -1,23 +1,15 @@
 // vorn data copy: checks the target directory and every source, counts the
 // files and submits one copy task within the project, to another project or
-// to another region (src/transfer/copy_move).
-#include "client/client.h"
+// to another region (src/transfer/copy_move_task).
 #include "cmd/commands.h"
 #include "cmd/data/transfer.h"
 #include "config/config.h"
-#include "data/helpers.h"
-#include "data/lookup.h"
 
 namespace cmd {
 namespace {
 
 constexpr int kTargetInvalid = 10604;
-constexpr int kProjectNotFound = 10606;
-constexpr int kCountLimit = 10607;
-constexpr int kSubmitFailed = 10608;
 constexpr int kPathArray = 10611;
-constexpr int kTargetNotFound = 10613;
-constexpr int kTargetDenied = 10605;
 
 constexpr const char* kLong =
     "Copy files or directories to a target directory. Supports in-project,\n"
@@ -75,40 +67,6 @@ schema::Spec Spec() {
                                             {"auto_renamed", "boolean"}})};
 }
 
-// Where the copy goes: the project and zone of the target and the scope.
-struct Destination {
-  std::string project;
-  std::string zone;
-  std::string scope;    // project_inner, cross_project, cross_region
-  std::string display;  // the target project as shown: given, else CURRENT_PROJECT
-};
-
-tl::expected<Destination, codes::CliError> ResolveDestination(const Run& run, const jsonv::Object& merged,
-                                                              const std::string& cur_zone,
-                                                              const std::string& cur_project) {
-  const std::string given_project = FirstText(merged, {"target_project", "target-project"});
-  const std::string given_zone = FirstText(merged, {"target_zone", "target-zone"});
-  Destination d;
-  d.display = given_project.empty() ? "CURRENT_PROJECT" : given_project;
-  const bool inner = given_project.empty() || given_project == cur_project;
-  d.project = inner ? cur_project : given_project;
-  d.scope = inner ? "project_inner" : "cross_project";
-  if (!given_zone.empty()) {
-    d.zone = given_zone;
-  } else if (inner) {
-    d.zone = cur_zone;
-  } else {
-    auto zone = data::GetProjectZone(run.ctx.config.get(), *run.ctx.client, d.project, cur_zone, kProjectNotFound);
-    if (!zone) return tl::unexpected(std::move(zone.error()));
-    d.zone = std::move(*zone);
-  }
-  if (!inner && d.zone != cur_zone) {
-    if (auto ok = data::AssertCrossRegionCopyAvailable(); !ok) return tl::unexpected(std::move(ok.error()));
-    d.scope = "cross_region";
-  }
-  return d;
-}
-
 const char* SubmittedMessage(size_t n, const std::string& scope) {
   if (n > 1) return "批量文件复制任务已提交";
   if (scope == "cross_region") return "跨片区文件复制任务已提交";
@@ -121,48 +79,22 @@ RunResult Copy(const Run& run) {
                               kTargetInvalid);
   if (!in) return tl::unexpected(codes::Error(std::move(in.error())));
   config::Config* cfg = run.ctx.config.get();
-  auto [cur_zone, cur_project] = data::ZoneProjectFromCfg(cfg);
-  auto dest = ResolveDestination(run, in->merged, cur_zone, cur_project);
+  auto dest = transfer::ResolveCopyDestination(cfg, *run.ctx.client,
+                                               FirstText(in->merged, {"target_project", "target-project"}),
+                                               FirstText(in->merged, {"target_zone", "target-zone"}));
   if (!dest) return tl::unexpected(codes::Error(std::move(dest.error())));
-
-  const bool single = in->paths.size() == 1;
-  ValidationFailure failure{.op = "copy",
-                            .paths = in->paths,
-                            .target = in->target,
-                            .target_project = dest->display,
-                            .copy_scope = dest->scope};
-  auto target_dir = transfer::CheckTargetDirectory(cfg, *run.ctx.client, in->target, kTargetNotFound, kTargetDenied,
-                                                   dest->project, dest->zone);
-  if (!target_dir) {
-    const int code = target_dir.error().CliCode();
-    if (single) return tl::unexpected(RaiseSingleTransferError("copy", in->paths[0], in->target, dest->display, code));
-    failure.failed.push_back(NewFailedItem(in->target, code));
-    return EmitTransferValidationFailed(run, failure);
+  auto task = transfer::SubmitCopy(cfg, *run.ctx.client, in->paths, in->target, *dest);
+  if (!task) return tl::unexpected(codes::Error(std::move(task.error())));
+  if (!task->failed.empty()) {
+    return EmitTransferValidationFailed(run, {.op = "copy",
+                                              .paths = in->paths,
+                                              .target = in->target,
+                                              .target_project = dest->display,
+                                              .copy_scope = dest->scope,
+                                              .passed = task->passed,
+                                              .failed = FailedItemsOf(task->failed)});
   }
-
-  jsonv::Object batch;
-  batch.set("targetProjectId", dest->project);
-  batch.set("targetMenuId", target_dir->ID);
-  batch.set("srcProjectId", cur_project);
-  batch.set("targetZone", dest->zone);
-  batch.set("sourceZone", cur_zone);
-  auto sources = transfer::CollectCopySources(cfg, *run.ctx.client, in->paths, batch);
-  if (!sources.failed.empty()) {
-    if (single) {
-      return tl::unexpected(
-          RaiseSingleTransferError("copy", in->paths[0], in->target, dest->display, sources.failed[0].code));
-    }
-    failure.passed = sources.validated.size();
-    failure.failed = FailedItemsOf(sources.failed);
-    return EmitTransferValidationFailed(run, failure);
-  }
-
-  auto count = PreCount(run, in->paths, kCountLimit, kSubmitFailed);
-  if (!count) return tl::unexpected(codes::Error(std::move(count.error())));
-  auto resp = run.ctx.client->Do(client::WithModule({}, "data"), "POST", transfer::kCopyPath,
-                                 {client::WithBody(jsonv::Value(std::move(sources.rows))), client::WithDomain()});
-  if (!resp) return tl::unexpected(Fail(kSubmitFailed, resp.error().Error()));
-  const transfer::TaskAnswer answer = transfer::ReadTaskAnswer(resp->Data, "file-copy", *count);
+  const transfer::TaskAnswer& answer = task->answer;
 
   jsonv::Object payload = TaskPayload(answer, in->paths, in->target,
                                       "file copy task submitted; check progress under Data Management > "

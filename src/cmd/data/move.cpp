@@ -1,20 +1,13 @@
 // vorn data move: checks the target directory and every source, counts the
 // files and submits one move task within the current project
-// (src/transfer/copy_move).
-#include "client/client.h"
+// (src/transfer/copy_move_task).
 #include "cmd/commands.h"
 #include "cmd/data/transfer.h"
-#include "config/config.h"
-#include "data/helpers.h"
 
 namespace cmd {
 namespace {
 
 constexpr int kTargetInvalid = 10704;
-constexpr int kTargetDenied = 10705;
-constexpr int kTargetNotFound = 10706;
-constexpr int kCountLimit = 10707;
-constexpr int kSubmitFailed = 10708;
 constexpr int kPathArray = 10711;
 
 constexpr const char* kLong =
@@ -65,38 +58,17 @@ schema::Spec Spec() {
 RunResult Move(const Run& run) {
   auto in = ReadTransferInput(run, {"path", "target"}, kBatchHint, kPathArray, kTargetInvalid);
   if (!in) return tl::unexpected(codes::Error(std::move(in.error())));
-  config::Config* cfg = run.ctx.config.get();
-  const std::string project = data::ZoneProjectFromCfg(cfg).second;
-  const std::string target_path = transfer::CutTrailingSlash(in->target);
-
+  auto task = transfer::SubmitMove(run.ctx.config.get(), *run.ctx.client, in->paths, in->target);
+  if (!task) return tl::unexpected(codes::Error(std::move(task.error())));
+  if (!task->failed.empty()) {
+    return EmitTransferValidationFailed(run, {.op = "move",
+                                              .paths = in->paths,
+                                              .target = in->target,
+                                              .passed = task->passed,
+                                              .failed = FailedItemsOf(task->failed)});
+  }
+  const transfer::TaskAnswer& answer = task->answer;
   const bool single = in->paths.size() == 1;
-  ValidationFailure failure{.op = "move", .paths = in->paths, .target = in->target};
-  auto target_dir =
-      transfer::CheckTargetDirectory(cfg, *run.ctx.client, in->target, kTargetNotFound, kTargetDenied, "", "");
-  if (!target_dir) {
-    const int code = target_dir.error().CliCode();
-    if (single) return tl::unexpected(RaiseSingleTransferError("move", in->paths[0], in->target, "", code));
-    failure.failed.push_back(NewFailedItem(in->target, code));
-    return EmitTransferValidationFailed(run, failure);
-  }
-
-  auto sources = transfer::CollectMoveSources(cfg, *run.ctx.client, in->paths, target_path);
-  if (!sources.failed.empty()) {
-    if (single) {
-      return tl::unexpected(RaiseSingleTransferError("move", in->paths[0], in->target, "", sources.failed[0].code));
-    }
-    failure.passed = sources.validated.size();
-    failure.failed = FailedItemsOf(sources.failed);
-    return EmitTransferValidationFailed(run, failure);
-  }
-
-  auto count = PreCount(run, in->paths, kCountLimit, kSubmitFailed);
-  if (!count) return tl::unexpected(codes::Error(std::move(count.error())));
-  auto resp = run.ctx.client->Do(
-      client::WithModule({}, "data"), "POST", transfer::kMovePath,
-      {client::WithBody(transfer::MoveRequest(project, *target_dir, target_path, sources.recs)), client::WithDomain()});
-  if (!resp) return tl::unexpected(Fail(kSubmitFailed, resp.error().Error()));
-  const transfer::TaskAnswer answer = transfer::ReadTaskAnswer(resp->Data, "file-move", *count);
 
   jsonv::Object payload = TaskPayload(answer, in->paths, in->target,
                                       "file move task submitted; check progress under Data Management > "

@@ -3,12 +3,9 @@
 // table (src/transfer/push).
 #include <ostream>
 
-#include "client/client.h"
 #include "cmd/commands.h"
-#include "codes/names.h"
 #include "config/config.h"
 #include "data/helpers.h"
-#include "data/workspace.h"
 #include "output/width.h"
 #include "transfer/push.h"
 
@@ -16,7 +13,6 @@ namespace cmd {
 namespace {
 
 constexpr int kInvalidArgs = 2;
-constexpr int kTableFileNotFound = 16011;
 
 constexpr const char* kLong =
     "Upload files from your personal directory (/work/{username}) to VORN Cloud data management.\n"
@@ -66,29 +62,14 @@ schema::Spec Spec() {
                        {"Table mode: specify table name", "vorn data push /work/tamsel/data.csv my_table -b"}}};
 }
 
-codes::CliError TableFileError(const std::string& error, const std::string& source) {
-  jsonv::Object d;
-  d.set("error", error);
-  d.set("source", source);
-  return codes::New(kTableFileNotFound, jsonv::Value(std::move(d)));
-}
-
 RunResult PushTable(const Run& run, const std::string& source, const std::string& dest, const std::string& project) {
-  if (!transfer::LocalPathExists(source)) return tl::unexpected(TableFileError("文件不存在 " + source, source));
-  const std::string name = dest.empty() ? transfer::TableNameFromSource(source) : dest;
-  if (source.find(',') != std::string::npos) return tl::unexpected(Fail(kInvalidArgs, "一次只能上传一个表格"));
-  if (auto ok = transfer::ValidateTableName(name); !ok) return tl::unexpected(std::move(ok.error()));
-  auto form = transfer::BuildPushTableMultipart(source, name, project);
-  if (!form) return tl::unexpected(TableFileError("读取表格失败: " + form.error(), source));
-
-  auto resp = run.ctx.client->Do(client::WithModule({}, "data"), "POST", transfer::kPushTablePath,
-                                 {client::WithRawBody(form->second, std::move(form->first)), client::WithDomain()});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  const std::string message = resp->Msg.empty() ? "上传成功" : resp->Msg;
+  auto table = transfer::PushTable(*run.ctx.client, source, dest, project);
+  if (!table) return tl::unexpected(std::move(table.error()));
   jsonv::Object payload;
-  payload.set("name", name);
+  payload.set("name", table->name);
   return Emit(run, jsonv::Value(std::move(payload)),
-              {output::WithExitCode(0), output::WithMessage(message), output::WithTable(output::LineTable(message))});
+              {output::WithExitCode(0), output::WithMessage(table->message),
+               output::WithTable(output::LineTable(table->message))});
 }
 
 RunResult PushFiles(const Run& run, const std::string& source, const std::string& dest, const std::string& project,
@@ -99,36 +80,20 @@ RunResult PushFiles(const Run& run, const std::string& source, const std::string
   }
   const config::Config* cfg = run.ctx.config.get();
   const std::string user = cfg ? cfg->CurrentUser : std::string();
-  auto sources = transfer::CheckPushSources(source, user);
-  if (!sources) return tl::unexpected(std::move(sources.error()));
-  if (auto ok = transfer::CheckPushDestination(dest); !ok) return tl::unexpected(std::move(ok.error()));
-  transfer::PushEntries entries = transfer::CollectPushEntries(*sources);
-  for (const auto& line : entries.refusals) run.ctx.err() << text::SanitizeText(line, text::Keep::Lines);
+  auto entries = transfer::PreparePush(source, user, dest);
+  if (!entries) return tl::unexpected(std::move(entries.error()));
+  for (const auto& line : entries->refusals) run.ctx.err() << text::SanitizeText(line, text::Keep::Lines);
   run.ctx.err().flush();
-  if (auto ok = transfer::CheckDestinationFolderNames(dest); !ok) return tl::unexpected(std::move(ok.error()));
-
-  auto workspace = data::FetchWorkspace({}, *run.ctx.client, project);
-  if (!workspace) return tl::unexpected(std::move(workspace.error()));
-  auto it = workspace->env.find(transfer::kWorkUserPathKey);
-  if (it == workspace->env.end() || it->second.empty()) {
-    return tl::unexpected(Fail(codes::kTaskRunFailed, "get_workspace 返回 VORN_WORK_USER_PATH 为空"));
-  }
-  const std::string storage = transfer::FillEnvTemplate(it->second, project, user);
-  const std::vector<std::string> paths =
-      transfer::RewriteToStorage(entries.paths, transfer::PersonalPrefix(user), storage);
-
-  auto resp = run.ctx.client->Do(client::WithModule({}, "data"), "POST", transfer::kPushFilesPath,
-                                 {client::WithBody(transfer::PushFilesBody(paths, project, dest, zone)),
-                                  client::WithDomain()});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  auto pushed = transfer::Push(*run.ctx.client, *entries, {dest, project, zone, user});
+  if (!pushed) return tl::unexpected(std::move(pushed.error()));
   jsonv::Array list;
-  for (const auto& p : paths) list.emplace_back(p);
+  for (const auto& p : pushed->paths) list.emplace_back(p);
   jsonv::Object payload;
   payload.set("srcFilePathList", jsonv::Value(std::move(list)));
   payload.set("target", dest);
   return Emit(run, jsonv::Value(std::move(payload)),
-              {output::WithExitCode(0), output::WithMessage(resp->Msg),
-               output::WithTable(output::LineTable(resp->Msg))});
+              {output::WithExitCode(0), output::WithMessage(pushed->message),
+               output::WithTable(output::LineTable(pushed->message))});
 }
 
 RunResult Push(const Run& run) {

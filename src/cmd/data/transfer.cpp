@@ -4,7 +4,6 @@
 #include "config/config.h"
 #include "data/path.h"
 #include "data/path_list.h"
-#include "data/transfer_count.h"
 
 namespace cmd {
 
@@ -24,10 +23,7 @@ FlagDef TransferRowDef() {
 
 namespace {
 
-constexpr int kCopyBatchFailed = 10601;
-constexpr int kMoveBatchFailed = 10701;
-
-int TopCode(std::string_view op) { return op == "move" ? kMoveBatchFailed : kCopyBatchFailed; }
+int TopCode(std::string_view op) { return op == "move" ? transfer::kMoveBatchFailed : transfer::kCopyBatchFailed; }
 
 jsonv::Object Stage(const char* stage) {
   jsonv::Object o;
@@ -148,15 +144,6 @@ RunResult EmitTransferValidationFailed(const Run& run, const ValidationFailure& 
                                    static_cast<int64_t>(f.failed.size()))});
 }
 
-codes::CliError RaiseSingleTransferError(std::string_view op, const std::string& path, const std::string& target,
-                                         const std::string& target_project, int code) {
-  jsonv::Object details;
-  details.set("path", path);
-  details.set("target", target);
-  if (!target_project.empty()) details.set("target_project", target_project);
-  return codes::New(code != 0 ? code : TopCode(op), jsonv::Value(std::move(details)));
-}
-
 jsonv::Array ValidatedItems(const std::vector<std::string>& paths) {
   jsonv::Array out;
   for (const auto& p : paths) {
@@ -208,18 +195,6 @@ jsonv::Object TaskPayload(const transfer::TaskAnswer& answer, const std::vector<
   }
   if (renamed) p.set("renamed_items", jsonv::Value(*answer.renamed_items));
   return p;
-}
-
-tl::expected<int64_t, codes::CliError> PreCount(const Run& run, const std::vector<std::string>& paths,
-                                                int limit_code, int fail_code) {
-  auto count = data::CountTransferFiles(run.ctx.config.get(), *run.ctx.client, paths, fail_code);
-  if (!count) return count;
-  if (*count > data::kMaxTransferFileCount) {
-    return tl::unexpected(codes::New(limit_code, codes::ErrorDetail("file count " + std::to_string(*count) +
-                                                                    " exceeds limit " +
-                                                                    std::to_string(data::kMaxTransferFileCount))));
-  }
-  return count;
 }
 
 }  // namespace cmd

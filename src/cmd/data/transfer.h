@@ -1,7 +1,8 @@
 #pragma once
 // What `data copy` and `data move` share: their inputs, the report of failed
-// checks (one source: a CLI error; several: a validation-failed result with
-// one record per source) and the pieces of the submitted-task result.
+// checks of several sources (a validation-failed result with one record per
+// source; the failed check of one source is the library's CLI error) and the
+// pieces of the submitted-task result (src/transfer/copy_move_task).
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "cmd/command.h"
-#include "transfer/copy_move.h"
+#include "transfer/copy_move_task.h"
 #include "transfer/task_answer.h"
 
 namespace cmd {
@@ -72,11 +73,6 @@ std::vector<output::RecordLine> ValidationRecords(const std::vector<std::string>
 // error of 10601 for a copy or 10701 for a move); the process still ends 0.
 RunResult EmitTransferValidationFailed(const Run& run, const ValidationFailure& f);
 
-// The CLI error of a failed check of the one source: `code` (else 10601 or
-// 10701 by op) with {path, target, target_project when given}.
-codes::CliError RaiseSingleTransferError(std::string_view op, const std::string& path, const std::string& target,
-                                         const std::string& target_project, int code);
-
 // {path, status: "validated"} per path.
 jsonv::Array ValidatedItems(const std::vector<std::string>& paths);
 
@@ -91,10 +87,5 @@ std::vector<output::RecordLine> TaskRecords(const std::vector<std::string>& path
 // or path, renamed_items when the platform listed any.
 jsonv::Object TaskPayload(const transfer::TaskAnswer& answer, const std::vector<std::string>& paths,
                           const std::string& target, const std::string& record_hint);
-
-// The count of files under the paths, held to the cap: above it, limit_code
-// "file count N exceeds limit 10000"; a count that cannot be had, fail_code.
-tl::expected<int64_t, codes::CliError> PreCount(const Run& run, const std::vector<std::string>& paths,
-                                                int limit_code, int fail_code);
 
 }  // namespace cmd

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "cmd/workflow/helpers.h"
 #include "codes/names.h"
 #include "config/config.h"
 
 namespace cmd {
 
 tl::expected<std::string, codes::Error> ImageProject(const Run& run) {
-  if (!run.command.GetBool("public")) return WdlCatalogueProject(run);
+  if (!run.command.GetBool("public")) return CatalogueProject(run.ctx);
   if (!run.ctx.client) return tl::unexpected(Fail(codes::kSystemError, "http client not available"));
   return run.ctx.config->CurrentProject;
 }

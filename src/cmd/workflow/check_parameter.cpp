@@ -4,7 +4,6 @@
 
 #include "cmd/commands.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
 #include "codes/names.h"
 #include "output/table.h"
 #include "wdl/plan.h"
@@ -12,6 +11,36 @@
 
 namespace cmd {
 namespace {
+
+constexpr const char* kLong =
+    "Show the input parameter table of one WDL (required or optional, type, default value,\n"
+    "description).\n\n"
+    "Examples:\n"
+    "  vorn workflow check_parameter -n PLOM-YQ-V8\n"
+    "  # Bash/zsh: single quotes outside\n"
+    "  vorn workflow check_parameter --json '{\"name\":\"PLOM-YQ-V8\"}'\n"
+    "  # Windows PowerShell 5: double quotes outside, inner quotes escaped\n"
+    "  vorn workflow check_parameter --json \"{\\\"name\\\":\\\"PLOM-YQ-V8\\\"}\"\n"
+    "  vorn workflow check_parameter --json @params.json\n\n"
+    "When output as JSON, the wdl_parameter field uses Chinese column names, aligned with\n"
+    "Ostrel's vorn_wdl_check_parameter.";
+
+std::vector<FlagDef> Defs() {
+  return {{.name = "name", .shorthand = "n", .help = "WDL name", .required = true},
+          {.name = "version",
+           .shorthand = "v",
+           .help = "Query a specific version, defaults to latest",
+           .description = "Specified version, defaults to latest"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {.command = "workflow check_parameter",
+          .description = "View WDL parameter specifications (AI-friendly Chinese column names)",
+          .parameters = Parameters(Defs()),
+          .output_schema = schema::TypeMap({{"wdl_name", "string"}, {"wdl_parameter", "array"}, {"message", "string"}})};
+}
 
 constexpr const char* kCheckMessage =
     "Success, you can fill the necessary parameters for the wdl via vorn workflow run or fill workflow";
@@ -50,7 +79,7 @@ RunResult RunWdlCheckParameter(const Run& run, const std::string& project, const
 }
 
 RunResult CheckParameter(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   auto q = ResolveWdlInfoParams(run.command);
   if (!q) return tl::unexpected(std::move(q.error()));
@@ -61,9 +90,14 @@ RunResult CheckParameter(const Run& run) {
 }  // namespace
 
 CommandDef WorkflowCheckParameter() {
-  CommandDef d = WorkflowCheckParameterDeclaration();
-  d.run = CheckParameter;
-  return d;
+  return {.use = "check_parameter",
+          .aliases = {"check-parameter"},
+          .short_help = "View WDL parameter specifications",
+          .long_help = kLong,
+          .args = cli::NoArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = CheckParameter};
 }
 
 }  // namespace cmd

@@ -5,7 +5,6 @@
 #include "cmd/commands.h"
 #include "cmd/input.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
 #include "codes/names.h"
 #include "config/config.h"
 #include "output/width.h"
@@ -16,15 +15,85 @@
 namespace cmd {
 namespace {
 
-constexpr const char* kTextFlags[] = {"current-version", "new-name",     "new-version",       "avatar-source",
-                                      "workflow-tag",    "is-public-wdl", "official-workflow", "official-tag",
-                                      "is-subscribe",    "charge-example", "description",      "instructions",
-                                      "input-module",    "example-report"};
+constexpr const char* kLong =
+    "Edit workflow metadata.\n\n"
+    "Examples:\n"
+    "  # Rename with a version bump\n"
+    "  vorn workflow edit 6a58745c50902677e2e68c27 --current-version 1.1.2 --new-name PLOM-YQ-V8-custom "
+    "--new-version 1.1.5\n"
+    "  # Set the official tag only\n"
+    "  vorn workflow edit 6a58745c50902677e2e68c27 --current-version 1.1.5 --official-tag PLOM-YQ-V8\n"
+    "  # Edit by name\n"
+    "  vorn workflow edit my-pipeline --current-version 1.0.0 --description \"New description\"\n"
+    "  # Bash/zsh: single quotes outside\n"
+    "  vorn workflow edit 6a58745c50902677e2e68c27 --json '{\"current_version\":\"1.1.5\","
+    "\"new_name\":\"PLOM-YQ-V8-custom\",\"new_version\":\"1.1.6\"}'\n"
+    "  # Windows CMD/PowerShell: double quotes outside, inner quotes escaped\n"
+    "  vorn workflow edit 6a58745c50902677e2e68c27 --json \"{\\\"current_version\\\":\\\"1.1.5\\\","
+    "\\\"new_name\\\":\\\"PLOM-YQ-V8-custom\\\",\\\"new_version\\\":\\\"1.1.6\\\"}\"\n"
+    "  # A file works in every shell (recommended on Windows)\n"
+    "  vorn workflow edit 6a58745c50902677e2e68c27 --json @workflow_edit.json";
 
-// Flags over --json; the edit's own 30602 for input that cannot be read.
+FlagDef EditText(const char* name, const char* help) { return {.name = name, .help = help}; }
+FlagDef EditYesNo(const char* name, const char* help) {
+  return {.name = name, .help = help, .enum_values = {"yes", "no"}};
+}
+
+std::vector<FlagDef> Defs() {
+  return {
+      {.name = "id",
+       .shown = Shown::ParameterOnly,
+       .required = true,
+       .description =
+           "Workflow ID or name (positional argument); not an editable field. A name is resolved to ID first."},
+      {.name = "current-version", .help = "Current workflow version to edit (required)", .required = true},
+      EditText("new-name", "New workflow name; defaults to current name when omitted"),
+      EditText("new-version", "New version; defaults to --current-version when omitted"),
+      EditText("avatar-source", "Tool icon, can be empty string"),
+      {.name = "omics", .kind = FlagKind::StringArray, .help = "Omics type, repeatable (or comma-separated)"},
+      EditText("workflow-tag", "Workflow tag, can be empty"),
+      EditYesNo("is-public-wdl", "Public WDL (yes/no)"),
+      EditYesNo("official-workflow", "Official workflow flag (yes/no)"),
+      EditText("official-tag", "Official tag, e.g. PLOM-YQ-V8"),
+      EditYesNo("is-subscribe", "Subscription flag (yes/no)"),
+      EditText("charge-example", "Charge example, can be empty"),
+      {.name = "description", .shorthand = "d", .help = "Workflow description"},
+      {.name = "instructions", .shorthand = "i", .help = "Operation guide, can be empty"},
+      EditText("input-module", "Input module JSON object (e.g. {})"),
+      EditText("example-report", "Demo report, can be empty"),
+  };
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {
+      .command = "workflow edit",
+      .description = "Edit workflow metadata (name, version, description, omics, tags, etc.) via command line",
+      .parameters = Parameters(Defs()),
+      .output_schema = schema::TypeMap(
+          {{"id", "string"}, {"name", "string"}, {"version", "string"}, {"status", "string"}, {"message", "string"}}),
+      .examples = {
+          {"Rename and bump version",
+           "vorn workflow edit 6a58745c50902677e2e68c27 --current-version 1.1.2 --new-name PLOM-YQ-V8-custom "
+           "--new-version 1.1.5"},
+          {"Edit metadata only",
+           "vorn workflow edit 6a58745c50902677e2e68c27 --current-version 1.1.5 --official-tag PLOM-YQ-V8"},
+          {"JSON input (Linux/macOS Bash, zsh)",
+           R"(vorn workflow edit 6a58745c50902677e2e68c27 --json '{"current_version":"1.1.5","new_name":"PLOM-YQ-V8-custom","new_version":"1.1.6"}')"},
+          {"JSON input (Windows CMD/PowerShell)",
+           R"(vorn workflow edit 6a58745c50902677e2e68c27 --json "{\"current_version\":\"1.1.5\",\"new_name\":\"PLOM-YQ-V8-custom\",\"new_version\":\"1.1.6\"}")"},
+          {"JSON file input (cross-shell)", "vorn workflow edit 6a58745c50902677e2e68c27 --json @workflow_edit.json"},
+      }};
+}
+
+// The text flags of the list and --omics over --json; the edit's own 30602
+// for input that cannot be read.
 tl::expected<jsonv::Object, codes::CliError> MergedEditInput(const cli::Command& c) {
   params::FlagValues values = jsonv::Object::Map();
-  for (const char* flag : kTextFlags) PutFlag(values, c, flag);
+  for (const FlagDef& d : Defs()) {
+    if (d.kind == FlagKind::String && d.shown != Shown::ParameterOnly) PutFlag(values, c, d.name);
+  }
   if (const cli::Flag* f = c.LookupFlag("omics"); f != nullptr && f->type == cli::FlagType::StringArray) {
     std::vector<std::string> given;
     for (const auto& v : f->array_value) {
@@ -53,7 +122,7 @@ output::EmitResult RenderEditResult(std::ostream& w, const jsonv::Value& payload
 }
 
 RunResult Edit(const Run& run) {
-  if (auto project = WdlCatalogueProject(run); !project) return tl::unexpected(std::move(project.error()));
+  if (auto project = CatalogueProject(run.ctx); !project) return tl::unexpected(std::move(project.error()));
   auto identifier = wdl::WdlEditIdentifier(run.args.empty() ? "" : run.args.front());
   if (!identifier) return tl::unexpected(std::move(identifier.error()));
   auto merged = MergedEditInput(run.command);
@@ -70,9 +139,13 @@ RunResult Edit(const Run& run) {
 }  // namespace
 
 CommandDef WorkflowEdit() {
-  CommandDef d = WorkflowEditDeclaration();
-  d.run = Edit;
-  return d;
+  return {.use = "edit [ID | NAME] [OPTIONS]",
+          .short_help = "Edit workflow",
+          .long_help = kLong,
+          .args = cli::MaximumNArgs(1),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Edit};
 }
 
 }  // namespace cmd

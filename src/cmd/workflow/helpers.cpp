@@ -12,11 +12,20 @@
 
 namespace cmd {
 
-tl::expected<std::string, codes::Error> WdlCatalogueProject(const Run& run) {
-  if (!run.ctx.client) return tl::unexpected(Fail(codes::kSystemError, "http client not available"));
-  const std::string& project = run.ctx.config->CurrentProject;
-  if (project.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
-  return project;
+FlagDef WdlOutputDef(Shown shown) {
+  return {.name = "output", .shorthand = "o", .help = "Output file path", .shown = shown};
+}
+
+FlagDef WdlTaskIDDef() {
+  return {.name = "task-id", .help = "Task ID", .shown = Shown::ParameterOnly, .required = true};
+}
+
+jsonv::Value WdlBatchOutputSchema(std::initializer_list<std::pair<const char*, const char*>> top,
+                                  std::initializer_list<std::pair<const char*, const char*>> item) {
+  jsonv::Value out = schema::TypeMap(top);
+  out.as_object().set("items", jsonv::Array{schema::TypeMap(item)});
+  out.as_object().set("summary", schema::TypeMap({{"success", "int"}, {"failed", "int"}}));
+  return out;
 }
 
 tl::expected<WdlInfoQuery, codes::Error> ResolveWdlInfoParams(const cli::Command& c) {

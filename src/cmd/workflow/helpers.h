@@ -1,9 +1,11 @@
 #pragma once
-// What the workflow commands share in the command tree: the common start of
-// the catalogue bodies, the look-up inputs of info and check_parameter, the
-// reader of a y/N answer and the table of a batch of results.
+// What the workflow commands share in the command tree: the flags several
+// of them declare, the look-up inputs of info and check_parameter, the
+// reader of a y/N answer and the schema and table of a batch of results.
+#include <initializer_list>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -13,10 +15,19 @@
 
 namespace cmd {
 
-// The common start of the catalogue commands, after the schema request: the
-// current project (99999 "http client not available" without a client,
-// 41102 without a current project, before any parameter is read).
-tl::expected<std::string, codes::Error> WdlCatalogueProject(const Run& run);
+// --output/-o, "Output file path". On tasks, start, cancel, task_info and
+// task_log the command's own --output takes the global flag's place: its
+// value is the output format (no file is written).
+FlagDef WdlOutputDef(Shown shown = Shown::Both);
+
+// The task id of task_info, task_log and start: the positional argument, a
+// required parameter of the schema.
+FlagDef WdlTaskIDDef();
+
+// The output schema of a batch action: the `top` fields, then
+// "items": [{the `item` fields}] and "summary": {"success": "int", "failed": "int"}.
+jsonv::Value WdlBatchOutputSchema(std::initializer_list<std::pair<const char*, const char*>> top,
+                                  std::initializer_list<std::pair<const char*, const char*>> item);
 
 // What info and check_parameter look up, from --name, --version and
 // --public merged with the --json input (a flag wins unless it is empty; an

@@ -5,7 +5,6 @@
 
 #include "cmd/commands.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
 #include "codes/names.h"
 #include "output/table.h"
 #include "output/width.h"
@@ -15,6 +14,41 @@
 
 namespace cmd {
 namespace {
+
+constexpr const char* kLong =
+    "Query WDL workflow details.\n"
+    "-n names the workflow (required), -v the version (latest when omitted),\n"
+    "-p queries the public library.\n\n"
+    "Examples:\n"
+    "  vorn workflow info -n Hellodemo\n"
+    "  vorn workflow info -n Hellodemo -v 1.1.3\n"
+    "  vorn workflow info -n Hellodemo -p --output json";
+
+std::vector<FlagDef> Defs() {
+  return {
+      {.name = "name", .shorthand = "n", .help = "Query details of the workflow with the given name", .required = true},
+      {.name = "version", .shorthand = "v", .help = "Query details of the given workflow version, defaults to latest"},
+      {.name = "public",
+       .shorthand = "p",
+       .kind = FlagKind::Bool,
+       .help = "Query details of workflows in the public library",
+       .schema_default = jsonv::Value(false)}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {.command = "workflow info",
+          .description = "Query WDL workflow details",
+          .parameters = Parameters(Defs()),
+          .output_schema = schema::TypeMap({{"name", "string"},
+                                            {"version", "string"},
+                                            {"creator", "string"},
+                                            {"inputs", "array"},
+                                            {"outputs", "array"},
+                                            {"pricing", "object"},
+                                            {"source_content", "string"}})};
+}
 
 constexpr const char* kFixedPriceText =
     "此工作流需付费使用，每个任务按单价一口价收费，若任务失败将不收取任务费用，运行任务所需费用将从您所在的计费组扣除。"
@@ -30,7 +64,6 @@ constexpr int kParamColumnWidth = 35;
 
 // Server text on one of the info lines.
 std::string Clean(std::string_view s) { return text::SanitizeText(s, text::Keep::Lines); }
-
 
 std::string TagsText(const jsonv::Value& tags) {
   if (!tags.is_array()) return tags.is_null() ? "" : wdl::ValueText(tags);
@@ -137,7 +170,7 @@ RunResult RunWdlInfo(const Run& run, const std::string& project) {
 }
 
 RunResult Info(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   return RunWdlInfo(run, *project);
 }
@@ -145,9 +178,14 @@ RunResult Info(const Run& run) {
 }  // namespace
 
 CommandDef WorkflowInfo() {
-  CommandDef d = WorkflowInfoDeclaration();
-  d.run = Info;
-  return d;
+  return {.use = "info",
+          .aliases = {"detail"},
+          .short_help = "Query WDL workflow details",
+          .long_help = kLong,
+          .args = cli::NoArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Info};
 }
 
 }  // namespace cmd

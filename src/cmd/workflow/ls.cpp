@@ -153,7 +153,7 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
 }
 
 RunResult Ls(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   return RunWdlLs(run, *project);
 }

@@ -4,7 +4,6 @@
 
 #include "cmd/commands.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
 #include "codes/names.h"
 #include "output/table.h"
 #include "wdl/plan.h"
@@ -12,6 +11,37 @@
 
 namespace cmd {
 namespace {
+
+constexpr const char* kLong =
+    "Build a multi-step execution plan from a list of WDL names; the detail look-up\n"
+    "checks that each workflow exists.\n\n"
+    "Examples:\n"
+    "  vorn workflow plan -n PLOM-YQ-V8 -n NextStep\n"
+    "  vorn workflow plan PLOM-YQ-V8 NextStep\n"
+    "  vorn workflow plan --names PLOM-YQ-V8,NextStep\n\n"
+    "When output as JSON, the wdl_plan field aligns with Ostrel's vorn_wdl_plan for agent use.";
+
+std::vector<FlagDef> Defs() {
+  return {{.name = "name",
+           .shorthand = "n",
+           .kind = FlagKind::StringArray,
+           .help = "WDL name (repeatable, in execution order)",
+           .description = "List of WDL names (-n repeatable)"},
+          {.name = "names", .help = "Comma-separated list of WDL names", .description = "Comma-separated WDL names"},
+          {.name = "version",
+           .shorthand = "v",
+           .help = "Query a specific version (applied to each step)",
+           .description = "Specified version (applied to each step)"}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {.command = "workflow plan",
+          .description = "Plan multi-step WDL execution",
+          .parameters = Parameters(Defs()),
+          .output_schema = schema::TypeMap({{"wdl_plan", "array"}})};
+}
 
 output::EmitResult RenderWdlPlanTable(std::ostream& w, const jsonv::Value& data) {
   auto steps = wdl::ExtractWdlPlanSteps(data);
@@ -46,7 +76,7 @@ RunResult RunWdlPlan(const Run& run, const std::string& project, const std::vect
 }
 
 RunResult Plan(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   const std::vector<std::string> names = wdl::CollectWdlNames(run.command.GetStringArray("name"),
                                                               run.command.GetString("names"), run.args);
@@ -59,9 +89,13 @@ RunResult Plan(const Run& run) {
 }  // namespace
 
 CommandDef WorkflowPlan() {
-  CommandDef d = WorkflowPlanDeclaration();
-  d.run = Plan;
-  return d;
+  return {.use = "plan [wdl_name...]",
+          .short_help = "Plan multi-step WDL execution",
+          .long_help = kLong,
+          .args = cli::ArbitraryArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Plan};
 }
 
 }  // namespace cmd

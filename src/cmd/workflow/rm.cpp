@@ -5,7 +5,6 @@
 #include "cmd/commands.h"
 #include "cmd/input.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
 #include "codes/names.h"
 #include "config/config.h"
 #include "data/helpers.h"
@@ -17,6 +16,50 @@
 
 namespace cmd {
 namespace {
+
+constexpr const char* kLong =
+    "Delete workflow.\n\n"
+    "Examples:\n"
+    "  vorn workflow rm -i 6a58745c50902677e2e68c27 -w 1.0.0\n"
+    "  vorn workflow rm -n my-pipeline -w 1.2.0 --yes\n"
+    "  vorn workflow rm -i id1,id2 -n name1 -w 1.0.0 --yes --output ndjson\n"
+    "  # Bash/zsh: single quotes outside\n"
+    "  vorn workflow rm --json '{\"id\":\"6a58745c50902677e2e68c27\",\"workflow_version\":\"1.0.0\","
+    "\"yes\":true}'\n"
+    "  # Windows CMD/PowerShell: double quotes outside, inner quotes escaped\n"
+    "  vorn workflow rm --json \"{\\\"id\\\":\\\"6a58745c50902677e2e68c27\\\","
+    "\\\"workflow_version\\\":\\\"1.0.0\\\",\\\"yes\\\":true}\"\n"
+    "  vorn workflow rm --json @workflow_rm.json";
+
+std::vector<FlagDef> Defs() {
+  return {
+      {.name = "id", .shorthand = "i", .help = "Workflow ID(s), comma-separated for batch delete"},
+      {.name = "name", .shorthand = "n", .help = "Workflow name(s), comma-separated for batch delete"},
+      {.name = "workflow-version", .shorthand = "w", .help = "Workflow version to delete (required)", .required = true},
+      {.name = "yes",
+       .shorthand = "y",
+       .kind = FlagKind::Bool,
+       .help = "Skip interactive confirmation",
+       .schema_default = jsonv::Value(false)}};
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {.command = "workflow rm",
+          .description = "Delete workflow",
+          .parameters = Parameters(Defs()),
+          .output_schema = WdlBatchOutputSchema({{"action", "string"}},
+                                                {{"id", "string"}, {"status", "string"}, {"message", "string"}}),
+          .examples = {
+              {"Delete by ID", "vorn workflow rm -i 6a58745c50902677e2e68c27 -w 1.0.0 --yes"},
+              {"JSON input (Linux/macOS Bash, zsh)",
+               R"(vorn workflow rm --json '{"id":"67875fd86fbde8ad7c741bf8","workflow_version":"1.0.2","yes":true}')"},
+              {"JSON input (Windows CMD/PowerShell)",
+               R"(vorn workflow rm --json "{\"id\":\"67875fd86fbde8ad7c741bf8\",\"workflow_version\":\"1.0.2\",\"yes\":true}")"},
+              {"JSON file input (cross-shell)", "vorn workflow rm --json @workflow_rm.json"},
+          }};
+}
 
 struct RmParams {
   std::vector<wdl::RmTarget> targets;
@@ -186,7 +229,7 @@ RunResult RunWdlRm(const Run& run, const RmParams& p) {
 }
 
 RunResult Rm(const Run& run) {
-  if (auto project = WdlCatalogueProject(run); !project) return tl::unexpected(std::move(project.error()));
+  if (auto project = CatalogueProject(run.ctx); !project) return tl::unexpected(std::move(project.error()));
   auto p = ResolveWdlRmParams(run.command);
   if (!p) return tl::unexpected(std::move(p.error()));
   return RunWdlRm(run, *p);
@@ -195,9 +238,13 @@ RunResult Rm(const Run& run) {
 }  // namespace
 
 CommandDef WorkflowRm() {
-  CommandDef d = WorkflowRmDeclaration();
-  d.run = Rm;
-  return d;
+  return {.use = "rm [OPTIONS]",
+          .short_help = "Delete workflow",
+          .long_help = kLong,
+          .args = cli::NoArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Rm};
 }
 
 }  // namespace cmd

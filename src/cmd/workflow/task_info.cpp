@@ -5,7 +5,6 @@
 #include "cmd/commands.h"
 #include "cmd/payload.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
 #include "cmd/workflow/task_tables.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -14,6 +13,35 @@
 
 namespace cmd {
 namespace {
+
+constexpr const char* kLong =
+    "Query details of a WDL workflow task (submission info, inputs, outputs, runtime logs).\n\n"
+    "Examples:\n"
+    "  vorn workflow task_info 2085665045460115458\n"
+    "  vorn workflow task_info 2085665045460115458 --output json";
+
+std::vector<FlagDef> Defs() { return {WdlTaskIDDef(), WdlOutputDef()}; }
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {.command = "workflow task_info",
+          .description = "Query details of a WDL workflow task (task information, inputs, outputs, runtime logs)",
+          .parameters = Parameters(Defs()),
+          .output_schema = schema::TypeMap({{"task_id", "string"},
+                                            {"status", "string"},
+                                            {"wf_name", "string"},
+                                            {"create_user", "string"},
+                                            {"duration", "string"},
+                                            {"sample_id", "string"},
+                                            {"create_time", "string"},
+                                            {"finish_time", "string"},
+                                            {"expense", "string"},
+                                            {"memo", "string"},
+                                            {"inputs", "array"},
+                                            {"outputs", "array"},
+                                            {"steps", "object"},
+                                            {"log_entries", "array"}})};
+}
 
 constexpr const char* kLines[][2] = {
     {"任务编号", "task_id"},    {"任务状态", "status"},      {"流程名称", "wf_name"},  {"创建人", "create_user"},
@@ -67,7 +95,7 @@ output::EmitResult RenderWdlTaskInfoTable(std::ostream& w, const jsonv::Value& p
 }
 
 RunResult TaskInfo(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   auto payload = wdl::BuildWdlTaskInfo(*run.ctx.client, run.args.front());
   if (!payload) return tl::unexpected(std::move(payload.error()));
@@ -78,9 +106,13 @@ RunResult TaskInfo(const Run& run) {
 }  // namespace
 
 CommandDef WorkflowTaskInfo() {
-  CommandDef d = WorkflowTaskInfoDeclaration();
-  d.run = TaskInfo;
-  return d;
+  return {.use = "task_info <task-id>",
+          .short_help = "Query details of a WDL workflow task",
+          .long_help = kLong,
+          .args = SchemaAwareExactArgs(1),
+          .flags = Flags,
+          .schema = Spec,
+          .run = TaskInfo};
 }
 
 }  // namespace cmd

@@ -4,7 +4,6 @@
 
 #include "cmd/commands.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
 #include "cmd/workflow/task_tables.h"
 #include "codes/names.h"
 #include "config/config.h"
@@ -16,6 +15,44 @@
 
 namespace cmd {
 namespace {
+
+constexpr const char* kLong =
+    "Query runtime logs of a WDL workflow task (job step table, "
+    "stdout/stderr/script/intermediate).\n\n"
+    "Examples:\n"
+    "  vorn workflow task_log 2085665045460115458\n"
+    "  vorn workflow task_log 2085665045460115458 --stdout\n"
+    "  vorn workflow task_log 2085665045460115458 --output json";
+
+FlagDef LogSwitch(const char* name, const char* help) {
+  return {.name = name, .kind = FlagKind::Bool, .help = help, .schema_default = jsonv::Value(false)};
+}
+
+std::vector<FlagDef> Defs() {
+  return {
+      WdlTaskIDDef(),
+      {.name = "name", .shorthand = "n", .help = "Filter by step name (format: stepName or stepName-shardNo)"},
+      LogSwitch("stdout", "Show stdout of the specified step"),
+      LogSwitch("stderr", "Show stderr of the specified step"),
+      LogSwitch("script", "Show script of the specified step (owner only)"),
+      LogSwitch("intermediate", "List intermediate files of the specified step"),
+      WdlOutputDef(),
+  };
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {.command = "workflow task_log",
+          .description =
+              "Query runtime logs of a WDL workflow task (job step table, stdout/stderr/script/intermediate)",
+          .parameters = Parameters(Defs()),
+          .output_schema = schema::TypeMap({{"task_id", "string"},
+                                            {"steps", "object"},
+                                            {"content", "string"},
+                                            {"log_type", "string"},
+                                            {"files", "array"}})};
+}
 
 codes::CliError LogFailed(const std::string& error) {
   return codes::New(codes::kTaskLogFailed, codes::ErrorDetail(error));
@@ -123,7 +160,7 @@ RunResult ServeShard(const Run& run, const std::string& task_id, const wdl::Step
 }
 
 RunResult TaskLog(const Run& run) {
-  if (auto project = WdlCatalogueProject(run); !project) return tl::unexpected(std::move(project.error()));
+  if (auto project = CatalogueProject(run.ctx); !project) return tl::unexpected(std::move(project.error()));
   const cli::Command& c = run.command;
   const std::string& task_id = run.args.front();
   const std::string name = c.GetString("name");
@@ -148,9 +185,13 @@ RunResult TaskLog(const Run& run) {
 }  // namespace
 
 CommandDef WorkflowTaskLog() {
-  CommandDef d = WorkflowTaskLogDeclaration();
-  d.run = TaskLog;
-  return d;
+  return {.use = "task_log <task-id>",
+          .short_help = "Query runtime logs of a WDL workflow task",
+          .long_help = kLong,
+          .args = SchemaAwareExactArgs(1),
+          .flags = Flags,
+          .schema = Spec,
+          .run = TaskLog};
 }
 
 }  // namespace cmd

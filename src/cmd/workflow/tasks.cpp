@@ -5,7 +5,6 @@
 #include "cmd/commands.h"
 #include "cmd/payload.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
 #include "data/paging.h"
 #include "output/table.h"
 #include "params/accessors.h"
@@ -13,6 +12,44 @@
 
 namespace cmd {
 namespace {
+
+constexpr const char* kLong =
+    "List WDL workflow tasks (submitted via workflow run) in the project.\n\n"
+    "Supports filtering by creator, name, task ID, status, entity, and time range; use -a to "
+    "query all.\n\n"
+    "Examples:\n"
+    "  vorn workflow tasks\n"
+    "  vorn workflow tasks --user alice --page-size 10\n"
+    "  vorn workflow tasks -a --output json";
+
+std::vector<FlagDef> Defs() {
+  return WithPagingDefs(
+      {
+          {.name = "user", .shorthand = "u", .help = "Filter by creator"},
+          {.name = "name", .shorthand = "n", .help = "Filter by workflow name"},
+          {.name = "id", .shorthand = "i", .help = "Filter by task ID/batch ID, multiple separated by commas"},
+          {.name = "status", .shorthand = "s", .help = "Filter by task status"},
+          {.name = "entity", .shorthand = "e", .help = "Filter by entity/sample ID"},
+          {.name = "time", .help = "Time range, format: YYYY-MM-DD~YYYY-MM-DD"},
+          {.name = "all",
+           .shorthand = "a",
+           .kind = FlagKind::Bool,
+           .help = "Query all tasks (auto-paginated)",
+           .schema_default = jsonv::Value(false)},
+          WdlOutputDef(),
+      },
+      "Page number (default 1)", "Page size (default 20, max 200)");
+}
+
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
+
+schema::Spec Spec() {
+  return {.command = "workflow tasks",
+          .description = "List WDL workflow tasks in the project",
+          .parameters = Parameters(Defs()),
+          .output_schema = schema::TypeMap(
+              {{"records", "array"}, {"page", "integer"}, {"page_size", "integer"}, {"total", "integer"}})};
+}
 
 constexpr int64_t kAllPageSize = 2000;  // --all: one request of this size
 
@@ -38,7 +75,7 @@ output::EmitResult RenderWdlTasksTable(std::ostream& w, const jsonv::Value& payl
 }
 
 RunResult Tasks(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   const cli::Command& c = run.command;
   const wdl::TaskListFilters filters{.project = *project,
@@ -71,9 +108,13 @@ RunResult Tasks(const Run& run) {
 }  // namespace
 
 CommandDef WorkflowTasks() {
-  CommandDef d = WorkflowTasksDeclaration();
-  d.run = Tasks;
-  return d;
+  return {.use = "tasks",
+          .short_help = "List WDL workflow tasks in the project",
+          .long_help = kLong,
+          .args = cli::ArbitraryArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Tasks};
 }
 
 }  // namespace cmd

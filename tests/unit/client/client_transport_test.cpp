@@ -6,6 +6,7 @@
 
 #include "client_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_certs.h"
 
 namespace client {
 namespace {

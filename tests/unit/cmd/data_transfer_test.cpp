@@ -80,16 +80,4 @@ TEST(FailedItem, TextsOfTheRow) {
   EXPECT_EQ(unknown.hint, "请稍后重试");
 }
 
-TEST(RaiseSingleTransferError, CodeAndDetails) {
-  auto copy = cmd::RaiseSingleTransferError("copy", "/Files/a", "/Files/T/", "CURRENT_PROJECT", 10603);
-  EXPECT_EQ(copy.CliCode(), 10603);
-  EXPECT_EQ(copy.ExitCode(), 4);
-  EXPECT_EQ(jsonv::Write(copy.data), R"({"path":"/Files/a","target":"/Files/T/","target_project":"CURRENT_PROJECT"})");
-  auto move = cmd::RaiseSingleTransferError("move", "/Files/a", "/Files/T", "", 0);
-  EXPECT_EQ(move.CliCode(), 10701);
-  EXPECT_EQ(move.ExitCode(), 2);
-  EXPECT_EQ(jsonv::Write(move.data), R"({"path":"/Files/a","target":"/Files/T"})");
-  EXPECT_EQ(move.Error(), "Move batch submission failed");
-}
-
 }  // namespace

@@ -1,12 +1,12 @@
-// The workflow commands' shared pieces: the y/N word reader and the
-// workflow command declarations.
+// The workflow commands' shared pieces: the y/N word reader, the batch
+// table, and the workflow command declarations.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <sstream>
 
+#include "cmd/commands.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
 #include "schema/schema.h"
 
 namespace {
@@ -63,20 +63,20 @@ TEST(WdlDeclarations, SchemaParametersMatchFlags) {
     std::set<std::string> positional;
   };
   const Case cases[] = {
-      {cmd::WorkflowInfoDeclaration(), "workflow info", {}},
-      {cmd::WorkflowPlanDeclaration(), "workflow plan", {}},
-      {cmd::WorkflowCheckParameterDeclaration(), "workflow check_parameter", {}},
-      {cmd::WorkflowRunDeclaration(), "workflow run", {}},
-      {cmd::WorkflowTasksDeclaration(), "workflow tasks", {}},
-      {cmd::WorkflowTaskInfoDeclaration(), "workflow task_info", {"task-id"}},
-      {cmd::WorkflowTaskLogDeclaration(), "workflow task_log", {"task-id"}},
-      {cmd::WorkflowStartDeclaration(), "workflow start", {"task-id"}},
-      {cmd::WorkflowCancelDeclaration(), "workflow cancel", {"json"}},
-      {cmd::WorkflowRmDeclaration(), "workflow rm", {}},
-      {cmd::WorkflowEditDeclaration(), "workflow edit", {"id"}},
+      {cmd::WorkflowInfo(), "workflow info", {}},
+      {cmd::WorkflowPlan(), "workflow plan", {}},
+      {cmd::WorkflowCheckParameter(), "workflow check_parameter", {}},
+      {cmd::WorkflowRun(), "workflow run", {}},
+      {cmd::WorkflowTasks(), "workflow tasks", {}},
+      {cmd::WorkflowTaskInfo(), "workflow task_info", {"task-id"}},
+      {cmd::WorkflowTaskLog(), "workflow task_log", {"task-id"}},
+      {cmd::WorkflowStart(), "workflow start", {"task-id"}},
+      {cmd::WorkflowCancel(), "workflow cancel", {"json"}},
+      {cmd::WorkflowRm(), "workflow rm", {}},
+      {cmd::WorkflowEdit(), "workflow edit", {"id"}},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(c.def.flags && c.def.schema && !c.def.run) << c.path;
+    ASSERT_TRUE(c.def.flags && c.def.schema && c.def.run) << c.path;
     cli::FlagSet flags;
     c.def.flags(flags);
     std::set<std::string> shorthands;

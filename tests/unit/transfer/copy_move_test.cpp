@@ -1,5 +1,6 @@
 // The pieces of copy and move that need no platform: the move-into-itself
-// test, request rows and bodies, and the reading of the task answer.
+// test, request rows and bodies, the reading of the task answer and the
+// error of a single source.
 #include "transfer/copy_move.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <regex>
 
 #include "jsonv/json.h"
+#include "transfer/copy_move_task.h"
 #include "transfer/task_answer.h"
 
 namespace {
@@ -124,6 +126,18 @@ TEST(TaskAnswer, Reading) {
               c.renamed_items ? c.renamed_items : "<none>")
         << label;
   }
+}
+
+TEST(RaiseSingleTransferError, CodeAndDetails) {
+  auto copy = transfer::RaiseSingleTransferError("copy", "/Files/a", "/Files/T/", "CURRENT_PROJECT", 10603);
+  EXPECT_EQ(copy.CliCode(), 10603);
+  EXPECT_EQ(copy.ExitCode(), 4);
+  EXPECT_EQ(jsonv::Write(copy.data), R"({"path":"/Files/a","target":"/Files/T/","target_project":"CURRENT_PROJECT"})");
+  auto move = transfer::RaiseSingleTransferError("move", "/Files/a", "/Files/T", "", 0);
+  EXPECT_EQ(move.CliCode(), 10701);
+  EXPECT_EQ(move.ExitCode(), 2);
+  EXPECT_EQ(jsonv::Write(move.data), R"({"path":"/Files/a","target":"/Files/T"})");
+  EXPECT_EQ(move.Error(), "Move batch submission failed");
 }
 
 }  // namespace

@@ -92,7 +92,11 @@ TEST(PushFileRefusal, Rules) {
       {"/work/alice/a#b", "文件名不能包含 #，已跳过/work/alice/a#b\n"},
       {"/work/alice/价格￥.txt", "文件名不能包含 ￥，已跳过/work/alice/价格￥.txt\n"},
       {"/work/alice/x~", "文件名不能包含 ~，已跳过/work/alice/x~\n"},
+#ifdef _WIN32
+      {"/work/alice/a\\b.txt", ""},  // "\" separates there: the name is b.txt
+#else
       {"/work/alice/a\\b.txt", "文件名不能包含 \\，已跳过/work/alice/a/b.txt\n"},
+#endif
       {"/work/alice/run.sh", "不支持文件类型 .sh，已跳过/work/alice/run.sh\n"},
       {"/work/alice/x.html", "不支持文件类型 .html，已跳过/work/alice/x.html\n"},
       {"/work/alice/x.SH", ""},
@@ -110,7 +114,8 @@ TEST(PushEntries, DirectoriesWalkedDuplicatesCollapsed) {
   dir.Write("d/sub/run.sh", "x");
   dir.Write("d/a b.txt", "x");
   std::filesystem::create_directories(dir.path() / "d" / "empty");
-  const std::string d = dir.Path("d");
+  // "/"-separated, as the walk gives its paths on every system.
+  const std::string d = std::filesystem::path(dir.Path("d")).generic_string();
   auto e = transfer::CollectPushEntries({d, d + "/a.txt", "/work/alice/remote.fq", "/work/alice/remote.fq"});
   EXPECT_EQ(std::vector<std::string>(e.paths.begin(), e.paths.end()),
             (std::vector<std::string>{d + "/a.txt", d + "/sub/b.txt", "/work/alice/remote.fq"}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.h"
+#include "support/test_certs.h"
 #include "unit/transfer/store_rig.h"
 
 namespace transfer_test {

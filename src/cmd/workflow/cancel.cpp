@@ -1,53 +1,57 @@
-// vorn workflow start and vorn workflow cancel: one batch request for the
-// given tasks, and what the task service did with each.
+// vorn workflow cancel: the given task numbers that exist, cancelled in one
+// batch request, and the outcome of each number asked for.
 #include <ostream>
 #include <set>
 
 #include "cmd/commands.h"
 #include "cmd/input.h"
 #include "cmd/workflow/helpers.h"
-#include "cmd/workflow/specs.h"
-#include "codes/names.h"
-#include "output/width.h"
+#include "params/json_input.h"
 #include "wdl/identifiers.h"
 #include "wdl/task_batch.h"
 
 namespace cmd {
 namespace {
 
-jsonv::Value TextArray(const std::vector<std::string>& texts) {
-  jsonv::Array a;
-  for (const auto& t : texts) a.emplace_back(t);
-  return jsonv::Value(std::move(a));
+constexpr const char* kCancelName = "Task number(s), comma-separated for batch cancel";
+constexpr const char* kCancelSingleQuoted =
+    R"(vorn workflow cancel --json '{"name":["W202609020000015","W202609020000016"]}')";
+constexpr const char* kCancelDoubleQuoted =
+    R"(vorn workflow cancel --json "{\"name\":[\"W202609020000015\",\"W202609020000016\"]}")";
+
+std::string LongHelp() {
+  return std::string("Cancel workflow task.\n\n"
+                     "Examples:\n"
+                     "  vorn workflow cancel -n W202609020000015\n\n"
+                     "  # JSON input in Linux and macOS shells: single quotes outside\n  ") +
+         kCancelSingleQuoted + "\n\n  # Windows CMD/PowerShell: double quotes outside, inner quotes escaped\n  " +
+         kCancelDoubleQuoted +
+         "\n\n  # A JSON file works in every shell (recommended)\n"
+         "  vorn workflow cancel --json @cancel_tasks.json";
 }
 
-tl::expected<std::vector<std::string>, codes::CliError> Requested(const std::vector<std::string>& ids) {
-  auto requested = wdl::DedupeNonEmptyStrings(ids);
-  if (requested.empty()) return tl::unexpected(codes::New(codes::kWdlTaskParameter));
-  return requested;
+std::vector<FlagDef> Defs() {
+  return {{.name = "name", .shorthand = "n", .help = kCancelName},
+          WdlOutputDef(Shown::FlagOnly),
+          {.name = "json",
+           .shown = Shown::ParameterOnly,
+           .description = R"(Batch cancel via {"name":[...]}; supports inline JSON, @file, stdin)"}};
 }
 
-RunResult Start(const Run& run) {
-  auto project = WdlCatalogueProject(run);
-  if (!project) return tl::unexpected(std::move(project.error()));
-  auto requested = Requested(wdl::SplitCommaIdentifiers(run.args.empty() ? "" : run.args.front()));
-  if (!requested) return tl::unexpected(std::move(requested.error()));
-  auto answer = wdl::SendWdlTaskBatch(*run.ctx.client, *project, true, *requested);
-  if (!answer) return tl::unexpected(std::move(answer.error()));
+void Flags(cli::FlagSet& f) { AddFlags(f, Defs()); }
 
-  const wdl::StartReport report = wdl::BuildWdlStartReport(*requested, *answer);
-  jsonv::Object payload = jsonv::Object::Map();
-  payload.set("action", "start");
-  payload.set("task_ids", TextArray(*requested));
-  payload.set("success", report.success);
-  payload.set("failed", report.failed);
-  const std::string shown = text::SanitizeText(report.message, text::Keep::Lines) + "\n";
-  return Emit(run, jsonv::Value(std::move(payload)),
-              {output::WithExitCode(0), output::WithMessage(report.message),
-               output::WithTable([shown](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
-                 w << shown;
-                 return {};
-               })});
+schema::Spec Spec() {
+  return {.command = "workflow cancel",
+          .description = "Cancel workflow task",
+          .parameters = Parameters(Defs()),
+          .output_schema = WdlBatchOutputSchema({{"action", "string"}, {"task_ids", "array"}},
+                                                {{"task_id", "string"}, {"status", "string"}, {"message", "string"}}),
+          .examples = {
+              {"Cancel by task number", "vorn workflow cancel -n W202609020000015"},
+              {"JSON input (Linux/macOS Bash, zsh)", kCancelSingleQuoted},
+              {"JSON input (Windows CMD/PowerShell)", kCancelDoubleQuoted},
+              {"JSON file input (cross-shell)", "vorn workflow cancel --json @cancel_tasks.json"},
+          }};
 }
 
 tl::expected<std::vector<std::string>, codes::CliError> ResolveWdlCancelParams(const cli::Command& c) {
@@ -55,11 +59,11 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveWdlCancelParams(c
   PutFlag(values, c, "name");
   auto merged = MergeInput(c, values);
   if (!merged) return tl::unexpected(std::move(merged.error()));
-  return Requested(wdl::WdlRmIdentifiersFromMerged(*merged, "name"));
+  return wdl::RequestedWdlTasks(wdl::WdlRmIdentifiersFromMerged(*merged, "name"));
 }
 
 RunResult Cancel(const Run& run) {
-  auto project = WdlCatalogueProject(run);
+  auto project = CatalogueProject(run.ctx);
   if (!project) return tl::unexpected(std::move(project.error()));
   auto requested = ResolveWdlCancelParams(run.command);
   if (!requested) return tl::unexpected(std::move(requested.error()));
@@ -91,7 +95,7 @@ RunResult Cancel(const Run& run) {
   summary.set("failed", static_cast<long long>(failed));
   jsonv::Object payload = jsonv::Object::Map();
   payload.set("action", "cancel");
-  payload.set("task_ids", TextArray(*requested));
+  payload.set("task_ids", params::TextList(*requested));
   payload.set("items", jsonv::Value(std::move(list)));
   payload.set("summary", jsonv::Value(std::move(summary)));
   return Emit(run, jsonv::Value(std::move(payload)),
@@ -106,16 +110,14 @@ RunResult Cancel(const Run& run) {
 
 }  // namespace
 
-CommandDef WorkflowStart() {
-  CommandDef d = WorkflowStartDeclaration();
-  d.run = Start;
-  return d;
-}
-
 CommandDef WorkflowCancel() {
-  CommandDef d = WorkflowCancelDeclaration();
-  d.run = Cancel;
-  return d;
+  return {.use = "cancel [OPTIONS]",
+          .short_help = "Cancel workflow task",
+          .long_help = LongHelp(),
+          .args = cli::NoArgs(),
+          .flags = Flags,
+          .schema = Spec,
+          .run = Cancel};
 }
 
 }  // namespace cmd
