@@ -6,6 +6,7 @@
 #include "codes/names.h"
 #include "config/config.h"
 #include "config/regions.h"
+#include "jsonv/members.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
 #include "terminal/ruzivar_client.h"
@@ -15,10 +16,7 @@ namespace {
 
 using text::TrimSpace;
 
-std::string Mismatch(const jsonv::Value& v, std::string_view field, std::string_view want) {
-  return std::string("cannot unmarshal ") + jsonv::KindName(v) + " into field " + std::string(field) + " of type " +
-         std::string(want);
-}
+using jsonv::Mismatch;
 
 // The member `key` of an object value (null stands for "not given").
 tl::expected<const jsonv::Value*, std::string> Member(const jsonv::Value* obj, std::string_view key,

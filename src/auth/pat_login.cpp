@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "codes/names.h"
+#include "jsonv/members.h"
 #include "text/text_util.h"
 #include "timefmt/timefmt.h"
 
@@ -13,13 +14,6 @@ namespace {
 
 using text::TrimSpace;
 
-// The whole part of a number (a fraction is dropped); none when out of range.
-std::optional<long long> WholeNumber(const jsonv::Value& v) {
-  if (v.is_int()) return v.as_int();
-  const double d = v.as_double();
-  if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return std::nullopt;
-  return static_cast<long long>(d);
-}
 
 }  // namespace
 
@@ -85,7 +79,7 @@ std::optional<bool> ToBool(const jsonv::Value& v) {
 
 std::string NormalizeExpiryValue(const jsonv::Value& v) {
   if (v.is_number()) {
-    auto n = WholeNumber(v);
+    auto n = jsonv::WholeNumber(v, jsonv::Fraction::Drop);  // an expiry in seconds drops its fraction
     if (!n || *n <= 0) return "";
     return timefmt::FormatUTC(static_cast<std::time_t>(*n));
   }

@@ -1,6 +1,7 @@
 #include "auth/regions_api.h"
 
 #include "codes/names.h"
+#include "jsonv/members.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
 
@@ -8,11 +9,7 @@ namespace auth {
 
 namespace {
 
-std::string Mismatch(const jsonv::Value& v, std::string_view field, std::string_view want) {
-  std::string what = jsonv::KindName(v);
-  if (v.is_double()) what += " " + v.literal();
-  return "cannot decode " + what + " into field " + std::string(field) + " of type " + std::string(want);
-}
+using jsonv::Mismatch;
 
 // One member of a decoded record; absent and null leave `out` as it is.
 tl::expected<void, std::string> ReadText(const jsonv::Object& o, std::string_view key, std::string_view field,
@@ -28,7 +25,7 @@ tl::expected<void, std::string> ReadInt(const jsonv::Object& o, std::string_view
                                         int64_t& out) {
   const jsonv::Value* v = o.find_ci(key);
   if (v == nullptr || v->is_null()) return {};
-  auto n = jsonv::ExactInt64(*v);
+  auto n = jsonv::WholeNumber(*v);
   if (!n) return tl::unexpected(Mismatch(*v, field, "int"));
   out = *n;
   return {};

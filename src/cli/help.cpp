@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/internal.h"
+#include "text/trim.h"
 
 namespace cli {
 namespace {
@@ -16,13 +17,6 @@ std::string TypeName(FlagType t) {
     case FlagType::StringArray: return "stringArray";
   }
   return "";
-}
-
-std::string Trim(std::string s) {
-  auto notspace = [](unsigned char ch) { return !std::isspace(ch); };
-  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notspace));
-  s.erase(std::find_if(s.rbegin(), s.rend(), notspace).base(), s.end());
-  return s;
 }
 
 // One aligned line per flag: "  -o, --output string   usage (default ...)".
@@ -61,7 +55,7 @@ std::string Command::UseLine() const {
 }
 
 std::string Command::HelpText() const {
-  std::string about = Trim(long_help.empty() ? short_help : long_help);
+  std::string about(text::Trim(long_help.empty() ? short_help : long_help, text::Blanks::ASCII));
   return (about.empty() ? std::string() : about + "\n\n") + UsageText();
 }
 

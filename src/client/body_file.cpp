@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "params/text.h"
+#include "platform/error_text.h"
 #include "platform/local_files.h"
 
 namespace client {
@@ -16,12 +16,12 @@ std::string SourceChangedText(const std::string& path) { return "source file cha
 
 tl::expected<BodyFile, std::string> BodyFile::Open(const std::string& path, std::optional<int64_t> size) {
   auto fd = platform::OpenRegularFile(path);
-  if (!fd) return tl::unexpected(fd.error().Text(path, params::SysErrorText));
+  if (!fd) return tl::unexpected(fd.error().Text(path, platform::SysErrorText));
   BodyFile f;
   f.fd_ = *fd;
   f.path_ = path;
   struct stat st {};
-  if (::fstat(f.fd_, &st) != 0) return tl::unexpected("read " + path + ": " + params::SysErrorText(errno));
+  if (::fstat(f.fd_, &st) != 0) return tl::unexpected("read " + path + ": " + platform::SysErrorText(errno));
   f.size_ = static_cast<int64_t>(st.st_size);
   if (size && *size != f.size_) return tl::unexpected(SourceChangedText(path));
   return f;
@@ -53,7 +53,7 @@ tl::expected<size_t, std::string> BodyFile::Read(char* buf, size_t cap) {
   do {
     n = ::read(fd_, buf, want);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return tl::unexpected("read " + path_ + ": " + params::SysErrorText(errno));
+  if (n < 0) return tl::unexpected("read " + path_ + ": " + platform::SysErrorText(errno));
   if (done_ == size_) {
     if (n > 0) return tl::unexpected(SourceChangedText(path_));
     return size_t{0};

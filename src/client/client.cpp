@@ -64,7 +64,7 @@ Session Client::CurrentSession() const { return settings_.session ? settings_.se
 // cleaned into one line, with any password in a URL masked.
 void Client::Trace(const std::string& line) const {
   std::ostream& out = settings_.debug_stream ? *settings_.debug_stream : std::cerr;
-  out << output::SanitizeText(text::MaskURLUserInfo(line), output::Keep::Line) << "\n";
+  out << text::SanitizeText(text::MaskURLUserInfo(line), text::Keep::Line) << "\n";
 }
 
 void Client::SetHeader(Headers& h, std::string_view name, std::string value) {

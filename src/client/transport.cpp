@@ -21,10 +21,9 @@ bool EqualFold(std::string_view a, std::string_view b) {
          });
 }
 
+// A header line keeps a leading line end; its own line end goes.
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
+  return text::TrimEnd(text::TrimStart(s, text::Blanks::SpaceTab), text::Blanks::SpaceTabLineEnds);
 }
 
 // The loaded libcurl; only reached once Send has made sure it loads.

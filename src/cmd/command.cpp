@@ -10,11 +10,6 @@ namespace {
 // The first word of a use line.
 std::string NameOf(const std::string& use) { return use.substr(0, use.find(' ')); }
 
-bool BoolFlag(const cli::Command& command, std::string_view name) {
-  const cli::Flag* f = command.LookupFlag(name);
-  return f != nullptr && f->type == cli::FlagType::Bool && f->bool_value;
-}
-
 // Answers --schema or --describe from the entry `key`: the document on the
 // output stream (the run then ends as a success), or, for a key without an
 // entry, its line on the error stream and the exit code of that refusal.
@@ -76,6 +71,11 @@ void AttachGroup(cli::Command& root, const GroupDef& group) {
 }
 
 void AttachCommand(cli::Command& root, const CommandDef& def) { root.AddCommand(BuildCommand(def, NameOf(def.use))); }
+
+bool BoolFlag(const cli::Command& command, std::string_view name) {
+  const cli::Flag* f = command.LookupFlag(name);
+  return f != nullptr && f->type == cli::FlagType::Bool && f->bool_value;
+}
 
 cli::Result ToCliResult(RunResult r) {
   if (r) return cli::Ok();

@@ -83,6 +83,9 @@ void AttachCommand(cli::Command& root, const CommandDef& def);
 // The parser's form of a command's outcome (a CLI error travels as payload).
 cli::Result ToCliResult(RunResult r);
 
+// Whether the boolean flag `name` is declared on the command and set.
+bool BoolFlag(const cli::Command& command, std::string_view name);
+
 // What ends a run at once with an exit code, with nothing recorded and
 // nothing more printed (--version, a schema request for a command without an
 // entry). Travels as the payload of the parser's error.

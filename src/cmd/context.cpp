@@ -49,12 +49,12 @@ Streams::Streams()
 
 void Streams::Warn(const std::string& text) const {
   out->flush();
-  *err << "warning: " << output::SanitizeText(text, output::Keep::Line) << "\n";
+  *err << "warning: " << text::SanitizeText(text, text::Keep::Line) << "\n";
   err->flush();
 }
 
 std::string Streams::Shown(std::string_view text) const {
-  return out_is_terminal ? output::SanitizeText(text, output::Keep::Lines) : std::string(text);
+  return out_is_terminal ? text::SanitizeText(text, text::Keep::Lines) : std::string(text);
 }
 
 Context* ContextOf(const cli::Command& command) {

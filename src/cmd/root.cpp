@@ -24,11 +24,6 @@ struct RunState {
   std::shared_ptr<config::Config> last_loaded_config;
 };
 
-bool BoolFlag(const cli::Command& command, std::string_view name) {
-  const cli::Flag* f = command.LookupFlag(name);
-  return f != nullptr && f->type == cli::FlagType::Bool && f->bool_value;
-}
-
 cli::Result PreRun(RunState& state, cli::Command& command) {
   if (BoolFlag(command, "version")) {
     *state.io.out << "V" << kVersion << "\n";
@@ -55,10 +50,10 @@ cli::Result PreRun(RunState& state, cli::Command& command) {
 // into safe text that keeps its line feeds and tabs (a message may list
 // choices one a line).
 void WriteErrorLines(std::ostream& err, const codes::CliError& e, const std::string& lang) {
-  err << "Error: " << output::SanitizeText(e.LocalizedError(lang), output::Keep::Lines) << "\n";
+  err << "Error: " << text::SanitizeText(e.LocalizedError(lang), text::Keep::Lines) << "\n";
   err << "business_code: " << e.CliCode() << "\n";
   std::string hint = e.Hint(lang);
-  if (!hint.empty()) err << "hint: " << output::SanitizeText(hint, output::Keep::Lines) << "\n";
+  if (!hint.empty()) err << "hint: " << text::SanitizeText(hint, text::Keep::Lines) << "\n";
   err.flush();
 }
 
@@ -166,7 +161,7 @@ int Main(const std::vector<std::string>& args, const Streams& io) {
     return exit_code;
   }
   // Parser errors span lines (suggestions); a configuration error may quote the file.
-  *io.err << "Error: " << output::SanitizeText(e.message, output::Keep::Lines) << "\n";
+  *io.err << "Error: " << text::SanitizeText(e.message, text::Keep::Lines) << "\n";
   io.err->flush();
   return 1;
 }

@@ -21,7 +21,7 @@ output::EmitResult RenderTaskRunTable(std::ostream& w, const jsonv::Value& paylo
   const jsonv::Object& o = payload.as_object();
   if (const jsonv::Value* batch = o.find("batch_code"); batch != nullptr && batch->is_string() &&
                                                          !batch->as_string().empty()) {
-    w << wdl::BatchPendingMessage(output::SanitizeText(batch->as_string(), output::Keep::Line)) << "\n";
+    w << wdl::BatchPendingMessage(text::SanitizeText(batch->as_string(), text::Keep::Line)) << "\n";
     return {};
   }
   const jsonv::Value* id = o.find("task_id");

@@ -1,6 +1,7 @@
 #include "config/config_keys.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "output/format.h"
 #include "text/text_util.h"
@@ -23,94 +24,96 @@ bool IsValidTool(std::string_view name) {
 }  // namespace
 
 const std::vector<KeyInfo>& Keys() {
+  using S = SetRule;
+  using V = Shown;
   static const std::vector<KeyInfo> keys = {
-      {"version", KeyKind::Int},
-      {"base_url", KeyKind::Text},
-      {"client_app", KeyKind::Text},
-      {"lang", KeyKind::Text},
-      {"default_output", KeyKind::Text},
-      {"history_max", KeyKind::Int},
-      {"history_enabled", KeyKind::Bool},
-      {"current_user", KeyKind::Text},
-      {"current_region", KeyKind::Text},
-      {"available_regions", KeyKind::List},
-      {"current_project", KeyKind::Text},
-      {"data_cwd", KeyKind::Text},
-      {"data_work_path", KeyKind::Text},
-      {"share_personal_path", KeyKind::Text},
-      {"vorn_work_user_path", KeyKind::Text},
-      {"username", KeyKind::Text},
-      {"token", KeyKind::Text},
-      {"token_expires_at", KeyKind::OptionalText},
-      {"login_time", KeyKind::Text},
-      {"timeout", KeyKind::Int},
-      {"encrypt", KeyKind::Bool},
-      {"language", KeyKind::Text},
-      {"user_id", KeyKind::Text},
-      {"ruzivar_base_url", KeyKind::Text},
-      {"terminal_url", KeyKind::Text},
-      {"terminal_token", KeyKind::Text},
-      {"terminal_task_id", KeyKind::Text},
-      {"terminal_workspace_id", KeyKind::Text},
-      {"terminal_workspace_status", KeyKind::Text},
-      {"tools", KeyKind::Map},
+      // name, field, saved, config set, config show, config get, in the show schema
+      {"version", &Config::Version, true, S::ReadOnly, V::Plain, V::Plain, false},
+      {"base_url", &Config::BaseURL, true, S::Free, V::Plain, V::Plain, true},
+      {"client_app", &Config::ClientApp, true, S::Free, V::Plain, V::Plain, true},
+      {"lang", &Config::Lang, true, S::Language, V::Plain, V::Plain, true},
+      {"default_output", &Config::DefaultOutput, true, S::OutputFormat, V::Plain, V::Plain, true},
+      {"history_max", &Config::HistoryMax, true, S::Int, V::Plain, V::Plain, true},
+      {"history_enabled", &Config::HistoryEnabled, true, S::Switch, V::Plain, V::Plain, true},
+      {"current_user", &Config::CurrentUser, true, S::ByLogin, V::Plain, V::Plain, true},
+      {"current_region", &Config::CurrentRegion, true, S::Free, V::Plain, V::Plain, true},
+      {"available_regions", &Config::AvailableRegions, true, S::Refused, V::Plain, V::Plain, false},
+      {"current_project", &Config::CurrentProject, true, S::Free, V::Plain, V::Plain, true},
+      {"data_cwd", &Config::DataCwd, true, S::Free, V::Plain, V::Plain, true},
+      {"data_work_path", &Config::DataWorkPath, true, S::Refused, V::Hidden, V::Hidden, false},
+      {"share_personal_path", &Config::SharePersonalPath, true, S::Refused, V::Hidden, V::Hidden, false},
+      {"vorn_work_user_path", &Config::VornWorkUserPath, true, S::Refused, V::Hidden, V::Hidden, false},
+      {"username", &Config::Username, true, S::ByLogin, V::Plain, V::Plain, false},
+      {"token", &Config::Token, true, S::ByLoginLogout, V::MaskedToken, V::MaskedToken, false},
+      {"token_expires_at", &Config::TokenExpiresAt, true, S::ByLoginLogout, V::Expiry, V::Expiry, false},
+      {"login_time", &Config::LoginTime, true, S::ByLoginLogout, V::LocalTime, V::LocalTime, false},
+      {"timeout", &Config::Timeout, true, S::PositiveInt, V::Plain, V::Plain, false},
+      {"encrypt", &Config::Encrypt, true, S::Switch, V::Plain, V::Plain, false},
+      {"language", &Config::Language, false, S::Language, V::Hidden, V::Plain, false},
+      {"user_id", &Config::UserID, true, S::Free, V::Plain, V::Plain, false},
+      {"ruzivar_base_url", &Config::RuzivarBaseURL, true, S::Free, V::RuzivarBase, V::Plain, false},
+      {"terminal_url", &Config::TerminalURL, true, S::Free, V::Plain, V::Plain, false},
+      {"terminal_token", &Config::TerminalToken, true, S::Free, V::MaskedSecret, V::Starred, false},
+      {"terminal_task_id", &Config::TerminalTaskID, true, S::Free, V::Plain, V::Plain, false},
+      {"terminal_workspace_id", &Config::TerminalWorkspaceID, true, S::Free, V::Plain, V::Plain, false},
+      {"terminal_workspace_status", &Config::TerminalWorkspaceStatus, true, S::Free, V::Plain, V::Plain, false},
+      {"tools", &Config::Tools, true, S::Refused, V::Hidden, V::Hidden, false},
   };
   return keys;
 }
 
-bool IsRecordKey(std::string_view key) {
+const KeyInfo* FindKey(std::string_view key) {
   for (const auto& k : Keys())
-    if (k.name == key) return true;
-  return false;
+    if (k.name == key) return &k;
+  return nullptr;
 }
 
+bool IsRecordKey(std::string_view key) { return FindKey(key) != nullptr; }
+
 KeyKind KindOfKey(std::string_view key) {
-  for (const auto& k : Keys())
-    if (k.name == key) return k.kind;
-  return KeyKind::Text;
+  const KeyInfo* k = FindKey(key);
+  return k != nullptr ? k->kind() : KeyKind::Text;
 }
 
 std::int64_t* IntField(Config& c, std::string_view key) {
-  if (key == "version") return &c.Version;
-  if (key == "history_max") return &c.HistoryMax;
-  if (key == "timeout") return &c.Timeout;
-  return nullptr;
+  const KeyInfo* k = FindKey(key);
+  auto* field = k != nullptr ? std::get_if<std::int64_t Config::*>(&k->field) : nullptr;
+  return field != nullptr ? &(c.**field) : nullptr;
 }
 
 bool* BoolField(Config& c, std::string_view key) {
-  if (key == "history_enabled") return &c.HistoryEnabled;
-  if (key == "encrypt") return &c.Encrypt;
-  return nullptr;
+  const KeyInfo* k = FindKey(key);
+  auto* field = k != nullptr ? std::get_if<bool Config::*>(&k->field) : nullptr;
+  return field != nullptr ? &(c.**field) : nullptr;
 }
 
 std::string* TextField(Config& c, std::string_view key) {
-  std::pair<std::string_view, std::string*> fields[] = {
-      {"base_url", &c.BaseURL},
-      {"client_app", &c.ClientApp},
-      {"lang", &c.Lang},
-      {"default_output", &c.DefaultOutput},
-      {"current_user", &c.CurrentUser},
-      {"current_region", &c.CurrentRegion},
-      {"current_project", &c.CurrentProject},
-      {"data_cwd", &c.DataCwd},
-      {"data_work_path", &c.DataWorkPath},
-      {"share_personal_path", &c.SharePersonalPath},
-      {"vorn_work_user_path", &c.VornWorkUserPath},
-      {"username", &c.Username},
-      {"token", &c.Token},
-      {"login_time", &c.LoginTime},
-      {"language", &c.Language},
-      {"user_id", &c.UserID},
-      {"ruzivar_base_url", &c.RuzivarBaseURL},
-      {"terminal_url", &c.TerminalURL},
-      {"terminal_token", &c.TerminalToken},
-      {"terminal_task_id", &c.TerminalTaskID},
-      {"terminal_workspace_id", &c.TerminalWorkspaceID},
-      {"terminal_workspace_status", &c.TerminalWorkspaceStatus},
+  const KeyInfo* k = FindKey(key);
+  auto* field = k != nullptr ? std::get_if<std::string Config::*>(&k->field) : nullptr;
+  return field != nullptr ? &(c.**field) : nullptr;
+}
+
+jsonv::Value StoredValue(const Config& cfg, const KeyInfo& key) {
+  struct Visit {
+    const Config& c;
+    jsonv::Value operator()(std::int64_t Config::*f) const { return jsonv::Value(static_cast<long long>(c.*f)); }
+    jsonv::Value operator()(bool Config::*f) const { return jsonv::Value(c.*f); }
+    jsonv::Value operator()(std::string Config::*f) const { return jsonv::Value(c.*f); }
+    jsonv::Value operator()(std::optional<std::string> Config::*f) const {
+      return c.*f ? jsonv::Value(*(c.*f)) : jsonv::Value();
+    }
+    jsonv::Value operator()(std::vector<std::string> Config::*f) const {
+      jsonv::Array items;
+      for (const auto& item : c.*f) items.emplace_back(item);
+      return jsonv::Value(std::move(items));
+    }
+    jsonv::Value operator()(std::map<std::string, std::string> Config::*f) const {
+      jsonv::Object m = jsonv::Object::Map();
+      for (const auto& [name, value] : c.*f) m.set(name, value);
+      return jsonv::Value(std::move(m));
+    }
   };
-  for (auto& [name, field] : fields)
-    if (name == key) return field;
-  return nullptr;
+  return std::visit(Visit{cfg}, key.field);
 }
 
 const std::vector<std::string>& ValidToolNames() {
@@ -131,21 +134,11 @@ tl::expected<jsonv::Value, std::string> GetKey(const Config& cfg, std::string_vi
     auto it = cfg.Tools.find(std::string(name));
     return jsonv::Value(it == cfg.Tools.end() ? std::string() : it->second);
   }
-  if (key == "language") return jsonv::Value(cfg.Language.empty() ? cfg.Lang : cfg.Language);
-  if (key == "token_expires_at") return cfg.TokenExpiresAt ? jsonv::Value(*cfg.TokenExpiresAt) : jsonv::Value();
-  if (key == "available_regions") {
-    jsonv::Array items;
-    for (const auto& r : cfg.AvailableRegions) items.emplace_back(r);
-    return jsonv::Value(std::move(items));
-  }
+  const KeyInfo* k = FindKey(key);
   // Keys that only the file itself sets are not offered by name.
-  if (key == "tools" || key == "data_work_path" || key == "share_personal_path" || key == "vorn_work_user_path")
-    return Unexpected("unknown config key: " + std::string(key));
-  Config& c = const_cast<Config&>(cfg);  // the accessors only hand out the address
-  if (auto* i = IntField(c, key)) return jsonv::Value(static_cast<long long>(*i));
-  if (auto* b = BoolField(c, key)) return jsonv::Value(*b);
-  if (auto* t = TextField(c, key)) return jsonv::Value(*t);
-  return Unexpected("unknown config key: " + std::string(key));
+  if (k == nullptr || k->get == Shown::Hidden) return Unexpected("unknown config key: " + std::string(key));
+  if (key == "language") return jsonv::Value(cfg.Language.empty() ? cfg.Lang : cfg.Language);
+  return StoredValue(cfg, *k);
 }
 
 tl::expected<void, std::string> SetKey(Config& cfg, std::string_view key, std::string_view value) {
@@ -158,48 +151,46 @@ tl::expected<void, std::string> SetKey(Config& cfg, std::string_view key, std::s
     else cfg.Tools[name] = std::string(path);
     return {};
   }
-  if (key == "lang" || key == "language") {
-    if (value != "zh" && value != "en") return Unexpected(k + " must be zh or en");
-    cfg.Lang = cfg.Language = std::string(value);
-    return {};
-  }
-  if (key == "token" || key == "login_time" || key == "token_expires_at")
-    return Unexpected(k + " is managed by 'vorn auth login/logout'");
-  if (key == "username" || key == "current_user")
-    return Unexpected(k + " is managed by 'vorn auth login'; use auth login to set it");
-  if (key == "version") return Unexpected("version is read-only");
-  if (key == "encrypt" || key == "history_enabled") {
-    auto b = ParseSwitch(value);
-    if (!b) return Unexpected(k + " must be true or false");
-    *BoolField(cfg, key) = *b;
-    return {};
-  }
-  if (key == "timeout") {
-    auto v = text::ParseLeadingInt(value);
-    if (!v || *v <= 0) return Unexpected("timeout must be a positive integer");
-    cfg.Timeout = *v;
-    return {};
-  }
-  if (key == "history_max") {
-    auto v = text::ParseLeadingInt(value);
-    if (!v) return Unexpected("history_max must be an integer");
-    cfg.HistoryMax = *v;
-    return {};
-  }
-  if (key == "default_output") {
-    if (output::ParseFormat(value) == output::Format::Other)
-      return Unexpected("default_output must be table, json, or ndjson");
-    cfg.DefaultOutput = std::string(value);
-    return {};
-  }
-  static constexpr std::string_view kFreeTexts[] = {
-      "base_url",     "client_app",     "user_id",          "current_region",        "current_project",         "data_cwd",
-      "ruzivar_base_url", "terminal_url", "terminal_token", "terminal_task_id", "terminal_workspace_id", "terminal_workspace_status"};
-  for (auto name : kFreeTexts)
-    if (name == key) {
+  const KeyInfo* info = FindKey(key);
+  switch (info != nullptr ? info->set : SetRule::Refused) {
+    case SetRule::Refused:
+      break;
+    case SetRule::Free:
       *TextField(cfg, key) = std::string(value);
       return {};
+    case SetRule::Language:
+      if (value != "zh" && value != "en") return Unexpected(k + " must be zh or en");
+      cfg.Lang = cfg.Language = std::string(value);
+      return {};
+    case SetRule::Switch: {
+      auto b = ParseSwitch(value);
+      if (!b) return Unexpected(k + " must be true or false");
+      *BoolField(cfg, key) = *b;
+      return {};
     }
+    case SetRule::PositiveInt: {
+      auto v = text::ParseLeadingInt(value);
+      if (!v || *v <= 0) return Unexpected(k + " must be a positive integer");
+      *IntField(cfg, key) = *v;
+      return {};
+    }
+    case SetRule::Int: {
+      auto v = text::ParseLeadingInt(value);
+      if (!v) return Unexpected(k + " must be an integer");
+      *IntField(cfg, key) = *v;
+      return {};
+    }
+    case SetRule::OutputFormat:
+      if (output::ParseFormat(value) == output::Format::Other) return Unexpected(k + " must be table, json, or ndjson");
+      *TextField(cfg, key) = std::string(value);
+      return {};
+    case SetRule::ByLoginLogout:
+      return Unexpected(k + " is managed by 'vorn auth login/logout'");
+    case SetRule::ByLogin:
+      return Unexpected(k + " is managed by 'vorn auth login'; use auth login to set it");
+    case SetRule::ReadOnly:
+      return Unexpected(k + " is read-only");
+  }
   return Unexpected("unknown config key: " + k);
 }
 

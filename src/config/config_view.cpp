@@ -13,6 +13,27 @@ namespace {
 
 jsonv::Value OptionalText(const std::optional<std::string>& v) { return v ? jsonv::Value(*v) : jsonv::Value(); }
 
+std::string_view StoredText(const Config& cfg, const KeyInfo& key) {
+  auto* field = std::get_if<std::string Config::*>(&key.field);
+  return field != nullptr ? std::string_view(cfg.**field) : std::string_view();
+}
+
+// A key's value as `shown`; `stored` is its plain value.
+jsonv::Value Present(const Config& cfg, const KeyInfo& key, Shown shown, jsonv::Value stored) {
+  switch (shown) {
+    case Shown::Hidden:
+    case Shown::Plain:
+      break;
+    case Shown::LocalTime: return jsonv::Value(NormalizeLoginTime(StoredText(cfg, key)));
+    case Shown::Expiry: return OptionalText(TokenExpiresAtForShow(&cfg));
+    case Shown::MaskedToken: return jsonv::Value(MaskConfigToken(StoredText(cfg, key)));
+    case Shown::MaskedSecret: return jsonv::Value(MaskConfigSecret(StoredText(cfg, key)));
+    case Shown::Starred: return jsonv::Value(StoredText(cfg, key).empty() ? std::string() : std::string("***"));
+    case Shown::RuzivarBase: return jsonv::Value(ResolveRuzivarBaseURL(&cfg));
+  }
+  return stored;
+}
+
 }  // namespace
 
 std::string MaskConfigToken(std::string_view token) {
@@ -47,43 +68,18 @@ std::string TokenStatus(TokenStore* tokens) {
 
 jsonv::Value ConfigShowPayload(const Config& cfg, TokenStore* tokens) {
   jsonv::Object m;  // a map: written in sorted key order
-  jsonv::Array regions;
-  for (const auto& r : cfg.AvailableRegions) regions.emplace_back(r);
-  m.set("version", jsonv::Value(static_cast<long long>(cfg.Version)));
-  m.set("base_url", cfg.BaseURL);
-  m.set("client_app", cfg.ClientApp);
-  m.set("lang", cfg.Lang);
-  m.set("default_output", cfg.DefaultOutput);
-  m.set("history_max", jsonv::Value(static_cast<long long>(cfg.HistoryMax)));
-  m.set("history_enabled", cfg.HistoryEnabled);
-  m.set("username", cfg.Username);
-  m.set("current_user", cfg.CurrentUser);
-  m.set("user_id", cfg.UserID);
-  m.set("current_region", cfg.CurrentRegion);
-  m.set("available_regions", jsonv::Value(std::move(regions)));
-  m.set("current_project", cfg.CurrentProject);
-  m.set("data_cwd", cfg.DataCwd);
-  m.set("login_time", NormalizeLoginTime(cfg.LoginTime));
-  m.set("token_expires_at", OptionalText(TokenExpiresAtForShow(&cfg)));
-  m.set("timeout", jsonv::Value(static_cast<long long>(cfg.Timeout)));
-  m.set("encrypt", cfg.Encrypt);
-  m.set("token", MaskConfigToken(cfg.Token));
-  m.set("ruzivar_base_url", config::ResolveRuzivarBaseURL(&cfg));
-  m.set("terminal_url", cfg.TerminalURL);
-  m.set("terminal_token", MaskConfigSecret(cfg.TerminalToken));
-  m.set("terminal_task_id", cfg.TerminalTaskID);
-  m.set("terminal_workspace_id", cfg.TerminalWorkspaceID);
-  m.set("terminal_workspace_status", cfg.TerminalWorkspaceStatus);
+  for (const KeyInfo& key : Keys()) {
+    if (key.show != Shown::Hidden) m.set(std::string(key.name), Present(cfg, key, key.show, StoredValue(cfg, key)));
+  }
   m.set("token_status", TokenStatus(tokens));
   return jsonv::Value(std::move(m));
 }
 
 tl::expected<jsonv::Value, std::string> GetConfigValue(const Config& cfg, std::string_view key) {
-  if (key == "login_time") return jsonv::Value(NormalizeLoginTime(cfg.LoginTime));
-  if (key == "token_expires_at") return OptionalText(TokenExpiresAtForShow(&cfg));
-  if (key == "token") return jsonv::Value(MaskConfigToken(cfg.Token));
-  if (key == "terminal_token") return jsonv::Value(cfg.TerminalToken.empty() ? std::string() : std::string("***"));
-  return GetKey(cfg, key);
+  auto value = GetKey(cfg, key);
+  const KeyInfo* info = FindKey(key);
+  if (!value || info == nullptr) return value;  // tools.<name> as stored
+  return Present(cfg, *info, info->get, std::move(*value));
 }
 
 tl::expected<void, std::string> ToggleTokenEncryption(Config& cfg, bool want_encrypted) {

@@ -2,10 +2,13 @@
 // the file's form (key order, "" for empty texts, [] and {} for empty
 // collections, null for an absent expiry) is fixed.
 #include "config/yaml_writer.h"
-#include "text/text_util.h"
 
 #include <cstdio>
 #include <string>
+#include <variant>
+
+#include "config/config_keys.h"
+#include "text/text_util.h"
 
 namespace config {
 namespace {
@@ -123,48 +126,31 @@ std::string YAMLScalar(std::string_view text) {
 
 std::string EncodeYAML(const Config& c) {
   std::string out;
-  auto text = [&](std::string_view key, const std::string& v) { Line(out, key, YAMLScalar(v)); };
-  auto integer = [&](std::string_view key, std::int64_t v) { Line(out, key, std::to_string(v)); };
-  auto boolean = [&](std::string_view key, bool v) { Line(out, key, v ? "true" : "false"); };
-
-  integer("version", c.Version);
-  text("base_url", c.BaseURL);
-  text("client_app", c.ClientApp);
-  text("lang", c.Lang);
-  text("default_output", c.DefaultOutput);
-  integer("history_max", c.HistoryMax);
-  boolean("history_enabled", c.HistoryEnabled);
-  text("current_user", c.CurrentUser);
-  text("current_region", c.CurrentRegion);
-  if (c.AvailableRegions.empty()) {
-    Line(out, "available_regions", "[]");
-  } else {
-    out += "available_regions:\n";
-    for (const auto& r : c.AvailableRegions) out.append("  - ").append(YAMLScalar(r)).append("\n");
-  }
-  text("current_project", c.CurrentProject);
-  text("data_cwd", c.DataCwd);
-  text("data_work_path", c.DataWorkPath);
-  text("share_personal_path", c.SharePersonalPath);
-  text("vorn_work_user_path", c.VornWorkUserPath);
-  text("username", c.Username);
-  text("token", c.Token);
-  Line(out, "token_expires_at", c.TokenExpiresAt ? YAMLScalar(*c.TokenExpiresAt) : "null");
-  text("login_time", c.LoginTime);
-  integer("timeout", c.Timeout);
-  boolean("encrypt", c.Encrypt);
-  text("user_id", c.UserID);
-  text("ruzivar_base_url", c.RuzivarBaseURL);
-  text("terminal_url", c.TerminalURL);
-  text("terminal_token", c.TerminalToken);
-  text("terminal_task_id", c.TerminalTaskID);
-  text("terminal_workspace_id", c.TerminalWorkspaceID);
-  text("terminal_workspace_status", c.TerminalWorkspaceStatus);
-  if (c.Tools.empty()) {
-    Line(out, "tools", "{}");
-  } else {
-    out += "tools:\n";
-    for (const auto& [name, path] : c.Tools) out.append("  ").append(YAMLScalar(name)).append(": ").append(YAMLScalar(path)).append("\n");
+  struct Visit {
+    std::string& out;
+    const Config& c;
+    std::string_view key;
+    void operator()(std::int64_t Config::*f) const { Line(out, key, std::to_string(c.*f)); }
+    void operator()(bool Config::*f) const { Line(out, key, c.*f ? "true" : "false"); }
+    void operator()(std::string Config::*f) const { Line(out, key, YAMLScalar(c.*f)); }
+    void operator()(std::optional<std::string> Config::*f) const {
+      Line(out, key, c.*f ? YAMLScalar(*(c.*f)) : "null");
+    }
+    void operator()(std::vector<std::string> Config::*f) const {
+      if ((c.*f).empty()) return Line(out, key, "[]");
+      out.append(key).append(":\n");
+      for (const auto& item : c.*f) out.append("  - ").append(YAMLScalar(item)).append("\n");
+    }
+    void operator()(std::map<std::string, std::string> Config::*f) const {
+      if ((c.*f).empty()) return Line(out, key, "{}");
+      out.append(key).append(":\n");
+      for (const auto& [name, value] : c.*f) {
+        out.append("  ").append(YAMLScalar(name)).append(": ").append(YAMLScalar(value)).append("\n");
+      }
+    }
+  };
+  for (const KeyInfo& key : Keys()) {
+    if (key.saved) std::visit(Visit{out, c, key.name}, key.field);
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include "data/path.h"
 #include "data/query.h"
 #include "data/values.h"
+#include "jsonv/members.h"
 #include "output/table.h"
 #include "params/accessors.h"
 #include "params/json_input.h"
@@ -26,10 +27,7 @@ codes::CliError Detail(int code, const char* key, const std::string& value) {
 
 jsonv::Value Int(int64_t v) { return jsonv::Value(static_cast<long long>(v)); }
 
-std::string Text(const jsonv::Object& m, const char* key) {
-  const jsonv::Value* v = m.find(key);
-  return v && v->is_string() ? v->as_string() : std::string();
-}
+std::string Text(const jsonv::Object& m, const char* key) { return jsonv::TextOf(m, key); }
 
 }  // namespace
 

@@ -12,13 +12,6 @@
 namespace data {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 
 // A floating number in the usual decimal or hexadecimal-with-exponent forms,
@@ -55,7 +48,7 @@ bool ParseFloat(std::string_view s, double& out) {
 
 
 tl::expected<void, std::string> FlexInt::UnmarshalJSON(std::string_view raw) {
-  std::string_view s = TrimSpace(raw);
+  std::string_view s = text::Trim(raw, text::Blanks::SpaceTabLineEnds);
   if (s.empty() || s == "null") {
     value = 0;
     return {};
@@ -83,7 +76,7 @@ tl::expected<void, std::string> FlexInt::UnmarshalJSON(std::string_view raw) {
 }
 
 tl::expected<void, std::string> FlexString::UnmarshalJSON(std::string_view raw) {
-  std::string_view s = TrimSpace(raw);
+  std::string_view s = text::Trim(raw, text::Blanks::SpaceTabLineEnds);
   if (s.empty() || s == "null") {
     value.clear();
     return {};

@@ -106,7 +106,7 @@ const ViewLine kFileView[] = {
 constexpr std::string_view kColon = "：";  // full-width colon after every label
 
 void Line(std::ostream& w, std::string_view label, const std::string& value) {
-  w << label << kColon << output::SanitizeText(value, output::Keep::Lines) << "\n";
+  w << label << kColon << text::SanitizeText(value, text::Keep::Lines) << "\n";
 }
 
 std::string ReplaceCommas(const std::string& s) {

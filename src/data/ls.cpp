@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "data/path.h"
 #include "data/values.h"
+#include "jsonv/members.h"
 #include "output/table.h"
 #include "output/width.h"
 #include "params/accessors.h"
@@ -47,10 +48,7 @@ LsQuery BuildLsQuery(const std::string& cwd, const std::vector<std::string>& pat
 
 namespace {
 
-std::string Text(const jsonv::Object& e, const char* key) {
-  const jsonv::Value* v = e.find(key);
-  return v && v->is_string() ? v->as_string() : std::string();
-}
+std::string Text(const jsonv::Object& e, const char* key) { return jsonv::TextOf(e, key); }
 
 std::string Dash(std::string s) { return s.empty() ? "-" : s; }
 
@@ -83,7 +81,7 @@ output::TableFunc RenderDataLsTable(bool long_form) {
     if (!long_form) {
       for (const auto& it : items->as_array()) {
         if (!it.is_object()) continue;
-        std::string name = output::SanitizeText(Text(it.as_object(), "name"), output::Keep::Line);
+        std::string name = text::SanitizeText(Text(it.as_object(), "name"), text::Keep::Line);
         const jsonv::Value* dir = it.get("is_directory");
         if (dir && dir->is_bool() && dir->as_bool()) {
           w << "\x1b[34m" << name << "\x1b[0m\n";

@@ -5,19 +5,14 @@
 
 #include "text/text_util.h"
 #include "data/helpers.h"
+#include "jsonv/members.h"
 #include "params/json_input.h"
 
 namespace data {
 namespace {
 
 std::optional<int64_t> ReadScalar(const jsonv::Value& v, CountText text_rule) {
-  if (v.is_int()) return v.as_int();
-  if (v.is_double()) {
-    double d = std::trunc(v.as_double());
-    // Beyond the 64-bit range (or not finite) no count can be read.
-    if (!std::isfinite(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return std::nullopt;
-    return static_cast<int64_t>(d);
-  }
+  if (v.is_number()) return jsonv::WholeNumber(v, jsonv::Fraction::Drop);
   if (v.is_string()) {
     if (text_rule == CountText::Strict) return text::ParseWholeInt(v.as_string());
     auto n = StringToInt(v.as_string());

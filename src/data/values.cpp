@@ -7,17 +7,12 @@
 #include "codes/try.h"
 #include "text/quote.h"
 #include "text/utf8.h"
+#include "text/trim.h"
 
 namespace data {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return text::Trim(s, text::Blanks::ASCII); }
 
 std::vector<std::string_view> Split(std::string_view s, std::string_view sep) {
   std::vector<std::string_view> out;
@@ -169,7 +164,7 @@ tl::expected<int64_t, std::string> HumanReadableToBytes(std::string_view s) {
   while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '.')) ++i;
   std::string_view number = t.substr(0, i);
   bool ok = i > digits_from;
-  while (ok && i < t.size() && IsSpace(t[i])) ++i;
+  while (ok && i < t.size() && text::BlankAtFront(t.substr(i), text::Blanks::ASCII) != 0) ++i;
   size_t unit_from = i;
   while (ok && i < t.size() && IsAsciiLetter(t[i])) ++i;
   std::string_view unit = t.substr(unit_from, i - unit_from);

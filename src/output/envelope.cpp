@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "jsonv/members.h"
+
 namespace output {
 
 jsonv::Value Metadata::ToJSON() const {
@@ -63,13 +65,7 @@ std::optional<ErrorInfo> BuildErrorInfo(const codes::CliError* err, std::string_
 }
 
 std::optional<int64_t> ToInt(const jsonv::Value& v) {
-  if (v.is_int()) return v.as_int();
-  if (v.is_double()) {
-    double d = std::trunc(v.as_double());
-    // The range of int64: [-2^63, 2^63).
-    if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
-    return static_cast<int64_t>(d);
-  }
+  if (v.is_number()) return jsonv::WholeNumber(v, jsonv::Fraction::Drop);
   if (v.is_string()) {
     std::string_view s = v.as_string();
     if (s.starts_with('+')) {

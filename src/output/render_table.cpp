@@ -93,7 +93,7 @@ void RenderErrorTable(std::ostream& w, const Envelope& env) {
 }  // namespace
 
 TableFunc LineTable(std::string line) {
-  return [line = SanitizeText(line, Keep::Line)](std::ostream& w, const jsonv::Value&) -> EmitResult {
+  return [line = text::SanitizeText(line, text::Keep::Line)](std::ostream& w, const jsonv::Value&) -> EmitResult {
     w << line << "\n";
     return {};
   };
@@ -116,12 +116,12 @@ EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& ta
   static const jsonv::Value kNoData;
   if (table_fn) return table_fn(w, env.GetData() ? *env.GetData() : kNoData);
   if (!env.GetData()) {
-    w << SanitizeText(env.GetMessage(), Keep::Lines) << "\n";
+    w << text::SanitizeText(env.GetMessage(), text::Keep::Lines) << "\n";
     return {};
   }
   auto data = RoundTrip(*env.GetData());
   if (!data) {
-    w << SanitizeText(DefaultText(*env.GetData()), Keep::Lines) << "\n";
+    w << text::SanitizeText(DefaultText(*env.GetData()), text::Keep::Lines) << "\n";
     return {};
   }
   if (data->is_object()) {
@@ -131,7 +131,7 @@ EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& ta
   } else if (IsListOfObjects(*data)) {
     RenderGenericArray(w, data->as_array());
   } else {
-    w << SanitizeText(jsonv::Write(*data), Keep::Lines) << "\n";
+    w << text::SanitizeText(jsonv::Write(*data), text::Keep::Lines) << "\n";
   }
   Metadata md = env.GetMetadata();
   if (md.total > 0 && md.page_size > 0) {

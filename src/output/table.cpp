@@ -7,6 +7,7 @@
 
 #include "output/width.h"
 #include "text/utf8.h"
+#include "text/trim.h"
 
 namespace output {
 
@@ -126,14 +127,8 @@ const char* ColorCode(Color c) {
   return "";
 }
 
-std::string_view TrimLeftView(std::string_view s) {
-  auto start = s.find_first_not_of(' ');
-  return s.substr(start == std::string_view::npos ? s.size() : start);
-}
-std::string_view TrimRightView(std::string_view s) {
-  auto end = s.find_last_not_of(' ');
-  return s.substr(0, end == std::string_view::npos ? 0 : end + 1);
-}
+std::string_view TrimLeftView(std::string_view s) { return text::TrimStart(s, text::Blanks::Space); }
+std::string_view TrimRightView(std::string_view s) { return text::TrimEnd(s, text::Blanks::Space); }
 
 // One line of a cell, aligned in `width` cells and followed by one blank,
 // appended to `out`.

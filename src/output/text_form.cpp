@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "text/float_text.h"
+
 namespace output {
 namespace {
 
@@ -58,22 +60,7 @@ void Append(std::string& out, const jsonv::Value& v, FloatText float_text) {
 
 }  // namespace
 
-std::string DefaultFloatText(double d) {
-  if (std::isnan(d)) return "NaN";
-  if (std::isinf(d)) return d > 0 ? "+Inf" : "-Inf";
-  char buf[64];
-  // The shortest round-trip digits in scientific form tell the exponent.
-  auto sci = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view s(buf, static_cast<size_t>(sci.ptr - buf));
-  auto e = s.find('e');
-  int exp = 0;
-  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
-  if (d != 0 && (exp < -4 || exp >= 6)) return std::string(s);  // e.g. 1e+06, 1.5e-05
-  auto fixed = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  return std::string(buf, fixed.ptr);
-}
-
-std::string DefaultText(const jsonv::Value& v) { return DefaultText(v, &DefaultFloatText); }
+std::string DefaultText(const jsonv::Value& v) { return DefaultText(v, &text::ShortFloatText); }
 
 std::string DefaultText(const jsonv::Value& v, FloatText float_text) {
   std::string out;

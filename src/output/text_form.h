@@ -5,9 +5,7 @@
 //   true / false    true / false
 //   null            <nil>
 //   integer         decimal
-//   floating        shortest form that reads back; exponent form ("1e+06",
-//                   "1.5e-05", at least two exponent digits) when the decimal
-//                   exponent is below -4 or at least 6
+//   floating        text::ShortFloatText
 //   object          map[k1:v1 k2:v2] with keys in ascending byte order
 //   list            [a b c]
 #include <string>
@@ -17,7 +15,6 @@
 namespace output {
 
 std::string DefaultText(const jsonv::Value& v);
-std::string DefaultFloatText(double d);
 
 // The same form with floating numbers written by `float_text` (request text
 // writes whole numbers as integers).

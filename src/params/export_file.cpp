@@ -1,6 +1,7 @@
 #include "params/export_file.h"
 
 #include "params/text.h"
+#include "platform/error_text.h"
 #include "platform/local_files.h"
 
 namespace params {
@@ -15,7 +16,7 @@ std::string ExportCell(std::string_view s) {
 
 tl::expected<void, std::string> WriteExportFile(const std::string& path, std::string_view body) {
   auto written = platform::WriteWholeFile(path, body, 0666);
-  if (!written) return tl::unexpected(written.error().Text(path, SysErrorText));
+  if (!written) return tl::unexpected(written.error().Text(path, platform::SysErrorText));
   return {};
 }
 

@@ -6,12 +6,13 @@
 
 #include "jsonv/json.h"
 #include "params/text.h"
+#include "platform/error_text.h"
 #include "platform/local_files.h"
 
 namespace params {
 namespace {
 
-std::string SysText(int err) { return SysErrorText(err); }
+std::string SysText(int err) { return platform::SysErrorText(err); }
 
 // At most 16 MiB of standard input: an endless stream ends in an error
 // instead of filling the memory.

@@ -21,12 +21,4 @@ using text::TrimSpace;
 // from 1e6 on.
 std::string TextForm(const jsonv::Value& v);
 
-// The shortest text of a floating number with the exponent rule above but
-// without the whole-number rule ("1e+06").
-std::string ShortFloatText(double d);
-
-// The system's description of an errno value, starting in lower case
-// ("no such file or directory").
-std::string SysErrorText(int errnum);
-
 }  // namespace params

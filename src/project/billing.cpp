@@ -6,7 +6,7 @@
 #include "codes/names.h"
 #include "codes/try.h"
 #include "text/text_util.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "text/quote.h"
 
 namespace project {
@@ -41,12 +41,12 @@ namespace {
 tl::expected<std::map<std::string, std::string>, std::string> DecodeStatistics(const jsonv::Value& data) {
   std::map<std::string, std::string> out;
   if (data.is_null()) return out;
-  VORN_TRY_ASSIGN(auto obj, decode::AsObject(data, "data"));
+  VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(data, "data"));
   for (const auto& m : obj->members()) {
     std::string text;
     if (!m.second.is_null()) {
-      VORN_TRY_ASSIGN(auto entry, decode::AsObject(m.second, m.first));
-      VORN_TRY(decode::Text(*entry, "error", text));
+      VORN_TRY_ASSIGN(auto entry, jsonv::AsObject(m.second, m.first));
+      VORN_TRY(jsonv::ReadText(*entry, "error", text));
     }
     out[m.first] = text;
   }
@@ -96,11 +96,11 @@ std::map<std::string, BillingInfo> FetchProjectBillingBatch(client::Client& c, c
   std::map<std::string, BillingInfo> found;
   for (const auto& item : resp->Data->as_array()) {
     if (item.is_null()) continue;
-    auto obj = decode::AsObject(item, "data");
+    auto obj = jsonv::AsObject(item, "data");
     if (!obj) return out;
     std::string code;
     std::optional<BillingInfo> billing;
-    if (!decode::Text(**obj, "projectCode", code) || !decode::Nested(**obj, "billing", billing, DecodeBillingInfo)) {
+    if (!jsonv::ReadText(**obj, "projectCode", code) || !jsonv::ReadNested(**obj, "billing", billing, DecodeBillingInfo)) {
       return out;
     }
     if (!code.empty() && billing) found[code] = *billing;

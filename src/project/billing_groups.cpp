@@ -7,24 +7,23 @@
 #include "codes/names.h"
 #include "codes/try.h"
 #include "text/text_util.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "text/quote.h"
 
 namespace project {
 
-namespace d = decode;
 
 namespace {
 
-d::Status DecodeBillingRecord(const jsonv::Object& o, BillingRecord& r) {
-  VORN_DECODE_TRY(d::Text(o, "createBy", r.CreateBy));
-  VORN_DECODE_TRY(d::Text(o, "createTime", r.CreateTime));
-  VORN_DECODE_TRY(d::Text(o, "code", r.Code));
-  VORN_DECODE_TRY(d::Text(o, "name", r.Name));
-  VORN_DECODE_TRY(d::Text(o, "balance", r.Balance));
-  VORN_DECODE_TRY(d::Text(o, "arrearsThreshold", r.ArrearsThreshold));
-  VORN_DECODE_TRY(d::Int(o, "status", r.Status));
-  return d::Nested(o, "createByUser", r.CreateByUser, DecodeUserInfo);
+jsonv::MemberStatus DecodeBillingRecord(const jsonv::Object& o, BillingRecord& r) {
+  VORN_DECODE_TRY(jsonv::ReadText(o, "createBy", r.CreateBy));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", r.CreateTime));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "code", r.Code));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "name", r.Name));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "balance", r.Balance));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "arrearsThreshold", r.ArrearsThreshold));
+  VORN_DECODE_TRY(jsonv::ReadInt(o, "status", r.Status));
+  return jsonv::ReadNested(o, "createByUser", r.CreateByUser, DecodeUserInfo);
 }
 
 std::string Trimmed(std::string_view s) { return std::string(text::TrimSpace(s)); }
@@ -32,7 +31,7 @@ std::string Trimmed(std::string_view s) { return std::string(text::TrimSpace(s))
 }  // namespace
 
 tl::expected<std::vector<BillingRecord>, std::string> DecodeBillingRecords(const jsonv::Value& data) {
-  return d::List<BillingRecord>(data, "billing groups", "billing group", DecodeBillingRecord);
+  return jsonv::ReadList<BillingRecord>(data, "billing groups", "billing group", DecodeBillingRecord);
 }
 
 tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUser(client::Client& c) {

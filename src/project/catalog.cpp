@@ -7,36 +7,35 @@
 #include "codes/names.h"
 #include "codes/try.h"
 #include "text/text_util.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 
 namespace project {
 
-namespace d = decode;
 
 namespace {
 
-d::Status DecodeEntry(const jsonv::Object& o, DictEntry& e) {
-  VORN_DECODE_TRY(d::Text(o, "code", e.Code));
-  VORN_DECODE_TRY(d::Text(o, "name", e.Name));
-  VORN_DECODE_TRY(d::Text(o, "value", e.Value));
-  VORN_DECODE_TRY(d::Int(o, "sort", e.Sort));
-  return d::Bool(o, "enabled", e.Enabled);
+jsonv::MemberStatus DecodeEntry(const jsonv::Object& o, DictEntry& e) {
+  VORN_DECODE_TRY(jsonv::ReadText(o, "code", e.Code));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "name", e.Name));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "value", e.Value));
+  VORN_DECODE_TRY(jsonv::ReadInt(o, "sort", e.Sort));
+  return jsonv::ReadBool(o, "enabled", e.Enabled);
 }
 
-d::Status DecodeTool(const jsonv::Object& o, OmicsTool& t) {
-  VORN_DECODE_TRY(d::Text(o, "name", t.Name));
-  return d::Text(o, "intro", t.Description);
+jsonv::MemberStatus DecodeTool(const jsonv::Object& o, OmicsTool& t) {
+  VORN_DECODE_TRY(jsonv::ReadText(o, "name", t.Name));
+  return jsonv::ReadText(o, "intro", t.Description);
 }
 
 // {"count": n, "workflowTools": {"count": n, "list": [...]}}; the counts are
 // checked for their type and otherwise ignored.
-d::Status DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tools) {
+jsonv::MemberStatus DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tools) {
   int64_t ignored = 0;
-  VORN_DECODE_TRY(d::Int(o, "count", ignored));
+  VORN_DECODE_TRY(jsonv::ReadInt(o, "count", ignored));
   const jsonv::Value* wt = o.find("workflowTools");
   if (wt == nullptr || wt->is_null()) return {};
-  VORN_TRY_ASSIGN(auto wobj, d::AsObject(*wt, "workflowTools"));
-  VORN_DECODE_TRY(d::Int(*wobj, "count", ignored));
+  VORN_TRY_ASSIGN(auto wobj, jsonv::AsObject(*wt, "workflowTools"));
+  VORN_DECODE_TRY(jsonv::ReadInt(*wobj, "count", ignored));
   const jsonv::Value* list = wobj->find("list");
   if (list == nullptr || list->is_null()) return {};
   if (!list->is_array()) {
@@ -45,7 +44,7 @@ d::Status DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tool
   for (const auto& item : list->as_array()) {
     OmicsTool t;
     if (!item.is_null()) {
-      VORN_TRY_ASSIGN(auto obj, d::AsObject(item, "list"));
+      VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(item, "list"));
       VORN_DECODE_TRY(DecodeTool(*obj, t));
     }
     tools.push_back(std::move(t));
@@ -56,7 +55,7 @@ d::Status DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tool
 }  // namespace
 
 tl::expected<std::vector<DictEntry>, std::string> DecodeDictEntries(const jsonv::Value& data) {
-  return d::List<DictEntry>(data, "dictionary entries", "dictionary entry", DecodeEntry);
+  return jsonv::ReadList<DictEntry>(data, "dictionary entries", "dictionary entry", DecodeEntry);
 }
 
 std::vector<DictEntry> EnabledSorted(std::vector<DictEntry> entries) {
@@ -117,11 +116,11 @@ std::vector<std::string> DictValueItems(std::string_view value) {
 tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv::Value& data) {
   ToolsByCode out;
   if (data.is_null()) return out;
-  VORN_TRY_ASSIGN(auto obj, d::AsObject(data, "data"));
+  VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(data, "data"));
   for (const auto& m : obj->members()) {
     std::vector<OmicsTool> tools;
     if (!m.second.is_null()) {
-      VORN_TRY_ASSIGN(auto entry, d::AsObject(m.second, m.first));
+      VORN_TRY_ASSIGN(auto entry, jsonv::AsObject(m.second, m.first));
       VORN_TRY(DecodeToolsAnswer(*entry, tools));
     }
     out[m.first] = std::move(tools);

@@ -39,22 +39,6 @@ codes::CliError UnknownOutcome(std::string error) {
 
 }  // namespace
 
-std::vector<std::string> SplitCommaValues(const std::vector<std::string>& list) {
-  if (list.empty()) return list;
-  std::vector<std::string> out;
-  for (const auto& element : list) {
-    std::string_view rest = element;
-    while (true) {
-      size_t comma = rest.find(',');
-      std::string piece = Trimmed(rest.substr(0, comma));
-      if (!piece.empty()) out.push_back(std::move(piece));
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
-  }
-  return out;
-}
-
 tl::expected<std::vector<std::string>, codes::CliError> ResolveTagsAgainst(const std::vector<DictEntry>& entries,
                                                                            const std::vector<std::string>& tags) {
   std::map<std::string, std::string> by_full;

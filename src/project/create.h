@@ -29,10 +29,6 @@ struct ProjectCreateParams {
   std::string Desc;
 };
 
-// Each element split at every ",", pieces trimmed, empty pieces dropped;
-// order and duplicates kept.
-std::vector<std::string> SplitCommaValues(const std::vector<std::string>& list);
-
 // The dictionary item of each given tag, in order: "primary:secondary" by
 // the exact trimmed primary and the secondary's catalogue key (a later entry
 // wins), a bare tag by its catalogue key (the first item wins).

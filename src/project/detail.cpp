@@ -8,6 +8,7 @@
 #include "codes/try.h"
 #include "config/regions.h"
 #include "project/billing.h"
+#include "text/trim.h"
 
 namespace project {
 
@@ -97,13 +98,6 @@ jsonv::Value BuildProjectCurrentOutput(const ProjectDetail& d, int64_t failed_co
 
 namespace {
 
-std::string TrimSpace(std::string_view s) {
-  const char* ws = " \t\n\r\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
-}
-
 void SetIfNotEmpty(jsonv::Object& m, const char* key, const std::string& v) {
   if (!v.empty()) m.set(key, v);
 }
@@ -118,7 +112,7 @@ jsonv::Value BuildProjectDetailOutput(const ProjectDetail& d, std::string_view l
   m.set("type", ProjectTypeName(d.Type));
   if (!d.Zone.empty()) m.set("region", ZoneDisplayName(d.Zone, lang));
   m.set("enabled", d.Enabled);
-  SetIfNotEmpty(m, "foreign_code", TrimSpace(d.ForeignCode));
+  SetIfNotEmpty(m, "foreign_code", std::string(text::Trim(d.ForeignCode, text::Blanks::ASCII)));
   SetIfNotEmpty(m, "create_time", d.CreateTime);
   SetIfNotEmpty(m, "update_time", d.UpdateTime);
   SetIfNotEmpty(m, "create_by", d.CreateBy);

@@ -1,7 +1,7 @@
 #include "project/record_page.h"
 
 #include "client/response.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 
 namespace project {
 namespace {
@@ -12,24 +12,23 @@ jsonv::Value* Member(jsonv::Object& o, std::string_view key) {
   return const_cast<jsonv::Value*>(v != nullptr ? v : o.find_ci(key));
 }
 
-std::string Mismatch(const jsonv::Value& v, std::string_view into) {
-  return "cannot unmarshal " + std::string(jsonv::KindName(v)) + " into " + std::string(into);
-}
+using jsonv::Mismatch;
+using jsonv::MismatchInto;
 
 tl::expected<RecordPage, std::string> ReadPage(jsonv::Object& o, const PageShape& shape) {
   RecordPage page;
   if (const jsonv::Value* count = Member(o, shape.count_key); count != nullptr && !count->is_null()) {
-    auto n = decode::WholeNumber(*count);
-    if (!n) return tl::unexpected(Mismatch(*count, "field " + std::string(shape.count_key) + " of type int"));
+    auto n = jsonv::WholeNumber(*count);
+    if (!n) return tl::unexpected(Mismatch(*count, shape.count_key, "int"));
     page.total = *n;
   }
   if (jsonv::Value* recs = Member(o, shape.records_key); recs != nullptr && !recs->is_null()) {
     if (!recs->is_array()) {
-      return tl::unexpected(Mismatch(*recs, "field " + std::string(shape.records_key) + " of type array"));
+      return tl::unexpected(Mismatch(*recs, shape.records_key, "array"));
     }
     for (const auto& item : recs->as_array()) {
       if (!item.is_null() && !item.is_object()) {
-        return tl::unexpected(Mismatch(item, "an item of " + std::string(shape.records_key) + " of type object"));
+        return tl::unexpected(MismatchInto(item, "an item of " + std::string(shape.records_key) + " of type object"));
       }
     }
     page.records = std::move(recs->as_array());
@@ -41,11 +40,11 @@ tl::expected<RecordPage, std::string> ReadPage(jsonv::Object& o, const PageShape
 
 tl::expected<RecordPage, std::string> DecodeRecordPage(jsonv::Value& body, const PageShape& shape) {
   if (body.is_null()) return RecordPage{};
-  if (!body.is_object()) return tl::unexpected(Mismatch(body, "an object"));
+  if (!body.is_object()) return tl::unexpected(MismatchInto(body, "an object"));
   if (!shape.in_data) return ReadPage(body.as_object(), shape);
   jsonv::Value* data = Member(body.as_object(), "data");
   if (data == nullptr || data->is_null()) return RecordPage{};
-  if (!data->is_object()) return tl::unexpected(Mismatch(*data, "field data of type object"));
+  if (!data->is_object()) return tl::unexpected(Mismatch(*data, "data", "object"));
   return ReadPage(data->as_object(), shape);
 }
 

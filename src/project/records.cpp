@@ -1,103 +1,102 @@
 #include "project/records.h"
 
 #include "codes/try.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 
 namespace project {
 
-namespace d = decode;
 
 tl::expected<void, std::string> DecodeUserInfo(const jsonv::Object& o, UserInfo& u) {
-  VORN_DECODE_TRY(d::Text(o, "username", u.Username));
-  return d::Text(o, "email", u.Email);
+  VORN_DECODE_TRY(jsonv::ReadText(o, "username", u.Username));
+  return jsonv::ReadText(o, "email", u.Email);
 }
 
 namespace {
 
-d::Status DecodeRole(const jsonv::Object& o, RoleInfo& r) {
-  VORN_DECODE_TRY(d::Text(o, "code", r.Code));
-  return d::Text(o, "name", r.Name);
+jsonv::MemberStatus DecodeRole(const jsonv::Object& o, RoleInfo& r) {
+  VORN_DECODE_TRY(jsonv::ReadText(o, "code", r.Code));
+  return jsonv::ReadText(o, "name", r.Name);
 }
 
-d::Status DecodeMember(const jsonv::Object& o, DomainMember& m) {
-  VORN_DECODE_TRY(d::Nested(o, "user", m.User, DecodeUserInfo));
-  return d::Nested(o, "role", m.Role, DecodeRole);
+jsonv::MemberStatus DecodeMember(const jsonv::Object& o, DomainMember& m) {
+  VORN_DECODE_TRY(jsonv::ReadNested(o, "user", m.User, DecodeUserInfo));
+  return jsonv::ReadNested(o, "role", m.Role, DecodeRole);
 }
 
-d::Status DecodeBillingProject(const jsonv::Object& o, BillingProject& b) {
-  return d::Nested(o, "billing", b.Billing, DecodeBillingInfo);
+jsonv::MemberStatus DecodeBillingProject(const jsonv::Object& o, BillingProject& b) {
+  return jsonv::ReadNested(o, "billing", b.Billing, DecodeBillingInfo);
 }
 
-d::Status DecodeExtra(const jsonv::Object& o, ProjectExtra& e) {
-  VORN_DECODE_TRY(d::Text(o, "initTime", e.InitTime));
-  VORN_DECODE_TRY(d::Text(o, "numClicks", e.NumClicks));
-  VORN_DECODE_TRY(d::Text(o, "storageQuota", e.StorageQuota));
-  return d::Int(o, "as3d", e.As3D);
+jsonv::MemberStatus DecodeExtra(const jsonv::Object& o, ProjectExtra& e) {
+  VORN_DECODE_TRY(jsonv::ReadText(o, "initTime", e.InitTime));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "numClicks", e.NumClicks));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "storageQuota", e.StorageQuota));
+  return jsonv::ReadInt(o, "as3d", e.As3D);
 }
 
-d::Status DecodeBudget(const jsonv::Object& o, Budget& b) {
-  VORN_DECODE_TRY(d::Text(o, "totalBudget", b.TotalBudget));
-  VORN_DECODE_TRY(d::Text(o, "analysisBudget", b.AnalysisBudget));
-  VORN_DECODE_TRY(d::Text(o, "storageBudget", b.StorageBudget));
-  VORN_DECODE_TRY(d::Text(o, "downloadBudget", b.DownloadBudget));
-  VORN_DECODE_TRY(d::Text(o, "aiServiceBudget", b.AIServiceBudget));
-  VORN_DECODE_TRY(d::Text(o, "totalUsed", b.TotalUsed));
-  return d::Text(o, "expenseStatMonth", b.ExpenseStatMonth);
+jsonv::MemberStatus DecodeBudget(const jsonv::Object& o, Budget& b) {
+  VORN_DECODE_TRY(jsonv::ReadText(o, "totalBudget", b.TotalBudget));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "analysisBudget", b.AnalysisBudget));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "storageBudget", b.StorageBudget));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "downloadBudget", b.DownloadBudget));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "aiServiceBudget", b.AIServiceBudget));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "totalUsed", b.TotalUsed));
+  return jsonv::ReadText(o, "expenseStatMonth", b.ExpenseStatMonth);
 }
 
-d::Status DecodeRecord(const jsonv::Object& o, ProjectRecord& r) {
-  VORN_DECODE_TRY(d::TextOrNumber(o, "id", r.ID));
-  VORN_DECODE_TRY(d::Text(o, "code", r.Code));
-  VORN_DECODE_TRY(d::Text(o, "name", r.Name));
-  VORN_DECODE_TRY(d::Int(o, "status", r.Status));
-  VORN_DECODE_TRY(d::Int(o, "type", r.Type));
-  VORN_DECODE_TRY(d::Text(o, "zone", r.Zone));
-  VORN_DECODE_TRY(d::Text(o, "createTime", r.CreateTime));
-  VORN_DECODE_TRY(d::Nested(o, "projectLeader", r.ProjectLeader, DecodeMember));
-  VORN_DECODE_TRY(d::Nested(o, "currentDomainUser", r.CurrentDomainUser, DecodeMember));
-  return d::Nested(o, "billingProject", r.Billing, DecodeBillingProject);
+jsonv::MemberStatus DecodeRecord(const jsonv::Object& o, ProjectRecord& r) {
+  VORN_DECODE_TRY(jsonv::ReadTextOrNumber(o, "id", r.ID));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "code", r.Code));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "name", r.Name));
+  VORN_DECODE_TRY(jsonv::ReadInt(o, "status", r.Status));
+  VORN_DECODE_TRY(jsonv::ReadInt(o, "type", r.Type));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "zone", r.Zone));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", r.CreateTime));
+  VORN_DECODE_TRY(jsonv::ReadNested(o, "projectLeader", r.ProjectLeader, DecodeMember));
+  VORN_DECODE_TRY(jsonv::ReadNested(o, "currentDomainUser", r.CurrentDomainUser, DecodeMember));
+  return jsonv::ReadNested(o, "billingProject", r.Billing, DecodeBillingProject);
 }
 
-d::Status DecodeDetail(const jsonv::Object& o, ProjectDetail& p) {
-  VORN_DECODE_TRY(d::Text(o, "code", p.Code));
-  VORN_DECODE_TRY(d::Text(o, "foreignCode", p.ForeignCode));
-  VORN_DECODE_TRY(d::Text(o, "name", p.Name));
-  VORN_DECODE_TRY(d::Int(o, "status", p.Status));
-  VORN_DECODE_TRY(d::Int(o, "type", p.Type));
-  VORN_DECODE_TRY(d::Text(o, "zone", p.Zone));
-  VORN_DECODE_TRY(d::Text(o, "dataPermId", p.DataPermID));
-  VORN_DECODE_TRY(d::Bool(o, "enabled", p.Enabled));
-  VORN_DECODE_TRY(d::Text(o, "createBy", p.CreateBy));
-  VORN_DECODE_TRY(d::Text(o, "createTime", p.CreateTime));
-  VORN_DECODE_TRY(d::Text(o, "updateTime", p.UpdateTime));
-  VORN_DECODE_TRY(d::Nested(o, "projectExtra", p.Extra, DecodeExtra));
-  VORN_DECODE_TRY(d::Nested(o, "billingProject", p.Billing, DecodeBillingProject));
-  VORN_DECODE_TRY(d::Nested(o, "projectLeader", p.ProjectLeader, DecodeMember));
-  VORN_DECODE_TRY(d::Nested(o, "currentDomainUser", p.CurrentDomainUser, DecodeMember));
-  return d::Nested(o, "projectBudget", p.ProjectBudget, DecodeBudget);
+jsonv::MemberStatus DecodeDetail(const jsonv::Object& o, ProjectDetail& p) {
+  VORN_DECODE_TRY(jsonv::ReadText(o, "code", p.Code));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "foreignCode", p.ForeignCode));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "name", p.Name));
+  VORN_DECODE_TRY(jsonv::ReadInt(o, "status", p.Status));
+  VORN_DECODE_TRY(jsonv::ReadInt(o, "type", p.Type));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "zone", p.Zone));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "dataPermId", p.DataPermID));
+  VORN_DECODE_TRY(jsonv::ReadBool(o, "enabled", p.Enabled));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "createBy", p.CreateBy));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", p.CreateTime));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "updateTime", p.UpdateTime));
+  VORN_DECODE_TRY(jsonv::ReadNested(o, "projectExtra", p.Extra, DecodeExtra));
+  VORN_DECODE_TRY(jsonv::ReadNested(o, "billingProject", p.Billing, DecodeBillingProject));
+  VORN_DECODE_TRY(jsonv::ReadNested(o, "projectLeader", p.ProjectLeader, DecodeMember));
+  VORN_DECODE_TRY(jsonv::ReadNested(o, "currentDomainUser", p.CurrentDomainUser, DecodeMember));
+  return jsonv::ReadNested(o, "projectBudget", p.ProjectBudget, DecodeBudget);
 }
 
 }  // namespace
 
 tl::expected<void, std::string> DecodeBillingInfo(const jsonv::Object& o, BillingInfo& b) {
-  VORN_DECODE_TRY(d::Text(o, "code", b.Code));
-  VORN_DECODE_TRY(d::Text(o, "name", b.Name));
-  VORN_DECODE_TRY(d::Text(o, "balance", b.Balance));
-  return d::Text(o, "arrearsThreshold", b.ArrearsThreshold);
+  VORN_DECODE_TRY(jsonv::ReadText(o, "code", b.Code));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "name", b.Name));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "balance", b.Balance));
+  return jsonv::ReadText(o, "arrearsThreshold", b.ArrearsThreshold);
 }
 
 tl::expected<ProjectPage, std::string> DecodeProjectPage(const jsonv::Value& data) {
   ProjectPage page;
   if (data.is_null()) return page;
-  VORN_TRY_ASSIGN(auto obj, d::AsObject(data, "data"));
-  VORN_TRY(d::Int(*obj, "total", page.Total));
+  VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(data, "data"));
+  VORN_TRY(jsonv::ReadInt(*obj, "total", page.Total));
   const jsonv::Value* recs = obj->find("records");
   if (recs == nullptr || recs->is_null()) return page;
   if (!recs->is_array()) return tl::unexpected(std::string("cannot unmarshal into field records of type array"));
   for (const auto& item : recs->as_array()) {
     ProjectRecord rec;
     if (!item.is_null()) {
-      VORN_TRY_ASSIGN(auto o, d::AsObject(item, "records"));
+      VORN_TRY_ASSIGN(auto o, jsonv::AsObject(item, "records"));
       VORN_TRY(DecodeRecord(*o, rec));
     }
     page.Records.push_back(std::move(rec));
@@ -108,7 +107,7 @@ tl::expected<ProjectPage, std::string> DecodeProjectPage(const jsonv::Value& dat
 tl::expected<ProjectDetail, std::string> DecodeProjectDetail(const jsonv::Value& data) {
   ProjectDetail p;
   if (data.is_null()) return p;
-  VORN_TRY_ASSIGN(auto obj, d::AsObject(data, "data"));
+  VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(data, "data"));
   VORN_TRY(DecodeDetail(*obj, p));
   return p;
 }

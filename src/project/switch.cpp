@@ -11,17 +11,13 @@
 #include "text/quote.h"
 #include "text/untrusted.h"
 #include "timefmt/timefmt.h"
+#include "text/trim.h"
 
 namespace project {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\n\r\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
+std::string Trim(std::string_view s) { return std::string(text::Trim(s, text::Blanks::ASCII)); }
 
 tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupExact(const PageSource& source,
                                                                         const std::string& input, bool by_code) {

@@ -1,13 +1,12 @@
 #include "task/batch.h"
 
 #include "jsonv/json.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "task/text_list.h"
 #include "text/text_util.h"
 
 namespace task {
 
-namespace decode = project::decode;
 
 const char* BatchActionWord(BatchAction action) {
   switch (action) {
@@ -51,17 +50,17 @@ namespace {
 
 // Cancel and remove: "successList" (texts) and "failList" (objects with a
 // "taskId" text). Null items read as empty ones.
-decode::Status ReadLists(const jsonv::Value& v, std::vector<std::string>& done, std::vector<std::string>& failed) {
+jsonv::MemberStatus ReadLists(const jsonv::Value& v, std::vector<std::string>& done, std::vector<std::string>& failed) {
   if (v.is_null()) return {};
-  auto o = decode::AsObject(v, "(answer)");
+  auto o = jsonv::AsObject(v, "(answer)");
   if (!o) return tl::unexpected(o.error());
   auto successes = TextList(**o, "successList");
   if (!successes) return tl::unexpected(successes.error());
   done = successes->value_or(std::vector<std::string>{});
   if (const jsonv::Value* f = (*o)->find("failList")) {
-    auto list = decode::List<std::string>(*f, "failList", "failList item",
+    auto list = jsonv::ReadList<std::string>(*f, "failList", "failList item",
                                           [](const jsonv::Object& item, std::string& id) {
-                                            return decode::Text(item, "taskId", id);
+                                            return jsonv::ReadText(item, "taskId", id);
                                           });
     if (!list) return tl::unexpected(list.error());
     failed = std::move(*list);

@@ -7,20 +7,14 @@
 
 #include "client/text.h"
 #include "codes/names.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 
 namespace task {
 
-namespace decode = project::decode;
 
 namespace {
 
 constexpr const char* kSamplesPath = "/mirabook/api/vorn/offline/subTask/";
-
-tl::unexpected<std::string> Mismatch(const jsonv::Value& v, const char* field, const char* want) {
-  return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(v) + " into field " + field + " of type " +
-                        want);
-}
 
 }  // namespace
 
@@ -29,20 +23,20 @@ std::string ChartCaption(const Metric& m) { return std::string(m.caption) + " (æ
 tl::expected<Samples, std::string> DecodeSamples(const jsonv::Value& data) {
   Samples out;
   if (data.is_null()) return out;
-  auto o = decode::AsObject(data, "(data)");
+  auto o = jsonv::AsObject(data, "(data)");
   if (!o) return tl::unexpected(o.error());
   const jsonv::Value* values = (*o)->find("values");
   if (values == nullptr || values->is_null()) return out;
-  if (!values->is_array()) return Mismatch(*values, "values", "[][]float64");
+  if (!values->is_array()) return tl::unexpected(jsonv::Mismatch(*values, "values", "[][]float64"));
   for (const auto& sample : values->as_array()) {
     if (sample.is_null()) {
       out.emplace_back(nullptr);
       continue;
     }
-    if (!sample.is_array()) return Mismatch(sample, "values", "[]float64");
+    if (!sample.is_array()) return tl::unexpected(jsonv::Mismatch(sample, "values", "[]float64"));
     jsonv::Array numbers;
     for (const auto& n : sample.as_array()) {
-      if (!n.is_number() && !n.is_null()) return Mismatch(n, "values", "float64");
+      if (!n.is_number() && !n.is_null()) return tl::unexpected(jsonv::Mismatch(n, "values", "float64"));
       // Written back as plain floating numbers (10, not the server's 10.0).
       numbers.emplace_back(n.is_null() ? 0.0 : n.number());
     }

@@ -2,25 +2,24 @@
 
 #include "client/text.h"
 #include "codes/names.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "task/text_list.h"
 
 namespace task {
 
-namespace decode = project::decode;
 
 namespace {
 
-using Status = decode::Status;
+using Status = jsonv::MemberStatus;
 
 Status DecodeCell(const jsonv::Object& o, NotebookCell& cell) {
-  VORN_DECODE_TRY(decode::Text(o, "cell_type", cell.cell_type));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "cell_type", cell.cell_type));
   auto source = TextList(o, "source");
   if (!source) return tl::unexpected(source.error());
   cell.source = std::move(*source);
   const jsonv::Value* outputs = o.find("outputs");
   if (outputs == nullptr) return {};
-  auto list = decode::List<NotebookOutput>(*outputs, "outputs", "output",
+  auto list = jsonv::ReadList<NotebookOutput>(*outputs, "outputs", "output",
                                            [](const jsonv::Object& out, NotebookOutput& n) -> Status {
                                              auto t = TextList(out, "text");
                                              if (!t) return tl::unexpected(t.error());
@@ -52,11 +51,11 @@ tl::expected<std::string, codes::CliError> FetchShellLogs(client::Client& http, 
   int64_t code = 0;
   auto decoded = resp->ParseBody().and_then([&](const jsonv::Value* v) -> Status {
     if (v->is_null()) return {};
-    auto o = decode::AsObject(*v, "(answer)");
+    auto o = jsonv::AsObject(*v, "(answer)");
     if (!o) return tl::unexpected(o.error());
-    VORN_DECODE_TRY(decode::Text(**o, "message", message));
-    VORN_DECODE_TRY(decode::Text(**o, "msg", msg));
-    return decode::Int(**o, "code", code);
+    VORN_DECODE_TRY(jsonv::ReadText(**o, "message", message));
+    VORN_DECODE_TRY(jsonv::ReadText(**o, "msg", msg));
+    return jsonv::ReadInt(**o, "code", code);
   });
   if (!resp->RawBody.empty() && !decoded) {
     return tl::unexpected(
@@ -75,17 +74,17 @@ tl::expected<std::string, codes::CliError> FetchResultPath(client::Client& http,
   const jsonv::Value* result = (*body)->get("result");
   if (result == nullptr || !result->is_object()) return std::string();
   std::string path;
-  if (!decode::Text(result->as_object(), "resultPath", path)) return std::string();
+  if (!jsonv::ReadText(result->as_object(), "resultPath", path)) return std::string();
   return path;
 }
 
 tl::expected<NotebookCells, std::string> DecodeNotebook(const jsonv::Value& data) {
   if (data.is_null()) return std::nullopt;
-  auto o = decode::AsObject(data, "(data)");
+  auto o = jsonv::AsObject(data, "(data)");
   if (!o) return tl::unexpected(o.error());
   const jsonv::Value* cells = (*o)->find("cells");
   if (cells == nullptr || cells->is_null()) return std::nullopt;
-  auto list = decode::List<NotebookCell>(*cells, "cells", "cell", DecodeCell);
+  auto list = jsonv::ReadList<NotebookCell>(*cells, "cells", "cell", DecodeCell);
   if (!list) return tl::unexpected(list.error());
   return NotebookCells(std::move(*list));
 }

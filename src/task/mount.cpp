@@ -6,7 +6,7 @@
 #include "client/client.h"
 #include "data/query.h"
 #include "params/accessors.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "task/run_failed.h"
 #include "task/text_list.h"
 
@@ -17,16 +17,13 @@ const char* const kItemFields[][2] = {{"id", "id"},           {"dataType", "data
                                       {"projectId", "projectId"}, {"name", "name"},       {"menuPath", "menuPath"},
                                       {"resultPath", "path"},   {"wfName", "wfName"}};
 
-std::string TextMember(const jsonv::Object& o, const char* key) {
-  const jsonv::Value* v = o.find(key);
-  return v != nullptr && v->is_string() ? v->as_string() : std::string();
-}
+std::string TextMember(const jsonv::Object& o, const char* key) { return jsonv::TextOf(o, key); }
 
 // The records of the answer's data: an object whose `records` is a list of
 // objects (null items read as empty objects).
 tl::expected<jsonv::Array, std::string> DecodeRecords(const jsonv::Value& data) {
   jsonv::Array out;
-  auto top = project::decode::AsObject(data, "(mount meta)");
+  auto top = jsonv::AsObject(data, "(mount meta)");
   if (!top) return tl::unexpected(top.error());
   const jsonv::Value* records = (*top)->find("records");
   if (records == nullptr) records = (*top)->find_ci("records");

@@ -4,13 +4,12 @@
 #include <map>
 #include <optional>
 
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "task/text_list.h"
 #include "text/text_util.h"
 
 namespace task {
 
-namespace decode = project::decode;
 
 namespace {
 
@@ -32,7 +31,7 @@ constexpr std::array<std::pair<const char*, const char*>, 13> kStatusLabels = {{
     {"failed", "失败"},
 }};
 
-using Status = decode::Status;
+using Status = jsonv::MemberStatus;
 
 // A record of the page: null reads as an empty record, anything but an
 // object does not decode.
@@ -46,9 +45,9 @@ std::optional<const jsonv::Object*> RecordObject(const jsonv::Value& v) {
 Status Counts(const jsonv::Object& o, std::vector<StatusCount>& out) {
   const jsonv::Value* v = o.find("subTasks");
   if (v == nullptr || v->is_null()) return {};
-  auto list = decode::List<StatusCount>(*v, "sub-task counts", "subTasks", [](const jsonv::Object& c, StatusCount& s) {
-    VORN_DECODE_TRY(decode::Text(c, "status", s.status));
-    return decode::Int(c, "quantity", s.quantity);
+  auto list = jsonv::ReadList<StatusCount>(*v, "sub-task counts", "subTasks", [](const jsonv::Object& c, StatusCount& s) {
+    VORN_DECODE_TRY(jsonv::ReadText(c, "status", s.status));
+    return jsonv::ReadInt(c, "quantity", s.quantity);
   });
   if (!list) return tl::unexpected(list.error());
   out = std::move(*list);
@@ -56,10 +55,10 @@ Status Counts(const jsonv::Object& o, std::vector<StatusCount>& out) {
 }
 
 Status DecodeParent(const jsonv::Object& o, ParentItem& item) {
-  VORN_DECODE_TRY(decode::Text(o, "taskId", item.task_id));
-  VORN_DECODE_TRY(decode::Text(o, "taskName", item.task_name));
-  VORN_DECODE_TRY(decode::Text(o, "tpuse", item.create_user));
-  VORN_DECODE_TRY(decode::Text(o, "createTime", item.create_time));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "taskId", item.task_id));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "taskName", item.task_name));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "tpuse", item.create_user));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", item.create_time));
   std::vector<StatusCount> counts;
   VORN_DECODE_TRY(Counts(o, counts));
   item.task_num = CountText(counts);
@@ -68,19 +67,19 @@ Status DecodeParent(const jsonv::Object& o, ParentItem& item) {
 
 Status DecodeSubTask(const jsonv::Object& o, SubTaskItem& item) {
   std::string notebook;
-  VORN_DECODE_TRY(decode::Text(o, "taskId", item.task_id));
-  VORN_DECODE_TRY(decode::Text(o, "taskName", item.task_name));
-  VORN_DECODE_TRY(decode::Text(o, "status_dictText", item.status));
-  VORN_DECODE_TRY(decode::Text(o, "projectId", item.project_id));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "taskId", item.task_id));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "taskName", item.task_name));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "status_dictText", item.status));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "projectId", item.project_id));
   auto shells = TextList(o, "shells");
   if (!shells) return tl::unexpected(shells.error());
-  VORN_DECODE_TRY(decode::Text(o, "notebookName", notebook));
-  VORN_DECODE_TRY(decode::Text(o, "tpuse", item.create_user));
-  VORN_DECODE_TRY(decode::Text(o, "createTime", item.create_time));
-  VORN_DECODE_TRY(decode::Text(o, "updateTime", item.update_time));
-  VORN_DECODE_TRY(decode::Text(o, "computingName", item.computing_name));
-  VORN_DECODE_TRY(decode::Text(o, "amount", item.amount));
-  VORN_DECODE_TRY(decode::Text(o, "imageName", item.image_name));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "notebookName", notebook));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "tpuse", item.create_user));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", item.create_time));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "updateTime", item.update_time));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "computingName", item.computing_name));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "amount", item.amount));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "imageName", item.image_name));
   const std::vector<std::string> lines = shells->value_or(std::vector<std::string>{});
   if (lines.empty()) {
     item.code = notebook;

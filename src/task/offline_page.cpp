@@ -1,20 +1,19 @@
 #include "task/offline_page.h"
 
 #include "codes/names.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 
 namespace task {
 
-namespace decode = project::decode;
 
 tl::expected<OfflinePage, std::string> DecodeOfflinePage(const jsonv::Value& body) {
   OfflinePage page;
   if (body.is_null()) return page;
-  auto top = decode::AsObject(body, "(answer)");
+  auto top = jsonv::AsObject(body, "(answer)");
   if (!top) return tl::unexpected(top.error());
   const jsonv::Value* result = (*top)->find("result");
   if (result == nullptr || result->is_null()) return page;
-  auto r = decode::AsObject(*result, "result");
+  auto r = jsonv::AsObject(*result, "result");
   if (!r) return tl::unexpected(r.error());
   if (const jsonv::Value* records = (*r)->find("records"); records != nullptr && !records->is_null()) {
     if (!records->is_array()) {
@@ -23,9 +22,9 @@ tl::expected<OfflinePage, std::string> DecodeOfflinePage(const jsonv::Value& bod
     }
     page.records = records->as_array();
   }
-  if (auto st = decode::Int(**r, "total", page.total); !st) return tl::unexpected(st.error());
-  if (auto st = decode::Int(**r, "current", page.current); !st) return tl::unexpected(st.error());
-  if (auto st = decode::Int(**r, "pages", page.pages); !st) return tl::unexpected(st.error());
+  if (auto st = jsonv::ReadInt(**r, "total", page.total); !st) return tl::unexpected(st.error());
+  if (auto st = jsonv::ReadInt(**r, "current", page.current); !st) return tl::unexpected(st.error());
+  if (auto st = jsonv::ReadInt(**r, "pages", page.pages); !st) return tl::unexpected(st.error());
   return page;
 }
 

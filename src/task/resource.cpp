@@ -6,12 +6,11 @@
 #include "client/client.h"
 #include "task/run_failed.h"
 #include "data/flex.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "text/text_util.h"
 
 namespace task {
 
-namespace decode = project::decode;
 
 namespace {
 
@@ -20,11 +19,11 @@ struct ResourceCfg {
   std::string model_value;
 };
 
-decode::Status ReadResourceCfg(const jsonv::Object& o, ResourceCfg& out) {
+jsonv::MemberStatus ReadResourceCfg(const jsonv::Object& o, ResourceCfg& out) {
   if (const jsonv::Value* id = o.find("id"); id != nullptr) {
     if (auto st = data::FromJSON(*id, out.id); !st) return tl::unexpected("field id: " + st.error());
   }
-  return decode::Text(o, "model_value", out.model_value);
+  return jsonv::ReadText(o, "model_value", out.model_value);
 }
 
 }  // namespace
@@ -65,7 +64,7 @@ tl::expected<std::string, codes::CliError> GetResourceID(client::Client& http, c
   if (!resp) return tl::unexpected(std::move(resp.error()));
   std::vector<ResourceCfg> catalogue;
   if (resp->Data && !resp->Data->is_null()) {
-    auto list = decode::List<ResourceCfg>(*resp->Data, "resource configurations", "resource configuration",
+    auto list = jsonv::ReadList<ResourceCfg>(*resp->Data, "resource configurations", "resource configuration",
                                           ReadResourceCfg);
     if (!list) return tl::unexpected(RunFailed("unmarshal resource cfg: " + list.error()));
     catalogue = std::move(*list);
@@ -85,9 +84,9 @@ tl::expected<std::string, codes::CliError> FetchProjectName(client::Client& http
   if (!resp) return tl::unexpected(std::move(resp.error()));
   std::string name;
   if (!resp->Data || resp->Data->is_null()) return name;
-  auto detail = decode::AsObject(*resp->Data, "(project)");
+  auto detail = jsonv::AsObject(*resp->Data, "(project)");
   if (!detail) return tl::unexpected(RunFailed("unmarshal project: " + detail.error()));
-  if (auto st = decode::Text(**detail, "name", name); !st) {
+  if (auto st = jsonv::ReadText(**detail, "name", name); !st) {
     return tl::unexpected(RunFailed("unmarshal project: " + st.error()));
   }
   return name;

@@ -4,13 +4,12 @@
 #include "task/run_failed.h"
 #include "platform/civil_time.h"
 #include "platform/local_files.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "task/list_body.h"
 #include "text/text_util.h"
 
 namespace task {
 
-namespace decode = project::decode;
 
 namespace {
 
@@ -85,13 +84,13 @@ std::string ShellTask::Body() const {
 
 tl::expected<std::string, std::string> FirstSubTaskID(const jsonv::Value& data) {
   if (data.is_null()) return std::string();
-  auto top = decode::AsObject(data, "(offline run)");
+  auto top = jsonv::AsObject(data, "(offline run)");
   if (!top) return tl::unexpected(top.error());
   const jsonv::Value* subs = (*top)->find("subTasks");
   if (subs == nullptr) subs = (*top)->find_ci("subTasks");
   if (subs == nullptr || subs->is_null()) return std::string();
-  auto list = decode::List<std::string>(*subs, "sub-tasks", "sub-task", [](const jsonv::Object& o, std::string& id) {
-    return decode::Text(o, "taskId", id);
+  auto list = jsonv::ReadList<std::string>(*subs, "sub-tasks", "sub-task", [](const jsonv::Object& o, std::string& id) {
+    return jsonv::ReadText(o, "taskId", id);
   });
   if (!list) return tl::unexpected(list.error());
   return list->empty() ? std::string() : list->front();

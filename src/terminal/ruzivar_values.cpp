@@ -2,6 +2,7 @@
 
 #include "text/text_util.h"
 #include "output/text_form.h"
+#include "text/float_text.h"
 #include "terminal/ruzivar_client.h"
 
 namespace terminal {
@@ -29,7 +30,7 @@ std::string AnyString(const jsonv::Value* v) {
     case jsonv::Kind::Double: {
       const double d = v->as_double();
       auto whole = jsonv::WholeInt64(d);
-      return whole ? std::to_string(*whole) : output::DefaultFloatText(d);
+      return whole ? std::to_string(*whole) : text::ShortFloatText(d);
     }
     default:
       return std::string(TrimSpace(output::DefaultText(*v)));

@@ -8,50 +8,12 @@
 #include "text/utf8.h"
 
 namespace text {
-namespace {
-
-// Length of the white-space character that starts `s`, or 0. The Unicode
-// blanks are matched by their exact UTF-8 bytes.
-size_t SpaceAtFront(std::string_view s) {
-  if (s.empty()) return 0;
-  unsigned char c = static_cast<unsigned char>(s[0]);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  if (c == 0xC2) {
-    if (s.size() < 2) return 0;
-    unsigned char d = static_cast<unsigned char>(s[1]);
-    return d == 0x85 || d == 0xA0 ? 2 : 0;
-  }
-  if (s.size() < 3) return 0;
-  unsigned char b1 = static_cast<unsigned char>(s[1]);
-  unsigned char b2 = static_cast<unsigned char>(s[2]);
-  if (c == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
-  if (c == 0xE2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;
-  if (c == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
-  if (c == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
-  return 0;
-}
-
-// Length of the white-space character that ends `s`, or 0.
-size_t SpaceAtBack(std::string_view s) {
-  for (size_t len = 1; len <= 3 && len <= s.size(); ++len) {
-    if (SpaceAtFront(s.substr(s.size() - len)) == len) return len;
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::string_view TrimSpace(std::string_view s) {
-  while (size_t n = SpaceAtFront(s)) s.remove_prefix(n);
-  while (size_t n = SpaceAtBack(s)) s.remove_suffix(n);
-  return s;
-}
 
 std::vector<std::string> Fields(std::string_view s) {
   std::vector<std::string> words;
   size_t start = 0;
   for (size_t i = 0; i < s.size();) {
-    if (size_t n = SpaceAtFront(s.substr(i))) {
+    if (size_t n = BlankAtFront(s.substr(i), Blanks::Unicode)) {
       if (i > start) words.emplace_back(s.substr(start, i - start));
       i += n;
       start = i;
@@ -140,6 +102,22 @@ std::optional<long long> ParseWholeInt(std::string_view s) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
   return v;
+}
+
+std::vector<std::string> SplitCommaValues(const std::vector<std::string>& list) {
+  if (list.empty()) return list;
+  std::vector<std::string> out;
+  for (const auto& element : list) {
+    std::string_view rest = element;
+    while (true) {
+      size_t comma = rest.find(',');
+      std::string piece(TrimSpace(rest.substr(0, comma)));
+      if (!piece.empty()) out.push_back(std::move(piece));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  return out;
 }
 
 std::string CleanSlashPath(std::string_view p) {

@@ -7,15 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "text/trim.h"
+
 namespace text {
 
-// Trims white space at both ends: ASCII blanks and the Unicode space
-// characters (U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
-// U+205F, U+3000), so a full-width blank typed with a Chinese name goes too.
-std::string_view TrimSpace(std::string_view s);
-
-// The words of `s`: the pieces between runs of the white space TrimSpace
-// removes. Nothing else separates or groups (quotes and backslashes are
+// The words of `s`: the pieces between runs of Unicode white space
+// (Blanks::Unicode). Nothing else separates or groups (quotes and backslashes are
 // ordinary characters).
 std::vector<std::string> Fields(std::string_view s);
 
@@ -43,6 +40,10 @@ std::optional<long long> ParseLeadingInt(std::string_view s);
 
 // The whole text as a decimal integer with optional sign (no other characters).
 std::optional<long long> ParseWholeInt(std::string_view s);
+
+// Each element split at every ",", pieces trimmed (TrimSpace), empty pieces
+// dropped; order and duplicates kept.
+std::vector<std::string> SplitCommaValues(const std::vector<std::string>& list);
 
 // A "/"-separated path in its shortest equivalent form, lexically: repeated
 // "/" and "." elements go, ".." removes the element before it (kept at the

@@ -4,7 +4,6 @@
 
 #include "codes/names.h"
 #include "data/query.h"
-#include "project/create.h"
 #include "text/text_util.h"
 
 namespace transfer {
@@ -51,7 +50,7 @@ DownloadItem ValidationItem(std::string path, int code) {
 
 std::vector<std::string> SplitDownloadPaths(std::string_view text) {
   if (text.empty()) return {};
-  return project::SplitCommaValues({std::string(text)});
+  return text::SplitCommaValues({std::string(text)});
 }
 
 bool IsFastqOrBamFile(std::string_view name) {

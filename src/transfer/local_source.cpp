@@ -4,7 +4,7 @@
 
 #include "codes/cli_error.h"
 #include "codes/names.h"
-#include "params/text.h"
+#include "platform/error_text.h"
 #include "platform/home.h"
 #include "transfer/uploader.h"
 
@@ -34,7 +34,7 @@ tl::expected<LocalSource, codes::CliError> CheckLocalSource(const std::string& p
     const int err = errno;
     if (err == ENOENT) return tl::unexpected(SourceError(codes::kSourceNotFound, "source file not found: " + path, path));
     return tl::unexpected(SourceError(
-        codes::kUploadSourceNoAccess, "cannot access source file: stat " + path + ": " + params::SysErrorText(err), path));
+        codes::kUploadSourceNoAccess, "cannot access source file: stat " + path + ": " + platform::SysErrorText(err), path));
   }
   if (S_ISDIR(st.st_mode)) {
     return tl::unexpected(SourceError(codes::kUploadFolderRefused, std::string(directory_error) + path, path));

@@ -137,7 +137,7 @@ tl::expected<void, StoreError> PutFileViaSDK(ObjectStore& store, const std::stri
                                              const std::string& path, int64_t size,
                                              const ProgressPrinter::Sink& progress) {
   if (size < kMultipartThreshold) return store.PutFile(bucket, key, path);
-  auto printer = std::make_shared<ProgressPrinter>(output::SanitizeText(LocalBaseName(path), output::Keep::Line),
+  auto printer = std::make_shared<ProgressPrinter>(text::SanitizeText(LocalBaseName(path), text::Keep::Line),
                                                    progress);
   MultipartOptions opts;
   opts.part_size = kUploadPartSize;

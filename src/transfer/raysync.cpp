@@ -3,12 +3,11 @@
 #include "client/client.h"
 #include "codes/names.h"
 #include "data/helpers.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 
 namespace transfer {
 namespace {
 
-namespace decode = project::decode;
 
 jsonv::Object BaseBody(config::Config* cfg, const std::string& target) {
   const auto [zone, project] = data::ZoneProjectFromCfg(cfg);
@@ -27,12 +26,12 @@ tl::expected<client::Response, codes::CliError> Post(client::Client& http, const
 // The answer's data as an object; nullptr when it holds none.
 tl::expected<const jsonv::Object*, std::string> DataObject(const client::Response& r) {
   if (!r.Data || r.Data->is_null()) return nullptr;
-  return decode::AsObject(*r.Data, "data");
+  return jsonv::AsObject(*r.Data, "data");
 }
 
-decode::Status ReadFileStatus(const jsonv::Object& o, RaysyncFileStatus& f) {
-  VORN_DECODE_TRY(decode::Text(o, "path", f.path));
-  return decode::Text(o, "status", f.status);
+jsonv::MemberStatus ReadFileStatus(const jsonv::Object& o, RaysyncFileStatus& f) {
+  VORN_DECODE_TRY(jsonv::ReadText(o, "path", f.path));
+  return jsonv::ReadText(o, "status", f.status);
 }
 
 tl::expected<RaysyncTransfer, std::string> ReadTransfer(const client::Response& r) {
@@ -40,9 +39,9 @@ tl::expected<RaysyncTransfer, std::string> ReadTransfer(const client::Response& 
   auto obj = DataObject(r);
   if (!obj) return tl::unexpected(obj.error());
   if (*obj == nullptr) return t;
-  if (auto ok = decode::Text(**obj, "task_id", t.task_id); !ok) return tl::unexpected(ok.error());
+  if (auto ok = jsonv::ReadText(**obj, "task_id", t.task_id); !ok) return tl::unexpected(ok.error());
   if (const jsonv::Value* files = (*obj)->find("files"); files != nullptr) {
-    auto list = decode::List<RaysyncFileStatus>(*files, "files", "file", ReadFileStatus);
+    auto list = jsonv::ReadList<RaysyncFileStatus>(*files, "files", "file", ReadFileStatus);
     if (!list) return tl::unexpected(list.error());
     t.files = std::move(*list);
   }
@@ -54,8 +53,8 @@ tl::expected<RaysyncCommand, std::string> ReadCommand(const client::Response& r)
   auto obj = DataObject(r);
   if (!obj) return tl::unexpected(obj.error());
   if (*obj == nullptr) return c;
-  if (auto ok = decode::Text(**obj, "command", c.command); !ok) return tl::unexpected(ok.error());
-  if (auto ok = decode::Text(**obj, "command_type", c.command_type); !ok) return tl::unexpected(ok.error());
+  if (auto ok = jsonv::ReadText(**obj, "command", c.command); !ok) return tl::unexpected(ok.error());
+  if (auto ok = jsonv::ReadText(**obj, "command_type", c.command_type); !ok) return tl::unexpected(ok.error());
   return c;
 }
 

@@ -3,20 +3,9 @@
 #include <cmath>
 
 #include "data/helpers.h"
+#include "jsonv/members.h"
 
 namespace transfer {
-namespace {
-
-// A number as a whole count; none for other kinds and for a value beyond
-// the 64-bit range.
-std::optional<int64_t> WholeNumber(const jsonv::Value& v) {
-  if (v.is_int()) return v.as_int();
-  if (!v.is_double()) return std::nullopt;
-  return jsonv::WholeInt64(std::trunc(v.as_double()));
-}
-
-}  // namespace
-
 TaskAnswer ReadTaskAnswer(const std::optional<jsonv::Value>& data, std::string_view prefix, int64_t precount) {
   return ReadTaskAnswer(data, prefix, precount, std::chrono::system_clock::now());
 }
@@ -31,7 +20,7 @@ TaskAnswer ReadTaskAnswer(const std::optional<jsonv::Value>& data, std::string_v
   for (const char* key : {"totalCount", "total_count"}) {
     const jsonv::Value* v = obj->get(key);
     if (!v) continue;
-    if (auto n = WholeNumber(*v)) {
+    if (auto n = jsonv::WholeNumber(*v, jsonv::Fraction::Drop)) {  // the server may send a count with a fraction
       out.total_count = *n;
       break;
     }

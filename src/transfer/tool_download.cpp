@@ -11,7 +11,7 @@
 #include "data/helpers.h"
 #include "platform/child_process.h"
 #include "platform/local_files.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 
 namespace transfer {
 namespace {
@@ -50,11 +50,11 @@ jsonv::Value MetaQueryBody(const std::string& entry, const std::string& zone) {
 // The records of a meta/query answer's data ({"records": [...]}).
 tl::expected<std::vector<FileMetaRecord>, std::string> ReadMetaRecords(const std::optional<jsonv::Value>& data) {
   if (!data || data->is_null()) return std::vector<FileMetaRecord>{};
-  auto obj = project::decode::AsObject(*data, "data");
+  auto obj = jsonv::AsObject(*data, "data");
   if (!obj) return tl::unexpected(obj.error());
   const jsonv::Value* list = (*obj)->find("records");
   if (list == nullptr) return std::vector<FileMetaRecord>{};
-  return project::decode::List<FileMetaRecord>(*list, "records", "record", ReadFileMetaRecord);
+  return jsonv::ReadList<FileMetaRecord>(*list, "records", "record", ReadFileMetaRecord);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ jsonv::Value FileMetaRecord::ToJSON() const {
 tl::expected<void, std::string> ReadFileMetaRecord(const jsonv::Object& o, FileMetaRecord& r) {
   for (auto [key, field] : {std::pair{"id", &r.id}, {"name", &r.name}, {"createTime", &r.create_time},
                             {"creator", &r.creator}, {"path", &r.path}}) {
-    if (auto ok = project::decode::Text(o, key, *field); !ok) return ok;
+    if (auto ok = jsonv::ReadText(o, key, *field); !ok) return ok;
   }
   if (auto ok = ReadFlexInt(o, "dataType", r.data_type); !ok) return ok;
   return ReadFlexInt(o, "fileSize", r.file_size);
@@ -94,12 +94,12 @@ tl::expected<client::Response, codes::CliError> RequestToolCommand(config::Confi
 
 tl::expected<std::string, std::string> ReadToolCommand(const client::Response& answer) {
   if (!answer.Data || answer.Data->is_null()) return std::string();
-  auto obj = project::decode::AsObject(*answer.Data, "data");
+  auto obj = jsonv::AsObject(*answer.Data, "data");
   if (!obj) return tl::unexpected(obj.error());
   std::string cmd;
   std::string work_dir;  // read for its type only
-  if (auto ok = project::decode::Text(**obj, "cmd", cmd); !ok) return tl::unexpected(ok.error());
-  if (auto ok = project::decode::Text(**obj, "workDir", work_dir); !ok) return tl::unexpected(ok.error());
+  if (auto ok = jsonv::ReadText(**obj, "cmd", cmd); !ok) return tl::unexpected(ok.error());
+  if (auto ok = jsonv::ReadText(**obj, "workDir", work_dir); !ok) return tl::unexpected(ok.error());
   return cmd;
 }
 

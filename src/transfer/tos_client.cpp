@@ -46,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 std::string Elapsed(Clock::time_point start) { return client::FormatDuration(Clock::now() - start); }
 
 // Text of the store's answer, fit for one line of an error.
-std::string Clean(std::string_view s) { return output::SanitizeText(text::CapQuoted(s, 1024), output::Keep::Line); }
+std::string Clean(std::string_view s) { return text::SanitizeText(text::CapQuoted(s, 1024), text::Keep::Line); }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ TosClient::TosClient(StoreOptions opts, Endpoint ep) : opts_(std::move(opts)), e
 void TosClient::Debug(const std::string& line) {
   if (!opts_.debug) return;
   std::lock_guard lock(debug_mu_);
-  opts_.debug(output::SanitizeText(line, output::Keep::Line));
+  opts_.debug(text::SanitizeText(line, text::Keep::Line));
 }
 
 tl::expected<Answer, StoreError> TosClient::Perform(Connection& conn, const Call& call) {

@@ -31,13 +31,7 @@ struct Flow {
   std::string read_error;
 };
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view TrimLine(std::string_view s) {
-  while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view TrimLine(std::string_view s) { return text::Trim(s, text::Blanks::SpaceTabLineEnds); }
 
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* flow = static_cast<Flow*>(user);

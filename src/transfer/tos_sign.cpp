@@ -25,16 +25,10 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // The signed headers with lower-case names and trimmed values, sorted.
 Pairs CanonicalHeaders(const Pairs& headers) {
   Pairs out;
-  for (const auto& [name, value] : headers) out.emplace_back(text::LowerASCII(name), std::string(TrimBlanks(value)));
+  for (const auto& [name, value] : headers) out.emplace_back(text::LowerASCII(name), std::string(text::Trim(value, text::Blanks::SpaceTab)));
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "client/client.h"
-#include "params/text.h"
+#include "platform/error_text.h"
 #include "platform/local_files.h"
 #include "text/text_util.h"
 #include "transfer/web_download.h"
@@ -49,7 +49,7 @@ class FileSink {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
-      failure_ = "close " + path_ + ": " + params::SysErrorText(errno);
+      failure_ = "close " + path_ + ": " + platform::SysErrorText(errno);
       ::unlink(path_.c_str());
       return false;
     }
@@ -91,7 +91,7 @@ class FileSink {
       const ssize_t n = ::write(fd_, data.data(), data.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        failure_ = "write " + path_ + ": " + params::SysErrorText(n < 0 ? errno : EIO);
+        failure_ = "write " + path_ + ": " + platform::SysErrorText(n < 0 ? errno : EIO);
         return false;
       }
       data.remove_prefix(static_cast<size_t>(n));

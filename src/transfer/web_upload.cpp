@@ -2,6 +2,7 @@
 #include "client/client.h"
 #include "client/form_stream.h"
 #include "codes/names.h"
+#include "jsonv/members.h"
 #include "data/helpers.h"
 #include "data/lookup.h"
 #include "transfer/random_hex.h"
@@ -10,17 +11,14 @@
 namespace transfer {
 namespace {
 
-std::string Mismatch(const jsonv::Value& v, const std::string& field, const char* type) {
-  return std::string("cannot unmarshal ") + jsonv::KindName(v) + " into field " + field + " of type " + type;
-}
+using jsonv::Mismatch;
 
 }  // namespace
 
 tl::expected<WebUploadResult, std::string> ReadWebUploadAnswer(const std::optional<jsonv::Value>& data) {
   WebUploadResult out;
   if (!data || data->is_null()) return out;
-  if (!data->is_object()) return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*data) +
-                                                " into the upload answer");
+  if (!data->is_object()) return tl::unexpected(jsonv::MismatchInto(*data, "the upload answer"));
   const jsonv::Value* list = data->get("uploadDataList");
   if (list && !list->is_null()) {
     if (!list->is_array()) return tl::unexpected(Mismatch(*list, "uploadDataList", "array"));

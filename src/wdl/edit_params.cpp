@@ -2,6 +2,7 @@
 
 #include "codes/names.h"
 #include "jsonv/json.h"
+#include "jsonv/members.h"
 #include "output/text_form.h"
 #include "text/quote.h"
 #include "text/text_util.h"
@@ -15,10 +16,7 @@ namespace {
 constexpr std::string_view kYesNoFields[] = {"is_public_wdl", "is_subscribe", "official_workflow"};
 
 // The member under `key` when it is a non-empty text; "" otherwise.
-std::string MergedString(const jsonv::Object& m, std::string_view key) {
-  const jsonv::Value* v = m.find(key);
-  return v != nullptr && v->is_string() ? v->as_string() : std::string();
-}
+std::string MergedString(const jsonv::Object& m, std::string_view key) { return jsonv::TextOf(m, key); }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsNameChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-'; }

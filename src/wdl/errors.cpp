@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "jsonv/members.h"
+
 namespace wdl {
 
 codes::CliError WdlError(int code, std::initializer_list<TextDetail> details) {
@@ -11,8 +13,7 @@ codes::CliError WdlError(int code, std::initializer_list<TextDetail> details) {
 }
 
 std::string CliErrorAPIMsg(const codes::CliError& e) {
-  const jsonv::Value* v = e.data.get("api_msg");
-  return v != nullptr && v->is_string() ? v->as_string() : std::string();
+  return jsonv::TextOf(e.data, "api_msg");
 }
 
 int64_t CliErrorHTTPStatus(const codes::CliError& e) {

@@ -1,12 +1,12 @@
 #include "wdl/identifiers.h"
 
 #include "params/accessors.h"
-#include "project/create.h"
+#include "text/text_util.h"
 
 namespace wdl {
 
 std::vector<std::string> SplitCommaIdentifiers(std::string_view raw) {
-  return project::SplitCommaValues({std::string(raw)});
+  return text::SplitCommaValues({std::string(raw)});
 }
 
 std::vector<std::string> WdlRmIdentifiersFromMerged(const jsonv::Object& m, const std::string& key) {

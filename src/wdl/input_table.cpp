@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "params/text.h"
+#include "platform/error_text.h"
 #include "platform/local_files.h"
 #include "text/text_util.h"
 #include "wdl/xlsx.h"
@@ -101,7 +101,7 @@ tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedTe
 
 tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, char separator) {
   auto content = platform::ReadRegularFile(path, kMaxTableBytes);
-  if (!content) return tl::unexpected("打开表格文件失败: " + content.error().Text(path, params::SysErrorText));
+  if (!content) return tl::unexpected("打开表格文件失败: " + content.error().Text(path, platform::SysErrorText));
   // One data row more than allowed tells a table that is too long.
   auto records = ReadDelimitedText(*content, separator, kMaxTableRows + 2);
   if (!records) return tl::unexpected("读取表格文件失败: " + records.error());
@@ -110,7 +110,7 @@ tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, cha
 
 tl::expected<InputTable, std::string> ReadXLSX(const std::string& path) {
   auto content = platform::ReadRegularFile(path, kMaxTableBytes);
-  if (!content) return tl::unexpected("打开 xlsx 失败: " + content.error().Text(path, params::SysErrorText));
+  if (!content) return tl::unexpected("打开 xlsx 失败: " + content.error().Text(path, platform::SysErrorText));
   auto rows = ReadFirstSheetRows(*content);
   if (!rows) return tl::unexpected((rows.error().opening ? "打开 xlsx 失败: " : "读取 xlsx 失败: ") + rows.error().text);
   return Split(std::move(*rows));

@@ -72,7 +72,7 @@ std::optional<std::string> DefaultValue(std::string_view s) {
 
 }  // namespace
 
-std::string ValueText(const jsonv::Value& v) { return output::DefaultText(v, &params::ShortFloatText); }
+std::string ValueText(const jsonv::Value& v) { return output::DefaultText(v); }
 
 WdlTypeParse ParseWdlType(std::string_view type_text, std::string_view key) {
   WdlTypeParse p;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "client/client.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "text/text_util.h"
 
 namespace wdl {
@@ -103,9 +103,9 @@ std::string FetchWdlBillPrice(client::Client& c, const std::string& origin_id, c
   auto resp = c.Do({}, "GET", "/api/billing/vornSpecification/listRecord",
                    {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
   if (!resp || !resp->Data) return "";
-  auto prices = project::decode::List<std::string>(
+  auto prices = jsonv::ReadList<std::string>(
       *resp->Data, "billing specifications", "billing specification",
-      [](const jsonv::Object& o, std::string& price) { return project::decode::Text(o, "price", price); });
+      [](const jsonv::Object& o, std::string& price) { return jsonv::ReadText(o, "price", price); });
   if (!prices || prices->empty()) return "";
   return prices->front();
 }

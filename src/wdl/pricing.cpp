@@ -5,7 +5,7 @@
 #include "client/client.h"
 #include "jsonv/json.h"
 #include "params/accessors.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "wdl/params.h"
 #include "wdl/price.h"
 #include "wdl/rows.h"
@@ -13,15 +13,14 @@
 namespace wdl {
 namespace {
 
-namespace decode = project::decode;
 
 constexpr const char* kSubscriptionMode = "subscription_gradient";
 
 
 // A tier as the billing service and the public plans write it; a `start`
 // that is no whole number makes the tier undecodable.
-decode::Status ReadRule(const jsonv::Object& o, WdlDiscount& r) {
-  VORN_DECODE_TRY(decode::Int(o, "start", r.start));
+jsonv::MemberStatus ReadRule(const jsonv::Object& o, WdlDiscount& r) {
+  VORN_DECODE_TRY(jsonv::ReadInt(o, "start", r.start));
   if (const jsonv::Value* v = o.find("end")) r.end = *v;
   if (const jsonv::Value* v = o.find("discount")) r.discount = *v;
   return {};
@@ -29,11 +28,11 @@ decode::Status ReadRule(const jsonv::Object& o, WdlDiscount& r) {
 
 // `rules_key` (a list of tiers) and `fee_key` (text) of one object, each
 // tier priced from the fee.
-decode::Status ReadPlan(const jsonv::Object& o, std::string_view rules_key, std::string_view fee_key,
+jsonv::MemberStatus ReadPlan(const jsonv::Object& o, std::string_view rules_key, std::string_view fee_key,
                         WdlDiscountPlan& plan) {
-  VORN_DECODE_TRY(decode::Text(o, fee_key, plan.single_use_fee));
+  VORN_DECODE_TRY(jsonv::ReadText(o, fee_key, plan.single_use_fee));
   if (const jsonv::Value* rules = o.find(rules_key)) {
-    auto list = decode::List<WdlDiscount>(*rules, "discount rules", "discount rule", ReadRule);
+    auto list = jsonv::ReadList<WdlDiscount>(*rules, "discount rules", "discount rule", ReadRule);
     if (!list) return tl::unexpected(list.error());
     plan.rules = std::move(*list);
   }
@@ -95,7 +94,7 @@ WdlDiscountPlan FetchWdlDiscountRules(client::Client& c, const std::string& orig
                    {client::WithQuery({{"detail.tags", {origin_id}}}), client::WithDomain(),
                     client::WithIdempotent(true)});
   if (!resp || !resp->Data) return {};
-  auto plans = decode::List<WdlDiscountPlan>(*resp->Data, "discounts", "discount",
+  auto plans = jsonv::ReadList<WdlDiscountPlan>(*resp->Data, "discounts", "discount",
                                              [](const jsonv::Object& o, WdlDiscountPlan& p) {
                                                return ReadPlan(o, "rules", "price", p);
                                              });

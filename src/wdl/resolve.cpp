@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "jsonv/members.h"
 #include "params/accessors.h"
 #include "perm/perm.h"
 #include "text/text_util.h"
@@ -50,10 +51,7 @@ bool NumberLiteral(std::string_view s) {
   return i == s.size();
 }
 
-std::string Mismatch(const jsonv::Value& v, std::string_view field, std::string_view want) {
-  return "cannot unmarshal " + std::string(jsonv::KindName(v)) + " into field " + std::string(field) + " of type " +
-         std::string(want);
-}
+using jsonv::Mismatch;
 
 // The public detail answer: `isSto` as number text, `data.item`, `data.raw`.
 struct PublicDetail {
@@ -70,7 +68,7 @@ tl::expected<PublicDetail, std::string> DecodePublicDetail(const client::Respons
   const jsonv::Value& body = **parsed;
   if (body.is_null()) return d;
   if (!body.is_object()) {
-    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(body)) + " into an object");
+    return tl::unexpected(jsonv::MismatchInto(body, "an object"));
   }
   const jsonv::Object& o = body.as_object();
   if (const jsonv::Value* sto = o.find_ci("isSto"); sto != nullptr && !sto->is_null()) {
@@ -112,7 +110,7 @@ tl::expected<InfoPayload, codes::CliError> FetchWdlPrivateInfo(client::Client& c
   if (!resp->RawBody.empty()) {
     auto parsed = resp->ParseBody();
     if (!parsed || !((*parsed)->is_object() || (*parsed)->is_null())) {
-      const std::string why = parsed ? "cannot unmarshal " + std::string(jsonv::KindName(**parsed)) + " into an object"
+      const std::string why = parsed ? jsonv::MismatchInto(**parsed, "an object")
                                      : parsed.error();
       return tl::unexpected(Fail(codes::kWdlInfoFailed, "unmarshal workflow detail: " + why));
     }

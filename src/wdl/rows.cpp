@@ -4,7 +4,7 @@
 
 #include "client/client.h"
 #include "params/accessors.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "timefmt/timefmt.h"
 #include "wdl/price.h"
 
@@ -48,7 +48,7 @@ std::optional<std::string> FetchProjectName(client::Client& c, const std::string
   std::string name;
   if (!resp->Data || resp->Data->is_null()) return name;
   if (!resp->Data->is_object()) return std::nullopt;
-  if (!project::decode::Text(resp->Data->as_object(), "name", name)) return std::nullopt;
+  if (!jsonv::ReadText(resp->Data->as_object(), "name", name)) return std::nullopt;
   return name;
 }
 

@@ -6,10 +6,10 @@
 #include <unordered_map>
 
 #include "codes/names.h"
+#include "platform/error_text.h"
 #include "task/run_failed.h"
 #include "jsonv/json.h"
 #include "output/text_form.h"
-#include "params/text.h"
 #include "platform/local_files.h"
 #include "text/quote.h"
 #include "text/text_util.h"
@@ -171,7 +171,7 @@ tl::expected<EntityInputs, codes::CliError> InputsFromFlags(const std::vector<st
 
 tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string& path) {
   auto content = platform::ReadRegularFile(path);
-  if (!content) return tl::unexpected(BadJSONFile(content.error().Text(path, params::SysErrorText)));
+  if (!content) return tl::unexpected(BadJSONFile(content.error().Text(path, platform::SysErrorText)));
   auto doc = jsonv::Parse(*content, {.objects_as_records = true});
   if (!doc) return tl::unexpected(BadJSONFile(doc.error()));
   if (!doc->is_object()) {

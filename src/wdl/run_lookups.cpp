@@ -6,14 +6,13 @@
 #include "client/client.h"
 #include "task/run_failed.h"
 #include "jsonv/json.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "text/text_util.h"
 
 namespace wdl {
 
 using task::RunFailed;
 
-namespace decode = project::decode;
 
 namespace {
 
@@ -24,11 +23,11 @@ bool Digit(char c) { return c >= '0' && c <= '9'; }
 tl::expected<std::optional<std::string>, std::string> FirstText(const client::Response& resp, std::string_view outer,
                                                                 std::string_view key, std::string_view what) {
   if (!resp.Data) return std::optional<std::string>();
-  auto list = decode::List<std::string>(*resp.Data, what, what, [&](const jsonv::Object& o, std::string& out) {
-    if (outer.empty()) return decode::Text(o, key, out);
+  auto list = jsonv::ReadList<std::string>(*resp.Data, what, what, [&](const jsonv::Object& o, std::string& out) {
+    if (outer.empty()) return jsonv::ReadText(o, key, out);
     std::optional<std::string> inner;
-    auto st = decode::Nested(o, outer, inner, [&](const jsonv::Object& b, std::string& t) {
-      return decode::Text(b, key, t);
+    auto st = jsonv::ReadNested(o, outer, inner, [&](const jsonv::Object& b, std::string& t) {
+      return jsonv::ReadText(b, key, t);
     });
     if (st && inner) out = *inner;
     return st;
@@ -38,16 +37,16 @@ tl::expected<std::optional<std::string>, std::string> FirstText(const client::Re
   return std::optional<std::string>(list->front());
 }
 
-decode::Status ReadDetail(const jsonv::Object& o, WorkflowDetail& d) {
-  VORN_DECODE_TRY(decode::Text(o, "workflowid", d.workflow_id));
-  VORN_DECODE_TRY(decode::Text(o, "workflowname", d.workflow_name));
-  VORN_DECODE_TRY(decode::Text(o, "version", d.version));
-  VORN_DECODE_TRY(decode::Text(o, "official_tag", d.official_tag));
-  VORN_DECODE_TRY(decode::Int(o, "billing_type", d.billing_type));
-  VORN_DECODE_TRY(decode::Text(o, "origin_id", d.origin_id));
+jsonv::MemberStatus ReadDetail(const jsonv::Object& o, WorkflowDetail& d) {
+  VORN_DECODE_TRY(jsonv::ReadText(o, "workflowid", d.workflow_id));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "workflowname", d.workflow_name));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "version", d.version));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "official_tag", d.official_tag));
+  VORN_DECODE_TRY(jsonv::ReadInt(o, "billing_type", d.billing_type));
+  VORN_DECODE_TRY(jsonv::ReadText(o, "origin_id", d.origin_id));
   const jsonv::Value* inputs = o.find("inputs");
   if (inputs == nullptr || inputs->is_null()) return {};
-  auto obj = decode::AsObject(*inputs, "inputs");
+  auto obj = jsonv::AsObject(*inputs, "inputs");
   if (!obj) return tl::unexpected(obj.error());
   for (const auto& [name, rule] : (*obj)->members()) {
     if (rule.is_null()) {
@@ -121,7 +120,7 @@ tl::expected<WorkflowDetail, std::string> DecodeWorkflowDetail(std::string_view 
   auto v = jsonv::Parse(body);
   if (!v) return tl::unexpected(v.error());
   if (v->is_null()) return d;
-  auto obj = decode::AsObject(*v, "(workflow detail)");
+  auto obj = jsonv::AsObject(*v, "(workflow detail)");
   if (!obj) return tl::unexpected(obj.error());
   if (auto st = ReadDetail(**obj, d); !st) return tl::unexpected(st.error());
   return d;

@@ -2,13 +2,12 @@
 
 #include "client/client.h"
 #include "jsonv/json.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "task/list_body.h"
 #include "task/run_failed.h"
 
 namespace wdl {
 
-namespace decode = project::decode;
 
 namespace {
 
@@ -74,13 +73,13 @@ tl::expected<std::vector<std::string>, codes::CliError> GetTaskIDsByBatchCode(cl
   auto fail = [](const std::string& why) {
     return tl::unexpected(task::RunFailed("unmarshal batch tasks: " + why));
   };
-  auto page = decode::AsObject(*resp->Data, "(batch tasks)");
+  auto page = jsonv::AsObject(*resp->Data, "(batch tasks)");
   if (!page) return fail(page.error());
   const jsonv::Value* records = (*page)->find("records");
   if (records == nullptr) return ids;
-  auto list = decode::List<std::string>(*records, "task records", "task record",
+  auto list = jsonv::ReadList<std::string>(*records, "task records", "task record",
                                         [](const jsonv::Object& o, std::string& id) {
-                                          return decode::Text(o, "taskId", id);
+                                          return jsonv::ReadText(o, "taskId", id);
                                         });
   if (!list) return fail(list.error());
   for (std::string& id : *list) {

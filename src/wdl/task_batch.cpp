@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "jsonv/members.h"
 #include "wdl/errors.h"
 #include "wdl/task_list.h"
 
@@ -90,7 +91,7 @@ tl::expected<BatchAnswer, codes::CliError> SendWdlTaskBatch(client::Client& c, c
   if (!resp) return tl::unexpected(std::move(resp.error()));
   BatchAnswer a;
   if (!resp->Data || !resp->Data->is_object()) return a;
-  if (const jsonv::Value* count = resp->Data->get("count")) a.count = WholeNumber(*count).value_or(0);
+  if (const jsonv::Value* count = resp->Data->get("count")) a.count = jsonv::WholeNumber(*count).value_or(0);
   if (const jsonv::Value* unmatched = resp->Data->get("unmatched"); unmatched != nullptr && unmatched->is_array()) {
     for (const auto& u : unmatched->as_array()) {
       const std::string* id = TextMember(u, "taskId");

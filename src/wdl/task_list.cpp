@@ -6,6 +6,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "jsonv/members.h"
 #include "params/accessors.h"
 #include "platform/civil_time.h"
 #include "timefmt/timefmt.h"
@@ -41,12 +42,6 @@ tl::expected<long long, std::string> ReadStamp(std::string_view s) {
 }
 
 }  // namespace
-
-std::optional<int64_t> WholeNumber(const jsonv::Value& v) {
-  if (v.is_int()) return v.as_int();
-  if (!v.is_double()) return std::nullopt;
-  return jsonv::WholeInt64(v.as_double());
-}
 
 tl::expected<std::string, std::string> TimeDifference(std::string_view start, std::string_view end) {
   auto a = ReadStamp(start);
@@ -112,7 +107,7 @@ tl::expected<TaskPage, codes::CliError> FetchWdlTaskPage(client::Client& c, cons
     page.records = records->as_array();
   }
   if (const jsonv::Value* total = data.get("total"); total != nullptr && !total->is_null()) {
-    auto n = WholeNumber(*total);
+    auto n = jsonv::WholeNumber(*total);
     if (!n) return fail("total is not an integer");
     page.total = *n;
   }

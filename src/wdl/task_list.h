@@ -27,9 +27,6 @@ inline constexpr const char* kTaskListPath = "/api/task/vornTask/userPageTasks";
 // the first text that does not fit otherwise.
 tl::expected<std::string, std::string> TimeDifference(std::string_view start, std::string_view end);
 
-// A JSON number that is a whole 64-bit integer.
-std::optional<int64_t> WholeNumber(const jsonv::Value& v);
-
 // The Chinese label of a task status code ("Submitted" 已提交, ...); any
 // other text unchanged.
 std::string TaskStatusName(const std::string& status);

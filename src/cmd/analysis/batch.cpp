@@ -43,7 +43,7 @@ RunResult RunBatch(const Run& run, task::BatchAction action) {
   payload.set("success", result->success);
   payload.set("failed", result->failed);
   const std::string message = task::BatchMessage(*result);
-  auto table = [line = output::SanitizeText(message, output::Keep::Lines)](std::ostream& w,
+  auto table = [line = text::SanitizeText(message, text::Keep::Lines)](std::ostream& w,
                                                                             const jsonv::Value&) -> output::EmitResult {
     w << line << "\n";
     return {};

@@ -77,7 +77,7 @@ tl::expected<void, codes::Error> ConfirmMissingMounts(const Run& run, const std:
   if (missing.empty()) return {};
   // Standard error, so that a JSON result stays alone on standard output.
   std::ostream& err = run.ctx.err();
-  for (const std::string& p : missing) err << "不存在" << output::SanitizeText(p, output::Keep::Line) << "\n";
+  for (const std::string& p : missing) err << "不存在" << text::SanitizeText(p, text::Keep::Line) << "\n";
   if (!ConfirmContinue(run.ctx.in(), err, kContinuePrompt)) return tl::unexpected(task::MountsMissing(missing));
   return {};
 }

@@ -5,6 +5,7 @@
 #include "cmd/commands.h"
 #include "cmd/config/shared.h"
 #include "config/config.h"
+#include "config/config_keys.h"
 #include "config/config_view.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -12,19 +13,19 @@
 namespace cmd {
 namespace {
 
+// The keys the output schema lists, typed by their kind.
 schema::Spec Spec() {
+  schema::Properties properties;
+  for (const config::KeyInfo& key : config::Keys()) {
+    if (!key.in_show_schema) continue;
+    const char* type = key.kind() == config::KeyKind::Int    ? "integer"
+                       : key.kind() == config::KeyKind::Bool ? "boolean"
+                                                             : "string";
+    properties[std::string(key.name)] = {type};
+  }
   return {.command = "config show",
           .description = "Display the current configuration",
-          .output_schema = schema::DataOutputSchema({{"base_url", {"string"}},
-                                                     {"client_app", {"string"}},
-                                                     {"lang", {"string"}},
-                                                     {"default_output", {"string"}},
-                                                     {"history_max", {"integer"}},
-                                                     {"history_enabled", {"boolean"}},
-                                                     {"current_user", {"string"}},
-                                                     {"current_region", {"string"}},
-                                                     {"current_project", {"string"}},
-                                                     {"data_cwd", {"string"}}})};
+          .output_schema = schema::DataOutputSchema(properties)};
 }
 
 RunResult Show(const Run& run) {

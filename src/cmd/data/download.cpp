@@ -10,6 +10,7 @@
 #include "cmd/input.h"
 #include "codes/names.h"
 #include "codes/try.h"
+#include "jsonv/members.h"
 
 namespace cmd {
 namespace {
@@ -42,11 +43,7 @@ codes::Error Detailed(int code, std::initializer_list<std::pair<const char*, std
   return codes::New(code, jsonv::Value(std::move(m)));
 }
 
-// The merged value under key when it is a non-empty text; "" otherwise.
-std::string TextOf(const jsonv::Object& merged, std::string_view key) {
-  const jsonv::Value* v = merged.find(key);
-  return v != nullptr && v->is_string() ? v->as_string() : std::string();
-}
+using jsonv::TextOf;
 
 RunResult Dispatch(const Run& run, const DownloadInput& in) {
   if (in.type == "web") return DownloadWeb(run, in);

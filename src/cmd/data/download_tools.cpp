@@ -33,7 +33,7 @@ RunResult DownloadOssutil(const Run& run, const DownloadInput& in) {
   // The tool's own lines, which may repeat what the server sent: each one
   // cleaned to one safe line.
   const auto echo = [&err](std::string_view line) {
-    err << "  " << output::SanitizeText(line, output::Keep::Line) << "\n";
+    err << "  " << text::SanitizeText(line, text::Keep::Line) << "\n";
     err.flush();
   };
   VORN_TRY(downloader.Download(in.paths, in.target, echo, run.ctx.stop));

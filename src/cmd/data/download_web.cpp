@@ -48,7 +48,7 @@ RunResult DownloadWeb(const Run& run, const DownloadInput& in) {
   std::tie(settings.zone, settings.project) = data::ZoneProjectFromCfg(cfg);
   if (run.ctx.debug) {
     settings.on_start = [&run](const std::string& url, const std::string& local) {
-      run.ctx.err() << output::SanitizeText("[debug] download " + url + " -> " + local, output::Keep::Line) << "\n";
+      run.ctx.err() << text::SanitizeText("[debug] download " + url + " -> " + local, text::Keep::Line) << "\n";
       run.ctx.err().flush();
     };
   }

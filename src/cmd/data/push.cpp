@@ -81,7 +81,7 @@ RunResult PushFiles(const Run& run, const std::string& source, const std::string
   const std::string user = cfg ? cfg->CurrentUser : std::string();
   auto entries = transfer::PreparePush(source, user, dest);
   if (!entries) return tl::unexpected(std::move(entries.error()));
-  for (const auto& line : entries->refusals) run.ctx.err() << output::SanitizeText(line, output::Keep::Lines);
+  for (const auto& line : entries->refusals) run.ctx.err() << text::SanitizeText(line, text::Keep::Lines);
   run.ctx.err().flush();
   auto pushed = transfer::Push(*run.ctx.client, *entries, {dest, project, zone, user});
   if (!pushed) return tl::unexpected(std::move(pushed.error()));

@@ -4,7 +4,7 @@
 #include "codes/names.h"
 #include "config/config.h"
 #include "data/path.h"
-#include "project/create.h"
+#include "text/text_util.h"
 #include "transfer/copy_move.h"
 
 namespace cmd {
@@ -21,7 +21,7 @@ jsonv::Object Payload(std::string_view status, std::string_view mode, const std:
 
 }  // namespace
 
-std::vector<std::string> SplitUploadPaths(const std::string& path) { return project::SplitCommaValues({path}); }
+std::vector<std::string> SplitUploadPaths(const std::string& path) { return text::SplitCommaValues({path}); }
 
 tl::expected<std::string, codes::CliError> UploadTarget(const Run& run, const std::string& given) {
   const std::string target = given.empty() ? data::CurrentDataDir(run.ctx.config->DataCwd) : given;

@@ -89,8 +89,8 @@ schema::Spec Spec() {
 // terminal (the description and the build script keep their line breaks).
 output::TableFunc InfoTable(const image::InfoPayload& p) {
   return [p](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
-    auto line = [&w](const char* label, const std::string& value, output::Keep keep = output::Keep::Line) {
-      w << label << "：" << output::SanitizeText(value, keep) << "\n";
+    auto line = [&w](const char* label, const std::string& value, text::Keep keep = text::Keep::Line) {
+      w << label << "：" << text::SanitizeText(value, keep) << "\n";
     };
     line("镜像名称", p.Name);
     line("URL", p.URL);
@@ -104,13 +104,13 @@ output::TableFunc InfoTable(const image::InfoPayload& p) {
     if (!p.UpdateTime.empty()) line("更新时间", p.UpdateTime);
     line("当前版本", p.Version);
     if (!p.Origin.empty()) line("镜像来源", p.Origin);
-    line("描述", p.Description, output::Keep::Lines);
+    line("描述", p.Description, text::Keep::Lines);
     for (const auto& [lang, entries] : p.Tools) {
       std::string joined;
       for (const auto& e : entries) joined += (joined.empty() ? "" : " ") + e;
-      line(("工具包（" + output::SanitizeText(lang, output::Keep::Line) + "）及版本").c_str(), joined);
+      line(("工具包（" + text::SanitizeText(lang, text::Keep::Line) + "）及版本").c_str(), joined);
     }
-    if (!p.BuildScript.empty()) line("bash指令", p.BuildScript, output::Keep::Lines);
+    if (!p.BuildScript.empty()) line("bash指令", p.BuildScript, text::Keep::Lines);
     return {};
   };
 }

@@ -18,6 +18,7 @@
 #include "project/create.h"
 #include "project/detail.h"
 #include "project/switch.h"
+#include "text/text_util.h"
 
 namespace cmd {
 namespace {
@@ -137,8 +138,8 @@ tl::expected<project::ProjectCreateParams, codes::Error> ResolveParams(const cli
   p.BillingGroup = TextOf(merged, "billing_group");
   p.Desc = TextOf(merged, "desc");
   if (p.Desc.empty()) p.Desc = TextOf(merged, "description");
-  p.Tags = project::SplitCommaValues(params::StringSliceFromMerged(merged, {"tag", "tags"}));
-  p.Omics = project::SplitCommaValues(params::StringSliceFromMerged(merged, {"omics"}));
+  p.Tags = text::SplitCommaValues(params::StringSliceFromMerged(merged, {"tag", "tags"}));
+  p.Omics = text::SplitCommaValues(params::StringSliceFromMerged(merged, {"omics"}));
   return p;
 }
 

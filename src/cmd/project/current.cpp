@@ -70,7 +70,7 @@ RunResult Current(const Run& run) {
     failed = *count;
   } else if (run.ctx.debug) {
     run.ctx.err() << "[debug] failed to fetch task statistics: "
-                  << output::SanitizeText(count.error().Text(), output::Keep::Line) << "\n"
+                  << text::SanitizeText(count.error().Text(), text::Keep::Line) << "\n"
                   << std::flush;
   }
   return Emit(run, project::BuildProjectCurrentOutput(*detail, failed, cfg.Lang),

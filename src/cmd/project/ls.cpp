@@ -91,7 +91,7 @@ output::EmitResult RenderProjectListTable(std::ostream& w, const jsonv::Value& p
     return {};
   }
   const jsonv::Object& m = payload.as_object();
-  w << "\nProject list (region " << output::SanitizeText(TextOf(m, "zone"), output::Keep::Line) << ", total "
+  w << "\nProject list (region " << text::SanitizeText(TextOf(m, "zone"), text::Keep::Line) << ", total "
     << IntMember(m, "total") << ")\n\n";
   if (projects->as_array().empty()) {
     w << "(no matching projects)\n";

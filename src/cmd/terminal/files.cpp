@@ -6,7 +6,7 @@
 
 #include "cmd/command.h"
 #include "codes/names.h"
-#include "params/text.h"
+#include "platform/error_text.h"
 #include "platform/local_files.h"
 #include "text/text_util.h"
 
@@ -39,7 +39,7 @@ tl::expected<std::string, std::string> ReadLocalFile(const std::string& path) {
   // A file is sent whole from memory, as large as it is; only the reading
   // of a FIFO or a device is refused.
   auto data = platform::ReadRegularFile(path, SIZE_MAX / 2);
-  if (!data) return tl::unexpected("read local file: " + data.error().Text(path, params::SysErrorText));
+  if (!data) return tl::unexpected("read local file: " + data.error().Text(path, platform::SysErrorText));
   return std::move(*data);
 }
 
@@ -52,7 +52,7 @@ tl::expected<void, std::string> WriteLocalFile(const std::string& target, std::s
     }
   }
   if (auto written = platform::WriteWholeFile(path.string(), data, 0644); !written) {
-    return tl::unexpected("write local file: " + written.error().Text(path.string(), params::SysErrorText));
+    return tl::unexpected("write local file: " + written.error().Text(path.string(), platform::SysErrorText));
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
 #include "config/config.h"
+#include "jsonv/members.h"
 #include "output/table.h"
 
 namespace cmd {
@@ -30,10 +31,7 @@ schema::Spec Spec() {
           .parameters = Parameters(Defs())};
 }
 
-std::string Text(const jsonv::Object& o, std::string_view key) {
-  const jsonv::Value* v = o.find(key);
-  return v != nullptr && v->is_string() ? v->as_string() : std::string();
-}
+std::string Text(const jsonv::Object& o, std::string_view key) { return jsonv::TextOf(o, key); }
 
 output::EmitResult RenderResourceTable(std::ostream& w, const jsonv::Value& payload) {
   if (!payload.is_array() || payload.as_array().empty()) {

@@ -9,7 +9,7 @@
 #include "config/config.h"
 #include "output/width.h"
 #include "params/accessors.h"
-#include "project/create.h"
+#include "text/text_util.h"
 #include "wdl/edit.h"
 
 namespace cmd {
@@ -99,7 +99,7 @@ tl::expected<jsonv::Object, codes::CliError> MergedEditInput(const cli::Command&
     for (const auto& v : f->array_value) {
       if (!v.empty()) given.push_back(v);
     }
-    if (!given.empty()) values.set("omics", params::TextList(project::SplitCommaValues(given)));
+    if (!given.empty()) values.set("omics", params::TextList(text::SplitCommaValues(given)));
   }
   auto merged = MergeInput(c, values, codes::kWdlEditBadConfig);
   if (!merged) {
@@ -115,7 +115,7 @@ output::EmitResult RenderEditResult(std::ostream& w, const jsonv::Value& payload
   const jsonv::Object empty;
   const jsonv::Object& o = payload.is_object() ? payload.as_object() : empty;
   for (const char* key : {"id", "name", "version", "status"}) {
-    w << key << "\t" << output::SanitizeText(params::StrFromMap(o, key), output::Keep::Line) << "\n";
+    w << key << "\t" << text::SanitizeText(params::StrFromMap(o, key), text::Keep::Line) << "\n";
   }
   w << "message\t" << wdl::kWdlEditDone << "\n";
   return {};

@@ -63,7 +63,7 @@ constexpr const char* kSubscriptionText =
 constexpr int kParamColumnWidth = 35;
 
 // Server text on one of the info lines.
-std::string Clean(std::string_view s) { return output::SanitizeText(s, output::Keep::Lines); }
+std::string Clean(std::string_view s) { return text::SanitizeText(s, text::Keep::Lines); }
 
 std::string TagsText(const jsonv::Value& tags) {
   if (!tags.is_array()) return tags.is_null() ? "" : wdl::ValueText(tags);

@@ -42,7 +42,7 @@ RunResult Start(const Run& run) {
   payload.set("task_ids", params::TextList(*requested));
   payload.set("success", report.success);
   payload.set("failed", report.failed);
-  const std::string shown = output::SanitizeText(report.message, output::Keep::Lines) + "\n";
+  const std::string shown = text::SanitizeText(report.message, text::Keep::Lines) + "\n";
   return Emit(run, jsonv::Value(std::move(payload)),
               {output::WithExitCode(0), output::WithMessage(report.message),
                output::WithTable([shown](std::ostream& w, const jsonv::Value&) -> output::EmitResult {

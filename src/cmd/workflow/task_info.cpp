@@ -71,7 +71,7 @@ void ListSection(std::ostream& w, const char* title, std::vector<std::string> he
 
 output::EmitResult RenderWdlTaskInfoTable(std::ostream& w, const jsonv::Value& payload) {
   for (const auto& [label, key] : kLines) {
-    w << label << "：" << output::SanitizeText(TextOf(payload, key), output::Keep::Line) << "\n";
+    w << label << "：" << text::SanitizeText(TextOf(payload, key), text::Keep::Line) << "\n";
   }
   ListSection(w, "输入：", {"变量名", "类型", "取值"}, ListAt(payload, "inputs"), {"variable", "type", "value"});
   ListSection(w, "输出：", {"输出文件信息", "文件名称"}, ListAt(payload, "outputs"), {"category", "file_name"});
@@ -81,7 +81,7 @@ output::EmitResult RenderWdlTaskInfoTable(std::ostream& w, const jsonv::Value& p
     RenderWorkflowLogTable(w, wdl::DecodeStepMap(*steps).value_or(wdl::StepMap{}));
   }
   for (const auto& e : ListAt(payload, "log_entries")) {
-    w << "\n[" << output::SanitizeText(TextOf(e, "step_label"), output::Keep::Line) << " #"
+    w << "\n[" << text::SanitizeText(TextOf(e, "step_label"), text::Keep::Line) << " #"
       << output::DefaultText(e.get("shard_no") ? *e.get("shard_no") : jsonv::Value()) << " "
       << TextOf(e, "log_type") << "]\n";
     const std::string content = TextOf(e, "content");  // the log as it is

@@ -161,4 +161,34 @@ TEST(ConfigView, GetConfigValueMasks) {
   EXPECT_EQ(config::GetConfigValue(cfg, "nope").error(), "unknown config key: nope");
 }
 
+// The whole payload of `config show`: which keys it holds and how each is
+// presented (secrets masked, times local, the assistant address resolved).
+TEST(ConfigView, ShowPayloadKeysAndPresentation) {
+  config::Config cfg;
+  cfg.BaseURL = "https://example.invalid";
+  cfg.Token = "plain-token";
+  cfg.TerminalToken = "0123456789abcdef";
+  cfg.RuzivarBaseURL = "https://assistant.invalid";
+  cfg.AvailableRegions = {"a", "b"};
+  cfg.DataWorkPath = "/hidden";
+  cfg.Tools["aws"] = "/usr/bin/aws";
+  const jsonv::Value v = config::ConfigShowPayload(cfg, nullptr);
+  ASSERT_TRUE(v.is_object());
+  std::string keys;
+  for (const auto* m : v.as_object().ordered()) keys += m->first + " ";
+  EXPECT_EQ(keys,
+            "available_regions base_url client_app current_project current_region current_user data_cwd "
+            "default_output encrypt history_enabled history_max lang login_time ruzivar_base_url terminal_task_id "
+            "terminal_token terminal_url terminal_workspace_id terminal_workspace_status timeout token "
+            "token_expires_at token_status user_id username version ");
+  EXPECT_EQ(jsonv::Write(*v.get("token")), "\"***\"");
+  EXPECT_EQ(jsonv::Write(*v.get("terminal_token")), "\"0123...cdef\"");
+  EXPECT_EQ(jsonv::Write(*v.get("ruzivar_base_url")), "\"https://assistant.invalid\"");
+  EXPECT_EQ(jsonv::Write(*v.get("available_regions")), R"(["a","b"])");
+  EXPECT_EQ(jsonv::Write(*v.get("version")), "1");
+  EXPECT_EQ(jsonv::Write(*v.get("history_enabled")), "true");
+  EXPECT_EQ(jsonv::Write(*v.get("token_expires_at")), "null");
+  EXPECT_EQ(jsonv::Write(*v.get("token_status")), "\"none\"");
+}
+
 }  // namespace

@@ -12,7 +12,7 @@
 #include "data/flex.h"
 #include "jsonv/json.h"
 #include "project/catalog.h"
-#include "project/decode.h"
+#include "jsonv/members.h"
 #include "wdl/task_logs.h"
 
 namespace {
@@ -40,10 +40,10 @@ const Reader kReaders[] = {
        if (!files) return std::nullopt;
        return files->at(0).file_size;
      }},
-    {"decode::Int (total, current, pages, code, billing_type, quantity, start)",
+    {"jsonv::ReadInt (total, current, pages, code, billing_type, quantity, start)",
      [](const std::string& n) -> Read {
        int64_t out = 0;
-       if (!project::decode::Int(J(R"({"n":)" + n + "}").as_object(), "n", out)) return std::nullopt;
+       if (!jsonv::ReadInt(J(R"({"n":)" + n + "}").as_object(), "n", out)) return std::nullopt;
        return out;
      }},
     {"dictionary sort",

@@ -6,30 +6,6 @@
 namespace output {
 namespace {
 
-TEST(DefaultFloatText, ShortestWithExponentOutsideMinus4To5) {
-  struct Case {
-    double d;
-    const char* want;
-  } cases[] = {
-      {3, "3"},
-      {3.5, "3.5"},
-      {20, "20"},
-      {999999, "999999"},
-      {1000000, "1e+06"},
-      {1234567, "1.234567e+06"},
-      {123456.7, "123456.7"},
-      {0.0001, "0.0001"},
-      {0.00001, "1e-05"},
-      {-1.5e-7, "-1.5e-07"},
-      {1e21, "1e+21"},
-      {1e100, "1e+100"},
-      {0.1, "0.1"},
-      {0, "0"},
-      {-2.5, "-2.5"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DefaultFloatText(c.d), c.want) << c.want;
-}
-
 TEST(DefaultText, DecodedValues) {
   struct Case {
     const char* json;

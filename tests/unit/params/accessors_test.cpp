@@ -45,18 +45,6 @@ TEST(StrFromMap, TextForms) {
   for (const auto& c : cases) EXPECT_EQ(params::StrFromMap(m, c.key), c.want) << c.key;
 }
 
-TEST(ShortFloatText, ExponentOnlyBelowOneTenThousandthOrFromOneMillion) {
-  struct Case {
-    double in;
-    const char* want;
-  } cases[] = {
-      {1e6, "1e+06"},       {1234567, "1.234567e+06"}, {999999, "999999"}, {0.0001, "0.0001"},
-      {0.00012, "0.00012"}, {1.5e-5, "1.5e-05"},       {0, "0"},           {-2.5, "-2.5"},
-      {1e100, "1e+100"},    {123456.789, "123456.789"}, {0.1, "0.1"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(params::ShortFloatText(c.in), c.want) << c.in;
-}
-
 TEST(IntFromMerged, Kinds) {
   jsonv::Object m = Decode(R"({"page": 2.7, "neg": -2.9, "text": "3", "num_text": "5", "b": true,
                                "null": null, "huge": 1e30, "whole": 40})");

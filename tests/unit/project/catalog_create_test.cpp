@@ -21,21 +21,6 @@ project::DictEntry Entry(std::string code, std::string name, std::string value, 
   return project::DictEntry{std::move(code), std::move(name), std::move(value), sort, true};
 }
 
-TEST(SplitCommaValues, Cases) {
-  struct Case {
-    Strings in;
-    Strings want;
-  } cases[] = {
-      {{}, {}},
-      {{"a", "b, ", " ", "c,,a"}, {"a", "b", "c", "a"}},
-      {{" ", "\t", ","}, {}},
-      {{"Epigenomics, Genomics", "Omics:Spatial-Omics"}, {"Epigenomics", "Genomics", "Omics:Spatial-Omics"}},
-      {{"x y , z"}, {"x y", "z"}},
-      {{"\xe3\x80\x80全角\xe3\x80\x80"}, {"全角"}},  // ideographic blanks are white space too
-  };
-  for (const auto& c : cases) EXPECT_EQ(project::SplitCommaValues(c.in), c.want) << ::testing::PrintToString(c.in);
-}
-
 TEST(NormalizeCatalogKey, Cases) {
   struct Case {
     const char* in;

@@ -82,4 +82,50 @@ TEST(ParseBoolWord, TheAcceptedSpellings) {
   for (const char* other : {"", "yes", "tRUE", "on", " true", "2"}) EXPECT_EQ(text::ParseBoolWord(other), std::nullopt) << other;
 }
 
+TEST(SplitCommaValues, Cases) {
+  struct Case {
+    std::vector<std::string> in;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{}, {}},
+      {{"a", "b, ", " ", "c,,a"}, {"a", "b", "c", "a"}},
+      {{" ", "\t", ","}, {}},
+      {{"Epigenomics, Genomics", "Omics:Spatial-Omics"}, {"Epigenomics", "Genomics", "Omics:Spatial-Omics"}},
+      {{"x y , z"}, {"x y", "z"}},
+      {{"\xe3\x80\x80全角\xe3\x80\x80"}, {"全角"}},  // ideographic blanks are white space too
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::SplitCommaValues(c.in), c.want) << ::testing::PrintToString(c.in);
+}
+
+// Each named set takes off its own blanks and leaves the others.
+TEST(Trim, NamedSets) {
+  using text::Blanks;
+  struct Case {
+    std::string in;
+    Blanks set;
+    std::string want;
+  } cases[] = {
+      {"  a b  ", Blanks::Space, "a b"},
+      {"\t a \t", Blanks::Space, "\t a \t"},
+      {"\t a \t", Blanks::SpaceTab, "a"},
+      {" a\r\n", Blanks::SpaceTab, "a\r\n"},
+      {"\r\n a\t\r\n", Blanks::SpaceTabLineEnds, "a"},
+      {"\va\f", Blanks::SpaceTabLineEnds, "\va\f"},
+      {"\v\f\r\n\t a \v\f", Blanks::ASCII, "a"},
+      {"\xc2\xa0" "a\xc2\xa0", Blanks::ASCII, "\xc2\xa0" "a\xc2\xa0"},
+      {"\xc2\xa0\xe3\x80\x80 a\xe2\x80\xaf\v", Blanks::Unicode, "a"},
+      {"\xef\xbb\xbf a", Blanks::Unicode, "\xef\xbb\xbf a"},  // a byte-order mark is not a blank
+      {"\xe3\x80", Blanks::Unicode, "\xe3\x80"},            // a cut-off blank is not one either
+      {"   ", Blanks::Space, ""},
+      {"", Blanks::Unicode, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::Trim(c.in, c.set), c.want) << c.in;
+}
+
+TEST(Trim, OneSideOnly) {
+  EXPECT_EQ(text::TrimStart("  a  ", text::Blanks::Space), "a  ");
+  EXPECT_EQ(text::TrimEnd("  a  ", text::Blanks::Space), "  a");
+  EXPECT_EQ(text::TrimEnd("a \xe3\x80\x80", text::Blanks::Unicode), "a");
+}
+
 }  // namespace
