@@ -43,13 +43,13 @@ target_link_libraries(vorn_testsupport PUBLIC vorn_lib PkgConfig::LIBZIP PkgConf
 # Whole files left out: POSIX-only behaviour (processes forked or run through
 # a shell, file size limits and their signal, FIFOs and file modes, the
 # Secret Service), or a helper that the Windows build lacks (the fake object
-# store drops connections by scanning POSIX descriptors; test certificates
-# and ciphers come from the openssl program).
+# store drops connections by scanning POSIX descriptors; the cipher tests
+# check against the openssl program).
 set(VORN_WINDOWS_UNIT_EXCLUDED
   cli/shell_completion_test history/recorder_test params/export_file_test transfer/web_download_test
   platform/local_files_test tokenstore/keyring_test
   transfer/tos_multipart_test transfer/tos_put_test
-  platform/cert_dir_test terminal/ruzivar_tls_test task/shell_cipher_test)
+  task/shell_cipher_test)
 file(GLOB_RECURSE VORN_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../unit/*.cpp)
 foreach(name ${VORN_WINDOWS_UNIT_EXCLUDED})
   list(FILTER VORN_UNIT_SOURCES EXCLUDE REGEX "/unit/${name}\\.cpp$")
@@ -73,14 +73,10 @@ set(VORN_WINDOWS_POSIX_ONLY_TESTS
   ChildProcess.StartFailures ExecutableSearch.IsExecutableFile ExecutableSearch.FindExecutable
   OssutilTool.AvailableAndTheProgramStarted OssutilTool.ExitStatusAndInterruption
   RemoveDBFilesTest.ALinkIsNotFollowed)
-# Not yet passing under Wine: a walked folder's Windows paths are refused as
-# holding "\" (the push's name check takes the separator for a character);
-# the test certificate is made by the openssl program; New York's daylight
-# saving time is missed when other zones ran before in the same process
-# (passes alone: the C runtime seems to keep a year's daylight saving dates
-# across a change of TZ).
+# Not yet passing under Wine: New York's daylight saving time is missed when
+# other zones ran before in the same process (passes alone: the C runtime
+# seems to keep a year's daylight saving dates across a change of TZ).
 set(VORN_WINDOWS_NOT_YET_PASSING_TESTS
-  PushEntries.DirectoriesWalkedDuplicatesCollapsed
   CreateTimes.RoundTripUnderNewYork)
 list(JOIN VORN_WINDOWS_POSIX_ONLY_TESTS " " _posix_only)
 list(JOIN VORN_WINDOWS_NOT_YET_PASSING_TESTS " " _not_yet)

@@ -39,6 +39,11 @@ TEST(CertDir, DirectoriesHoldingHashedNames) {
   const std::string plain = make("plain", {"ca.pem", "5ed36f99.r0", "ca-bundle.crt"});
   const std::string empty = make("empty", {});
   const std::string missing = (root / "missing").string();
+#ifdef _WIN32
+  const std::string sep = ";";  // a list of directories is ";"-separated there
+#else
+  const std::string sep = ":";
+#endif
   struct Case {
     std::string dirs;
     bool holds;
@@ -48,9 +53,9 @@ TEST(CertDir, DirectoriesHoldingHashedNames) {
       {empty, false},
       {missing, false},
       {"", false},
-      {plain + ":" + missing + ":" + hashed, true},
-      {plain + ":" + empty, false},
-      {":" + hashed + ":", true},
+      {plain + sep + missing + sep + hashed, true},
+      {plain + sep + empty, false},
+      {sep + hashed + sep, true},
       {hashed + "/5ed36f99.0", false},  // a file, not a directory
   };
   for (const auto& c : cases) EXPECT_EQ(platform::HoldsHashedCerts(c.dirs), c.holds) << c.dirs;
@@ -61,8 +66,10 @@ TEST(CertDir, DefaultDirectoryHonoursSslCertDir) {
   std::optional<std::string> keep = saved ? std::optional<std::string>(saved) : std::nullopt;
   setenv("SSL_CERT_DIR", "/some/where:/else", 1);
   EXPECT_EQ(platform::DefaultCertDir(), "/some/where:/else");
+#ifndef _WIN32  // there a variable set to "" is no variable
   setenv("SSL_CERT_DIR", "", 1);  // set but empty: OpenSSL then reads no directory
   EXPECT_EQ(platform::DefaultCertDir(), "");
+#endif
   unsetenv("SSL_CERT_DIR");
   EXPECT_EQ(platform::DefaultCertDir(), X509_get_default_cert_dir());
   if (keep) setenv("SSL_CERT_DIR", keep->c_str(), 1);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,7 @@ TEST(PushEntries, DirectoriesWalkedDuplicatesCollapsed) {
   // "/"-separated, as the walk gives its paths on every system.
   const std::string d = std::filesystem::path(dir.Path("d")).generic_string();
   auto e = transfer::CollectPushEntries({d, d + "/a.txt", "/work/alice/remote.fq", "/work/alice/remote.fq"});
-  EXPECT_EQ(std::vector<std::string>(e.paths.begin(), e.paths.end()),
-            (std::vector<std::string>{d + "/a.txt", d + "/sub/b.txt", "/work/alice/remote.fq"}));
+  EXPECT_EQ(e.paths, (std::set<std::string>{d + "/a.txt", d + "/sub/b.txt", "/work/alice/remote.fq"}));
   std::vector<std::string> refusals = e.refusals;
   std::sort(refusals.begin(), refusals.end());
   EXPECT_EQ(refusals, (std::vector<std::string>{"不支持文件类型 .sh，已跳过" + d + "/sub/run.sh\n",
