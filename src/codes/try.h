@@ -10,7 +10,8 @@
 // moved, that of a named variable copied. VORN_TRY_ASSIGN declares (or
 // assigns) `var` in the enclosing scope and moves the value into it; `const
 // auto& v` refers to the value kept in a hidden variable of that scope.
-// Neither works in a lambda whose return type is deduced.
+// Neither works in a lambda whose return type is deduced. VORN_TRY_ASSIGN
+// is several statements: never the unbraced body of an if, else or loop.
 #include <utility>
 
 #include <tl/expected.hpp>
