@@ -1,6 +1,7 @@
 #include "data/lookup.h"
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/path.h"
 #include "data/query.h"
@@ -55,9 +56,8 @@ tl::expected<MetaQueryRecord, codes::CliError> LookupDirectoryByPathInProject(co
                                                                               int fail_code,
                                                                               const std::string& project_id,
                                                                               const std::string& zone) {
-  auto rec = LookupObjectByPathInProject(cfg, http, dir_path, fail_code, project_id, zone);
-  if (!rec) return rec;
-  if (rec->DataType.value == kDataTypeDirectory) return rec;
+  VORN_TRY_ASSIGN(auto rec, LookupObjectByPathInProject(cfg, http, dir_path, fail_code, project_id, zone));
+  if (rec.DataType.value == kDataTypeDirectory) return rec;
   return tl::unexpected(Fail(fail_code, {{"error", "not a directory: " + dir_path}, {"path", dir_path}}));
 }
 

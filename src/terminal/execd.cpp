@@ -1,6 +1,7 @@
 #include "terminal/execd.h"
 
 #include "client/text.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "terminal/container.h"
 #include "terminal/ndjson_fold.h"
@@ -70,11 +71,10 @@ tl::expected<std::string, std::string> ExecdClient::EnsureSession(std::string_vi
   // Held through creation and preparation, so concurrent callers share one session.
   std::lock_guard lock(mu_);
   if (!session_id_.empty()) return session_id_;
-  auto id = CreateSession("/");
-  if (!id) return id;
+  VORN_TRY_ASSIGN(auto id, CreateSession("/"));
   // Preparing is best effort: the session is used whatever this gave.
-  (void)RunOnSession(*id, kBootstrapCommand, cwd, kBootstrapTimeout);
-  session_id_ = *id;
+  (void)RunOnSession(id, kBootstrapCommand, cwd, kBootstrapTimeout);
+  session_id_ = id;
   return id;
 }
 
