@@ -74,9 +74,9 @@ jsonv::Value FileMetaRecord::ToJSON() const {
 tl::expected<void, std::string> ReadFileMetaRecord(const jsonv::Object& o, FileMetaRecord& r) {
   for (auto [key, field] : {std::pair{"id", &r.id}, {"name", &r.name}, {"createTime", &r.create_time},
                             {"creator", &r.creator}, {"path", &r.path}}) {
-    if (auto ok = jsonv::ReadText(o, key, *field); !ok) return ok;
+    VORN_TRY(jsonv::ReadText(o, key, *field));
   }
-  if (auto ok = ReadFlexInt(o, "dataType", r.data_type); !ok) return ok;
+  VORN_TRY(ReadFlexInt(o, "dataType", r.data_type));
   return ReadFlexInt(o, "fileSize", r.file_size);
 }
 
@@ -144,7 +144,7 @@ tl::expected<void, codes::CliError> Downloader::Download(const std::vector<std::
                                                          const std::string& target, const ToolLineSink& on_line,
                                                          std::stop_token stop) {
   if (entries.empty()) return tl::unexpected(Coded(codes::kDownloadBadInput, {{"error", "no file IDs or paths specified"}}));
-  if (auto ok = PrepareTarget(target); !ok) return ok;
+  VORN_TRY(PrepareTarget(target));
   if (!runner_.Available()) return tl::unexpected(DataRefusal("ossutil not available; install ossutil or configure its path"));
 
   const std::string zone = data::ZoneProjectFromCfg(cfg_).first;

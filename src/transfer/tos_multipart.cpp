@@ -87,7 +87,7 @@ tl::expected<void, StoreError> MultipartRun::Run(std::vector<PartSlice> plan) {
     ResumeOrDiscard(plan);
   }
   if (cp_.upload_id.empty()) {
-    if (auto made = Create(); !made) return made;
+    VORN_TRY(Create());
   }
   for (const PartSlice& p : plan) {
     if (cp_.parts.contains(p.number)) {
