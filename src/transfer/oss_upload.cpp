@@ -7,6 +7,7 @@
 #include "codes/try.h"
 #include "data/helpers.h"
 #include "data/lookup.h"
+#include "jsonv/members.h"
 #include "output/width.h"
 #include "text/quote.h"
 #include "transfer/random_hex.h"
@@ -21,8 +22,7 @@ tl::expected<std::string, std::string> TextMember(const jsonv::Value& data, cons
   const jsonv::Value* v = data.get(name);
   if (v == nullptr || v->is_null()) return std::string();
   if (!v->is_string()) {
-    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*v) + " into field " + name +
-                          " of type string");
+    return tl::unexpected(jsonv::Mismatch(*v, name, "string"));
   }
   return v->as_string();
 }
@@ -31,7 +31,7 @@ tl::expected<ToolsToken, std::string> ReadToolsToken(const std::optional<jsonv::
   ToolsToken t;
   if (!data || data->is_null()) return t;
   if (!data->is_object()) {
-    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*data) + " into the tools token");
+    return tl::unexpected(jsonv::MismatchInto(*data, "the tools token"));
   }
   const std::pair<const char*, std::string*> fields[] = {
       {"accessKeyId", &t.access_key_id}, {"accessKeySecret", &t.access_key_secret}, {"stsToken", &t.sts_token},

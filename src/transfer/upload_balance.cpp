@@ -4,6 +4,7 @@
 #include "codes/names.h"
 #include "codes/try.h"
 #include "config/config.h"
+#include "jsonv/members.h"
 
 namespace transfer {
 
@@ -17,9 +18,8 @@ tl::expected<void, codes::CliError> CheckBillingGroupBalance(const config::Confi
                                      {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)}));
   const std::optional<jsonv::Value>& data = resp.Data;
   if (data && !data->is_null() && !data->is_bool()) {
-    return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal balance check: cannot unmarshal " +
-                                                                             std::string(jsonv::KindName(*data)) +
-                                                                             " into a boolean")));
+    return tl::unexpected(codes::New(
+        codes::kSystemError, codes::ErrorDetail("unmarshal balance check: " + jsonv::MismatchInto(*data, "a boolean"))));
   }
   if (data && data->is_bool() && data->as_bool()) return {};
   jsonv::Object d;
