@@ -53,12 +53,10 @@ tl::expected<LoginInfo, std::string> DecodeLoginInfo(const jsonv::Value& data) {
   VORN_TRY_ASSIGN(const jsonv::Value* extra, Member(user, "userExtra", "user.userExtra"));
   VORN_TRY_ASSIGN(const jsonv::Value* pref, Member(extra, "preference", "user.userExtra.preference"));
   VORN_TRY_ASSIGN(const jsonv::Value* global, Member(pref, "global", "user.userExtra.preference.global"));
-  VORN_TRY_ASSIGN(const std::string zone, Member(global, "defaultZone", "defaultZone").and_then([](const jsonv::Value* v) {
-                    return Text(v, "defaultZone");
-                  }));
-  VORN_TRY_ASSIGN(const std::string lang, Member(global, "defaultLang", "defaultLang").and_then([](const jsonv::Value* v) {
-                    return Text(v, "defaultLang");
-                  }));
+  VORN_TRY_ASSIGN(const jsonv::Value* zone_member, Member(global, "defaultZone", "defaultZone"));
+  VORN_TRY_ASSIGN(const std::string zone, Text(zone_member, "defaultZone"));
+  VORN_TRY_ASSIGN(const jsonv::Value* lang_member, Member(global, "defaultLang", "defaultLang"));
+  VORN_TRY_ASSIGN(const std::string lang, Text(lang_member, "defaultLang"));
 
   VORN_TRY_ASSIGN(const jsonv::Value* zones, Member(&data, "visibleZones", "visibleZones"));
   if (zones != nullptr && !zones->is_null()) {

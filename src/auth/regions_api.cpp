@@ -101,8 +101,9 @@ tl::expected<DefaultProject, std::string> DecodeProjectPage(const jsonv::Value& 
 
 tl::expected<std::vector<config::RegionRecord>, codes::CliError> FetchAvailableRegions(client::Client& c,
                                                                                        const client::Context& base) {
-  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule(base, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
-                                   {client::WithQuery({{"parentCode", {"core:zone"}}}), client::WithIdempotent(true)}));
+  VORN_TRY_ASSIGN(auto resp,
+                  c.Do(client::WithModule(base, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
+                       {client::WithQuery({{"parentCode", {"core:zone"}}}), client::WithIdempotent(true)}));
   if (!resp.Data) return std::vector<config::RegionRecord>{};
   auto regions = DecodeRegionDict(*resp.Data);
   if (!regions) return tl::unexpected(DecodeFailure("unmarshal region dict", regions.error()));
@@ -151,9 +152,10 @@ std::optional<std::string> MatchRegionInput(std::string_view input, const std::v
 
 tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Client& c,
                                                                       const client::Context& base) {
-  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule(base, "project"), "GET", "/api/project/vornProject/userPageProjects",
-                                   {client::WithQuery({{"page", {"1"}}, {"limit", {"1"}}}), client::WithDomain(),
-                                    client::WithIdempotent(true)}));
+  VORN_TRY_ASSIGN(auto resp,
+                  c.Do(client::WithModule(base, "project"), "GET", "/api/project/vornProject/userPageProjects",
+                       {client::WithQuery({{"page", {"1"}}, {"limit", {"1"}}}), client::WithDomain(),
+                        client::WithIdempotent(true)}));
   if (!resp.Data) return DefaultProject{};
   auto page = DecodeProjectPage(*resp.Data);
   if (!page) return tl::unexpected(DecodeFailure("unmarshal user page projects", page.error()));

@@ -79,7 +79,8 @@ tl::expected<std::vector<ResourceOption>, std::string> RuzivarClient::ListResour
   body.set("zone", ZoneOrDefault(zone));
   body.set("search_type", 2);
   body.set("resource_type", 6);
-  VORN_TRY_ASSIGN(const Map answer, Post("/chat_svr/intelligent_analysis_get_resource_cfg", body, accessToken, userID, ""));
+  VORN_TRY_ASSIGN(const Map answer,
+                  Post("/chat_svr/intelligent_analysis_get_resource_cfg", body, accessToken, userID, ""));
   std::vector<ResourceOption> out;
   const jsonv::Value* data = answer.find("data");
   if (data == nullptr || data->is_null()) return out;
@@ -103,8 +104,8 @@ tl::expected<WorkspaceCreds, std::string> RuzivarClient::StartWorkspace(std::str
   Map body = jsonv::Object::Map();
   body.set("project_id", std::string(projectID));
   if (auto r = TrimSpace(resourceID); !r.empty()) body.set("resource_id", std::string(r));
-  VORN_TRY_ASSIGN(const Map answer,
-                  Post("/chat_svr/intelligent_analysis_start_workspace", body, accessToken, userID, ZoneOrDefault(zone)));
+  VORN_TRY_ASSIGN(const Map answer, Post("/chat_svr/intelligent_analysis_start_workspace", body, accessToken, userID,
+                                         ZoneOrDefault(zone)));
   return CredsFromStartData(DataObject(answer));
 }
 
@@ -122,7 +123,8 @@ tl::expected<Map, std::string> RuzivarClient::WorkspaceStatus(std::string_view a
                                                               std::string_view taskID) const {
   Map body = jsonv::Object::Map();
   body.set("task_id", std::string(taskID));
-  VORN_TRY_ASSIGN(const Map answer, Post("/chat_svr/intelligent_analysis_get_workspace_status", body, accessToken, userID, ""));
+  VORN_TRY_ASSIGN(const Map answer,
+                  Post("/chat_svr/intelligent_analysis_get_workspace_status", body, accessToken, userID, ""));
   return DataObject(answer);
 }
 

@@ -160,7 +160,8 @@ tl::expected<OssUploadResult, codes::CliError> Uploader::UploadViaOSS(const std:
     d.set("zone", zone);
     return tl::unexpected(codes::New(codes::kUploadNoRows, jsonv::Value(std::move(d))));
   }
-  VORN_TRY_ASSIGN(auto dir, data::LookupDirectoryByPathInProject(cfg_, http_, target_dir, codes::kUploadFolderRefused, "", ""));
+  VORN_TRY_ASSIGN(auto dir,
+                  data::LookupDirectoryByPathInProject(cfg_, http_, target_dir, codes::kUploadFolderRefused, "", ""));
   VORN_TRY_ASSIGN(auto token, FetchToolsToken(http_, project, *env, zone, dir.ID));
 
   StoreOptions opts;

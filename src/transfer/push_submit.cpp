@@ -56,8 +56,9 @@ tl::expected<PushedTable, codes::CliError> PushTable(client::Client& http, const
   auto form = BuildPushTableMultipart(source, out.name, project);
   if (!form) return tl::unexpected(TableFileError("读取表格失败: " + form.error(), source));
 
-  VORN_TRY_ASSIGN(auto resp, http.Do(client::WithModule({}, "data"), "POST", kPushTablePath,
-                                     {client::WithRawBody(form->second, std::move(form->first)), client::WithDomain()}));
+  VORN_TRY_ASSIGN(auto resp,
+                  http.Do(client::WithModule({}, "data"), "POST", kPushTablePath,
+                          {client::WithRawBody(form->second, std::move(form->first)), client::WithDomain()}));
   out.message = resp.Msg.empty() ? "上传成功" : resp.Msg;
   return out;
 }

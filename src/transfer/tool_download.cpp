@@ -126,9 +126,10 @@ tl::expected<void, codes::CliError> Downloader::PrepareTarget(const std::string&
 
 tl::expected<std::vector<FileMetaRecord>, codes::CliError> Downloader::LookUp(const std::string& entry,
                                                                               const std::string& zone) const {
-  VORN_TRY_ASSIGN(auto answer, http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
-                                        {client::WithBody(MetaQueryBody(entry, zone)), client::WithDomain(),
-                                         client::WithIdempotent(true), client::WithTimeout(std::chrono::milliseconds(0))}));
+  VORN_TRY_ASSIGN(auto answer,
+                  http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
+                           {client::WithBody(MetaQueryBody(entry, zone)), client::WithDomain(),
+                            client::WithIdempotent(true), client::WithTimeout(std::chrono::milliseconds(0))}));
   auto records = ReadMetaRecords(answer.Data);
   if (!records) {
     return tl::unexpected(Coded(codes::kSystemError,

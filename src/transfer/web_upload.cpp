@@ -55,7 +55,8 @@ tl::expected<WebUploadResult, std::string> ReadWebUploadAnswer(const std::option
 tl::expected<WebUploadResult, codes::CliError> Uploader::UploadWeb(const std::vector<std::string>& src_paths,
                                                                    const std::string& target_dir) {
   if (src_paths.empty()) return tl::unexpected(codes::New(codes::kSourceNotFound, codes::ErrorDetail("no source files given")));
-  VORN_TRY_ASSIGN(auto dir, data::LookupDirectoryByPathInProject(cfg_, http_, target_dir, codes::kUploadFolderRefused, "", ""));
+  VORN_TRY_ASSIGN(auto dir,
+                  data::LookupDirectoryByPathInProject(cfg_, http_, target_dir, codes::kUploadFolderRefused, "", ""));
   auto [zone, project] = data::ZoneProjectFromCfg(cfg_);
   const std::string task_id = RandomHex(16);
   std::vector<LocalSource> sources;

@@ -80,7 +80,8 @@ output::KVPairs LogoutRows(const jsonv::Value& data) {
 tl::expected<bool, codes::Error> ResolvePurge(const cli::Command& c) {
   params::FlagValues values = jsonv::Object::Map();
   PutFlag(values, c, "purge", Put::IfChanged);
-  VORN_TRY_ASSIGN(const jsonv::Object merged, MergeInput(c, values, codes::kAuthParameterError, params::Wording::English));
+  VORN_TRY_ASSIGN(const jsonv::Object merged,
+                  MergeInput(c, values, codes::kAuthParameterError, params::Wording::English));
   const jsonv::Value* v = merged.find("purge");
   if (v == nullptr) return false;
   if (v->is_bool()) return v->as_bool();

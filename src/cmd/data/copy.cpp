@@ -74,8 +74,9 @@ const char* SubmittedMessage(size_t n, const std::string& scope) {
 }
 
 RunResult Copy(const Run& run) {
-  VORN_TRY_ASSIGN(const TransferInput in, ReadTransferInput(run, {"path", "target", "target-project", "target-zone"},
-                                                          kBatchHint, codes::kCopyPathArray, codes::kCopyTargetInvalid));
+  VORN_TRY_ASSIGN(const TransferInput in,
+                  ReadTransferInput(run, {"path", "target", "target-project", "target-zone"}, kBatchHint,
+                                    codes::kCopyPathArray, codes::kCopyTargetInvalid));
   config::Config* cfg = run.ctx.config.get();
   VORN_TRY_ASSIGN(const auto dest,
                   transfer::ResolveCopyDestination(cfg, *run.ctx.client,

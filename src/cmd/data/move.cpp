@@ -56,7 +56,8 @@ schema::Spec Spec() {
 
 RunResult Move(const Run& run) {
   VORN_TRY_ASSIGN(const TransferInput in,
-                  ReadTransferInput(run, {"path", "target"}, kBatchHint, codes::kMovePathArray, codes::kMoveTargetInvalid));
+                  ReadTransferInput(run, {"path", "target"}, kBatchHint, codes::kMovePathArray,
+                                    codes::kMoveTargetInvalid));
   VORN_TRY_ASSIGN(const auto task, transfer::SubmitMove(run.ctx.config.get(), *run.ctx.client, in.paths, in.target));
   if (!task.failed.empty()) {
     return EmitTransferValidationFailed(run, {.op = "move",

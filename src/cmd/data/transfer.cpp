@@ -73,8 +73,8 @@ tl::expected<TransferInput, codes::CliError> ReadTransferInput(const Run& run,
   VORN_TRY_ASSIGN(in.merged, MergeInput(run.command, values));
   const config::Config* cfg = run.ctx.config.get();
   const std::string cwd = data::CurrentDataDir(cfg ? cfg->DataCwd : std::string());
-  VORN_TRY_ASSIGN(in.paths,
-                  data::ResolveCopyMovePaths(run.command.GetString("path"), in.merged, cwd, batch_hint, path_array_code));
+  VORN_TRY_ASSIGN(in.paths, data::ResolveCopyMovePaths(run.command.GetString("path"), in.merged, cwd, batch_hint,
+                                                       path_array_code));
   in.target = FirstText(in.merged, {"target"});
   if (!transfer::TargetUnderFiles(in.target)) {
     jsonv::Object details;

@@ -69,7 +69,8 @@ RunResult RunUploadOther(const Run& run, const UploadInput& in) {
 }
 
 RunResult RunUploadBatchImport(const Run& run, const UploadInput& in) {
-  VORN_TRY_ASSIGN(const auto refused, transfer::ImportClusterTable(run.ctx.config.get(), *run.ctx.client, in.path, in.target));
+  VORN_TRY_ASSIGN(const auto refused,
+                  transfer::ImportClusterTable(run.ctx.config.get(), *run.ctx.client, in.path, in.target));
   const std::string name = transfer::TableFileName(in.path);
   if (!refused.empty()) {
     int64_t total = 0;

@@ -38,7 +38,8 @@ schema::Spec Spec() {
 
 RunResult Close(const Run& run) {
   VORN_TRY(RequireAuth(run.ctx, codes::kTerminalNotLoggedIn));
-  VORN_TRY_ASSIGN(const bool remote, terminal::CloseSession(*run.ctx.config, run.command.GetBool("force"), IdentityOf(run.ctx)));
+  VORN_TRY_ASSIGN(const bool remote,
+                  terminal::CloseSession(*run.ctx.config, run.command.GetBool("force"), IdentityOf(run.ctx)));
 
   jsonv::Object out = jsonv::Object::Map();
   out.set("status", "ok");
