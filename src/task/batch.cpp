@@ -1,5 +1,6 @@
 #include "task/batch.h"
 
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "jsonv/members.h"
 #include "task/text_list.h"
@@ -52,18 +53,12 @@ namespace {
 // "taskId" text). Null items read as empty ones.
 jsonv::MemberStatus ReadLists(const jsonv::Value& v, std::vector<std::string>& done, std::vector<std::string>& failed) {
   if (v.is_null()) return {};
-  auto o = jsonv::AsObject(v, "(answer)");
-  if (!o) return tl::unexpected(o.error());
-  auto successes = TextList(**o, "successList");
-  if (!successes) return tl::unexpected(successes.error());
-  done = successes->value_or(std::vector<std::string>{});
-  if (const jsonv::Value* f = (*o)->find("failList")) {
-    auto list = jsonv::ReadList<std::string>(*f, "failList", "failList item",
-                                          [](const jsonv::Object& item, std::string& id) {
-                                            return jsonv::ReadText(item, "taskId", id);
-                                          });
-    if (!list) return tl::unexpected(list.error());
-    failed = std::move(*list);
+  VORN_TRY_ASSIGN(auto o, jsonv::AsObject(v, "(answer)"));
+  VORN_TRY_ASSIGN(auto successes, TextList(*o, "successList"));
+  done = successes.value_or(std::vector<std::string>{});
+  if (const jsonv::Value* f = o->find("failList")) {
+    auto read = [](const jsonv::Object& item, std::string& id) { return jsonv::ReadText(item, "taskId", id); };
+    VORN_TRY_ASSIGN(failed, jsonv::ReadList<std::string>(*f, "failList", "failList item", read));
   }
   return {};
 }
@@ -100,10 +95,10 @@ tl::expected<BatchResult, codes::CliError> RunBatchAction(client::Client& http, 
   jsonv::Object body = jsonv::Object::Record();
   body.set("projectId", project);
   body.set("taskIds", Joined(SplitTaskIDs(argument), ","));
-  auto resp = http.Do({}, "POST", BatchActionPath(action),
-                      {client::WithBody(std::move(body)), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  return ReadBatchAnswer(action, argument, resp->RawBody);
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "POST", BatchActionPath(action),
+                                      {client::WithBody(std::move(body)), client::WithDomain(),
+                                       client::WithIdempotent(true)}));
+  return ReadBatchAnswer(action, argument, resp.RawBody);
 }
 
 std::string BatchMessage(const BatchResult& r) { return r.failed.empty() ? r.success : r.success + "\n" + r.failed; }

@@ -7,6 +7,7 @@
 
 #include "client/text.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/members.h"
 
 namespace task {
@@ -23,9 +24,8 @@ std::string ChartCaption(const Metric& m) { return std::string(m.caption) + " (æ
 tl::expected<Samples, std::string> DecodeSamples(const jsonv::Value& data) {
   Samples out;
   if (data.is_null()) return out;
-  auto o = jsonv::AsObject(data, "(data)");
-  if (!o) return tl::unexpected(o.error());
-  const jsonv::Value* values = (*o)->find("values");
+  VORN_TRY_ASSIGN(auto o, jsonv::AsObject(data, "(data)"));
+  const jsonv::Value* values = o->find("values");
   if (values == nullptr || values->is_null()) return out;
   if (!values->is_array()) return tl::unexpected(jsonv::Mismatch(*values, "values", "[][]float64"));
   for (const auto& sample : values->as_array()) {
@@ -47,10 +47,9 @@ tl::expected<Samples, std::string> DecodeSamples(const jsonv::Value& data) {
 
 tl::expected<Samples, codes::CliError> FetchSamples(client::Client& http, const Metric& m, const std::string& task_id) {
   std::string path = std::string(kSamplesPath) + m.name + "Info/" + client::PathSegmentEscape(task_id);
-  auto resp = http.Do({}, "POST", path, {client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  if (!resp->Data) return Samples{};
-  auto samples = DecodeSamples(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "POST", path, {client::WithDomain(), client::WithIdempotent(true)}));
+  if (!resp.Data) return Samples{};
+  auto samples = DecodeSamples(*resp.Data);
   if (!samples) {
     return tl::unexpected(codes::New(
         codes::kTaskLogFailed, codes::ErrorDetail("unmarshal " + std::string(m.name) + " info: " + samples.error())));

@@ -2,6 +2,7 @@
 
 #include "client/text.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/members.h"
 #include "task/text_list.h"
 
@@ -13,21 +14,16 @@ namespace {
 using Status = jsonv::MemberStatus;
 
 Status DecodeCell(const jsonv::Object& o, NotebookCell& cell) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "cell_type", cell.cell_type));
-  auto source = TextList(o, "source");
-  if (!source) return tl::unexpected(source.error());
-  cell.source = std::move(*source);
+  VORN_TRY(jsonv::ReadText(o, "cell_type", cell.cell_type));
+  VORN_TRY_ASSIGN(cell.source, TextList(o, "source"));
   const jsonv::Value* outputs = o.find("outputs");
   if (outputs == nullptr) return {};
-  auto list = jsonv::ReadList<NotebookOutput>(*outputs, "outputs", "output",
-                                           [](const jsonv::Object& out, NotebookOutput& n) -> Status {
-                                             auto t = TextList(out, "text");
-                                             if (!t) return tl::unexpected(t.error());
-                                             n.text = t->value_or(std::vector<std::string>{});
-                                             return {};
-                                           });
-  if (!list) return tl::unexpected(list.error());
-  cell.outputs = std::move(*list);
+  auto read = [](const jsonv::Object& out, NotebookOutput& n) -> Status {
+    VORN_TRY_ASSIGN(auto t, TextList(out, "text"));
+    n.text = t.value_or(std::vector<std::string>{});
+    return {};
+  };
+  VORN_TRY_ASSIGN(cell.outputs, jsonv::ReadList<NotebookOutput>(*outputs, "outputs", "output", read));
   return {};
 }
 
@@ -43,21 +39,20 @@ tl::expected<std::string, codes::CliError> FetchShellLogs(client::Client& http, 
                                                           const std::string& project) {
   jsonv::Object body = jsonv::Object::Record();
   body.set("projectId", project);
-  auto resp = http.Do({}, "POST", kShellLogsPath + client::PathSegmentEscape(task_id),
-                      {client::WithBody(std::move(body)), client::WithIdempotent(true), client::WithSkipCodeCheck(),
-                       client::WithDomain(), client::WithDomainProject(project)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "POST", kShellLogsPath + client::PathSegmentEscape(task_id),
+                                      {client::WithBody(std::move(body)), client::WithIdempotent(true),
+                                       client::WithSkipCodeCheck(), client::WithDomain(),
+                                       client::WithDomainProject(project)}));
   std::string message, msg;
   int64_t code = 0;
-  auto decoded = resp->ParseBody().and_then([&](const jsonv::Value* v) -> Status {
+  auto decoded = resp.ParseBody().and_then([&](const jsonv::Value* v) -> Status {
     if (v->is_null()) return {};
-    auto o = jsonv::AsObject(*v, "(answer)");
-    if (!o) return tl::unexpected(o.error());
-    VORN_DECODE_TRY(jsonv::ReadText(**o, "message", message));
-    VORN_DECODE_TRY(jsonv::ReadText(**o, "msg", msg));
-    return jsonv::ReadInt(**o, "code", code);
+    VORN_TRY_ASSIGN(auto o, jsonv::AsObject(*v, "(answer)"));
+    VORN_TRY(jsonv::ReadText(*o, "message", message));
+    VORN_TRY(jsonv::ReadText(*o, "msg", msg));
+    return jsonv::ReadInt(*o, "code", code);
   });
-  if (!resp->RawBody.empty() && !decoded) {
+  if (!resp.RawBody.empty() && !decoded) {
     return tl::unexpected(
         codes::New(codes::kTaskLogFailed, codes::ErrorDetail("unmarshal shell logs: " + decoded.error())));
   }
@@ -66,10 +61,9 @@ tl::expected<std::string, codes::CliError> FetchShellLogs(client::Client& http, 
 }
 
 tl::expected<std::string, codes::CliError> FetchResultPath(client::Client& http, const std::string& task_id) {
-  auto resp = http.Do({}, "GET", kSubTaskDetailPath + client::PathSegmentEscape(task_id),
-                      {client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  auto body = resp->ParseBody();
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kSubTaskDetailPath + client::PathSegmentEscape(task_id),
+                                      {client::WithDomain(), client::WithIdempotent(true)}));
+  auto body = resp.ParseBody();
   if (!body || !(*body)->is_object()) return std::string();
   const jsonv::Value* result = (*body)->get("result");
   if (result == nullptr || !result->is_object()) return std::string();
@@ -80,21 +74,19 @@ tl::expected<std::string, codes::CliError> FetchResultPath(client::Client& http,
 
 tl::expected<NotebookCells, std::string> DecodeNotebook(const jsonv::Value& data) {
   if (data.is_null()) return std::nullopt;
-  auto o = jsonv::AsObject(data, "(data)");
-  if (!o) return tl::unexpected(o.error());
-  const jsonv::Value* cells = (*o)->find("cells");
+  VORN_TRY_ASSIGN(auto o, jsonv::AsObject(data, "(data)"));
+  const jsonv::Value* cells = o->find("cells");
   if (cells == nullptr || cells->is_null()) return std::nullopt;
-  auto list = jsonv::ReadList<NotebookCell>(*cells, "cells", "cell", DecodeCell);
-  if (!list) return tl::unexpected(list.error());
-  return NotebookCells(std::move(*list));
+  VORN_TRY_ASSIGN(auto list, jsonv::ReadList<NotebookCell>(*cells, "cells", "cell", DecodeCell));
+  return NotebookCells(std::move(list));
 }
 
 tl::expected<NotebookCells, codes::CliError> FetchOfflineNotebook(client::Client& http, const std::string& path) {
-  auto resp = http.Do({}, "GET", kNotebookPath,
-                      {client::WithQuery({{"path", {path}}}), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  if (!resp->Data) return std::nullopt;
-  auto cells = DecodeNotebook(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kNotebookPath,
+                                      {client::WithQuery({{"path", {path}}}), client::WithDomain(),
+                                       client::WithIdempotent(true)}));
+  if (!resp.Data) return std::nullopt;
+  auto cells = DecodeNotebook(*resp.Data);
   if (!cells) {
     return tl::unexpected(codes::New(codes::kTaskInfoFailed, codes::ErrorDetail("unmarshal notebook: " + cells.error())));
   }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "data/query.h"
 #include "params/accessors.h"
 #include "jsonv/members.h"
@@ -23,23 +24,17 @@ std::string TextMember(const jsonv::Object& o, const char* key) { return jsonv::
 // objects (null items read as empty objects).
 tl::expected<jsonv::Array, std::string> DecodeRecords(const jsonv::Value& data) {
   jsonv::Array out;
-  auto top = jsonv::AsObject(data, "(mount meta)");
-  if (!top) return tl::unexpected(top.error());
-  const jsonv::Value* records = (*top)->find("records");
-  if (records == nullptr) records = (*top)->find_ci("records");
+  VORN_TRY_ASSIGN(auto top, jsonv::AsObject(data, "(mount meta)"));
+  const jsonv::Value* records = top->find("records");
+  if (records == nullptr) records = top->find_ci("records");
   if (records == nullptr || records->is_null()) return out;
-  if (!records->is_array()) {
-    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*records)) +
-                          " into field records of type array");
-  }
+  if (!records->is_array()) return tl::unexpected(jsonv::Mismatch(*records, "records", "array"));
   for (const jsonv::Value& r : records->as_array()) {
     if (r.is_null()) {
       out.emplace_back(jsonv::Object::Map());
       continue;
     }
-    if (!r.is_object()) {
-      return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(r)) + " into field records of type object");
-    }
+    if (!r.is_object()) return tl::unexpected(jsonv::Mismatch(r, "records", "object"));
     out.push_back(r);
   }
   return out;
@@ -88,13 +83,12 @@ MountLookup MatchMountRecords(const jsonv::Array& records, const std::vector<std
 tl::expected<MountLookup, codes::CliError> GetMountList(client::Client& http, const std::string& project,
                                                         const std::string& zone, const std::string& subnet,
                                                         const std::vector<std::string>& paths) {
-  auto resp = http.Do({}, "POST", data::kMetaQueryPath,
-                      {client::WithBody(MountQueryBody(project, zone, subnet, paths)), client::WithDomain(),
-                       client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "POST", data::kMetaQueryPath,
+                                      {client::WithBody(MountQueryBody(project, zone, subnet, paths)),
+                                       client::WithDomain(), client::WithIdempotent(true)}));
   jsonv::Array records;
-  if (resp->Data && !resp->Data->is_null()) {
-    auto decoded = DecodeRecords(*resp->Data);
+  if (resp.Data && !resp.Data->is_null()) {
+    auto decoded = DecodeRecords(*resp.Data);
     if (!decoded) {
       return tl::unexpected(
           RunFailed("unmarshal mount meta: " + decoded.error()));

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "codes/try.h"
 #include "jsonv/members.h"
 #include "task/text_list.h"
 #include "text/text_util.h"
@@ -45,42 +46,40 @@ std::optional<const jsonv::Object*> RecordObject(const jsonv::Value& v) {
 Status Counts(const jsonv::Object& o, std::vector<StatusCount>& out) {
   const jsonv::Value* v = o.find("subTasks");
   if (v == nullptr || v->is_null()) return {};
-  auto list = jsonv::ReadList<StatusCount>(*v, "sub-task counts", "subTasks", [](const jsonv::Object& c, StatusCount& s) {
-    VORN_DECODE_TRY(jsonv::ReadText(c, "status", s.status));
+  auto read = [](const jsonv::Object& c, StatusCount& s) -> Status {
+    VORN_TRY(jsonv::ReadText(c, "status", s.status));
     return jsonv::ReadInt(c, "quantity", s.quantity);
-  });
-  if (!list) return tl::unexpected(list.error());
-  out = std::move(*list);
+  };
+  VORN_TRY_ASSIGN(out, jsonv::ReadList<StatusCount>(*v, "sub-task counts", "subTasks", read));
   return {};
 }
 
 Status DecodeParent(const jsonv::Object& o, ParentItem& item) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "taskId", item.task_id));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "taskName", item.task_name));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "tpuse", item.create_user));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", item.create_time));
+  VORN_TRY(jsonv::ReadText(o, "taskId", item.task_id));
+  VORN_TRY(jsonv::ReadText(o, "taskName", item.task_name));
+  VORN_TRY(jsonv::ReadText(o, "tpuse", item.create_user));
+  VORN_TRY(jsonv::ReadText(o, "createTime", item.create_time));
   std::vector<StatusCount> counts;
-  VORN_DECODE_TRY(Counts(o, counts));
+  VORN_TRY(Counts(o, counts));
   item.task_num = CountText(counts);
   return {};
 }
 
 Status DecodeSubTask(const jsonv::Object& o, SubTaskItem& item) {
   std::string notebook;
-  VORN_DECODE_TRY(jsonv::ReadText(o, "taskId", item.task_id));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "taskName", item.task_name));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "status_dictText", item.status));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "projectId", item.project_id));
-  auto shells = TextList(o, "shells");
-  if (!shells) return tl::unexpected(shells.error());
-  VORN_DECODE_TRY(jsonv::ReadText(o, "notebookName", notebook));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "tpuse", item.create_user));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", item.create_time));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "updateTime", item.update_time));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "computingName", item.computing_name));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "amount", item.amount));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "imageName", item.image_name));
-  const std::vector<std::string> lines = shells->value_or(std::vector<std::string>{});
+  VORN_TRY(jsonv::ReadText(o, "taskId", item.task_id));
+  VORN_TRY(jsonv::ReadText(o, "taskName", item.task_name));
+  VORN_TRY(jsonv::ReadText(o, "status_dictText", item.status));
+  VORN_TRY(jsonv::ReadText(o, "projectId", item.project_id));
+  VORN_TRY_ASSIGN(const auto& shells, TextList(o, "shells"));
+  VORN_TRY(jsonv::ReadText(o, "notebookName", notebook));
+  VORN_TRY(jsonv::ReadText(o, "tpuse", item.create_user));
+  VORN_TRY(jsonv::ReadText(o, "createTime", item.create_time));
+  VORN_TRY(jsonv::ReadText(o, "updateTime", item.update_time));
+  VORN_TRY(jsonv::ReadText(o, "computingName", item.computing_name));
+  VORN_TRY(jsonv::ReadText(o, "amount", item.amount));
+  VORN_TRY(jsonv::ReadText(o, "imageName", item.image_name));
+  const std::vector<std::string> lines = shells.value_or(std::vector<std::string>{});
   if (lines.empty()) {
     item.code = notebook;
   } else {

@@ -1,6 +1,7 @@
 #include "task/offline_page.h"
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/members.h"
 
 namespace task {
@@ -9,31 +10,25 @@ namespace task {
 tl::expected<OfflinePage, std::string> DecodeOfflinePage(const jsonv::Value& body) {
   OfflinePage page;
   if (body.is_null()) return page;
-  auto top = jsonv::AsObject(body, "(answer)");
-  if (!top) return tl::unexpected(top.error());
-  const jsonv::Value* result = (*top)->find("result");
+  VORN_TRY_ASSIGN(auto top, jsonv::AsObject(body, "(answer)"));
+  const jsonv::Value* result = top->find("result");
   if (result == nullptr || result->is_null()) return page;
-  auto r = jsonv::AsObject(*result, "result");
-  if (!r) return tl::unexpected(r.error());
-  if (const jsonv::Value* records = (*r)->find("records"); records != nullptr && !records->is_null()) {
-    if (!records->is_array()) {
-      return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*records)) +
-                            " into field records of type array");
-    }
+  VORN_TRY_ASSIGN(auto r, jsonv::AsObject(*result, "result"));
+  if (const jsonv::Value* records = r->find("records"); records != nullptr && !records->is_null()) {
+    if (!records->is_array()) return tl::unexpected(jsonv::Mismatch(*records, "records", "array"));
     page.records = records->as_array();
   }
-  if (auto st = jsonv::ReadInt(**r, "total", page.total); !st) return tl::unexpected(st.error());
-  if (auto st = jsonv::ReadInt(**r, "current", page.current); !st) return tl::unexpected(st.error());
-  if (auto st = jsonv::ReadInt(**r, "pages", page.pages); !st) return tl::unexpected(st.error());
+  VORN_TRY(jsonv::ReadInt(*r, "total", page.total));
+  VORN_TRY(jsonv::ReadInt(*r, "current", page.current));
+  VORN_TRY(jsonv::ReadInt(*r, "pages", page.pages));
   return page;
 }
 
 tl::expected<OfflinePage, codes::CliError> FetchOfflinePage(client::Client& http, const client::Query& query) {
-  auto resp = http.Do({}, "GET", kOfflinePagePath,
-                      {client::WithQuery(query), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  if (resp->RawBody.empty()) return OfflinePage{};
-  auto page = resp->ParseBody().and_then([](const jsonv::Value* body) { return DecodeOfflinePage(*body); });
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kOfflinePagePath,
+                                      {client::WithQuery(query), client::WithDomain(), client::WithIdempotent(true)}));
+  if (resp.RawBody.empty()) return OfflinePage{};
+  auto page = resp.ParseBody().and_then([](const jsonv::Value* body) { return DecodeOfflinePage(*body); });
   if (!page) {
     return tl::unexpected(
         codes::New(codes::kTaskListFailed, codes::ErrorDetail("unmarshal offline page: " + page.error())));

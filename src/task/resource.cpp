@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "task/run_failed.h"
 #include "data/flex.h"
 #include "jsonv/members.h"
@@ -56,15 +57,14 @@ tl::expected<MachineSize, std::string> ParseResourceFlag(std::string_view spec) 
 
 tl::expected<std::string, codes::CliError> GetResourceID(client::Client& http, const std::string& resource_type,
                                                          const std::string& model, const std::string& raw_flag) {
-  auto resp = http.Do({}, "GET", kResourceCfgPath,
-                      {client::WithQuery({{"search_type", {"2"}},
-                                          {"resource_type", {resource_type}},
-                                          {"task_type", {"offline"}}}),
-                       client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kResourceCfgPath,
+                                      {client::WithQuery({{"search_type", {"2"}},
+                                                          {"resource_type", {resource_type}},
+                                                          {"task_type", {"offline"}}}),
+                                       client::WithDomain(), client::WithIdempotent(true)}));
   std::vector<ResourceCfg> catalogue;
-  if (resp->Data && !resp->Data->is_null()) {
-    auto list = jsonv::ReadList<ResourceCfg>(*resp->Data, "resource configurations", "resource configuration",
+  if (resp.Data && !resp.Data->is_null()) {
+    auto list = jsonv::ReadList<ResourceCfg>(*resp.Data, "resource configurations", "resource configuration",
                                           ReadResourceCfg);
     if (!list) return tl::unexpected(RunFailed("unmarshal resource cfg: " + list.error()));
     catalogue = std::move(*list);
@@ -79,12 +79,12 @@ tl::expected<std::string, codes::CliError> GetResourceID(client::Client& http, c
 }
 
 tl::expected<std::string, codes::CliError> FetchProjectName(client::Client& http, const std::string& code) {
-  auto resp = http.Do({}, "GET", kProjectDetailPath,
-                      {client::WithQuery({{"code", {code}}}), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kProjectDetailPath,
+                                      {client::WithQuery({{"code", {code}}}), client::WithDomain(),
+                                       client::WithIdempotent(true)}));
   std::string name;
-  if (!resp->Data || resp->Data->is_null()) return name;
-  auto detail = jsonv::AsObject(*resp->Data, "(project)");
+  if (!resp.Data || resp.Data->is_null()) return name;
+  auto detail = jsonv::AsObject(*resp.Data, "(project)");
   if (!detail) return tl::unexpected(RunFailed("unmarshal project: " + detail.error()));
   if (auto st = jsonv::ReadText(**detail, "name", name); !st) {
     return tl::unexpected(RunFailed("unmarshal project: " + st.error()));

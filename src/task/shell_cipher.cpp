@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "codes/try.h"
 #include "config/token_crypto.h"
 
 namespace task {
@@ -88,9 +89,8 @@ tl::expected<std::vector<std::string>, std::string> EncryptShells(std::string_vi
   std::vector<std::string> out;
   out.reserve(lines.size());
   for (const std::string& line : lines) {
-    auto enc = EncryptShell(passphrase, line);
-    if (!enc) return tl::unexpected(std::move(enc.error()));
-    out.push_back(std::move(*enc));
+    VORN_TRY_ASSIGN(auto enc, EncryptShell(passphrase, line));
+    out.push_back(std::move(enc));
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "codes/try.h"
 #include "data/workspace.h"
 #include "task/batch.h"
 #include "task/mount.h"
@@ -35,41 +36,36 @@ tl::expected<std::vector<std::string>, codes::CliError> ShellLines(ShellRequest&
 tl::expected<PreparedShellTask, codes::CliError> PrepareShellTask(client::Client& http, ShellRequest request) {
   auto output_path = CheckOutputPath(request.output_path);
   if (!output_path) return Failed(output_path.error());
-  auto lines = ShellLines(request);
-  if (!lines) return tl::unexpected(std::move(lines.error()));
+  VORN_TRY_ASSIGN(auto lines, ShellLines(request));
   PreparedShellTask out;
   ShellTask& t = out.task;
-  if (!lines->empty()) {
+  if (!lines.empty()) {
     // The plain lines are let go once enciphered.
-    auto shells = EncryptShells(request.passphrase, std::exchange(*lines, {}));
+    auto shells = EncryptShells(request.passphrase, std::exchange(lines, {}));
     if (!shells) return Failed("脚本加密失败: " + shells.error());
     t.shells = std::move(*shells);
   }
 
   const std::string& project = request.project;
-  auto project_name = FetchProjectName(http, project);
-  if (!project_name) return tl::unexpected(std::move(project_name.error()));
+  VORN_TRY_ASSIGN(auto project_name, FetchProjectName(http, project));
   auto size = ParseResourceFlag(request.resource);
   if (!size) return Failed(size.error());
-  auto resource_id = GetResourceID(http, size->resource_type, size->model, request.resource);
-  if (!resource_id) return tl::unexpected(std::move(resource_id.error()));
-  auto workspace = data::FetchWorkspace({}, http, project);
-  if (!workspace) return tl::unexpected(std::move(workspace.error()));
+  VORN_TRY_ASSIGN(auto resource_id, GetResourceID(http, size->resource_type, size->model, request.resource));
+  VORN_TRY_ASSIGN(auto workspace, data::FetchWorkspace({}, http, project));
 
-  t.task_name = request.name.empty() ? DefaultTaskName(*project_name, request.now) : request.name;
-  t.workspace_id = workspace->id;
+  t.task_name = request.name.empty() ? DefaultTaskName(project_name, request.now) : request.name;
+  t.workspace_id = workspace.id;
   t.resource_type = size->resource_type;
-  t.resource_id = *resource_id;
+  t.resource_id = resource_id;
   t.project_id = project;
-  t.project_name = *project_name;
+  t.project_name = project_name;
   t.image = request.image;
   t.model = size->model;
   t.virtual_path = output_path->empty() ? kDefaultVirtualPath : *output_path;
   if (!request.mount.empty()) {
-    auto lookup = GetMountList(http, project, request.zone, kMountSubnet, SplitTaskIDs(request.mount));
-    if (!lookup) return tl::unexpected(std::move(lookup.error()));
-    t.mounts = std::move(lookup->items);
-    out.missing_mounts = std::move(lookup->missing);
+    VORN_TRY_ASSIGN(auto lookup, GetMountList(http, project, request.zone, kMountSubnet, SplitTaskIDs(request.mount)));
+    t.mounts = std::move(lookup.items);
+    out.missing_mounts = std::move(lookup.missing);
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "task/shell_run.h"
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "task/run_failed.h"
 #include "platform/civil_time.h"
 #include "platform/local_files.h"
@@ -84,25 +85,21 @@ std::string ShellTask::Body() const {
 
 tl::expected<std::string, std::string> FirstSubTaskID(const jsonv::Value& data) {
   if (data.is_null()) return std::string();
-  auto top = jsonv::AsObject(data, "(offline run)");
-  if (!top) return tl::unexpected(top.error());
-  const jsonv::Value* subs = (*top)->find("subTasks");
-  if (subs == nullptr) subs = (*top)->find_ci("subTasks");
+  VORN_TRY_ASSIGN(auto top, jsonv::AsObject(data, "(offline run)"));
+  const jsonv::Value* subs = top->find("subTasks");
+  if (subs == nullptr) subs = top->find_ci("subTasks");
   if (subs == nullptr || subs->is_null()) return std::string();
-  auto list = jsonv::ReadList<std::string>(*subs, "sub-tasks", "sub-task", [](const jsonv::Object& o, std::string& id) {
-    return jsonv::ReadText(o, "taskId", id);
-  });
-  if (!list) return tl::unexpected(list.error());
-  return list->empty() ? std::string() : list->front();
+  auto read = [](const jsonv::Object& o, std::string& id) { return jsonv::ReadText(o, "taskId", id); };
+  VORN_TRY_ASSIGN(auto list, jsonv::ReadList<std::string>(*subs, "sub-tasks", "sub-task", read));
+  return list.empty() ? std::string() : list.front();
 }
 
 tl::expected<std::string, codes::CliError> SubmitShellTask(client::Client& http, const ShellTask& task) {
-  auto resp = http.Do({}, "POST", kShellRunPath,
-                      {client::WithRawBody("application/json", task.Body()), client::WithDomain()});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "POST", kShellRunPath,
+                                      {client::WithRawBody("application/json", task.Body()), client::WithDomain()}));
   std::string id;
-  if (resp->Data) {
-    auto first = FirstSubTaskID(*resp->Data);
+  if (resp.Data) {
+    auto first = FirstSubTaskID(*resp.Data);
     if (!first) return tl::unexpected(RunFailed("unmarshal offline run: " + first.error()));
     id = std::move(*first);
   }

@@ -1,12 +1,13 @@
 #include "task/text_list.h"
 
+#include "jsonv/members.h"
+
 namespace task {
 
 tl::expected<std::optional<std::vector<std::string>>, std::string> TextList(const jsonv::Object& o,
                                                                             std::string_view key) {
   auto mismatch = [&](const jsonv::Value& v, const char* want) {
-    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(v)) + " into field " + std::string(key) +
-                          " of type " + want);
+    return tl::unexpected(jsonv::Mismatch(v, key, want));
   };
   const jsonv::Value* v = o.find(key);
   if (v == nullptr || v->is_null()) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/helpers.h"
 #include "params/accessors.h"
@@ -55,9 +56,8 @@ std::string VersionPath(const std::string& id, const std::string& version) {
 // The whole answer body as an object; an empty body an empty object.
 tl::expected<jsonv::Object, std::string> BodyObject(const client::Response& r) {
   if (r.RawBody.empty()) return jsonv::Object::Map();
-  auto parsed = r.ParseBody();
-  if (!parsed) return tl::unexpected(parsed.error());
-  const jsonv::Value& v = **parsed;
+  VORN_TRY_ASSIGN(auto parsed, r.ParseBody());
+  const jsonv::Value& v = *parsed;
   if (v.is_null()) return jsonv::Object::Map();
   if (!v.is_object()) return tl::unexpected(std::string("cannot read ") + jsonv::KindName(v) + " as an object");
   return v.as_object();
@@ -114,9 +114,8 @@ codes::CliError MapWdlEditAPIError(const codes::CliError& err, const std::string
 tl::expected<jsonv::Object, codes::CliError> RunWdlEdit(client::Client& c, const config::Config& cfg,
                                                         const EditParams& p) {
   const std::string& project = cfg.CurrentProject;
-  auto row = ResolveWdlEditTarget(c, project, p);
-  if (!row) return tl::unexpected(row.error());
-  const std::string id = params::StrFromMap(*row, "id");
+  VORN_TRY_ASSIGN(auto row, ResolveWdlEditTarget(c, project, p));
+  const std::string id = params::StrFromMap(row, "id");
   if (id.empty()) return tl::unexpected(NotFound(p.identifier, p.current_version));
 
   auto perms = perm::FetchUserPerm(c, project);
@@ -126,17 +125,14 @@ tl::expected<jsonv::Object, codes::CliError> RunWdlEdit(client::Client& c, const
                                     {"detail_message_en", "Failed to query user permissions"},
                                     {"error", perms.error().Text()}}));
   }
-  if (!OwnerOrPermitted(cfg, *perms, *row, perm::kWorkflowEdit)) {
+  if (!OwnerOrPermitted(cfg, *perms, row, perm::kWorkflowEdit)) {
     return tl::unexpected(NoEditPermission(p.identifier));
   }
-  if (auto ok = ValidateNewVersionAgainstMax(*row, p.current_version, p.new_version, p.new_name); !ok) {
-    return tl::unexpected(ok.error());
-  }
-  auto detail = FetchWdlEditDetail(c, project, id, p.current_version);
-  if (!detail) return tl::unexpected(detail.error());
+  VORN_TRY(ValidateNewVersionAgainstMax(row, p.current_version, p.new_version, p.new_name));
+  VORN_TRY_ASSIGN(auto detail, FetchWdlEditDetail(c, project, id, p.current_version));
 
   const auto [zone, code] = data::ZoneProjectFromCfg(&cfg);
-  auto body = BuildWdlEditMultipart(*detail, code, p);
+  auto body = BuildWdlEditMultipart(detail, code, p);
   if (!body) {
     return tl::unexpected(WdlError(codes::kWdlEditBadConfig, {{"detail_message_zh", "构建编辑表单失败"},
                                                               {"detail_message_en", "Failed to build edit form"},
@@ -149,7 +145,7 @@ tl::expected<jsonv::Object, codes::CliError> RunWdlEdit(client::Client& c, const
                     client::WithRawBody(std::move(body->content_type), std::move(body->body)), client::WithDomain()});
   if (!resp) return tl::unexpected(MapWdlEditAPIError(resp.error(), p.identifier, p.current_version));
   auto answer = BodyObject(*resp);
-  return ResultRecord(id, p.current_version, answer ? *answer : *detail);
+  return ResultRecord(id, p.current_version, answer ? *answer : detail);
 }
 
 }  // namespace wdl

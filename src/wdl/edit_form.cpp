@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "client/multipart.h"
+#include "codes/try.h"
 #include "config/token_crypto.h"
 #include "jsonv/json.h"
 #include "output/emit.h"
@@ -86,15 +87,14 @@ tl::expected<EditBody, std::string> BuildWdlEditMultipart(const jsonv::Object& d
   client::MultipartWriter w = boundary.empty() ? client::MultipartWriter(client::StringSink(out.body))
                                                : client::MultipartWriter(client::StringSink(out.body), boundary);
   for (const auto* m : form.ordered()) {
-    auto text = WdlEditFieldText(m->first, m->second);
-    if (!text) return tl::unexpected(text.error());
-    if (auto ok = w.WriteField(m->first, *text); !ok) return tl::unexpected(ok.error());
+    VORN_TRY_ASSIGN(auto text, WdlEditFieldText(m->first, m->second));
+    VORN_TRY(w.WriteField(m->first, text));
   }
   if (!source.empty()) {
-    if (auto ok = w.CreateFormFile("source", "blob"); !ok) return tl::unexpected(ok.error());
-    if (auto ok = w.WriteContent(source); !ok) return tl::unexpected(ok.error());
+    VORN_TRY(w.CreateFormFile("source", "blob"));
+    VORN_TRY(w.WriteContent(source));
   }
-  if (auto ok = w.Close(); !ok) return tl::unexpected(ok.error());
+  VORN_TRY(w.Close());
   out.content_type = w.ContentType();
   return out;
 }

@@ -1,6 +1,7 @@
 #include "wdl/edit_params.h"
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "jsonv/members.h"
 #include "output/text_form.h"
@@ -84,9 +85,7 @@ tl::expected<std::string, codes::CliError> WdlEditIdentifier(std::string_view id
 tl::expected<EditParams, codes::CliError> WdlEditParamsFromMerged(std::string_view identifier,
                                                                  const jsonv::Object& merged) {
   EditParams p;
-  auto id = WdlEditIdentifier(identifier);
-  if (!id) return tl::unexpected(id.error());
-  p.identifier = std::move(*id);
+  VORN_TRY_ASSIGN(p.identifier, WdlEditIdentifier(identifier));
   p.current_version = MergedString(merged, "current_version");
   if (text::TrimSpace(p.current_version).empty()) {
     return tl::unexpected(WdlError(codes::kWdlBadInput, {{"detail_message_zh", "缺少 --current-version 参数"},
@@ -95,10 +94,10 @@ tl::expected<EditParams, codes::CliError> WdlEditParamsFromMerged(std::string_vi
   p.new_name = MergedString(merged, "new_name");
   p.new_version = MergedString(merged, "new_version");
   if (!p.new_version.empty()) {
-    if (auto ok = ValidateNewVersion(p.current_version, p.new_version); !ok) return tl::unexpected(ok.error());
+    VORN_TRY(ValidateNewVersion(p.current_version, p.new_version));
   }
   if (!p.new_name.empty()) {
-    if (auto ok = ValidateWorkflowName(p.new_name); !ok) return tl::unexpected(ok.error());
+    VORN_TRY(ValidateWorkflowName(p.new_name));
   }
   for (std::string_view key : kWdlEditFields) {
     if (const jsonv::Value* v = merged.find(key)) p.fields.set(std::string(key), *v);
@@ -106,10 +105,10 @@ tl::expected<EditParams, codes::CliError> WdlEditParamsFromMerged(std::string_vi
   for (std::string_view key : kYesNoFields) {
     const jsonv::Value* v = p.fields.find(key);
     if (v == nullptr || !v->is_string()) continue;
-    if (auto ok = ValidateYesNo(std::string(key), v->as_string()); !ok) return tl::unexpected(ok.error());
+    VORN_TRY(ValidateYesNo(std::string(key), v->as_string()));
   }
   if (const jsonv::Value* v = p.fields.find("input_module"); v != nullptr && v->is_string()) {
-    if (auto ok = ValidateWdlEditJSONField("input_module", v->as_string()); !ok) return tl::unexpected(ok.error());
+    VORN_TRY(ValidateWdlEditJSONField("input_module", v->as_string()));
   }
   if (const jsonv::Value* v = p.fields.find("omics")) p.fields.set("omics", JoinWdlEditCommaField(*v));
   p.by_id = LooksLikeWorkflowID(p.identifier);

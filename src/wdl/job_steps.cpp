@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "text/text_util.h"
 
 namespace wdl {
@@ -45,9 +46,7 @@ tl::expected<StepMap, std::string> DecodeStepMap(const jsonv::Value& data) {
           std::string* fields[] = {&s.stdout_path, &s.stderr_path, &s.submittime, &s.execution_status};
           const char* keys[] = {"stdout", "stderr", "submittime", "executionStatus"};
           for (size_t i = 0; i < 4; ++i) {
-            auto t = ShardText(o, keys[i]);
-            if (!t) return tl::unexpected(t.error());
-            *fields[i] = std::move(*t);
+            VORN_TRY_ASSIGN(*fields[i], ShardText(o, keys[i]));
           }
         } else if (!item.is_null()) {
           return tl::unexpected("a shard of " + key + " is " + jsonv::KindName(item));
@@ -61,11 +60,11 @@ tl::expected<StepMap, std::string> DecodeStepMap(const jsonv::Value& data) {
 }
 
 tl::expected<StepMap, codes::CliError> FetchJobStepData(client::Client& c, const std::string& task_id) {
-  auto resp = c.Do({}, "POST", "/api/task/bioc/getJobStepInfo",
-                   {client::WithQuery({{"taskId", {task_id}}}), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  if (!resp->Data) return StepMap{};
-  auto steps = DecodeStepMap(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp, c.Do({}, "POST", "/api/task/bioc/getJobStepInfo",
+                                  {client::WithQuery({{"taskId", {task_id}}}), client::WithDomain(),
+                                   client::WithIdempotent(true)}));
+  if (!resp.Data) return StepMap{};
+  auto steps = DecodeStepMap(*resp.Data);
   if (!steps) {
     return tl::unexpected(codes::New(codes::kTaskLogFailed, codes::ErrorDetail("unmarshal job step: " + steps.error())));
   }

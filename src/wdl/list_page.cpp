@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "project/record_page.h"
 
 namespace wdl {
@@ -51,10 +52,9 @@ tl::expected<ListPage, std::string> ExtractWdlListResponse(client::Response& res
 
 tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const std::string& path,
                                                       const client::Query& query, bool is_public) {
-  auto resp = c.Do(client::WithModule({}, "workflow"), "GET", path,
-                   {client::WithQuery(query), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(codes::Error(std::move(resp.error())));
-  auto page = ExtractWdlListResponse(*resp, is_public);
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "workflow"), "GET", path,
+                                  {client::WithQuery(query), client::WithDomain(), client::WithIdempotent(true)}));
+  auto page = ExtractWdlListResponse(resp, is_public);
   if (!page) return tl::unexpected(codes::Error::Plain(page.error()));
   return std::move(*page);
 }
@@ -71,9 +71,8 @@ tl::expected<jsonv::Array, codes::Error> FetchAllWdlListRecords(client::Client& 
     } else {
       q["offset"] = {std::to_string(page_size * (n - 1))};
     }
-    auto page = FetchWdlListPage(c, first.path, q, is_public);
-    if (!page) return tl::unexpected(std::move(page.error()));
-    for (auto& r : page->records) out.push_back(std::move(r));
+    VORN_TRY_ASSIGN(auto page, FetchWdlListPage(c, first.path, q, is_public));
+    for (auto& r : page.records) out.push_back(std::move(r));
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "params/accessors.h"
 #include "jsonv/members.h"
@@ -20,7 +21,7 @@ constexpr const char* kSubscriptionMode = "subscription_gradient";
 // A tier as the billing service and the public plans write it; a `start`
 // that is no whole number makes the tier undecodable.
 jsonv::MemberStatus ReadRule(const jsonv::Object& o, WdlDiscount& r) {
-  VORN_DECODE_TRY(jsonv::ReadInt(o, "start", r.start));
+  VORN_TRY(jsonv::ReadInt(o, "start", r.start));
   if (const jsonv::Value* v = o.find("end")) r.end = *v;
   if (const jsonv::Value* v = o.find("discount")) r.discount = *v;
   return {};
@@ -30,11 +31,9 @@ jsonv::MemberStatus ReadRule(const jsonv::Object& o, WdlDiscount& r) {
 // tier priced from the fee.
 jsonv::MemberStatus ReadPlan(const jsonv::Object& o, std::string_view rules_key, std::string_view fee_key,
                         WdlDiscountPlan& plan) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, fee_key, plan.single_use_fee));
+  VORN_TRY(jsonv::ReadText(o, fee_key, plan.single_use_fee));
   if (const jsonv::Value* rules = o.find(rules_key)) {
-    auto list = jsonv::ReadList<WdlDiscount>(*rules, "discount rules", "discount rule", ReadRule);
-    if (!list) return tl::unexpected(list.error());
-    plan.rules = std::move(*list);
+    VORN_TRY_ASSIGN(plan.rules, jsonv::ReadList<WdlDiscount>(*rules, "discount rules", "discount rule", ReadRule));
   }
   for (auto& r : plan.rules) r.unit_price = MultiplyWdlPrice(plan.single_use_fee, r.discount);
   return {};

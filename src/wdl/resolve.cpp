@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/members.h"
 #include "params/accessors.h"
 #include "perm/perm.h"
@@ -63,9 +64,8 @@ struct PublicDetail {
 tl::expected<PublicDetail, std::string> DecodePublicDetail(const client::Response& resp) {
   PublicDetail d;
   if (resp.RawBody.empty()) return d;
-  auto parsed = resp.ParseBody();
-  if (!parsed) return tl::unexpected(parsed.error());
-  const jsonv::Value& body = **parsed;
+  VORN_TRY_ASSIGN(auto parsed, resp.ParseBody());
+  const jsonv::Value& body = *parsed;
   if (body.is_null()) return d;
   if (!body.is_object()) {
     return tl::unexpected(jsonv::MismatchInto(body, "an object"));

@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/helpers.h"
 #include "params/accessors.h"
@@ -31,10 +32,9 @@ bool OwnerOrPermitted(const config::Config& cfg, const std::vector<std::string>&
 tl::expected<jsonv::Object, codes::CliError> PrepareWdlRmTarget(client::Client& c, const config::Config& cfg,
                                                                 const std::vector<std::string>& perms,
                                                                 const RmTarget& target, const std::string& version) {
-  auto row = ResolveWdlRmRow(c, cfg.CurrentProject, target.value, target.by_id);
-  if (!row) return row;
-  if (!WdlRowHasVersion(*row, version)) return tl::unexpected(WdlRmVersionNotFoundErr(target.value, version));
-  if (!OwnerOrPermitted(cfg, perms, *row, perm::kWorkflowDelete)) {
+  VORN_TRY_ASSIGN(auto row, ResolveWdlRmRow(c, cfg.CurrentProject, target.value, target.by_id));
+  if (!WdlRowHasVersion(row, version)) return tl::unexpected(WdlRmVersionNotFoundErr(target.value, version));
+  if (!OwnerOrPermitted(cfg, perms, row, perm::kWorkflowDelete)) {
     return tl::unexpected(WdlError(codes::kWdlPermissionDenied,
                                    {{"detail_message_zh", "无权限删除流程 " + target.value},
                                     {"detail_message_en", "No permission to delete workflow " + target.value}}));

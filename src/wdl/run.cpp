@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "codes/try.h"
 #include "task/run_failed.h"
 #include "wdl/input_table.h"
 #include "wdl/run_inputs.h"
@@ -42,34 +43,28 @@ tl::expected<EntityInputs, codes::CliError> CollectInputs(RunRequest& r) {
 tl::expected<RunOutcome, codes::CliError> SubmitRun(client::Client& http, RunRequest request,
                                                     const BatchWait& wait) {
   const std::string& project = request.project;
-  auto balance = FetchBalance(http, project);
-  if (!balance) return tl::unexpected(std::move(balance.error()));
-  if (*balance <= 0) return tl::unexpected(RunFailed("余额不足，操作失败"));
+  VORN_TRY_ASSIGN(const double balance, FetchBalance(http, project));
+  if (balance <= 0) return tl::unexpected(RunFailed("余额不足，操作失败"));
 
-  auto entities = CollectInputs(request);
-  if (!entities) return tl::unexpected(std::move(entities.error()));
+  VORN_TRY_ASSIGN(auto entities, CollectInputs(request));
   if (request.name.empty()) return Missing("-n/--name");
-  const auto& order = entities->order;
+  const auto& order = entities.order;
   if (order.empty() || std::find(order.begin(), order.end(), "") != order.end()) return Missing("-e/--entity");
 
-  auto detail = FetchWorkflowDetail(http, project, request.name, request.version);
-  if (!detail) return tl::unexpected(std::move(detail.error()));
-  if (IsPricedBillingType(detail->billing_type)) {
-    auto price = FetchExpense(http, detail->origin_id);
-    if (!price) return tl::unexpected(std::move(price.error()));
-    if (*price > *balance) return tl::unexpected(RunFailed("余额不足，操作失败"));
+  VORN_TRY_ASSIGN(auto detail, FetchWorkflowDetail(http, project, request.name, request.version));
+  if (IsPricedBillingType(detail.billing_type)) {
+    VORN_TRY_ASSIGN(const double price, FetchExpense(http, detail.origin_id));
+    if (price > balance) return tl::unexpected(RunFailed("余额不足，操作失败"));
   }
 
   const std::string dir = BatchOutputDir(request.user, request.output_path);
-  auto body = RunSubmissionBody(project, *detail, *entities, dir);
-  if (!body) return tl::unexpected(std::move(body.error()));
-  entities->inputs = nullptr;  // a table is let go before the request is sent
-  auto batch = SubmitBatch(http, std::move(*body));
-  if (!batch) return tl::unexpected(std::move(batch.error()));
+  VORN_TRY_ASSIGN(auto body, RunSubmissionBody(project, detail, entities, dir));
+  entities.inputs = nullptr;  // a table is let go before the request is sent
+  VORN_TRY_ASSIGN(auto batch, SubmitBatch(http, std::move(body)));
 
-  const auto ids = WaitForBatchTasks(http, project, *batch, wait);
-  RunOutcome out{.result = BatchResult(ids, *batch)};
-  if (ids.empty()) out.pending = BatchPendingMessage(*batch);
+  const auto ids = WaitForBatchTasks(http, project, batch, wait);
+  RunOutcome out{.result = BatchResult(ids, batch)};
+  if (ids.empty()) out.pending = BatchPendingMessage(batch);
   return out;
 }
 

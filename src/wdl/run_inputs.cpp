@@ -6,9 +6,11 @@
 #include <unordered_map>
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "platform/error_text.h"
 #include "task/run_failed.h"
 #include "jsonv/json.h"
+#include "jsonv/members.h"
 #include "output/text_form.h"
 #include "platform/local_files.h"
 #include "text/quote.h"
@@ -71,7 +73,7 @@ InputRules RulesOf(const WorkflowDetail& d) {
 // moved there).
 tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, const InputRules& rules) {
   for (const auto& r : rules.required) {
-    if (auto ok = Unambiguous(r.short_name, *r.full_names); !ok) return tl::unexpected(ok.error());
+    VORN_TRY(Unambiguous(r.short_name, *r.full_names));
     jsonv::Value* v = given.find(r.short_name);
     if (v == nullptr) return tl::unexpected(RunFailed("必填参数 " + r.short_name));
     if (r.text) *v = output::DefaultText(*v);
@@ -81,7 +83,7 @@ tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, con
   for (auto& [key, value] : given.members()) {
     auto it = rules.names.find(key);
     if (it == rules.names.end()) return tl::unexpected(RunFailed("参数非法 " + key));
-    if (auto ok = Unambiguous(key, it->second); !ok) return tl::unexpected(ok.error());
+    VORN_TRY(Unambiguous(key, it->second));
     // Distinct keys are distinct short names, hence distinct full names.
     out.members().emplace_back(it->second.front(), std::move(value));
   }
@@ -175,14 +177,12 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
   auto doc = jsonv::Parse(*content, {.objects_as_records = true});
   if (!doc) return tl::unexpected(BadJSONFile(doc.error()));
   if (!doc->is_object()) {
-    return tl::unexpected(BadJSONFile("cannot unmarshal " + std::string(jsonv::KindName(*doc)) +
-                                      " into an object of entities"));
+    return tl::unexpected(BadJSONFile(jsonv::MismatchInto(*doc, "an object of entities")));
   }
   KnownInputs out;
   for (const auto& [entity, value] : doc->as_object().members()) {
     if (!value.is_object()) {
-      return tl::unexpected(BadJSONFile("cannot unmarshal " + std::string(jsonv::KindName(value)) +
-                                        " into the inputs of entity " + text::Quote(entity)));
+      return tl::unexpected(BadJSONFile(jsonv::MismatchInto(value, "the inputs of entity " + text::Quote(entity))));
     }
     jsonv::Object inputs = jsonv::Object::Map();
     for (const auto& [k, v] : value.as_object().members()) inputs.set(k, v);
@@ -241,10 +241,8 @@ tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& enti
   jsonv::Value& entity_id = *param.as_object().find("entityId");
   jsonv::Value& entity_inputs = *param.as_object().find("inputs");
   for (size_t i = 0; i < entities.order.size(); ++i) {
-    auto inputs = FullInputs(entities.inputs(i), rules);
-    if (!inputs) return tl::unexpected(std::move(inputs.error()));
+    VORN_TRY_ASSIGN(entity_inputs, FullInputs(entities.inputs(i), rules));
     entity_id = entities.order[i];
-    entity_inputs = std::move(*inputs);
     each(param);
   }
   return {};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "task/run_failed.h"
 #include "jsonv/json.h"
 #include "jsonv/members.h"
@@ -23,7 +24,7 @@ bool Digit(char c) { return c >= '0' && c <= '9'; }
 tl::expected<std::optional<std::string>, std::string> FirstText(const client::Response& resp, std::string_view outer,
                                                                 std::string_view key, std::string_view what) {
   if (!resp.Data) return std::optional<std::string>();
-  auto list = jsonv::ReadList<std::string>(*resp.Data, what, what, [&](const jsonv::Object& o, std::string& out) {
+  auto read = [&](const jsonv::Object& o, std::string& out) {
     if (outer.empty()) return jsonv::ReadText(o, key, out);
     std::optional<std::string> inner;
     auto st = jsonv::ReadNested(o, outer, inner, [&](const jsonv::Object& b, std::string& t) {
@@ -31,31 +32,29 @@ tl::expected<std::optional<std::string>, std::string> FirstText(const client::Re
     });
     if (st && inner) out = *inner;
     return st;
-  });
-  if (!list) return tl::unexpected(list.error());
-  if (list->empty()) return std::optional<std::string>();
-  return std::optional<std::string>(list->front());
+  };
+  VORN_TRY_ASSIGN(auto list, jsonv::ReadList<std::string>(*resp.Data, what, what, read));
+  if (list.empty()) return std::optional<std::string>();
+  return std::optional<std::string>(list.front());
 }
 
 jsonv::MemberStatus ReadDetail(const jsonv::Object& o, WorkflowDetail& d) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "workflowid", d.workflow_id));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "workflowname", d.workflow_name));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "version", d.version));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "official_tag", d.official_tag));
-  VORN_DECODE_TRY(jsonv::ReadInt(o, "billing_type", d.billing_type));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "origin_id", d.origin_id));
+  VORN_TRY(jsonv::ReadText(o, "workflowid", d.workflow_id));
+  VORN_TRY(jsonv::ReadText(o, "workflowname", d.workflow_name));
+  VORN_TRY(jsonv::ReadText(o, "version", d.version));
+  VORN_TRY(jsonv::ReadText(o, "official_tag", d.official_tag));
+  VORN_TRY(jsonv::ReadInt(o, "billing_type", d.billing_type));
+  VORN_TRY(jsonv::ReadText(o, "origin_id", d.origin_id));
   const jsonv::Value* inputs = o.find("inputs");
   if (inputs == nullptr || inputs->is_null()) return {};
-  auto obj = jsonv::AsObject(*inputs, "inputs");
-  if (!obj) return tl::unexpected(obj.error());
-  for (const auto& [name, rule] : (*obj)->members()) {
+  VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(*inputs, "inputs"));
+  for (const auto& [name, rule] : obj->members()) {
     if (rule.is_null()) {
       d.inputs[name] = "";
       continue;
     }
     if (!rule.is_string()) {
-      return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(rule)) + " into the rule of input " +
-                            name);
+      return tl::unexpected(jsonv::MismatchInto(rule, "the rule of input " + name));
     }
     d.inputs[name] = rule.as_string();
   }
@@ -88,25 +87,23 @@ std::optional<double> ParseLeadingFloat(std::string_view text) {
 }
 
 tl::expected<double, codes::CliError> FetchBalance(client::Client& http, const std::string& project) {
-  auto resp = http.Do({}, "GET", kBalancePath,
-                      {client::WithQuery({{"projectCode", {project}}, {"type", {"3"}}}), client::WithDomain(),
-                       client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  auto balance = FirstText(*resp, "billing", "balance", "billing records");
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kBalancePath,
+                                      {client::WithQuery({{"projectCode", {project}}, {"type", {"3"}}}),
+                                       client::WithDomain(), client::WithIdempotent(true)}));
+  auto balance = FirstText(resp, "billing", "balance", "billing records");
   if (!balance) return tl::unexpected(RunFailed("unmarshal balance: " + balance.error()));
   if (!*balance) return tl::unexpected(RunFailed("余额信息为空"));
   return ParseLeadingFloat(**balance).value_or(0);
 }
 
 tl::expected<double, codes::CliError> FetchExpense(client::Client& http, const std::string& origin_id) {
-  auto resp = http.Do({}, "GET", kExpensePath,
-                      {client::WithQuery({{"vendor", {"aliyun"}},
-                                          {"detail.tags", {origin_id}},
-                                          {"types", {"40101,40102"}},
-                                          {"needDiscountInfo", {"true"}}}),
-                       client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  auto price = FirstText(*resp, "", "price", "billing specifications");
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kExpensePath,
+                                      {client::WithQuery({{"vendor", {"aliyun"}},
+                                                          {"detail.tags", {origin_id}},
+                                                          {"types", {"40101,40102"}},
+                                                          {"needDiscountInfo", {"true"}}}),
+                                       client::WithDomain(), client::WithIdempotent(true)}));
+  auto price = FirstText(resp, "", "price", "billing specifications");
   if (!price) return tl::unexpected(RunFailed("unmarshal expense: " + price.error()));
   if (!*price) return 0.0;
   return ParseLeadingFloat(**price).value_or(0);
@@ -117,12 +114,10 @@ bool IsPricedBillingType(int64_t billing_type) { return billing_type == 40101 ||
 tl::expected<WorkflowDetail, std::string> DecodeWorkflowDetail(std::string_view body) {
   WorkflowDetail d;
   if (text::TrimSpace(body).empty()) return d;
-  auto v = jsonv::Parse(body);
-  if (!v) return tl::unexpected(v.error());
-  if (v->is_null()) return d;
-  auto obj = jsonv::AsObject(*v, "(workflow detail)");
-  if (!obj) return tl::unexpected(obj.error());
-  if (auto st = ReadDetail(**obj, d); !st) return tl::unexpected(st.error());
+  VORN_TRY_ASSIGN(auto v, jsonv::Parse(body));
+  if (v.is_null()) return d;
+  VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(v, "(workflow detail)"));
+  VORN_TRY(ReadDetail(*obj, d));
   return d;
 }
 
@@ -131,10 +126,10 @@ tl::expected<WorkflowDetail, codes::CliError> FetchWorkflowDetail(client::Client
                                                                   const std::string& version) {
   client::Query q{{"project", {project}}, {"workflow_name", {name}}};
   if (!version.empty()) q["version"] = {version};
-  auto resp = http.Do({}, "GET", kWorkflowDetailPath,
-                      {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  auto detail = DecodeWorkflowDetail(resp->RawBody);
+  VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kWorkflowDetailPath,
+                                      {client::WithQuery(std::move(q)), client::WithDomain(),
+                                       client::WithIdempotent(true)}));
+  auto detail = DecodeWorkflowDetail(resp.RawBody);
   if (!detail) return tl::unexpected(RunFailed("unmarshal workflow detail: " + detail.error()));
   if (detail->workflow_id.empty() && detail->workflow_name.empty()) {
     return tl::unexpected(RunFailed(project + " " + name + " does not exist"));

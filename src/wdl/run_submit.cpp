@@ -1,6 +1,7 @@
 #include "wdl/run_submit.h"
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "jsonv/members.h"
 #include "task/list_body.h"
@@ -25,8 +26,7 @@ tl::expected<std::string, codes::CliError> RunSubmissionBody(const std::string& 
   head.set("workflowTaskType", "workflow");
   head.set("batchType", 1);
   task::ListBody body(head, "analyseParams");
-  auto written = ForEachAnalyseParam(entities, detail, output_dir, [&](const jsonv::Value& p) { body.Add(p); });
-  if (!written) return tl::unexpected(std::move(written.error()));
+  VORN_TRY(ForEachAnalyseParam(entities, detail, output_dir, [&](const jsonv::Value& p) { body.Add(p); }));
   jsonv::Object tail = jsonv::Object::Record();
   tail.set("wfName", detail.workflow_name);
   tail.set("wfVersion", detail.version);
@@ -48,10 +48,10 @@ std::string BatchCode(const client::Response& resp) {
 }
 
 tl::expected<std::string, codes::CliError> SubmitBatch(client::Client& http, std::string body) {
-  auto resp = http.Do(TaskModule(), "POST", kSubmitBatchPath,
-                      {client::WithRawBody("application/json", std::move(body)), client::WithDomain()});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  return BatchCode(*resp);
+  VORN_TRY_ASSIGN(const auto& resp,
+                  http.Do(TaskModule(), "POST", kSubmitBatchPath,
+                          {client::WithRawBody("application/json", std::move(body)), client::WithDomain()}));
+  return BatchCode(resp);
 }
 
 tl::expected<std::vector<std::string>, codes::CliError> GetTaskIDsByBatchCode(client::Client& http,
@@ -64,16 +64,16 @@ tl::expected<std::vector<std::string>, codes::CliError> GetTaskIDsByBatchCode(cl
   body.set("endTime", "");
   body.set("wfName", "");
   body.set("unTaskIds", jsonv::Array{});
-  auto resp = http.Do(TaskModule(), "POST", kBatchTasksPath,
-                      {client::WithBody(std::move(body)), client::WithQuery({{"page", {"1"}}, {"limit", {"2000"}}}),
-                       client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, http.Do(TaskModule(), "POST", kBatchTasksPath,
+                                      {client::WithBody(std::move(body)),
+                                       client::WithQuery({{"page", {"1"}}, {"limit", {"2000"}}}), client::WithDomain(),
+                                       client::WithIdempotent(true)}));
   std::vector<std::string> ids;
-  if (!resp->Data || resp->Data->is_null()) return ids;
+  if (!resp.Data || resp.Data->is_null()) return ids;
   auto fail = [](const std::string& why) {
     return tl::unexpected(task::RunFailed("unmarshal batch tasks: " + why));
   };
-  auto page = jsonv::AsObject(*resp->Data, "(batch tasks)");
+  auto page = jsonv::AsObject(*resp.Data, "(batch tasks)");
   if (!page) return fail(page.error());
   const jsonv::Value* records = (*page)->find("records");
   if (records == nullptr) return ids;

@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/members.h"
 #include "wdl/errors.h"
 #include "wdl/task_list.h"
@@ -52,9 +53,8 @@ tl::expected<std::set<std::string>, codes::CliError> FetchExistingWdlTaskNumbers
     body.set(key, "");
   }
   body.set("unTaskIds", jsonv::Array{});
-  auto page = FetchWdlTaskPage(c, body, {{"page", {"1"}}, {"limit", {"2000"}}});
-  if (!page) return tl::unexpected(std::move(page.error()));
-  for (const auto& r : page->records) {
+  VORN_TRY_ASSIGN(const auto& page, FetchWdlTaskPage(c, body, {{"page", {"1"}}, {"limit", {"2000"}}}));
+  for (const auto& r : page.records) {
     const std::string* id = TextMember(r, "taskId");
     if (id != nullptr && !id->empty()) out.insert(*id);
   }
@@ -63,10 +63,9 @@ tl::expected<std::set<std::string>, codes::CliError> FetchExistingWdlTaskNumbers
 
 tl::expected<CancelPartition, codes::CliError> PartitionWdlCancelTasks(client::Client& c, const std::string& project,
                                                                        const std::vector<std::string>& numbers) {
-  auto known = FetchExistingWdlTaskNumbers(c, project, numbers);
-  if (!known) return tl::unexpected(std::move(known.error()));
+  VORN_TRY_ASSIGN(const auto& known, FetchExistingWdlTaskNumbers(c, project, numbers));
   CancelPartition p;
-  for (const auto& n : numbers) (known->count(n) > 0 ? p.existing : p.missing).push_back(n);
+  for (const auto& n : numbers) (known.count(n) > 0 ? p.existing : p.missing).push_back(n);
   return p;
 }
 
@@ -85,14 +84,13 @@ tl::expected<BatchAnswer, codes::CliError> SendWdlTaskBatch(client::Client& c, c
   jsonv::Object body = jsonv::Object::Map();
   body.set("projectId", project);
   body.set("taskIds", jsonv::Value(std::move(list)));
-  auto resp = c.Do(client::WithModule({}, "task"), "POST",
-                   start ? "/api/task/vornTask/startTasks" : "/api/task/vornTask/cancelTasks",
-                   {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain()});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "task"), "POST",
+                                  start ? "/api/task/vornTask/startTasks" : "/api/task/vornTask/cancelTasks",
+                                  {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain()}));
   BatchAnswer a;
-  if (!resp->Data || !resp->Data->is_object()) return a;
-  if (const jsonv::Value* count = resp->Data->get("count")) a.count = jsonv::WholeNumber(*count).value_or(0);
-  if (const jsonv::Value* unmatched = resp->Data->get("unmatched"); unmatched != nullptr && unmatched->is_array()) {
+  if (!resp.Data || !resp.Data->is_object()) return a;
+  if (const jsonv::Value* count = resp.Data->get("count")) a.count = jsonv::WholeNumber(*count).value_or(0);
+  if (const jsonv::Value* unmatched = resp.Data->get("unmatched"); unmatched != nullptr && unmatched->is_array()) {
     for (const auto& u : unmatched->as_array()) {
       const std::string* id = TextMember(u, "taskId");
       const std::string* msg = TextMember(u, "msg");

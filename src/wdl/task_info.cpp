@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "output/text_form.h"
 #include "params/accessors.h"
 #include "text/text_util.h"
@@ -31,14 +32,13 @@ codes::CliError InfoFailed(const std::string& error) {
 }  // namespace
 
 tl::expected<jsonv::Object, codes::Error> FetchWdlTaskRecord(client::Client& c, const std::string& task_id) {
-  auto resp = GetTask(c, "/api/task/vornTask/getUserTaskById", task_id);
-  if (!resp) return tl::unexpected(codes::Error(std::move(resp.error())));
-  if (!resp->Data || resp->Data->is_null()) return jsonv::Object::Map();
-  if (!resp->Data->is_object()) {
+  VORN_TRY_ASSIGN(auto resp, GetTask(c, "/api/task/vornTask/getUserTaskById", task_id));
+  if (!resp.Data || resp.Data->is_null()) return jsonv::Object::Map();
+  if (!resp.Data->is_object()) {
     return tl::unexpected(
-        codes::Error::Plain(std::string("cannot read ") + jsonv::KindName(*resp->Data) + " as an object"));
+        codes::Error::Plain(std::string("cannot read ") + jsonv::KindName(*resp.Data) + " as an object"));
   }
-  return resp->Data->as_object();
+  return resp.Data->as_object();
 }
 
 std::vector<TaskInput> ExtractWdlTaskInputs(const jsonv::Object& record) {
@@ -69,11 +69,10 @@ std::vector<TaskInput> ExtractWdlTaskInputs(const jsonv::Object& record) {
 
 tl::expected<std::vector<TaskOutputFile>, codes::CliError> FetchWdlTaskOutputFiles(client::Client& c,
                                                                                    const std::string& task_id) {
-  auto resp = GetTask(c, "/api/task/vornTask/getOldTaskOutput", task_id);
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, GetTask(c, "/api/task/vornTask/getOldTaskOutput", task_id));
   std::vector<TaskOutputFile> out;
-  if (!resp->Data || resp->Data->is_null()) return out;
-  const jsonv::Value& data = *resp->Data;
+  if (!resp.Data || resp.Data->is_null()) return out;
+  const jsonv::Value& data = *resp.Data;
   if (!data.is_array()) {
     return tl::unexpected(InfoFailed(std::string("unmarshal task output: cannot read ") + jsonv::KindName(data) +
                                      " as a list"));

@@ -6,6 +6,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/members.h"
 #include "params/accessors.h"
 #include "platform/civil_time.h"
@@ -44,11 +45,9 @@ tl::expected<long long, std::string> ReadStamp(std::string_view s) {
 }  // namespace
 
 tl::expected<std::string, std::string> TimeDifference(std::string_view start, std::string_view end) {
-  auto a = ReadStamp(start);
-  if (!a) return tl::unexpected(a.error());
-  auto b = ReadStamp(end);
-  if (!b) return tl::unexpected(b.error());
-  const long long secs = (*b - *a) / 1000000000LL;  // cut toward zero
+  VORN_TRY_ASSIGN(const long long a, ReadStamp(start));
+  VORN_TRY_ASSIGN(const long long b, ReadStamp(end));
+  const long long secs = (b - a) / 1000000000LL;  // cut toward zero
   return std::to_string(secs / 3600) + "h " + std::to_string(secs % 3600 / 60) + "m " + std::to_string(secs % 60) +
          "s";
 }
@@ -88,16 +87,15 @@ tl::expected<jsonv::Object, codes::CliError> BuildWdlTaskListBody(const TaskList
 
 tl::expected<TaskPage, codes::CliError> FetchWdlTaskPage(client::Client& c, const jsonv::Object& body,
                                                          const client::Query& query) {
-  auto resp = c.Do(client::WithModule({}, "task"), "POST", kTaskListPath,
-                   {client::WithBody(jsonv::Value(body)), client::WithQuery(query), client::WithDomain(),
-                    client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "task"), "POST", kTaskListPath,
+                                  {client::WithBody(jsonv::Value(body)), client::WithQuery(query),
+                                   client::WithDomain(), client::WithIdempotent(true)}));
   TaskPage page;
-  if (!resp->Data || resp->Data->is_null()) return page;
+  if (!resp.Data || resp.Data->is_null()) return page;
   auto fail = [](const std::string& why) {
     return tl::unexpected(codes::New(codes::kTaskListFailed, codes::ErrorDetail("unmarshal task list: " + why)));
   };
-  const jsonv::Value& data = *resp->Data;
+  const jsonv::Value& data = *resp.Data;
   if (!data.is_object()) return fail(std::string("cannot read ") + jsonv::KindName(data) + " as an object");
   if (const jsonv::Value* records = data.get("records"); records != nullptr && !records->is_null()) {
     if (!records->is_array()) return fail("records is " + std::string(jsonv::KindName(*records)));

@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "wdl/task_list.h"
 
@@ -31,16 +32,15 @@ std::string ExtractLogContent(const jsonv::Value& data) {
 tl::expected<std::string, codes::CliError> FetchJobStepLogContent(client::Client& c, const std::string& task_id,
                                                                   const std::string& path,
                                                                   const std::string& log_type) {
-  auto resp = c.Do({}, "POST", "/api/task/bioc/queryJobStepOutput",
-                   {client::WithQuery({{"taskId", {task_id}},
-                                       {"path", {path}},
-                                       {"logtype", {log_type}},
-                                       {"page", {"1"}},
-                                       {"limit", {"2000"}}}),
-                    client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  if (!resp->Data) return std::string();
-  return ExtractLogContent(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp, c.Do({}, "POST", "/api/task/bioc/queryJobStepOutput",
+                                  {client::WithQuery({{"taskId", {task_id}},
+                                                      {"path", {path}},
+                                                      {"logtype", {log_type}},
+                                                      {"page", {"1"}},
+                                                      {"limit", {"2000"}}}),
+                                   client::WithDomain(), client::WithIdempotent(true)}));
+  if (!resp.Data) return std::string();
+  return ExtractLogContent(*resp.Data);
 }
 
 tl::expected<std::vector<IntermediateFile>, std::string> DecodeIntermediateFiles(const jsonv::Value& data) {
@@ -74,19 +74,18 @@ tl::expected<std::vector<IntermediateFile>, std::string> DecodeIntermediateFiles
 
 tl::expected<IntermediateList, codes::CliError> FetchIntermediateFiles(client::Client& c, const std::string& task_id,
                                                                        const std::string& path) {
-  auto resp = c.Do({}, "POST", "/api/task/bioc/getFiles",
-                   {client::WithQuery({{"taskId", {task_id}}, {"path", {path}}}), client::WithDomain(),
-                    client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY_ASSIGN(auto resp, c.Do({}, "POST", "/api/task/bioc/getFiles",
+                                  {client::WithQuery({{"taskId", {task_id}}, {"path", {path}}}), client::WithDomain(),
+                                   client::WithIdempotent(true)}));
   IntermediateList list;
-  if (!resp->Data) return list;
-  auto files = DecodeIntermediateFiles(*resp->Data);
+  if (!resp.Data) return list;
+  auto files = DecodeIntermediateFiles(*resp.Data);
   if (!files) {
     return tl::unexpected(
         codes::New(codes::kTaskLogFailed, codes::ErrorDetail("unmarshal intermediate: " + files.error())));
   }
   list.files = std::move(*files);
-  list.raw = *resp->Data;
+  list.raw = *resp.Data;
   return list;
 }
 

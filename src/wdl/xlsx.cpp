@@ -3,6 +3,7 @@
 #include <charconv>
 #include <memory>
 
+#include "codes/try.h"
 #include "platform/libzip.h"
 #include "wdl/xlsx_numfmt.h"
 #include "wdl/xlsx_parts.h"
@@ -106,8 +107,7 @@ tl::expected<void, std::string> ReadRelationships(const Workbook& wb, const std:
                                                   Relationships::Seen seen) {
   const std::string folder = Folder(part);
   Relationships handler(folder, std::move(seen));
-  auto read = wb.Read(folder + "_rels/" + part.substr(folder.size()) + ".rels", handler, false);
-  if (!read) return tl::unexpected(read.error());
+  VORN_TRY(wb.Read(folder + "_rels/" + part.substr(folder.size()) + ".rels", handler, false));
   return {};
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "codes/try.h"
+
 namespace wdl::xlsxml {
 namespace {
 
@@ -114,11 +116,10 @@ tl::expected<void, std::string> Parse(const Source& source, Handler& handler) {
   for (bool last = false; !last;) {
     void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(kChunk));
     if (buffer == nullptr) return tl::unexpected(std::string("out of memory"));
-    auto got = source(static_cast<char*>(buffer), kChunk);
-    if (!got) return tl::unexpected(got.error());
-    last = *got == 0;
-    fed += static_cast<long long>(*got);
-    if (XML_ParseBuffer(parser.get(), static_cast<int>(*got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+    VORN_TRY_ASSIGN(const size_t got, source(static_cast<char*>(buffer), kChunk));
+    last = got == 0;
+    fed += static_cast<long long>(got);
+    if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
       if (!handler.failure().empty()) return tl::unexpected(handler.failure());
       return tl::unexpected("line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
                             XML_ErrorString(XML_GetErrorCode(parser.get())));

@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "cmd/analysis/shared.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/width.h"
 
@@ -33,16 +34,16 @@ RunResult RunBatch(const Run& run, task::BatchAction action) {
       return tl::unexpected(codes::Error::Plain(task::NonNumericTaskIDMessage(*bad)));
     }
   }
-  auto result = task::RunBatchAction(*run.ctx.client, action, argument, run.ctx.config->CurrentProject);
-  if (!result) return tl::unexpected(codes::Error(result.error()));
+  VORN_TRY_ASSIGN(const auto& result,
+                  task::RunBatchAction(*run.ctx.client, action, argument, run.ctx.config->CurrentProject));
   jsonv::Array ids;
-  for (const auto& id : result->task_ids) ids.emplace_back(id);
+  for (const auto& id : result.task_ids) ids.emplace_back(id);
   jsonv::Object payload = jsonv::Object::Map();
   payload.set("action", task::BatchActionWord(action));
   payload.set("task_ids", std::move(ids));
-  payload.set("success", result->success);
-  payload.set("failed", result->failed);
-  const std::string message = task::BatchMessage(*result);
+  payload.set("success", result.success);
+  payload.set("failed", result.failed);
+  const std::string message = task::BatchMessage(result);
   auto table = [line = text::SanitizeText(message, text::Keep::Lines)](std::ostream& w,
                                                                             const jsonv::Value&) -> output::EmitResult {
     w << line << "\n";

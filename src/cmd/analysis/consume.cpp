@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "cmd/analysis/shared.h"
 #include "cmd/commands.h"
+#include "codes/try.h"
 #include "output/line_chart.h"
 #include "task/batch.h"
 #include "task/consume.h"
@@ -29,8 +30,7 @@ schema::Spec Spec() {
 }
 
 RunResult Consume(const Run& run) {
-  auto project = AnalysisProject(run.ctx);
-  if (!project) return tl::unexpected(project.error());
+  VORN_TRY(AnalysisProject(run.ctx));
   const std::string& id = run.args.front();
   if (auto bad = task::FirstNonNumericTaskID(id)) {
     return tl::unexpected(codes::Error::Plain(task::NonNumericTaskIDMessage(*bad)));
@@ -39,14 +39,13 @@ RunResult Consume(const Run& run) {
   jsonv::Object metrics = jsonv::Object::Map();
   std::vector<std::string> charts;
   for (const task::Metric& m : task::kMetrics) {
-    auto samples = task::FetchSamples(*run.ctx.client, m, id);
-    if (!samples) return tl::unexpected(codes::Error(samples.error()));
-    std::vector<double> series = task::SeriesOf(*samples);
+    VORN_TRY_ASSIGN(auto samples, task::FetchSamples(*run.ctx.client, m, id));
+    std::vector<double> series = task::SeriesOf(samples);
     if (series.empty()) continue;
     charts.push_back(output::LineChart(task::ReplaceInf(std::move(series)),
                                        {.caption = task::ChartCaption(m), .width = kChartWidth,
                                         .height = kChartHeight}));
-    metrics.set(m.name, std::move(*samples));
+    metrics.set(m.name, std::move(samples));
   }
 
   jsonv::Object payload = jsonv::Object::Map();

@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "cmd/analysis/shared.h"
 #include "cmd/commands.h"
+#include "codes/try.h"
 #include "task/logs.h"
 #include "task/offline_items.h"
 #include "task/offline_page.h"
@@ -37,7 +38,7 @@ RunResult EmitSubTasks(const Run& run, const jsonv::Array& records, const std::s
   payload.set("total", static_cast<long long>(count));
   payload.set("log", log);
   auto table = [log = run.ctx.Shown(log)](std::ostream& w, const jsonv::Value& shown) -> output::EmitResult {
-    if (auto r = RenderOfflineSubTaskTable(w, shown); !r) return r;
+    VORN_TRY(RenderOfflineSubTaskTable(w, shown));
     WriteRunLog(w, log, false);
     return {};
   };
@@ -47,41 +48,34 @@ RunResult EmitSubTasks(const Run& run, const jsonv::Array& records, const std::s
 }
 
 RunResult Info(const Run& run) {
-  auto project = AnalysisProject(run.ctx);
-  if (!project) return tl::unexpected(project.error());
+  VORN_TRY_ASSIGN(const auto& project, AnalysisProject(run.ctx));
   client::Client& http = *run.ctx.client;
   const std::string& id = run.args.front();
   // The log is extra: the task is shown without it when it cannot be read.
-  const std::string log = task::FetchShellLogs(http, id, *project).value_or("");
+  const std::string log = task::FetchShellLogs(http, id, project).value_or("");
 
   client::Query query{{"pageNo", {"1"}},
                       {"pageSize", {std::to_string(kInfoPageSize)}},
                       {"subTask", {"1"}},
-                      {"projectId", {*project}},
+                      {"projectId", {project}},
                       {"taskId", {id}}};
-  auto subs = task::FetchOfflinePage(http, query);
-  if (!subs) return tl::unexpected(codes::Error(subs.error()));
-  if (!subs->records.empty()) return EmitSubTasks(run, subs->records, log);
+  VORN_TRY_ASSIGN(const auto& subs, task::FetchOfflinePage(http, query));
+  if (!subs.records.empty()) return EmitSubTasks(run, subs.records, log);
 
   query["subTask"] = {"0"};
-  auto parents = task::FetchOfflinePage(http, query);
-  if (!parents) return tl::unexpected(codes::Error(parents.error()));
-  if (!parents->records.empty()) {
+  VORN_TRY_ASSIGN(const auto& parents, task::FetchOfflinePage(http, query));
+  if (!parents.records.empty()) {
     query.erase("taskId");
     query["subTask"] = {"1"};
     query["parentId"] = {id};
-    auto children = task::FetchOfflinePage(http, query);
-    if (!children) return tl::unexpected(codes::Error(children.error()));
-    return EmitSubTasks(run, children->records, log);
+    VORN_TRY_ASSIGN(const auto& children, task::FetchOfflinePage(http, query));
+    return EmitSubTasks(run, children.records, log);
   }
 
-  auto result_path = task::FetchResultPath(http, id);
-  if (!result_path) return tl::unexpected(codes::Error(result_path.error()));
+  VORN_TRY_ASSIGN(const auto& result_path, task::FetchResultPath(http, id));
   task::NotebookCells cells;
-  if (!result_path->empty()) {
-    auto fetched = task::FetchOfflineNotebook(http, *result_path);
-    if (!fetched) return tl::unexpected(codes::Error(fetched.error()));
-    cells = std::move(*fetched);
+  if (!result_path.empty()) {
+    VORN_TRY_ASSIGN(cells, task::FetchOfflineNotebook(http, result_path));
   }
   jsonv::Object payload = jsonv::Object::Map();
   payload.set("task_id", id);

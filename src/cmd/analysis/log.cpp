@@ -4,6 +4,7 @@
 #include "client/client.h"
 #include "cmd/analysis/shared.h"
 #include "cmd/commands.h"
+#include "codes/try.h"
 #include "task/logs.h"
 
 namespace cmd {
@@ -29,15 +30,13 @@ schema::Spec Spec() {
 }
 
 RunResult Log(const Run& run) {
-  auto project = AnalysisProject(run.ctx);
-  if (!project) return tl::unexpected(project.error());
+  VORN_TRY_ASSIGN(const auto& project, AnalysisProject(run.ctx));
   const std::string& id = run.args.front();
-  auto log = task::FetchShellLogs(*run.ctx.client, id, *project);
-  if (!log) return tl::unexpected(codes::Error(log.error()));
+  VORN_TRY_ASSIGN(const auto& log, task::FetchShellLogs(*run.ctx.client, id, project));
   jsonv::Object payload = jsonv::Object::Map();
   payload.set("task_id", id);
-  payload.set("log", *log);
-  auto table = [text = run.ctx.Shown(*log)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
+  payload.set("log", log);
+  auto table = [text = run.ctx.Shown(log)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
     WriteRunLog(w, text, true);
     return {};
   };

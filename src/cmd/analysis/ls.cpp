@@ -4,6 +4,7 @@
 #include "cmd/analysis/shared.h"
 #include "cmd/commands.h"
 #include "cmd/input.h"
+#include "codes/try.h"
 #include "data/paging.h"
 #include "task/offline_items.h"
 #include "task/offline_page.h"
@@ -59,8 +60,7 @@ jsonv::Value ListPayload(const std::vector<Item>& items, ToRecord to_record, int
 }
 
 RunResult Ls(const Run& run) {
-  auto project = AnalysisProject(run.ctx);
-  if (!project) return tl::unexpected(project.error());
+  VORN_TRY_ASSIGN(const auto& project, AnalysisProject(run.ctx));
   const cli::Command& c = run.command;
   const int64_t page = data::ClampPage(c.GetInt("page"));
   const int64_t size = c.GetBool("all") ? kAllPageSize : data::ClampPageSize(c.GetInt("page-size"));
@@ -68,27 +68,25 @@ RunResult Ls(const Run& run) {
   client::Query query{{"pageNo", {std::to_string(page)}},
                       {"pageSize", {std::to_string(size)}},
                       {"subTask", {"0"}},
-                      {"projectId", {*project}},
+                      {"projectId", {project}},
                       {"taskId", {c.GetString("id")}}};
   if (std::string user = c.GetString("user"); !user.empty()) query["tpuse"] = {user};
   if (std::string name = c.GetString("name"); !name.empty()) query["taskName"] = {name};
 
-  auto parents = task::FetchOfflinePage(*run.ctx.client, query);
-  if (!parents) return tl::unexpected(codes::Error(parents.error()));
+  VORN_TRY_ASSIGN(const auto& parents, task::FetchOfflinePage(*run.ctx.client, query));
   jsonv::Value payload;
   int64_t total = 0;
   output::TableFunc table;
-  if (!parents->records.empty()) {
-    auto items = task::BuildParentItems(parents->records);
-    total = parents->total != 0 ? parents->total : static_cast<int64_t>(items.size());
+  if (!parents.records.empty()) {
+    auto items = task::BuildParentItems(parents.records);
+    total = parents.total != 0 ? parents.total : static_cast<int64_t>(items.size());
     payload = ListPayload(items, task::ParentItemRecord, total, page, size);
     table = RenderOfflineParentTable;
   } else {
     query["subTask"] = {"1"};
-    auto subs = task::FetchOfflinePage(*run.ctx.client, query);
-    if (!subs) return tl::unexpected(codes::Error(subs.error()));
-    auto items = task::BuildSubTaskItems(subs->records);
-    total = subs->total != 0 ? subs->total : static_cast<int64_t>(items.size());
+    VORN_TRY_ASSIGN(const auto& subs, task::FetchOfflinePage(*run.ctx.client, query));
+    auto items = task::BuildSubTaskItems(subs.records);
+    total = subs.total != 0 ? subs.total : static_cast<int64_t>(items.size());
     payload = ListPayload(items, task::SubTaskItemRecord, total, page, size);
     table = RenderOfflineSubTaskTable;
   }

@@ -9,6 +9,7 @@
 #include "cmd/analysis/shared.h"
 #include "cmd/commands.h"
 #include "cmd/task_run_table.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/width.h"
 #include "task/shell_cipher.h"
@@ -83,28 +84,26 @@ tl::expected<void, codes::Error> ConfirmMissingMounts(const Run& run, const std:
 }
 
 RunResult RunTask(const Run& run) {
-  auto project = AnalysisProject(run.ctx);
-  if (!project) return tl::unexpected(project.error());
+  VORN_TRY_ASSIGN(const auto& project, AnalysisProject(run.ctx));
   const cli::Command& c = run.command;
   client::Client& http = *run.ctx.client;
-  auto prepared = task::PrepareShellTask(http, {.project = *project,
-                                                .zone = run.ctx.config->CurrentZoneCode(),
-                                                .output_path = c.GetString("output_path"),
-                                                .lines = c.GetStringArray("input"),
-                                                .path = c.GetString("path"),
-                                                .resource = c.GetString("resource"),
-                                                .image = c.GetString("image"),
-                                                .name = c.GetString("name"),
-                                                .mount = c.GetString("mount"),
-                                                .passphrase = task::ShellPassphraseFromEnv(),
-                                                .now = std::time(nullptr)});
-  if (!prepared) return tl::unexpected(codes::Error(std::move(prepared.error())));
-  if (auto go_on = ConfirmMissingMounts(run, prepared->missing_mounts); !go_on) return tl::unexpected(go_on.error());
+  VORN_TRY_ASSIGN(const auto& prepared,
+                  task::PrepareShellTask(http, {.project = project,
+                                               .zone = run.ctx.config->CurrentZoneCode(),
+                                               .output_path = c.GetString("output_path"),
+                                               .lines = c.GetStringArray("input"),
+                                               .path = c.GetString("path"),
+                                               .resource = c.GetString("resource"),
+                                               .image = c.GetString("image"),
+                                               .name = c.GetString("name"),
+                                               .mount = c.GetString("mount"),
+                                               .passphrase = task::ShellPassphraseFromEnv(),
+                                               .now = std::time(nullptr)}));
+  VORN_TRY(ConfirmMissingMounts(run, prepared.missing_mounts));
 
-  auto id = task::SubmitShellTask(http, prepared->task);
-  if (!id) return tl::unexpected(codes::Error(std::move(id.error())));
+  VORN_TRY_ASSIGN(const auto& id, task::SubmitShellTask(http, prepared.task));
   jsonv::Object payload = jsonv::Object::Map();
-  payload.set("task_id", *id);
+  payload.set("task_id", id);
   return Emit(run, payload, {output::WithExitCode(0), output::WithTable(RenderTaskRunTable)});
 }
 

@@ -6,6 +6,7 @@
 #include "cmd/commands.h"
 #include "cmd/input.h"
 #include "cmd/workflow/helpers.h"
+#include "codes/try.h"
 #include "params/json_input.h"
 #include "wdl/identifiers.h"
 #include "wdl/task_batch.h"
@@ -57,26 +58,21 @@ schema::Spec Spec() {
 tl::expected<std::vector<std::string>, codes::CliError> ResolveWdlCancelParams(const cli::Command& c) {
   params::FlagValues values = jsonv::Object::Map();
   PutFlag(values, c, "name");
-  auto merged = MergeInput(c, values);
-  if (!merged) return tl::unexpected(std::move(merged.error()));
-  return wdl::RequestedWdlTasks(wdl::WdlRmIdentifiersFromMerged(*merged, "name"));
+  VORN_TRY_ASSIGN(const auto& merged, MergeInput(c, values));
+  return wdl::RequestedWdlTasks(wdl::WdlRmIdentifiersFromMerged(merged, "name"));
 }
 
 RunResult Cancel(const Run& run) {
-  auto project = CatalogueProject(run.ctx);
-  if (!project) return tl::unexpected(std::move(project.error()));
-  auto requested = ResolveWdlCancelParams(run.command);
-  if (!requested) return tl::unexpected(std::move(requested.error()));
+  VORN_TRY_ASSIGN(const auto& project, CatalogueProject(run.ctx));
+  VORN_TRY_ASSIGN(const auto& requested, ResolveWdlCancelParams(run.command));
   client::Client& c = *run.ctx.client;
-  auto parts = wdl::PartitionWdlCancelTasks(c, *project, *requested);
-  if (!parts) return tl::unexpected(std::move(parts.error()));
-  if (parts->existing.empty()) return tl::unexpected(wdl::NoWdlTaskExists(parts->missing));
-  auto answer = wdl::SendWdlTaskBatch(c, *project, false, parts->existing);
-  if (!answer) return tl::unexpected(std::move(answer.error()));
+  VORN_TRY_ASSIGN(const auto& parts, wdl::PartitionWdlCancelTasks(c, project, requested));
+  if (parts.existing.empty()) return tl::unexpected(wdl::NoWdlTaskExists(parts.missing));
+  VORN_TRY_ASSIGN(const auto& answer, wdl::SendWdlTaskBatch(c, project, false, parts.existing));
 
   std::set<std::string> unmatched;
-  for (const auto& u : answer->unmatched) unmatched.insert(u.task_id);
-  const auto items = wdl::BuildWdlCancelResultItems(*requested, parts->missing, unmatched);
+  for (const auto& u : answer.unmatched) unmatched.insert(u.task_id);
+  const auto items = wdl::BuildWdlCancelResultItems(requested, parts.missing, unmatched);
   std::vector<WdlBatchResultRow> rows;
   jsonv::Array list;
   int64_t success = 0;
@@ -95,7 +91,7 @@ RunResult Cancel(const Run& run) {
   summary.set("failed", static_cast<long long>(failed));
   jsonv::Object payload = jsonv::Object::Map();
   payload.set("action", "cancel");
-  payload.set("task_ids", params::TextList(*requested));
+  payload.set("task_ids", params::TextList(requested));
   payload.set("items", jsonv::Value(std::move(list)));
   payload.set("summary", jsonv::Value(std::move(summary)));
   return Emit(run, jsonv::Value(std::move(payload)),

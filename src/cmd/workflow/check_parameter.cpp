@@ -5,6 +5,7 @@
 #include "cmd/commands.h"
 #include "cmd/workflow/helpers.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "output/table.h"
 #include "wdl/plan.h"
 #include "wdl/resolve.h"
@@ -59,10 +60,10 @@ void RenderWdlParameterTable(std::ostream& w, const std::vector<wdl::ParameterRo
 
 RunResult RunWdlCheckParameter(const Run& run, const std::string& project, const std::string& name,
                                const std::string& version) {
-  auto found = wdl::FetchWdlInfoResolved(*run.ctx.client, WdlLookupScope(run, project), name, version);
-  if (!found) return tl::unexpected(codes::Error(std::move(found.error())));
-  if (!*found) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "未找到工作流: " + name));
-  std::vector<wdl::ParameterRow> rows = wdl::TranslateWdlParamsForAI((*found)->inputs);
+  VORN_TRY_ASSIGN(const auto& found,
+                  wdl::FetchWdlInfoResolved(*run.ctx.client, WdlLookupScope(run, project), name, version));
+  if (!found) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "未找到工作流: " + name));
+  std::vector<wdl::ParameterRow> rows = wdl::TranslateWdlParamsForAI(found->inputs);
   jsonv::Array records;
   for (const auto& r : rows) records.push_back(r.ToJSON());
   jsonv::Object payload = jsonv::Object::Record();
@@ -79,12 +80,10 @@ RunResult RunWdlCheckParameter(const Run& run, const std::string& project, const
 }
 
 RunResult CheckParameter(const Run& run) {
-  auto project = CatalogueProject(run.ctx);
-  if (!project) return tl::unexpected(std::move(project.error()));
-  auto q = ResolveWdlInfoParams(run.command);
-  if (!q) return tl::unexpected(std::move(q.error()));
-  if (q->name.empty()) return tl::unexpected(codes::Error(codes::New(codes::kWdlNameMissing)));
-  return RunWdlCheckParameter(run, *project, q->name, q->version);
+  VORN_TRY_ASSIGN(const auto& project, CatalogueProject(run.ctx));
+  VORN_TRY_ASSIGN(const auto& q, ResolveWdlInfoParams(run.command));
+  if (q.name.empty()) return tl::unexpected(codes::Error(codes::New(codes::kWdlNameMissing)));
+  return RunWdlCheckParameter(run, project, q.name, q.version);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "cmd/input.h"
 #include "cmd/workflow/helpers.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/width.h"
 #include "params/accessors.h"
@@ -122,17 +123,13 @@ output::EmitResult RenderEditResult(std::ostream& w, const jsonv::Value& payload
 }
 
 RunResult Edit(const Run& run) {
-  if (auto project = CatalogueProject(run.ctx); !project) return tl::unexpected(std::move(project.error()));
-  auto identifier = wdl::WdlEditIdentifier(run.args.empty() ? "" : run.args.front());
-  if (!identifier) return tl::unexpected(std::move(identifier.error()));
-  auto merged = MergedEditInput(run.command);
-  if (!merged) return tl::unexpected(std::move(merged.error()));
-  auto params = wdl::WdlEditParamsFromMerged(*identifier, *merged);
-  if (!params) return tl::unexpected(std::move(params.error()));
+  VORN_TRY(CatalogueProject(run.ctx));
+  VORN_TRY_ASSIGN(const auto& identifier, wdl::WdlEditIdentifier(run.args.empty() ? "" : run.args.front()));
+  VORN_TRY_ASSIGN(const auto& merged, MergedEditInput(run.command));
+  VORN_TRY_ASSIGN(const auto& params, wdl::WdlEditParamsFromMerged(identifier, merged));
 
-  auto result = wdl::RunWdlEdit(*run.ctx.client, *run.ctx.config, *params);
-  if (!result) return tl::unexpected(std::move(result.error()));
-  return Emit(run, jsonv::Value(std::move(*result)),
+  VORN_TRY_ASSIGN(auto result, wdl::RunWdlEdit(*run.ctx.client, *run.ctx.config, params));
+  return Emit(run, jsonv::Value(std::move(result)),
               {output::WithExitCode(0), output::WithMessage(wdl::kWdlEditDone), output::WithTable(RenderEditResult)});
 }
 

@@ -6,6 +6,7 @@
 
 #include "cmd/input.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -33,12 +34,11 @@ tl::expected<WdlInfoQuery, codes::Error> ResolveWdlInfoParams(const cli::Command
   PutFlag(values, c, "name");
   PutFlag(values, c, "version");
   PutFlag(values, c, "public", Put::IfChanged);
-  auto merged = MergeInput(c, values);
-  if (!merged) return tl::unexpected(codes::Error(std::move(merged.error())));
+  VORN_TRY_ASSIGN(const auto& merged, MergeInput(c, values));
   WdlInfoQuery q;
-  if (const jsonv::Value* v = merged->find("name"); v != nullptr && v->is_string()) q.name = v->as_string();
-  if (const jsonv::Value* v = merged->find("version"); v != nullptr && v->is_string()) q.version = v->as_string();
-  if (const jsonv::Value* v = merged->find("public"); v != nullptr && v->is_bool()) q.is_public = v->as_bool();
+  if (const jsonv::Value* v = merged.find("name"); v != nullptr && v->is_string()) q.name = v->as_string();
+  if (const jsonv::Value* v = merged.find("version"); v != nullptr && v->is_string()) q.version = v->as_string();
+  if (const jsonv::Value* v = merged.find("public"); v != nullptr && v->is_bool()) q.is_public = v->as_bool();
   return q;
 }
 

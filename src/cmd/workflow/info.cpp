@@ -6,6 +6,7 @@
 #include "cmd/commands.h"
 #include "cmd/workflow/helpers.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "output/table.h"
 #include "output/width.h"
 #include "wdl/info.h"
@@ -143,22 +144,18 @@ void RenderWdlInfoTable(std::ostream& w, const wdl::InfoPayload& p) {
 }
 
 RunResult RunWdlInfo(const Run& run, const std::string& project) {
-  auto q = ResolveWdlInfoParams(run.command);
-  if (!q) return tl::unexpected(std::move(q.error()));
-  if (q->name.empty()) return tl::unexpected(codes::Error(codes::New(codes::kWdlNameMissing)));
+  VORN_TRY_ASSIGN(const auto& q, ResolveWdlInfoParams(run.command));
+  if (q.name.empty()) return tl::unexpected(codes::Error(codes::New(codes::kWdlNameMissing)));
   client::Client& c = *run.ctx.client;
   const wdl::LookupScope scope = WdlLookupScope(run, project);
 
   wdl::InfoPayload payload;
-  if (q->is_public) {
-    auto found = wdl::FetchWdlPublicInfo(c, scope, q->name, q->version);
-    if (!found) return tl::unexpected(codes::Error(std::move(found.error())));
-    payload = std::move(*found);
+  if (q.is_public) {
+    VORN_TRY_ASSIGN(payload, wdl::FetchWdlPublicInfo(c, scope, q.name, q.version));
   } else {
-    auto found = wdl::FetchWdlInfoResolved(c, scope, q->name, q->version);
-    if (!found) return tl::unexpected(codes::Error(std::move(found.error())));
-    if (!*found) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "未找到工作流: " + q->name));
-    payload = std::move(**found);
+    VORN_TRY_ASSIGN(auto found, wdl::FetchWdlInfoResolved(c, scope, q.name, q.version));
+    if (!found) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "未找到工作流: " + q.name));
+    payload = std::move(*found);
   }
   wdl::InfoPayload shown = payload;
   shown.source_content = run.ctx.Shown(payload.source_content);
@@ -170,9 +167,8 @@ RunResult RunWdlInfo(const Run& run, const std::string& project) {
 }
 
 RunResult Info(const Run& run) {
-  auto project = CatalogueProject(run.ctx);
-  if (!project) return tl::unexpected(std::move(project.error()));
-  return RunWdlInfo(run, *project);
+  VORN_TRY_ASSIGN(const auto& project, CatalogueProject(run.ctx));
+  return RunWdlInfo(run, project);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cmd/payload.h"
 #include "cmd/workflow/helpers.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/table.h"
 #include "params/accessors.h"
@@ -122,12 +123,13 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
   const int failed_code = q.is_public ? codes::kPublicWdlListFailed : codes::kWdlListFailed;
   const wdl::ListRequest first = wdl::BuildWdlListParams(q);
 
-  auto page = FetchListPages(
-      in.all, failed_code, [&] { return wdl::FetchWdlListPage(c, first.path, first.query, q.is_public); },
-      [&](int64_t total) { return wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size); });
-  if (!page) return tl::unexpected(std::move(page.error()));
-  jsonv::Array records = std::move(page->records);
-  const int64_t total = page->total;
+  auto first_page = [&] { return wdl::FetchWdlListPage(c, first.path, first.query, q.is_public); };
+  auto later_pages = [&](int64_t total) {
+    return wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size);
+  };
+  VORN_TRY_ASSIGN(auto page, FetchListPages(in.all, failed_code, first_page, later_pages));
+  jsonv::Array records = std::move(page.records);
+  const int64_t total = page.total;
 
   wdl::ListCaches caches;
   const std::vector<wdl::ListItem> items = wdl::BuildWdlListItems(c, records, q.is_public, caches);
@@ -144,9 +146,8 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
 }
 
 RunResult Ls(const Run& run) {
-  auto project = CatalogueProject(run.ctx);
-  if (!project) return tl::unexpected(std::move(project.error()));
-  return RunWdlLs(run, *project);
+  VORN_TRY_ASSIGN(const auto& project, CatalogueProject(run.ctx));
+  return RunWdlLs(run, project);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cmd/commands.h"
 #include "cmd/workflow/helpers.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "output/table.h"
 #include "wdl/plan.h"
 #include "wdl/resolve.h"
@@ -63,9 +64,8 @@ RunResult RunWdlPlan(const Run& run, const std::string& project, const std::vect
   const wdl::LookupScope scope = WdlLookupScope(run, project);
   jsonv::Array steps;
   for (size_t i = 0; i < names.size(); ++i) {
-    auto found = wdl::FetchWdlInfoResolved(c, scope, names[i], version);
-    if (!found) return tl::unexpected(codes::Error(std::move(found.error())));
-    const wdl::InfoPayload* payload = *found ? &**found : nullptr;
+    VORN_TRY_ASSIGN(const auto& found, wdl::FetchWdlInfoResolved(c, scope, names[i], version));
+    const wdl::InfoPayload* payload = found ? &*found : nullptr;
     steps.push_back(wdl::BuildWdlPlanStep(names[i], "step" + std::to_string(i + 1), payload).ToJSON());
   }
   jsonv::Object payload = jsonv::Object::Record();
@@ -76,14 +76,13 @@ RunResult RunWdlPlan(const Run& run, const std::string& project, const std::vect
 }
 
 RunResult Plan(const Run& run) {
-  auto project = CatalogueProject(run.ctx);
-  if (!project) return tl::unexpected(std::move(project.error()));
+  VORN_TRY_ASSIGN(const auto& project, CatalogueProject(run.ctx));
   const std::vector<std::string> names = wdl::CollectWdlNames(run.command.GetStringArray("name"),
                                                               run.command.GetString("names"), run.args);
   if (names.empty()) {
     return tl::unexpected(Fail(codes::kWdlNameMissing, "至少提供一个 WDL 名称（-n / --names / positional）"));
   }
-  return RunWdlPlan(run, *project, names, run.command.GetString("version"));
+  return RunWdlPlan(run, project, names, run.command.GetString("version"));
 }
 
 }  // namespace

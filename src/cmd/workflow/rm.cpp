@@ -6,6 +6,7 @@
 #include "cmd/input.h"
 #include "cmd/workflow/helpers.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/helpers.h"
 #include "perm/perm.h"
@@ -78,23 +79,22 @@ tl::expected<RmParams, codes::CliError> ResolveWdlRmParams(const cli::Command& c
   PutFlag(values, c, "name");
   PutFlag(values, c, "workflow-version");
   PutFlag(values, c, "yes", Put::IfTrue);
-  auto merged = MergeInput(c, values);
-  if (!merged) return tl::unexpected(std::move(merged.error()));
+  VORN_TRY_ASSIGN(auto merged, MergeInput(c, values));
 
   RmParams p;
   for (const char* key : {"workflow_version", "workflow-version"}) {
-    const jsonv::Value* v = merged->find(key);
+    const jsonv::Value* v = merged.find(key);
     if (v != nullptr && v->is_string() && !v->as_string().empty()) {
       p.version = v->as_string();
       break;
     }
   }
-  const jsonv::Value* yes = merged->find("yes");
+  const jsonv::Value* yes = merged.find("yes");
   p.yes = yes != nullptr && yes->is_bool() && yes->as_bool();
 
   std::vector<wdl::RmTarget> targets;
-  for (auto& id : wdl::WdlRmIdentifiersFromMerged(*merged, "id")) targets.push_back({std::move(id), true});
-  for (auto& name : wdl::WdlRmIdentifiersFromMerged(*merged, "name")) targets.push_back({std::move(name), false});
+  for (auto& id : wdl::WdlRmIdentifiersFromMerged(merged, "id")) targets.push_back({std::move(id), true});
+  for (auto& name : wdl::WdlRmIdentifiersFromMerged(merged, "name")) targets.push_back({std::move(name), false});
   p.targets = wdl::DedupeWdlRmTargets(targets);
   if (p.targets.empty()) {
     return tl::unexpected(wdl::WdlError(
@@ -229,10 +229,9 @@ RunResult RunWdlRm(const Run& run, const RmParams& p) {
 }
 
 RunResult Rm(const Run& run) {
-  if (auto project = CatalogueProject(run.ctx); !project) return tl::unexpected(std::move(project.error()));
-  auto p = ResolveWdlRmParams(run.command);
-  if (!p) return tl::unexpected(std::move(p.error()));
-  return RunWdlRm(run, *p);
+  VORN_TRY(CatalogueProject(run.ctx));
+  VORN_TRY_ASSIGN(const auto& p, ResolveWdlRmParams(run.command));
+  return RunWdlRm(run, p);
 }
 
 }  // namespace

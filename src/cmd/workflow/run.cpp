@@ -6,6 +6,7 @@
 #include "cmd/commands.h"
 #include "cmd/task_run_table.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "platform/wait.h"
 #include "wdl/run.h"
@@ -45,21 +46,20 @@ RunResult RunWorkflow(const Run& run) {
   const std::string& project = run.ctx.config->CurrentProject;
   if (project.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
   const cli::Command& c = run.command;
-  auto outcome = wdl::SubmitRun(*run.ctx.client,
-                                {.project = project,
-                                 .user = run.ctx.config->CurrentUser,
-                                 .name = c.GetString("name"),
-                                 .version = c.GetString("version"),
-                                 .entity = c.GetString("entity"),
-                                 .inputs = c.GetStringArray("input"),
-                                 .json_file = c.GetString("json"),
-                                 .table_file = c.GetString("table"),
-                                 .output_path = c.GetString("output_path")},
-                                [](std::chrono::milliseconds d) { platform::WaitFor(d, {}); });
-  if (!outcome) return tl::unexpected(codes::Error(std::move(outcome.error())));
+  VORN_TRY_ASSIGN(auto outcome, wdl::SubmitRun(*run.ctx.client,
+                                               {.project = project,
+                                                .user = run.ctx.config->CurrentUser,
+                                                .name = c.GetString("name"),
+                                                .version = c.GetString("version"),
+                                                .entity = c.GetString("entity"),
+                                                .inputs = c.GetStringArray("input"),
+                                                .json_file = c.GetString("json"),
+                                                .table_file = c.GetString("table"),
+                                                .output_path = c.GetString("output_path")},
+                                               [](std::chrono::milliseconds d) { platform::WaitFor(d, {}); }));
   std::vector<output::Option> opts{output::WithExitCode(0), output::WithTable(RenderTaskRunTable)};
-  if (!outcome->pending.empty()) opts.push_back(output::WithMessage(outcome->pending));
-  return Emit(run, std::move(outcome->result), std::move(opts));
+  if (!outcome.pending.empty()) opts.push_back(output::WithMessage(outcome.pending));
+  return Emit(run, std::move(outcome.result), std::move(opts));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "cmd/commands.h"
 #include "cmd/workflow/helpers.h"
+#include "codes/try.h"
 #include "output/width.h"
 #include "params/json_input.h"
 #include "wdl/identifiers.h"
@@ -29,17 +30,15 @@ schema::Spec Spec() {
 }
 
 RunResult Start(const Run& run) {
-  auto project = CatalogueProject(run.ctx);
-  if (!project) return tl::unexpected(std::move(project.error()));
-  auto requested = wdl::RequestedWdlTasks(wdl::SplitCommaIdentifiers(run.args.empty() ? "" : run.args.front()));
-  if (!requested) return tl::unexpected(std::move(requested.error()));
-  auto answer = wdl::SendWdlTaskBatch(*run.ctx.client, *project, true, *requested);
-  if (!answer) return tl::unexpected(std::move(answer.error()));
+  VORN_TRY_ASSIGN(const auto& project, CatalogueProject(run.ctx));
+  VORN_TRY_ASSIGN(const auto& requested,
+                  wdl::RequestedWdlTasks(wdl::SplitCommaIdentifiers(run.args.empty() ? "" : run.args.front())));
+  VORN_TRY_ASSIGN(const auto& answer, wdl::SendWdlTaskBatch(*run.ctx.client, project, true, requested));
 
-  const wdl::StartReport report = wdl::BuildWdlStartReport(*requested, *answer);
+  const wdl::StartReport report = wdl::BuildWdlStartReport(requested, answer);
   jsonv::Object payload = jsonv::Object::Map();
   payload.set("action", "start");
-  payload.set("task_ids", params::TextList(*requested));
+  payload.set("task_ids", params::TextList(requested));
   payload.set("success", report.success);
   payload.set("failed", report.failed);
   const std::string shown = text::SanitizeText(report.message, text::Keep::Lines) + "\n";

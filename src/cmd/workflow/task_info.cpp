@@ -6,6 +6,7 @@
 #include "cmd/payload.h"
 #include "cmd/workflow/helpers.h"
 #include "cmd/workflow/task_tables.h"
+#include "codes/try.h"
 #include "output/table.h"
 #include "output/text_form.h"
 #include "output/width.h"
@@ -95,11 +96,9 @@ output::EmitResult RenderWdlTaskInfoTable(std::ostream& w, const jsonv::Value& p
 }
 
 RunResult TaskInfo(const Run& run) {
-  auto project = CatalogueProject(run.ctx);
-  if (!project) return tl::unexpected(std::move(project.error()));
-  auto payload = wdl::BuildWdlTaskInfo(*run.ctx.client, run.args.front());
-  if (!payload) return tl::unexpected(std::move(payload.error()));
-  return Emit(run, jsonv::Value(std::move(*payload)),
+  VORN_TRY(CatalogueProject(run.ctx));
+  VORN_TRY_ASSIGN(auto payload, wdl::BuildWdlTaskInfo(*run.ctx.client, run.args.front()));
+  return Emit(run, jsonv::Value(std::move(payload)),
               {output::WithExitCode(0), output::WithTable(RenderWdlTaskInfoTable)});
 }
 

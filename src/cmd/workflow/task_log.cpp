@@ -6,6 +6,7 @@
 #include "cmd/workflow/helpers.h"
 #include "cmd/workflow/task_tables.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/values.h"
 #include "output/table.h"
@@ -132,7 +133,7 @@ RunResult ServeShard(const Run& run, const std::string& task_id, const wdl::Step
   if (!filter) return tl::unexpected(LogFailed(filter.error()));
   if (!filter->shard_index) return tl::unexpected(LogFailed("未指定线程数"));
   if (c.GetBool("script")) {
-    if (auto ok = CheckOwner(run, task_id); !ok) return ok;
+    VORN_TRY(CheckOwner(run, task_id));
   }
   std::string log_type = "stdout";
   if (!c.GetBool("stdout")) {
@@ -150,34 +151,31 @@ RunResult ServeShard(const Run& run, const std::string& task_id, const wdl::Step
   }
   client::Client& http = *run.ctx.client;
   if (log_type == "intermediate") {
-    auto files = wdl::FetchIntermediateFiles(http, task_id, p);
-    if (!files) return tl::unexpected(std::move(files.error()));
-    return EmitIntermediate(run, task_id, *files);
+    VORN_TRY_ASSIGN(auto files, wdl::FetchIntermediateFiles(http, task_id, p));
+    return EmitIntermediate(run, task_id, files);
   }
-  auto text = wdl::FetchJobStepLogContent(http, task_id, p, log_type);
-  if (!text) return tl::unexpected(std::move(text.error()));
-  return EmitLogContent(run, task_id, log_type, *text);
+  VORN_TRY_ASSIGN(auto text, wdl::FetchJobStepLogContent(http, task_id, p, log_type));
+  return EmitLogContent(run, task_id, log_type, text);
 }
 
 RunResult TaskLog(const Run& run) {
-  if (auto project = CatalogueProject(run.ctx); !project) return tl::unexpected(std::move(project.error()));
+  VORN_TRY(CatalogueProject(run.ctx));
   const cli::Command& c = run.command;
   const std::string& task_id = run.args.front();
   const std::string name = c.GetString("name");
-  auto steps = wdl::FetchJobStepData(*run.ctx.client, task_id);
-  if (!steps) return tl::unexpected(std::move(steps.error()));
-  if (steps->empty()) return tl::unexpected(LogFailed("暂无数据"));
+  VORN_TRY_ASSIGN(auto steps, wdl::FetchJobStepData(*run.ctx.client, task_id));
+  if (steps.empty()) return tl::unexpected(LogFailed("暂无数据"));
 
   const bool log_flag = c.GetBool("stdout") || c.GetBool("stderr") || c.GetBool("script") || c.GetBool("intermediate");
   if (log_flag) {
     // A log of one shard needs its name: a usage error like any other missing input.
     if (name.empty()) return tl::unexpected(Fail(codes::kWdlBadInput, "Missing parameter: -n/--name"));
-    return ServeShard(run, task_id, *steps, name);
+    return ServeShard(run, task_id, steps, name);
   }
-  if (name.empty()) return EmitSteps(run, task_id, *steps);
+  if (name.empty()) return EmitSteps(run, task_id, steps);
   auto filter = wdl::ParseNameFilter(name);
   if (!filter) return tl::unexpected(LogFailed(filter.error()));
-  auto narrowed = wdl::FilterStepData(*steps, filter->step, filter->shard_index);
+  auto narrowed = wdl::FilterStepData(steps, filter->step, filter->shard_index);
   if (!narrowed) return tl::unexpected(LogFailed(narrowed.error()));
   return EmitSteps(run, task_id, *narrowed);
 }

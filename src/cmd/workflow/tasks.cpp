@@ -5,6 +5,7 @@
 #include "cmd/commands.h"
 #include "cmd/payload.h"
 #include "cmd/workflow/helpers.h"
+#include "codes/try.h"
 #include "data/paging.h"
 #include "output/table.h"
 #include "params/accessors.h"
@@ -75,10 +76,9 @@ output::EmitResult RenderWdlTasksTable(std::ostream& w, const jsonv::Value& payl
 }
 
 RunResult Tasks(const Run& run) {
-  auto project = CatalogueProject(run.ctx);
-  if (!project) return tl::unexpected(std::move(project.error()));
+  VORN_TRY_ASSIGN(const auto& project, CatalogueProject(run.ctx));
   const cli::Command& c = run.command;
-  const wdl::TaskListFilters filters{.project = *project,
+  const wdl::TaskListFilters filters{.project = project,
                                      .user = c.GetString("user"),
                                      .status = c.GetString("status"),
                                      .name = c.GetString("name"),
@@ -87,21 +87,20 @@ RunResult Tasks(const Run& run) {
                                      .time = c.GetString("time")};
   const int64_t page = data::ClampPage(c.GetInt("page"));
   const int64_t page_size = c.GetBool("all") ? kAllPageSize : data::ClampPageSize(c.GetInt("page-size"));
-  auto body = wdl::BuildWdlTaskListBody(filters);
-  if (!body) return tl::unexpected(std::move(body.error()));
-  auto answer = wdl::FetchWdlTaskPage(*run.ctx.client, *body,
-                                      {{"page", {std::to_string(page)}}, {"limit", {std::to_string(page_size)}}});
-  if (!answer) return tl::unexpected(std::move(answer.error()));
+  VORN_TRY_ASSIGN(const auto& body, wdl::BuildWdlTaskListBody(filters));
+  VORN_TRY_ASSIGN(const auto& answer,
+                  wdl::FetchWdlTaskPage(*run.ctx.client, body,
+                                        {{"page", {std::to_string(page)}}, {"limit", {std::to_string(page_size)}}}));
 
   jsonv::Array rows;
-  for (const auto& r : answer->records) rows.push_back(wdl::WdlTaskItem(r));
+  for (const auto& r : answer.records) rows.push_back(wdl::WdlTaskItem(r));
   jsonv::Object payload = jsonv::Object::Map();
   payload.set("records", jsonv::Value(std::move(rows)));
-  payload.set("total", static_cast<long long>(answer->total));
+  payload.set("total", static_cast<long long>(answer.total));
   payload.set("page", static_cast<long long>(page));
   payload.set("page_size", static_cast<long long>(page_size));
   return Emit(run, jsonv::Value(std::move(payload)),
-              {output::WithExitCode(0), output::WithPagination(page, page_size, answer->total),
+              {output::WithExitCode(0), output::WithPagination(page, page_size, answer.total),
                output::WithTable(RenderWdlTasksTable)});
 }
 
