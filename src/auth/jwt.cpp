@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "codes/try.h"
 #include "text/text_util.h"
 #include "jsonv/json.h"
 
@@ -88,10 +89,9 @@ std::string NormalizeRuzivarUserID(std::string_view s) {
 }
 
 tl::expected<std::string, std::string> ExtractRuzivarUserID(std::string_view token) {
-  auto claims = ExtractJWTClaims(token);
-  if (!claims) return tl::unexpected(claims.error());
+  VORN_TRY_ASSIGN(const auto& claims, ExtractJWTClaims(token));
   for (std::string_view key : {"userId", "user_id", "id", "uid"}) {
-    const jsonv::Value* v = claims->find(key);
+    const jsonv::Value* v = claims.find(key);
     if (v == nullptr) continue;
     std::string id;
     if (v->is_int()) {

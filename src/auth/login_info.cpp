@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "config/regions.h"
 #include "jsonv/members.h"
@@ -43,54 +44,43 @@ std::string DisplayName(const std::string& zone, std::string_view lang) {
 
 tl::expected<LoginInfo, std::string> DecodeLoginInfo(const jsonv::Value& data) {
   LoginInfo info;
-  auto user = Member(&data, "user", "user");
-  if (!user) return tl::unexpected(user.error());
-  auto id = Member(*user, "id", "user.id");
-  if (!id) return tl::unexpected(id.error());
-  auto id_text = Text(*id, "user.id");
-  if (!id_text) return tl::unexpected(id_text.error());
-  auto name = Member(*user, "username", "user.username");
-  if (!name) return tl::unexpected(name.error());
-  auto name_text = Text(*name, "user.username");
-  if (!name_text) return tl::unexpected(name_text.error());
+  VORN_TRY_ASSIGN(const jsonv::Value* user, Member(&data, "user", "user"));
+  VORN_TRY_ASSIGN(const jsonv::Value* id, Member(user, "id", "user.id"));
+  VORN_TRY_ASSIGN(const std::string id_text, Text(id, "user.id"));
+  VORN_TRY_ASSIGN(const jsonv::Value* name, Member(user, "username", "user.username"));
+  VORN_TRY_ASSIGN(const std::string name_text, Text(name, "user.username"));
 
-  auto extra = Member(*user, "userExtra", "user.userExtra");
-  if (!extra) return tl::unexpected(extra.error());
-  auto pref = Member(*extra, "preference", "user.userExtra.preference");
-  if (!pref) return tl::unexpected(pref.error());
-  auto global = Member(*pref, "global", "user.userExtra.preference.global");
-  if (!global) return tl::unexpected(global.error());
-  auto zone = Member(*global, "defaultZone", "defaultZone").and_then([](const jsonv::Value* v) { return Text(v, "defaultZone"); });
-  if (!zone) return tl::unexpected(zone.error());
-  auto lang = Member(*global, "defaultLang", "defaultLang").and_then([](const jsonv::Value* v) { return Text(v, "defaultLang"); });
-  if (!lang) return tl::unexpected(lang.error());
+  VORN_TRY_ASSIGN(const jsonv::Value* extra, Member(user, "userExtra", "user.userExtra"));
+  VORN_TRY_ASSIGN(const jsonv::Value* pref, Member(extra, "preference", "user.userExtra.preference"));
+  VORN_TRY_ASSIGN(const jsonv::Value* global, Member(pref, "global", "user.userExtra.preference.global"));
+  VORN_TRY_ASSIGN(const jsonv::Value* zone_member, Member(global, "defaultZone", "defaultZone"));
+  VORN_TRY_ASSIGN(const std::string zone, Text(zone_member, "defaultZone"));
+  VORN_TRY_ASSIGN(const jsonv::Value* lang_member, Member(global, "defaultLang", "defaultLang"));
+  VORN_TRY_ASSIGN(const std::string lang, Text(lang_member, "defaultLang"));
 
-  auto zones = Member(&data, "visibleZones", "visibleZones");
-  if (!zones) return tl::unexpected(zones.error());
-  if (*zones != nullptr && !(*zones)->is_null()) {
-    if (!(*zones)->is_array()) return tl::unexpected(Mismatch(**zones, "visibleZones", "[]string"));
-    for (const auto& z : (*zones)->as_array()) {
-      auto t = Text(&z, "visibleZones");
-      if (!t) return tl::unexpected(t.error());
+  VORN_TRY_ASSIGN(const jsonv::Value* zones, Member(&data, "visibleZones", "visibleZones"));
+  if (zones != nullptr && !zones->is_null()) {
+    if (!zones->is_array()) return tl::unexpected(Mismatch(*zones, "visibleZones", "[]string"));
+    for (const auto& z : zones->as_array()) {
+      VORN_TRY_ASSIGN(std::string t, Text(&z, "visibleZones"));
       // A zone code is saved and becomes the X-Zone header: one holding a
       // control character is refused.
-      if (text::HasControl(*t)) continue;
-      info.VisibleZones.push_back(*t);
+      if (text::HasControl(t)) continue;
+      info.VisibleZones.push_back(std::move(t));
     }
   }
-  info.Username = std::string(TrimSpace(*name_text));
-  info.UserHashID = std::string(TrimSpace(*id_text));
-  info.DefaultZone = text::HasControl(TrimSpace(*zone)) ? std::string() : std::string(TrimSpace(*zone));
-  info.DefaultLang = std::string(TrimSpace(*lang));
+  info.Username = std::string(TrimSpace(name_text));
+  info.UserHashID = std::string(TrimSpace(id_text));
+  info.DefaultZone = text::HasControl(TrimSpace(zone)) ? std::string() : std::string(TrimSpace(zone));
+  info.DefaultLang = std::string(TrimSpace(lang));
   return info;
 }
 
 tl::expected<LoginInfo, codes::CliError> FetchLoginInfo(client::Client& c) {
-  auto resp = c.Do(client::WithModule({}, "auth"), "GET", "/api/user/auth/getLoginInfo",
-                    {client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
-  if (!resp->Data) return LoginInfo{};
-  auto info = DecodeLoginInfo(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "auth"), "GET", "/api/user/auth/getLoginInfo",
+                                   {client::WithIdempotent(true)}));
+  if (!resp.Data) return LoginInfo{};
+  auto info = DecodeLoginInfo(*resp.Data);
   if (!info) {
     return tl::unexpected(
         codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal getLoginInfo response: " + info.error())));

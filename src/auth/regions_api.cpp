@@ -1,6 +1,7 @@
 #include "auth/regions_api.h"
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/members.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
@@ -57,11 +58,11 @@ tl::expected<std::vector<config::RegionRecord>, std::string> DecodeRegionDict(co
     std::string code, name, value;
     int64_t sort = 0;
     bool enabled = false;
-    if (auto r = ReadText(o, "code", "regionDictEntry.code", code); !r) return tl::unexpected(r.error());
-    if (auto r = ReadText(o, "name", "regionDictEntry.name", name); !r) return tl::unexpected(r.error());
-    if (auto r = ReadText(o, "value", "regionDictEntry.value", value); !r) return tl::unexpected(r.error());
-    if (auto r = ReadInt(o, "sort", "regionDictEntry.sort", sort); !r) return tl::unexpected(r.error());
-    if (auto r = ReadBool(o, "enabled", "regionDictEntry.enabled", enabled); !r) return tl::unexpected(r.error());
+    VORN_TRY(ReadText(o, "code", "regionDictEntry.code", code));
+    VORN_TRY(ReadText(o, "name", "regionDictEntry.name", name));
+    VORN_TRY(ReadText(o, "value", "regionDictEntry.value", value));
+    VORN_TRY(ReadInt(o, "sort", "regionDictEntry.sort", sort));
+    VORN_TRY(ReadBool(o, "enabled", "regionDictEntry.enabled", enabled));
     if (!enabled) continue;
     std::string zone = value.empty() ? code : value;
     if (zone.empty()) continue;
@@ -89,9 +90,9 @@ tl::expected<DefaultProject, std::string> DecodeProjectPage(const jsonv::Value& 
     if (!rec.is_object()) return tl::unexpected(Mismatch(rec, "projectPageResult.records", "record"));
     DefaultProject r;
     const jsonv::Object& o = rec.as_object();
-    if (auto e = ReadText(o, "code", "records.code", r.code); !e) return tl::unexpected(e.error());
-    if (auto e = ReadText(o, "name", "records.name", r.name); !e) return tl::unexpected(e.error());
-    if (auto e = ReadText(o, "zone", "records.zone", r.zone); !e) return tl::unexpected(e.error());
+    VORN_TRY(ReadText(o, "code", "records.code", r.code));
+    VORN_TRY(ReadText(o, "name", "records.name", r.name));
+    VORN_TRY(ReadText(o, "zone", "records.zone", r.zone));
     if (first) p = r;
     first = false;
   }
@@ -100,11 +101,11 @@ tl::expected<DefaultProject, std::string> DecodeProjectPage(const jsonv::Value& 
 
 tl::expected<std::vector<config::RegionRecord>, codes::CliError> FetchAvailableRegions(client::Client& c,
                                                                                        const client::Context& base) {
-  auto resp = c.Do(client::WithModule(base, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
-                    {client::WithQuery({{"parentCode", {"core:zone"}}}), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
-  if (!resp->Data) return std::vector<config::RegionRecord>{};
-  auto regions = DecodeRegionDict(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp,
+                  c.Do(client::WithModule(base, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
+                       {client::WithQuery({{"parentCode", {"core:zone"}}}), client::WithIdempotent(true)}));
+  if (!resp.Data) return std::vector<config::RegionRecord>{};
+  auto regions = DecodeRegionDict(*resp.Data);
   if (!regions) return tl::unexpected(DecodeFailure("unmarshal region dict", regions.error()));
   return std::move(*regions);
 }
@@ -151,12 +152,12 @@ std::optional<std::string> MatchRegionInput(std::string_view input, const std::v
 
 tl::expected<DefaultProject, codes::CliError> FetchDefaultProjectCode(client::Client& c,
                                                                       const client::Context& base) {
-  auto resp = c.Do(client::WithModule(base, "project"), "GET", "/api/project/vornProject/userPageProjects",
-                    {client::WithQuery({{"page", {"1"}}, {"limit", {"1"}}}), client::WithDomain(),
-                     client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(resp.error());
-  if (!resp->Data) return DefaultProject{};
-  auto page = DecodeProjectPage(*resp->Data);
+  VORN_TRY_ASSIGN(auto resp,
+                  c.Do(client::WithModule(base, "project"), "GET", "/api/project/vornProject/userPageProjects",
+                       {client::WithQuery({{"page", {"1"}}, {"limit", {"1"}}}), client::WithDomain(),
+                        client::WithIdempotent(true)}));
+  if (!resp.Data) return DefaultProject{};
+  auto page = DecodeProjectPage(*resp.Data);
   if (!page) return tl::unexpected(DecodeFailure("unmarshal user page projects", page.error()));
   // The code becomes the current project and goes into request headers; the
   // zone names the current region. Neither may hold a control character.

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "codes/try.h"
 #include "schema/handle.h"
 
 namespace cmd {
@@ -93,7 +94,7 @@ RunResult Emit(const Run& run, jsonv::Value payload, std::vector<output::Option>
 }
 
 RunResult Emit(const Run& run, tl::expected<output::Outcome, codes::Error> outcome) {
-  if (!outcome) return tl::unexpected(std::move(outcome.error()));
+  VORN_TRY(outcome);
   return Emit(run, std::move(outcome->payload), std::move(outcome->options));
 }
 

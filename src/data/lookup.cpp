@@ -1,9 +1,11 @@
 #include "data/lookup.h"
 
 #include "client/client.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/path.h"
 #include "data/query.h"
+#include "jsonv/members.h"
 
 namespace data {
 namespace {
@@ -23,8 +25,7 @@ tl::expected<std::string, std::string> TextMember(const jsonv::Object& o, const 
   if (!v) v = o.find_ci(key);
   if (!v || v->is_null()) return std::string();
   if (!v->is_string()) {
-    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*v) + " into field " + key +
-                          " of type string");
+    return tl::unexpected(jsonv::Mismatch(*v, key, "string"));
   }
   return v->as_string();
 }
@@ -55,9 +56,8 @@ tl::expected<MetaQueryRecord, codes::CliError> LookupDirectoryByPathInProject(co
                                                                               int fail_code,
                                                                               const std::string& project_id,
                                                                               const std::string& zone) {
-  auto rec = LookupObjectByPathInProject(cfg, http, dir_path, fail_code, project_id, zone);
-  if (!rec) return rec;
-  if (rec->DataType.value == kDataTypeDirectory) return rec;
+  VORN_TRY_ASSIGN(auto rec, LookupObjectByPathInProject(cfg, http, dir_path, fail_code, project_id, zone));
+  if (rec.DataType.value == kDataTypeDirectory) return rec;
   return tl::unexpected(Fail(fail_code, {{"error", "not a directory: " + dir_path}, {"path", dir_path}}));
 }
 
@@ -76,9 +76,8 @@ tl::expected<std::string, codes::CliError> GetProjectZone(config::Config* cfg, c
   if (!resp) return tl::unexpected(Fail(fail_code, {{"error", resp.error().Error()}, {"project", project_code}}));
   if (resp->Data && !resp->Data->is_null()) {
     if (!resp->Data->is_object()) {
-      return tl::unexpected(Fail(fail_code, {{"error", std::string("cannot unmarshal ") +
-                                                           jsonv::KindName(*resp->Data) + " into project detail"},
-                                             {"project", project_code}}));
+      return tl::unexpected(
+          Fail(fail_code, {{"error", jsonv::MismatchInto(*resp->Data, "project detail")}, {"project", project_code}}));
     }
     // The whole detail is decoded before a zone is picked: a member of the
     // wrong kind fails even when an earlier one holds a zone.

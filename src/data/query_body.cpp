@@ -1,3 +1,4 @@
+#include "codes/try.h"
 #include "data/query.h"
 #include "params/json_input.h"
 
@@ -86,7 +87,7 @@ tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryPage& o
     page.records.reserve(recs->as_array().size());
     for (const auto& r : recs->as_array()) {
       MetaQueryRecord rec;
-      if (auto ok = FromJSON(r, rec); !ok) return ok;
+      VORN_TRY(FromJSON(r, rec));
       page.records.push_back(std::move(rec));
     }
   }

@@ -7,6 +7,7 @@
 
 #include "codes/try.h"
 #include "jsonv/json.h"
+#include "jsonv/members.h"
 #include "text/text_util.h"
 
 namespace data {
@@ -62,24 +63,6 @@ const KeyIndex& Index() {
   return idx;
 }
 
-const char* KindWord(const jsonv::Value& v) {
-  switch (v.kind()) {
-    case jsonv::Kind::Bool:
-      return "bool";
-    case jsonv::Kind::Int:
-    case jsonv::Kind::Double:
-      return "number";
-    case jsonv::Kind::String:
-      return "string";
-    case jsonv::Kind::Array:
-      return "array";
-    case jsonv::Kind::Object:
-      return "object";
-    default:
-      return "null";
-  }
-}
-
 tl::expected<void, std::string> DecodeField(size_t i, const jsonv::Value& v, jsonv::Value* owned,
                                             MetaQueryRecord& r) {
   const MemberPtr& p = MemberPtrs()[i];
@@ -91,8 +74,7 @@ tl::expected<void, std::string> DecodeField(size_t i, const jsonv::Value& v, jso
   if (p.f) return FromJSON(v, r.*p.f);
   if (v.is_null()) return {};
   if (!v.is_string()) {
-    return tl::unexpected("cannot unmarshal " + std::string(KindWord(v)) + " into field " +
-                          std::string(kFields[i].key) + " of type string");
+    return tl::unexpected(jsonv::Mismatch(v, kFields[i].key, "string"));
   }
   if (owned != nullptr) {
     r.*p.s = std::move(owned->as_string());
@@ -171,7 +153,7 @@ tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryRecord&
   RecordDecoder d(false);
   d.Begin();
   if (!v.is_null()) {
-    if (!v.is_object()) return tl::unexpected("cannot unmarshal " + std::string(KindWord(v)) + " into a file record");
+    if (!v.is_object()) return tl::unexpected(jsonv::MismatchInto(v, "a file record"));
     for (const auto& m : v.as_object().members()) {
       if (d.Member(m.first, m.second) == RecordDecoder::Step::Failed) {
         return tl::unexpected(d.error());

@@ -4,6 +4,7 @@
 
 #include <utf8proc.h>
 
+#include "jsonv/members.h"
 #include "text/utf8.h"
 
 namespace data {
@@ -21,11 +22,7 @@ std::u32string LowerRunes(std::string_view s) {
 }
 
 std::string CannotUnmarshal(const jsonv::Value& v, std::string_view target) {
-  std::string out = "json: cannot unmarshal ";
-  out += jsonv::KindName(v);
-  out += " into ";
-  out += target;
-  return out;
+  return "json: " + jsonv::MismatchInto(v, target);
 }
 
 bool JSONInteger(const jsonv::Value& v, int64_t& out) {

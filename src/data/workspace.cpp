@@ -3,6 +3,7 @@
 #include "codes/names.h"
 #include "codes/try.h"
 #include "jsonv/json.h"
+#include "jsonv/members.h"
 
 namespace data {
 namespace {
@@ -17,8 +18,7 @@ tl::expected<std::string, std::string> Text(const jsonv::Object& o, const char* 
   const jsonv::Value* v = Member(o, key);
   if (!v || v->is_null()) return std::string();
   if (!v->is_string()) {
-    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*v) + " into field " + where +
-                          " of type string");
+    return tl::unexpected(jsonv::Mismatch(*v, where, "string"));
   }
   return v->as_string();
 }
@@ -26,8 +26,7 @@ tl::expected<std::string, std::string> Text(const jsonv::Object& o, const char* 
 tl::expected<const jsonv::Object*, std::string> ObjectMember(const jsonv::Value* v, const std::string& where) {
   if (!v || v->is_null()) return nullptr;
   if (!v->is_object()) {
-    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*v) + " into field " + where +
-                          " of type object");
+    return tl::unexpected(jsonv::Mismatch(*v, where, "object"));
   }
   return &v->as_object();
 }
@@ -40,7 +39,7 @@ tl::expected<Workspace, std::string> DecodeWorkspaceBody(const std::string& body
   VORN_TRY_ASSIGN(auto parsed, jsonv::Parse(body));
   if (parsed.is_null()) return ws;
   if (!parsed.is_object()) {
-    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(parsed) + " into the workspace answer");
+    return tl::unexpected(jsonv::MismatchInto(parsed, "the workspace answer"));
   }
   const jsonv::Object& top = parsed.as_object();
   VORN_TRY_ASSIGN(auto data, ObjectMember(Member(top, "data"), "data"));
@@ -51,8 +50,7 @@ tl::expected<Workspace, std::string> DecodeWorkspaceBody(const std::string& body
   const jsonv::Value* list = Member(top, "env_list");
   if (list && !list->is_null()) {
     if (!list->is_array()) {
-      return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*list) +
-                            " into field env_list of type array");
+      return tl::unexpected(jsonv::Mismatch(*list, "env_list", "array"));
     }
     for (const auto& e : list->as_array()) {
       VORN_TRY_ASSIGN(auto entry, ObjectMember(&e, "env_list"));

@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "jsonv/members.h"
 #include "params/accessors.h"
 #include "tables/fixed_values.h"
 #include "text/text_util.h"
@@ -17,8 +18,7 @@ codes::Error Fail(int code, const std::string& error) { return codes::New(code, 
 tl::expected<jsonv::Object, std::string> DetailObject(const client::Response& resp) {
   if (!resp.Data || resp.Data->is_null()) return jsonv::Object::Map();
   if (!resp.Data->is_object()) {
-    return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*resp.Data)) +
-                          " into field data of type object");
+    return tl::unexpected(jsonv::Mismatch(*resp.Data, "data", "object"));
   }
   return resp.Data->as_object();
 }

@@ -12,12 +12,6 @@
 
 #include "jsonv/value.h"
 
-// Returns the failed status of one member read from the enclosing reader.
-#define VORN_DECODE_TRY(expr)             \
-  do {                                    \
-    if (auto r_ = (expr); !r_) return r_; \
-  } while (0)
-
 namespace jsonv {
 
 using MemberStatus = tl::expected<void, std::string>;

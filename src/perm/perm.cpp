@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/try.h"
+#include "jsonv/members.h"
 
 namespace perm {
 
@@ -39,8 +40,8 @@ tl::expected<std::vector<std::string>, codes::Error> FetchUserPerm(client::Clien
                        {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)}));
   if (!resp.Data || resp.Data->is_null()) return std::vector<std::string>{};
   if (!resp.Data->is_object()) {
-    return tl::unexpected(codes::Error::Plain("unmarshal user perm: cannot unmarshal " +
-                                              std::string(jsonv::KindName(*resp.Data)) + " into an object"));
+    return tl::unexpected(
+        codes::Error::Plain("unmarshal user perm: " + jsonv::MismatchInto(*resp.Data, "an object")));
   }
   return ParseUserPermData(&*resp.Data);
 }

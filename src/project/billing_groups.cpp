@@ -16,13 +16,13 @@ namespace project {
 namespace {
 
 jsonv::MemberStatus DecodeBillingRecord(const jsonv::Object& o, BillingRecord& r) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "createBy", r.CreateBy));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", r.CreateTime));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "code", r.Code));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "name", r.Name));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "balance", r.Balance));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "arrearsThreshold", r.ArrearsThreshold));
-  VORN_DECODE_TRY(jsonv::ReadInt(o, "status", r.Status));
+  VORN_TRY(jsonv::ReadText(o, "createBy", r.CreateBy));
+  VORN_TRY(jsonv::ReadText(o, "createTime", r.CreateTime));
+  VORN_TRY(jsonv::ReadText(o, "code", r.Code));
+  VORN_TRY(jsonv::ReadText(o, "name", r.Name));
+  VORN_TRY(jsonv::ReadText(o, "balance", r.Balance));
+  VORN_TRY(jsonv::ReadText(o, "arrearsThreshold", r.ArrearsThreshold));
+  VORN_TRY(jsonv::ReadInt(o, "status", r.Status));
   return jsonv::ReadNested(o, "createByUser", r.CreateByUser, DecodeUserInfo);
 }
 

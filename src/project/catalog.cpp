@@ -15,15 +15,15 @@ namespace project {
 namespace {
 
 jsonv::MemberStatus DecodeEntry(const jsonv::Object& o, DictEntry& e) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "code", e.Code));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "name", e.Name));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "value", e.Value));
-  VORN_DECODE_TRY(jsonv::ReadInt(o, "sort", e.Sort));
+  VORN_TRY(jsonv::ReadText(o, "code", e.Code));
+  VORN_TRY(jsonv::ReadText(o, "name", e.Name));
+  VORN_TRY(jsonv::ReadText(o, "value", e.Value));
+  VORN_TRY(jsonv::ReadInt(o, "sort", e.Sort));
   return jsonv::ReadBool(o, "enabled", e.Enabled);
 }
 
 jsonv::MemberStatus DecodeTool(const jsonv::Object& o, OmicsTool& t) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "name", t.Name));
+  VORN_TRY(jsonv::ReadText(o, "name", t.Name));
   return jsonv::ReadText(o, "intro", t.Description);
 }
 
@@ -31,11 +31,11 @@ jsonv::MemberStatus DecodeTool(const jsonv::Object& o, OmicsTool& t) {
 // checked for their type and otherwise ignored.
 jsonv::MemberStatus DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsTool>& tools) {
   int64_t ignored = 0;
-  VORN_DECODE_TRY(jsonv::ReadInt(o, "count", ignored));
+  VORN_TRY(jsonv::ReadInt(o, "count", ignored));
   const jsonv::Value* wt = o.find("workflowTools");
   if (wt == nullptr || wt->is_null()) return {};
   VORN_TRY_ASSIGN(auto wobj, jsonv::AsObject(*wt, "workflowTools"));
-  VORN_DECODE_TRY(jsonv::ReadInt(*wobj, "count", ignored));
+  VORN_TRY(jsonv::ReadInt(*wobj, "count", ignored));
   const jsonv::Value* list = wobj->find("list");
   if (list == nullptr || list->is_null()) return {};
   if (!list->is_array()) {
@@ -45,7 +45,7 @@ jsonv::MemberStatus DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsT
     OmicsTool t;
     if (!item.is_null()) {
       VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(item, "list"));
-      VORN_DECODE_TRY(DecodeTool(*obj, t));
+      VORN_TRY(DecodeTool(*obj, t));
     }
     tools.push_back(std::move(t));
   }

@@ -7,19 +7,19 @@ namespace project {
 
 
 tl::expected<void, std::string> DecodeUserInfo(const jsonv::Object& o, UserInfo& u) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "username", u.Username));
+  VORN_TRY(jsonv::ReadText(o, "username", u.Username));
   return jsonv::ReadText(o, "email", u.Email);
 }
 
 namespace {
 
 jsonv::MemberStatus DecodeRole(const jsonv::Object& o, RoleInfo& r) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "code", r.Code));
+  VORN_TRY(jsonv::ReadText(o, "code", r.Code));
   return jsonv::ReadText(o, "name", r.Name);
 }
 
 jsonv::MemberStatus DecodeMember(const jsonv::Object& o, DomainMember& m) {
-  VORN_DECODE_TRY(jsonv::ReadNested(o, "user", m.User, DecodeUserInfo));
+  VORN_TRY(jsonv::ReadNested(o, "user", m.User, DecodeUserInfo));
   return jsonv::ReadNested(o, "role", m.Role, DecodeRole);
 }
 
@@ -28,60 +28,60 @@ jsonv::MemberStatus DecodeBillingProject(const jsonv::Object& o, BillingProject&
 }
 
 jsonv::MemberStatus DecodeExtra(const jsonv::Object& o, ProjectExtra& e) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "initTime", e.InitTime));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "numClicks", e.NumClicks));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "storageQuota", e.StorageQuota));
+  VORN_TRY(jsonv::ReadText(o, "initTime", e.InitTime));
+  VORN_TRY(jsonv::ReadText(o, "numClicks", e.NumClicks));
+  VORN_TRY(jsonv::ReadText(o, "storageQuota", e.StorageQuota));
   return jsonv::ReadInt(o, "as3d", e.As3D);
 }
 
 jsonv::MemberStatus DecodeBudget(const jsonv::Object& o, Budget& b) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "totalBudget", b.TotalBudget));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "analysisBudget", b.AnalysisBudget));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "storageBudget", b.StorageBudget));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "downloadBudget", b.DownloadBudget));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "aiServiceBudget", b.AIServiceBudget));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "totalUsed", b.TotalUsed));
+  VORN_TRY(jsonv::ReadText(o, "totalBudget", b.TotalBudget));
+  VORN_TRY(jsonv::ReadText(o, "analysisBudget", b.AnalysisBudget));
+  VORN_TRY(jsonv::ReadText(o, "storageBudget", b.StorageBudget));
+  VORN_TRY(jsonv::ReadText(o, "downloadBudget", b.DownloadBudget));
+  VORN_TRY(jsonv::ReadText(o, "aiServiceBudget", b.AIServiceBudget));
+  VORN_TRY(jsonv::ReadText(o, "totalUsed", b.TotalUsed));
   return jsonv::ReadText(o, "expenseStatMonth", b.ExpenseStatMonth);
 }
 
 jsonv::MemberStatus DecodeRecord(const jsonv::Object& o, ProjectRecord& r) {
-  VORN_DECODE_TRY(jsonv::ReadTextOrNumber(o, "id", r.ID));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "code", r.Code));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "name", r.Name));
-  VORN_DECODE_TRY(jsonv::ReadInt(o, "status", r.Status));
-  VORN_DECODE_TRY(jsonv::ReadInt(o, "type", r.Type));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "zone", r.Zone));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", r.CreateTime));
-  VORN_DECODE_TRY(jsonv::ReadNested(o, "projectLeader", r.ProjectLeader, DecodeMember));
-  VORN_DECODE_TRY(jsonv::ReadNested(o, "currentDomainUser", r.CurrentDomainUser, DecodeMember));
+  VORN_TRY(jsonv::ReadTextOrNumber(o, "id", r.ID));
+  VORN_TRY(jsonv::ReadText(o, "code", r.Code));
+  VORN_TRY(jsonv::ReadText(o, "name", r.Name));
+  VORN_TRY(jsonv::ReadInt(o, "status", r.Status));
+  VORN_TRY(jsonv::ReadInt(o, "type", r.Type));
+  VORN_TRY(jsonv::ReadText(o, "zone", r.Zone));
+  VORN_TRY(jsonv::ReadText(o, "createTime", r.CreateTime));
+  VORN_TRY(jsonv::ReadNested(o, "projectLeader", r.ProjectLeader, DecodeMember));
+  VORN_TRY(jsonv::ReadNested(o, "currentDomainUser", r.CurrentDomainUser, DecodeMember));
   return jsonv::ReadNested(o, "billingProject", r.Billing, DecodeBillingProject);
 }
 
 jsonv::MemberStatus DecodeDetail(const jsonv::Object& o, ProjectDetail& p) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "code", p.Code));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "foreignCode", p.ForeignCode));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "name", p.Name));
-  VORN_DECODE_TRY(jsonv::ReadInt(o, "status", p.Status));
-  VORN_DECODE_TRY(jsonv::ReadInt(o, "type", p.Type));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "zone", p.Zone));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "dataPermId", p.DataPermID));
-  VORN_DECODE_TRY(jsonv::ReadBool(o, "enabled", p.Enabled));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "createBy", p.CreateBy));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "createTime", p.CreateTime));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "updateTime", p.UpdateTime));
-  VORN_DECODE_TRY(jsonv::ReadNested(o, "projectExtra", p.Extra, DecodeExtra));
-  VORN_DECODE_TRY(jsonv::ReadNested(o, "billingProject", p.Billing, DecodeBillingProject));
-  VORN_DECODE_TRY(jsonv::ReadNested(o, "projectLeader", p.ProjectLeader, DecodeMember));
-  VORN_DECODE_TRY(jsonv::ReadNested(o, "currentDomainUser", p.CurrentDomainUser, DecodeMember));
+  VORN_TRY(jsonv::ReadText(o, "code", p.Code));
+  VORN_TRY(jsonv::ReadText(o, "foreignCode", p.ForeignCode));
+  VORN_TRY(jsonv::ReadText(o, "name", p.Name));
+  VORN_TRY(jsonv::ReadInt(o, "status", p.Status));
+  VORN_TRY(jsonv::ReadInt(o, "type", p.Type));
+  VORN_TRY(jsonv::ReadText(o, "zone", p.Zone));
+  VORN_TRY(jsonv::ReadText(o, "dataPermId", p.DataPermID));
+  VORN_TRY(jsonv::ReadBool(o, "enabled", p.Enabled));
+  VORN_TRY(jsonv::ReadText(o, "createBy", p.CreateBy));
+  VORN_TRY(jsonv::ReadText(o, "createTime", p.CreateTime));
+  VORN_TRY(jsonv::ReadText(o, "updateTime", p.UpdateTime));
+  VORN_TRY(jsonv::ReadNested(o, "projectExtra", p.Extra, DecodeExtra));
+  VORN_TRY(jsonv::ReadNested(o, "billingProject", p.Billing, DecodeBillingProject));
+  VORN_TRY(jsonv::ReadNested(o, "projectLeader", p.ProjectLeader, DecodeMember));
+  VORN_TRY(jsonv::ReadNested(o, "currentDomainUser", p.CurrentDomainUser, DecodeMember));
   return jsonv::ReadNested(o, "projectBudget", p.ProjectBudget, DecodeBudget);
 }
 
 }  // namespace
 
 tl::expected<void, std::string> DecodeBillingInfo(const jsonv::Object& o, BillingInfo& b) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "code", b.Code));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "name", b.Name));
-  VORN_DECODE_TRY(jsonv::ReadText(o, "balance", b.Balance));
+  VORN_TRY(jsonv::ReadText(o, "code", b.Code));
+  VORN_TRY(jsonv::ReadText(o, "name", b.Name));
+  VORN_TRY(jsonv::ReadText(o, "balance", b.Balance));
   return jsonv::ReadText(o, "arrearsThreshold", b.ArrearsThreshold);
 }
 

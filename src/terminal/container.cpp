@@ -1,5 +1,6 @@
 #include "terminal/container.h"
 
+#include "codes/try.h"
 #include "config/config.h"
 #include "config/token_crypto.h"
 #include "platform/host_port.h"
@@ -40,9 +41,7 @@ tl::expected<void, std::string> RecordWorkspace(config::Config& cfg, const Works
                                                 std::string_view user_id) {
   std::string token(text::TrimSpace(creds.Token));
   if (cfg.Encrypt) {
-    auto sealed = config::EncryptToken(token);
-    if (!sealed) return tl::unexpected(sealed.error());
-    token = std::move(*sealed);
+    VORN_TRY_ASSIGN(token, config::EncryptToken(token));
   }
   cfg.TerminalURL = creds.URL;
   cfg.TerminalToken = std::move(token);

@@ -1,6 +1,7 @@
 #include "terminal/execd.h"
 
 #include "client/text.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "terminal/container.h"
 #include "terminal/ndjson_fold.h"
@@ -37,7 +38,7 @@ detail::HeaderList ExecdClient::Headers() const {
 }
 
 tl::expected<detail::Request, std::string> ExecdClient::NewRequest(std::string method, std::string_view path) const {
-  if (auto safe = CheckExecdURL(base_url_); !safe) return tl::unexpected(safe.error());
+  VORN_TRY(CheckExecdURL(base_url_));
   detail::Request req;
   req.method = std::move(method);
   req.url = base_url_ + std::string(path);
@@ -70,22 +71,20 @@ tl::expected<std::string, std::string> ExecdClient::EnsureSession(std::string_vi
   // Held through creation and preparation, so concurrent callers share one session.
   std::lock_guard lock(mu_);
   if (!session_id_.empty()) return session_id_;
-  auto id = CreateSession("/");
-  if (!id) return id;
+  VORN_TRY_ASSIGN(auto id, CreateSession("/"));
   // Preparing is best effort: the session is used whatever this gave.
-  (void)RunOnSession(*id, kBootstrapCommand, cwd, kBootstrapTimeout);
-  session_id_ = *id;
+  (void)RunOnSession(id, kBootstrapCommand, cwd, kBootstrapTimeout);
+  session_id_ = id;
   return id;
 }
 
 tl::expected<std::string, std::string> ExecdClient::CreateSession(std::string_view cwd) {
-  auto req = NewRequest("POST", "/session");
-  if (!req) return tl::unexpected(req.error());
-  req->headers.emplace_back("Content-Type", "application/json");
+  VORN_TRY_ASSIGN(detail::Request req, NewRequest("POST", "/session"));
+  req.headers.emplace_back("Content-Type", "application/json");
   jsonv::Object body = jsonv::Object::Map();
   body.set("cwd", std::string(cwd));
-  req->body = JSONBody(std::move(body));
-  auto answer = detail::Fetch(*req, kMaxExecdAnswerBytes);
+  req.body = JSONBody(std::move(body));
+  auto answer = detail::Fetch(req, kMaxExecdAnswerBytes);
   if (!answer) return tl::unexpected("execd POST /session: " + answer.error());
   if (answer->status != 200 && answer->status != 201) {
     return tl::unexpected("execd POST /session HTTP " + std::to_string(answer->status) + ": " +

@@ -2,6 +2,7 @@
 // folders, and the exact-text edit made of the two.
 #include "client/multipart.h"
 #include "client/text.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "terminal/container_text.h"
 #include "terminal/execd.h"
@@ -25,12 +26,11 @@ std::string WithPathQuery(const std::string& url, std::string_view path) {
 }  // namespace
 
 tl::expected<std::string, std::string> ExecdClient::DownloadFile(std::string_view path) {
-  auto req = NewRequest("GET", "/files/download");
-  if (!req) return tl::unexpected(req.error());
-  req->url = WithPathQuery(req->url, path);
+  VORN_TRY_ASSIGN(detail::Request req, NewRequest("GET", "/files/download"));
+  req.url = WithPathQuery(req.url, path);
   std::string body;
   bool too_large = false;
-  auto done = detail::Exchange(*req, [&](int status, std::string_view piece) {
+  auto done = detail::Exchange(req, [&](int status, std::string_view piece) {
     if (body.size() + piece.size() <= kMaxExecdDownloadBytes) {
       body.append(piece);
       return true;
@@ -60,7 +60,7 @@ tl::expected<void, std::string> ExecdClient::UploadFile(std::string_view path, s
   if (built) built = w.CreateFormFile("file", "file.bin");
   if (built) built = w.WriteContent(content);
   if (built) built = w.Close();
-  if (!built) return tl::unexpected(built.error());
+  VORN_TRY(built);
   return PostExpectingOK("/files/upload", w.ContentType(), std::move(body), "execd upload", kFileErrorBodyBytes);
 }
 
@@ -78,11 +78,10 @@ tl::expected<void, std::string> ExecdClient::MkdirParents(std::string_view dir) 
 tl::expected<void, std::string> ExecdClient::PostExpectingOK(std::string_view path, std::string content_type,
                                                              std::string body, std::string_view what,
                                                              size_t error_bytes) {
-  auto req = NewRequest("POST", path);
-  if (!req) return tl::unexpected(req.error());
-  req->headers.emplace_back("Content-Type", std::move(content_type));
-  req->body = std::move(body);
-  auto answer = detail::Fetch(*req, kMaxExecdAnswerBytes);
+  VORN_TRY_ASSIGN(detail::Request req, NewRequest("POST", path));
+  req.headers.emplace_back("Content-Type", std::move(content_type));
+  req.body = std::move(body);
+  auto answer = detail::Fetch(req, kMaxExecdAnswerBytes);
   if (!answer) return tl::unexpected(std::string(what) + ": " + answer.error());
   if (answer->status == 200 || answer->status == 201) return {};
   return tl::unexpected(std::string(what) + " HTTP " + std::to_string(answer->status) + ": " +
@@ -91,16 +90,14 @@ tl::expected<void, std::string> ExecdClient::PostExpectingOK(std::string_view pa
 
 tl::expected<size_t, std::string> ExecdClient::PartialEdit(std::string_view path, std::string_view old_str,
                                                            std::string_view new_str, bool replace_all) {
-  auto content = DownloadFile(path);
-  if (!content) return tl::unexpected(content.error());
-  const size_t n = CountMatches(*content, old_str);
+  VORN_TRY_ASSIGN(const std::string content, DownloadFile(path));
+  const size_t n = CountMatches(content, old_str);
   if (n == 0) return tl::unexpected("no match for old string in " + std::string(path));
   if (n > 1 && !replace_all) {
     return tl::unexpected("ambiguous match: old string occurs " + std::to_string(n) + " times in " +
                           std::string(path) + "; extend --old to a unique snippet or pass --replace-all");
   }
-  auto sent = UploadFile(path, ReplaceMatches(*content, old_str, new_str, replace_all));
-  if (!sent) return tl::unexpected(sent.error());
+  VORN_TRY(UploadFile(path, ReplaceMatches(content, old_str, new_str, replace_all)));
   return n;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "platform/curl_tls.h"
 #include "platform/libcurl.h"
@@ -97,11 +98,12 @@ tl::expected<Answer, std::string> Fetch(const Request& req, size_t max_body) {
 }
 
 tl::expected<jsonv::Object, std::string> DecodeObject(std::string_view body) {
-  auto parsed = jsonv::Parse(body);
-  if (!parsed) return tl::unexpected(parsed.error());
-  if (parsed->is_null()) return jsonv::Object::Map();
-  if (!parsed->is_object()) return tl::unexpected(std::string("cannot decode ") + jsonv::KindName(*parsed) + " into an object");
-  return parsed->as_object();
+  VORN_TRY_ASSIGN(jsonv::Value parsed, jsonv::Parse(body));
+  if (parsed.is_null()) return jsonv::Object::Map();
+  if (!parsed.is_object()) {
+    return tl::unexpected(std::string("cannot decode ") + jsonv::KindName(parsed) + " into an object");
+  }
+  return parsed.as_object();
 }
 
 }  // namespace terminal::detail

@@ -1,5 +1,6 @@
 #include "terminal/ruzivar_client.h"
 
+#include "codes/try.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
 #include "jsonv/json.h"
@@ -78,10 +79,10 @@ tl::expected<std::vector<ResourceOption>, std::string> RuzivarClient::ListResour
   body.set("zone", ZoneOrDefault(zone));
   body.set("search_type", 2);
   body.set("resource_type", 6);
-  auto answer = Post("/chat_svr/intelligent_analysis_get_resource_cfg", body, accessToken, userID, "");
-  if (!answer) return tl::unexpected(answer.error());
+  VORN_TRY_ASSIGN(const Map answer,
+                  Post("/chat_svr/intelligent_analysis_get_resource_cfg", body, accessToken, userID, ""));
   std::vector<ResourceOption> out;
-  const jsonv::Value* data = answer->find("data");
+  const jsonv::Value* data = answer.find("data");
   if (data == nullptr || data->is_null()) return out;
   if (!data->is_array()) {
     return tl::unexpected(std::string("ruzivar get_resource_cfg: unexpected data type ") + jsonv::KindName(*data));
@@ -103,9 +104,9 @@ tl::expected<WorkspaceCreds, std::string> RuzivarClient::StartWorkspace(std::str
   Map body = jsonv::Object::Map();
   body.set("project_id", std::string(projectID));
   if (auto r = TrimSpace(resourceID); !r.empty()) body.set("resource_id", std::string(r));
-  auto answer = Post("/chat_svr/intelligent_analysis_start_workspace", body, accessToken, userID, ZoneOrDefault(zone));
-  if (!answer) return tl::unexpected(answer.error());
-  return CredsFromStartData(DataObject(*answer));
+  VORN_TRY_ASSIGN(const Map answer, Post("/chat_svr/intelligent_analysis_start_workspace", body, accessToken, userID,
+                                         ZoneOrDefault(zone)));
+  return CredsFromStartData(DataObject(answer));
 }
 
 tl::expected<void, std::string> RuzivarClient::CloseWorkspace(std::string_view accessToken, std::string_view userID,
@@ -114,8 +115,7 @@ tl::expected<void, std::string> RuzivarClient::CloseWorkspace(std::string_view a
   Map body = jsonv::Object::Map();
   body.set("task_id", std::string(taskID));
   body.set("workspace_id", std::string(workspaceID));
-  auto answer = Post("/chat_svr/intelligent_analysis_close_workspace", body, accessToken, userID, ZoneOrDefault(zone));
-  if (!answer) return tl::unexpected(answer.error());
+  VORN_TRY(Post("/chat_svr/intelligent_analysis_close_workspace", body, accessToken, userID, ZoneOrDefault(zone)));
   return {};
 }
 
@@ -123,19 +123,17 @@ tl::expected<Map, std::string> RuzivarClient::WorkspaceStatus(std::string_view a
                                                               std::string_view taskID) const {
   Map body = jsonv::Object::Map();
   body.set("task_id", std::string(taskID));
-  auto answer = Post("/chat_svr/intelligent_analysis_get_workspace_status", body, accessToken, userID, "");
-  if (!answer) return tl::unexpected(answer.error());
-  return DataObject(*answer);
+  VORN_TRY_ASSIGN(const Map answer,
+                  Post("/chat_svr/intelligent_analysis_get_workspace_status", body, accessToken, userID, ""));
+  return DataObject(answer);
 }
 
 tl::expected<CloseRunningResult, std::string> RuzivarClient::CloseRunningWorkspace(std::string_view accessToken,
                                                                                    std::string_view userID,
                                                                                    std::string_view projectID,
                                                                                    std::string_view zone) const {
-  auto started = StartWorkspace(accessToken, userID, projectID, zone, "");
-  if (!started) return tl::unexpected(started.error());
   CloseRunningResult result;
-  result.creds = std::move(*started);
+  VORN_TRY_ASSIGN(result.creds, StartWorkspace(accessToken, userID, projectID, zone, ""));
   if (TrimSpace(result.creds.TaskID).empty() || TrimSpace(result.creds.WorkspaceID).empty()) {
     result.error = "missing task_id/workspace_id for close (status=" + result.creds.Status + ")";
     return result;
@@ -155,9 +153,8 @@ tl::expected<RuzivarUserIdentity, std::string> RuzivarClient::FetchUserIdentity(
   }
   Map body = jsonv::Object::Map();
   if (!s.empty()) body.set("sub", std::string(s));
-  auto answer = Post("/chat_svr/get_user_id", body, token, std::nullopt, "");
-  if (!answer) return tl::unexpected(answer.error());
-  return RuzivarUserIdentityFromResponse(&*answer);
+  VORN_TRY_ASSIGN(const Map answer, Post("/chat_svr/get_user_id", body, token, std::nullopt, ""));
+  return RuzivarUserIdentityFromResponse(&answer);
 }
 
 }  // namespace terminal

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "config/terminal_session.h"
 #include "config/token_crypto.h"
@@ -29,9 +30,8 @@ tl::expected<void, codes::CliError> SyncWorkspaceStatus(config::Config& cfg, con
                                                         const WarnFunc& warn) {
   const std::string task_id(text::TrimSpace(cfg.TerminalTaskID));
   if (task_id.empty()) return {};
-  auto who = identity();
-  if (!who) return tl::unexpected(std::move(who.error()));
-  auto data = NewRuzivarClient(&cfg).WorkspaceStatus(who->access_token, who->user_id, task_id);
+  VORN_TRY_ASSIGN(const Identity who, identity());
+  auto data = NewRuzivarClient(&cfg).WorkspaceStatus(who.access_token, who.user_id, task_id);
   if (!data) return tl::unexpected(Fail(codes::kTerminalStatusFailed, data.error()));
   const std::string status = WorkspaceStatusString(*data);
   cfg.TerminalWorkspaceStatus = status;
@@ -64,20 +64,17 @@ codes::CliError StartFailed(const std::string& error, const std::string& project
 // Closes on the service; the outcome is the close's error text, if any.
 tl::expected<std::optional<std::string>, codes::CliError> CloseRemote(const config::Config& cfg, bool recorded,
                                                                      const IdentityLookup& identity) {
-  if (!recorded) {
-    if (auto p = RequireProject(cfg); !p) return tl::unexpected(std::move(p.error()));
-  }
-  auto who = identity();
-  if (!who) return tl::unexpected(std::move(who.error()));
+  if (!recorded) VORN_TRY(RequireProject(cfg));
+  VORN_TRY_ASSIGN(const Identity who, identity());
   const RuzivarClient rc = NewRuzivarClient(&cfg);
   const std::string zone = cfg.CurrentZoneCode();
   if (recorded) {
     auto closed =
-        rc.CloseWorkspace(who->access_token, who->user_id, cfg.TerminalTaskID, cfg.TerminalWorkspaceID, zone);
+        rc.CloseWorkspace(who.access_token, who.user_id, cfg.TerminalTaskID, cfg.TerminalWorkspaceID, zone);
     if (!closed) return closed.error();
     return std::nullopt;
   }
-  auto closed = rc.CloseRunningWorkspace(who->access_token, who->user_id, cfg.CurrentProject, zone);
+  auto closed = rc.CloseRunningWorkspace(who.access_token, who.user_id, cfg.CurrentProject, zone);
   if (!closed) return closed.error();
   return closed->error;
 }
@@ -96,9 +93,7 @@ tl::expected<bool, codes::CliError> CloseSession(config::Config& cfg, bool force
   const bool remote = recorded || force;
   std::optional<std::string> remote_error;
   if (remote) {
-    auto outcome = CloseRemote(cfg, recorded, identity);
-    if (!outcome) return tl::unexpected(std::move(outcome.error()));
-    remote_error = std::move(*outcome);
+    VORN_TRY_ASSIGN(remote_error, CloseRemote(cfg, recorded, identity));
   }
   config::ClearTerminalSession(cfg);
   if (auto saved = config::Save(cfg); !saved) {
@@ -116,9 +111,8 @@ tl::expected<bool, codes::CliError> CloseSession(config::Config& cfg, bool force
 tl::expected<StartedSession, codes::CliError> StartSession(config::Config& cfg, const RuzivarClient& rc,
                                                            const Identity& who, std::string_view zone,
                                                            std::string_view requested) {
-  auto size = ResolveResourceID(rc, who.access_token, who.user_id, cfg.CurrentProject, zone, requested);
-  if (!size) return tl::unexpected(std::move(size.error()));
-  auto creds = rc.StartWorkspace(who.access_token, who.user_id, cfg.CurrentProject, zone, size->id);
+  VORN_TRY_ASSIGN(auto size, ResolveResourceID(rc, who.access_token, who.user_id, cfg.CurrentProject, zone, requested));
+  auto creds = rc.StartWorkspace(who.access_token, who.user_id, cfg.CurrentProject, zone, size.id);
   if (!creds) return tl::unexpected(StartFailed(creds.error(), cfg.CurrentProject));
   if (text::TrimSpace(creds->URL).empty() || text::TrimSpace(creds->Token).empty()) {
     return tl::unexpected(OpenFailed("start_workspace succeeded but execd url/token missing in response",
@@ -129,7 +123,7 @@ tl::expected<StartedSession, codes::CliError> StartSession(config::Config& cfg, 
     return tl::unexpected(OpenFailed("save config: " + kept.error()));
   }
   if (auto saved = config::Save(cfg); !saved) return tl::unexpected(OpenFailed("save config: " + saved.error()));
-  return StartedSession{std::move(*creds), std::move(*size)};
+  return StartedSession{std::move(*creds), std::move(size)};
 }
 
 tl::expected<std::unique_ptr<ExecdClient>, codes::CliError> OpenSession(config::Config& cfg,
@@ -148,7 +142,7 @@ tl::expected<std::unique_ptr<ExecdClient>, codes::CliError> OpenSession(config::
     d.set("current_project", cfg.CurrentProject);
     return tl::unexpected(codes::New(codes::kTerminalOtherProject, jsonv::Value(std::move(d))));
   }
-  if (auto synced = SyncWorkspaceStatus(cfg, identity, warn); !synced) return tl::unexpected(std::move(synced.error()));
+  VORN_TRY(SyncWorkspaceStatus(cfg, identity, warn));
   auto token = config::DecryptToken(cfg.TerminalToken);
   if (!token) return tl::unexpected(Fail(codes::kTerminalNotOpen, token.error()));
   return NewExecdClient(cfg.TerminalURL, *token);

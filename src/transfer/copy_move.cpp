@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "data/lookup.h"
 #include "data/path.h"
 #include "data/permission.h"
@@ -37,10 +38,10 @@ tl::expected<data::MetaQueryRecord, codes::CliError> CheckTargetDirectory(config
                                                                           const std::string& target, int missing_code,
                                                                           int deny_code, const std::string& project,
                                                                           const std::string& zone) {
-  auto rec = data::LookupObjectByPathInProject(cfg, http, CutTrailingSlash(target), missing_code, project, zone);
-  if (!rec) return rec;
-  if (!IsFolder(*rec)) return tl::unexpected(codes::New(missing_code, codes::ErrorDetail("not a directory: " + target)));
-  if (auto ok = data::CheckWritePermission(*rec, deny_code); !ok) return tl::unexpected(std::move(ok.error()));
+  VORN_TRY_ASSIGN(auto rec,
+                  data::LookupObjectByPathInProject(cfg, http, CutTrailingSlash(target), missing_code, project, zone));
+  if (!IsFolder(rec)) return tl::unexpected(codes::New(missing_code, codes::ErrorDetail("not a directory: " + target)));
+  VORN_TRY(data::CheckWritePermission(rec, deny_code));
   return rec;
 }
 

@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "data/helpers.h"
 #include "data/lookup.h"
 #include "data/transfer_count.h"
@@ -54,12 +55,11 @@ tl::expected<TransferTask, codes::CliError> SubmitTask(config::Config* cfg, clie
   CheckedSources sources = flow.check_sources(*target_dir);
   if (!sources.failed.empty()) return checks_failed(sources.passed, std::move(sources.failed));
 
-  auto count = CountWithinCap(cfg, http, paths, flow.count_limit, flow.submit_failed);
-  if (!count) return tl::unexpected(std::move(count.error()));
+  VORN_TRY_ASSIGN(const int64_t count, CountWithinCap(cfg, http, paths, flow.count_limit, flow.submit_failed));
   auto resp = http.Do(client::WithModule({}, "data"), "POST", flow.api_path,
                       {client::WithBody(std::move(sources.body)), client::WithDomain()});
   if (!resp) return tl::unexpected(codes::New(flow.submit_failed, codes::ErrorDetail(resp.error().Error())));
-  task.answer = ReadTaskAnswer(resp->Data, flow.task_prefix, *count);
+  task.answer = ReadTaskAnswer(resp->Data, flow.task_prefix, count);
   return task;
 }
 
@@ -79,12 +79,10 @@ tl::expected<CopyDestination, codes::CliError> ResolveCopyDestination(config::Co
   } else if (inner) {
     d.zone = cur_zone;
   } else {
-    auto zone = data::GetProjectZone(cfg, http, d.project, cur_zone, codes::kCopyProjectNotFound);
-    if (!zone) return tl::unexpected(std::move(zone.error()));
-    d.zone = std::move(*zone);
+    VORN_TRY_ASSIGN(d.zone, data::GetProjectZone(cfg, http, d.project, cur_zone, codes::kCopyProjectNotFound));
   }
   if (!inner && d.zone != cur_zone) {
-    if (auto ok = data::AssertCrossRegionCopyAvailable(); !ok) return tl::unexpected(std::move(ok.error()));
+    VORN_TRY(data::AssertCrossRegionCopyAvailable());
     d.scope = "cross_region";
   }
   return d;
@@ -150,10 +148,9 @@ codes::CliError RaiseSingleTransferError(std::string_view op, const std::string&
 tl::expected<int64_t, codes::CliError> CountWithinCap(config::Config* cfg, client::Client& http,
                                                       const std::vector<std::string>& paths, int limit_code,
                                                       int fail_code) {
-  auto count = data::CountTransferFiles(cfg, http, paths, fail_code);
-  if (!count) return count;
-  if (*count > data::kMaxTransferFileCount) {
-    return tl::unexpected(codes::New(limit_code, codes::ErrorDetail("file count " + std::to_string(*count) +
+  VORN_TRY_ASSIGN(const int64_t count, data::CountTransferFiles(cfg, http, paths, fail_code));
+  if (count > data::kMaxTransferFileCount) {
+    return tl::unexpected(codes::New(limit_code, codes::ErrorDetail("file count " + std::to_string(count) +
                                                                     " exceeds limit " +
                                                                     std::to_string(data::kMaxTransferFileCount))));
   }

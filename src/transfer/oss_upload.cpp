@@ -4,8 +4,10 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "data/helpers.h"
 #include "data/lookup.h"
+#include "jsonv/members.h"
 #include "output/width.h"
 #include "text/quote.h"
 #include "transfer/random_hex.h"
@@ -20,8 +22,7 @@ tl::expected<std::string, std::string> TextMember(const jsonv::Value& data, cons
   const jsonv::Value* v = data.get(name);
   if (v == nullptr || v->is_null()) return std::string();
   if (!v->is_string()) {
-    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*v) + " into field " + name +
-                          " of type string");
+    return tl::unexpected(jsonv::Mismatch(*v, name, "string"));
   }
   return v->as_string();
 }
@@ -30,16 +31,14 @@ tl::expected<ToolsToken, std::string> ReadToolsToken(const std::optional<jsonv::
   ToolsToken t;
   if (!data || data->is_null()) return t;
   if (!data->is_object()) {
-    return tl::unexpected(std::string("cannot unmarshal ") + jsonv::KindName(*data) + " into the tools token");
+    return tl::unexpected(jsonv::MismatchInto(*data, "the tools token"));
   }
   const std::pair<const char*, std::string*> fields[] = {
       {"accessKeyId", &t.access_key_id}, {"accessKeySecret", &t.access_key_secret}, {"stsToken", &t.sts_token},
       {"stsDuration", &t.sts_duration},  {"bucket", &t.bucket},                     {"key", &t.key},
       {"region", &t.region},             {"prefix", &t.prefix},                     {"endpoint", &t.endpoint}};
   for (const auto& [name, out] : fields) {
-    auto v = TextMember(*data, name);
-    if (!v) return tl::unexpected(v.error());
-    *out = std::move(*v);
+    VORN_TRY_ASSIGN(*out, TextMember(*data, name));
   }
   return t;
 }
@@ -80,11 +79,10 @@ tl::expected<ToolsToken, codes::CliError> FetchToolsToken(client::Client& http, 
   body.set("env", env);
   body.set("zone", zone);
   body.set("menuId", menu_id);
-  auto resp = http.Do(client::WithModule({}, "data"), "POST", kToolsTokenPath,
-                      {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain(),
-                       client::WithTimeout(std::chrono::milliseconds(0))});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  auto token = ReadToolsToken(resp->Data);
+  VORN_TRY_ASSIGN(auto resp, http.Do(client::WithModule({}, "data"), "POST", kToolsTokenPath,
+                                     {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain(),
+                                      client::WithTimeout(std::chrono::milliseconds(0))}));
+  auto token = ReadToolsToken(resp.Data);
   if (!token) {
     return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal tools token: " + token.error())));
   }
@@ -117,10 +115,9 @@ tl::expected<void, codes::CliError> RegisterOssFiles(client::Client& http, const
   body.set("sampleNum", SampleNumFromKey(token.key, target.project_id));
   body.set("__computedFolderMetadata", jsonv::Value(jsonv::Object()));
   body.set("taskId", task_id);
-  auto resp = http.Do(client::WithModule({}, "data"), "POST", kOssRegisterPath,
-                      {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain(),
-                       client::WithTimeout(std::chrono::milliseconds(0))});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
+  VORN_TRY(http.Do(client::WithModule({}, "data"), "POST", kOssRegisterPath,
+                   {client::WithBody(jsonv::Value(std::move(body))), client::WithDomain(),
+                    client::WithTimeout(std::chrono::milliseconds(0))}));
   return {};
 }
 
@@ -163,15 +160,14 @@ tl::expected<OssUploadResult, codes::CliError> Uploader::UploadViaOSS(const std:
     d.set("zone", zone);
     return tl::unexpected(codes::New(codes::kUploadNoRows, jsonv::Value(std::move(d))));
   }
-  auto dir = data::LookupDirectoryByPathInProject(cfg_, http_, target_dir, codes::kUploadFolderRefused, "", "");
-  if (!dir) return tl::unexpected(std::move(dir.error()));
-  auto token = FetchToolsToken(http_, project, *env, zone, dir->ID);
-  if (!token) return tl::unexpected(std::move(token.error()));
+  VORN_TRY_ASSIGN(auto dir,
+                  data::LookupDirectoryByPathInProject(cfg_, http_, target_dir, codes::kUploadFolderRefused, "", ""));
+  VORN_TRY_ASSIGN(auto token, FetchToolsToken(http_, project, *env, zone, dir.ID));
 
   StoreOptions opts;
-  opts.endpoint = token->endpoint;
-  opts.region = token->region;
-  opts.credentials = {token->access_key_id, token->access_key_secret, token->sts_token};
+  opts.endpoint = token.endpoint;
+  opts.region = token.region;
+  opts.credentials = {token.access_key_id, token.access_key_secret, token.sts_token};
   opts.max_retries = 3;
   auto store = hooks_.store_factory ? hooks_.store_factory(opts) : NewTosClient(opts);
   if (!store) {
@@ -183,27 +179,26 @@ tl::expected<OssUploadResult, codes::CliError> Uploader::UploadViaOSS(const std:
   // bad one leaves nothing behind in the store.
   std::vector<LocalSource> sources;
   for (const auto& path : src_paths) {
-    auto src = CheckLocalSource(path, "directory upload not supported: ");
-    if (!src) return tl::unexpected(std::move(src.error()));
-    sources.push_back(std::move(*src));
+    VORN_TRY_ASSIGN(auto src, CheckLocalSource(path, "directory upload not supported: "));
+    sources.push_back(std::move(src));
   }
 
   OssUploadResult result;
   std::vector<OssRegisterFile> rows;
   for (const auto& src : sources) {
-    const std::string key = token->key + src.name;
-    if (auto put = PutFileViaSDK(**store, token->bucket, key, src.path, src.size, hooks_.progress); !put) {
+    const std::string key = token.key + src.name;
+    if (auto put = PutFileViaSDK(**store, token.bucket, key, src.path, src.size, hooks_.progress); !put) {
       ++result.failed_count;
       result.files.push_back({src.name, false, src.size, ""});
       continue;
     }
-    const std::string oss_path = ObjectPath(*token, key);
+    const std::string oss_path = ObjectPath(token, key);
     rows.push_back({src.name, oss_path, src.size, RandomHex(16), zone});
     ++result.success_count;
     result.files.push_back({src.name, true, src.size, oss_path});
   }
   if (rows.empty()) return result;
-  if (auto reg = RegisterOssFiles(http_, {project, zone, dir->ID, target_dir}, rows, task_id, *token); !reg) {
+  if (auto reg = RegisterOssFiles(http_, {project, zone, dir.ID, target_dir}, rows, task_id, token); !reg) {
     jsonv::Object d;
     d.set("error", "objects uploaded to storage, but metadata registration failed: " + reg.error().Error());
     d.set("target", target_dir);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "codes/names.h"
+#include "codes/try.h"
 #include "platform/child_process.h"
 #include "text/quote.h"
 #include "text/text_util.h"
@@ -149,8 +150,8 @@ tl::expected<void, codes::CliError> Ossutil::Run(const std::string& command_line
                                                  const ToolLineSink& on_line, std::stop_token stop) {
   const std::vector<std::string> words = text::Fields(command_line);
   if (words.empty()) return tl::unexpected(DataRefusal("empty ossutil command"));
-  if (auto ok = ValidateCommand(words, expected_binary_); !ok) return ok;
-  if (auto ok = CheckCopyIntoTarget(words); !ok) return ok;
+  VORN_TRY(ValidateCommand(words, expected_binary_));
+  VORN_TRY(CheckCopyIntoTarget(words));
   if (program_.empty()) {
     return tl::unexpected(DataRefusal("start " + configured_ + ": executable file not found in $PATH"));
   }

@@ -8,6 +8,7 @@
 
 #include "client/multipart.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "data/path.h"
 #include "platform/home.h"
 #include "text/text_util.h"
@@ -208,7 +209,7 @@ tl::expected<std::pair<std::string, std::string>, std::string> BuildPushTableMul
   if (r) r = w.WriteField("name", name);
   if (r) r = w.WriteFile("file", std::string(BaseName(path)), path);
   if (r) r = w.Close();
-  if (!r) return tl::unexpected(r.error());
+  VORN_TRY(r);
   return std::pair<std::string, std::string>(std::move(body), w.ContentType());
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "data/helpers.h"
 #include "jsonv/members.h"
 
@@ -30,31 +31,27 @@ tl::expected<const jsonv::Object*, std::string> DataObject(const client::Respons
 }
 
 jsonv::MemberStatus ReadFileStatus(const jsonv::Object& o, RaysyncFileStatus& f) {
-  VORN_DECODE_TRY(jsonv::ReadText(o, "path", f.path));
+  VORN_TRY(jsonv::ReadText(o, "path", f.path));
   return jsonv::ReadText(o, "status", f.status);
 }
 
 tl::expected<RaysyncTransfer, std::string> ReadTransfer(const client::Response& r) {
   RaysyncTransfer t;
-  auto obj = DataObject(r);
-  if (!obj) return tl::unexpected(obj.error());
-  if (*obj == nullptr) return t;
-  if (auto ok = jsonv::ReadText(**obj, "task_id", t.task_id); !ok) return tl::unexpected(ok.error());
-  if (const jsonv::Value* files = (*obj)->find("files"); files != nullptr) {
-    auto list = jsonv::ReadList<RaysyncFileStatus>(*files, "files", "file", ReadFileStatus);
-    if (!list) return tl::unexpected(list.error());
-    t.files = std::move(*list);
+  VORN_TRY_ASSIGN(const jsonv::Object* obj, DataObject(r));
+  if (obj == nullptr) return t;
+  VORN_TRY(jsonv::ReadText(*obj, "task_id", t.task_id));
+  if (const jsonv::Value* files = obj->find("files"); files != nullptr) {
+    VORN_TRY_ASSIGN(t.files, jsonv::ReadList<RaysyncFileStatus>(*files, "files", "file", ReadFileStatus));
   }
   return t;
 }
 
 tl::expected<RaysyncCommand, std::string> ReadCommand(const client::Response& r) {
   RaysyncCommand c;
-  auto obj = DataObject(r);
-  if (!obj) return tl::unexpected(obj.error());
-  if (*obj == nullptr) return c;
-  if (auto ok = jsonv::ReadText(**obj, "command", c.command); !ok) return tl::unexpected(ok.error());
-  if (auto ok = jsonv::ReadText(**obj, "command_type", c.command_type); !ok) return tl::unexpected(ok.error());
+  VORN_TRY_ASSIGN(const jsonv::Object* obj, DataObject(r));
+  if (obj == nullptr) return c;
+  VORN_TRY(jsonv::ReadText(*obj, "command", c.command));
+  VORN_TRY(jsonv::ReadText(*obj, "command_type", c.command_type));
   return c;
 }
 
@@ -82,9 +79,8 @@ tl::expected<RaysyncTransfer, codes::CliError> StartRaysyncTransfer(config::Conf
                                                                     const std::string& target) {
   jsonv::Object body = BaseBody(cfg, target);
   body.set("files", JSONList(records));
-  auto answer = Post(http, kRaysyncTransferPath, std::move(body));
-  if (!answer) return tl::unexpected(answer.error());
-  auto transfer = ReadTransfer(*answer);
+  VORN_TRY_ASSIGN(auto answer, Post(http, kRaysyncTransferPath, std::move(body)));
+  auto transfer = ReadTransfer(answer);
   if (!transfer) return tl::unexpected(Failure(codes::kSystemError, "unmarshal raysync transfer response: " + transfer.error()));
   if (transfer->task_id.empty()) {
     return tl::unexpected(Failure(codes::kRaysyncNoTaskID, "server returned empty raysync transfer task id"));
@@ -99,9 +95,8 @@ tl::expected<RaysyncCommand, codes::CliError> RequestRaysyncCommand(config::Conf
   jsonv::Object body = BaseBody(cfg, target);
   body.set("task_id", task_id);
   body.set("files", JSONList(ready));
-  auto answer = Post(http, kRaysyncCommandPath, std::move(body));
-  if (!answer) return tl::unexpected(answer.error());
-  auto command = ReadCommand(*answer);
+  VORN_TRY_ASSIGN(auto answer, Post(http, kRaysyncCommandPath, std::move(body)));
+  auto command = ReadCommand(answer);
   if (!command) return tl::unexpected(Failure(codes::kSystemError, "unmarshal raysync cmd response: " + command.error()));
   if (command->command.empty()) {
     return tl::unexpected(Failure(codes::kDownloadEmptyCommand, "server returned empty raysync command"));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "client/body_file.h"
+#include "codes/try.h"
 #include "platform/file_ops.h"
 
 namespace transfer {
@@ -53,9 +54,8 @@ SourceFile::~SourceFile() {
 }
 
 tl::expected<SourceFile, std::string> SourceFile::Reopen() const {
-  auto again = Open(path_);
-  if (!again) return again;
-  if (again->dev_ != dev_ || again->ino_ != ino_ || again->size_ != size_ || again->mtime_ns_ != mtime_ns_) {
+  VORN_TRY_ASSIGN(auto again, Open(path_));
+  if (again.dev_ != dev_ || again.ino_ != ino_ || again.size_ != size_ || again.mtime_ns_ != mtime_ns_) {
     return tl::unexpected(client::SourceChangedText(path_));
   }
   return again;

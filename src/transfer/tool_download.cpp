@@ -7,6 +7,7 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "data/flex.h"
 #include "data/helpers.h"
 #include "platform/child_process.h"
@@ -50,9 +51,8 @@ jsonv::Value MetaQueryBody(const std::string& entry, const std::string& zone) {
 // The records of a meta/query answer's data ({"records": [...]}).
 tl::expected<std::vector<FileMetaRecord>, std::string> ReadMetaRecords(const std::optional<jsonv::Value>& data) {
   if (!data || data->is_null()) return std::vector<FileMetaRecord>{};
-  auto obj = jsonv::AsObject(*data, "data");
-  if (!obj) return tl::unexpected(obj.error());
-  const jsonv::Value* list = (*obj)->find("records");
+  VORN_TRY_ASSIGN(const jsonv::Object* obj, jsonv::AsObject(*data, "data"));
+  const jsonv::Value* list = obj->find("records");
   if (list == nullptr) return std::vector<FileMetaRecord>{};
   return jsonv::ReadList<FileMetaRecord>(*list, "records", "record", ReadFileMetaRecord);
 }
@@ -74,9 +74,9 @@ jsonv::Value FileMetaRecord::ToJSON() const {
 tl::expected<void, std::string> ReadFileMetaRecord(const jsonv::Object& o, FileMetaRecord& r) {
   for (auto [key, field] : {std::pair{"id", &r.id}, {"name", &r.name}, {"createTime", &r.create_time},
                             {"creator", &r.creator}, {"path", &r.path}}) {
-    if (auto ok = jsonv::ReadText(o, key, *field); !ok) return ok;
+    VORN_TRY(jsonv::ReadText(o, key, *field));
   }
-  if (auto ok = ReadFlexInt(o, "dataType", r.data_type); !ok) return ok;
+  VORN_TRY(ReadFlexInt(o, "dataType", r.data_type));
   return ReadFlexInt(o, "fileSize", r.file_size);
 }
 
@@ -94,12 +94,11 @@ tl::expected<client::Response, codes::CliError> RequestToolCommand(config::Confi
 
 tl::expected<std::string, std::string> ReadToolCommand(const client::Response& answer) {
   if (!answer.Data || answer.Data->is_null()) return std::string();
-  auto obj = jsonv::AsObject(*answer.Data, "data");
-  if (!obj) return tl::unexpected(obj.error());
+  VORN_TRY_ASSIGN(const jsonv::Object* obj, jsonv::AsObject(*answer.Data, "data"));
   std::string cmd;
   std::string work_dir;  // read for its type only
-  if (auto ok = jsonv::ReadText(**obj, "cmd", cmd); !ok) return tl::unexpected(ok.error());
-  if (auto ok = jsonv::ReadText(**obj, "workDir", work_dir); !ok) return tl::unexpected(ok.error());
+  VORN_TRY(jsonv::ReadText(*obj, "cmd", cmd));
+  VORN_TRY(jsonv::ReadText(*obj, "workDir", work_dir));
   return cmd;
 }
 
@@ -127,11 +126,11 @@ tl::expected<void, codes::CliError> Downloader::PrepareTarget(const std::string&
 
 tl::expected<std::vector<FileMetaRecord>, codes::CliError> Downloader::LookUp(const std::string& entry,
                                                                               const std::string& zone) const {
-  auto answer = http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
-                         {client::WithBody(MetaQueryBody(entry, zone)), client::WithDomain(), client::WithIdempotent(true),
-                          client::WithTimeout(std::chrono::milliseconds(0))});
-  if (!answer) return tl::unexpected(answer.error());
-  auto records = ReadMetaRecords(answer->Data);
+  VORN_TRY_ASSIGN(auto answer,
+                  http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
+                           {client::WithBody(MetaQueryBody(entry, zone)), client::WithDomain(),
+                            client::WithIdempotent(true), client::WithTimeout(std::chrono::milliseconds(0))}));
+  auto records = ReadMetaRecords(answer.Data);
   if (!records) {
     return tl::unexpected(Coded(codes::kSystemError,
                                 {{"error", "unmarshal meta/query for " + entry + ": " + records.error()}, {"id", entry}}));
@@ -146,23 +145,21 @@ tl::expected<void, codes::CliError> Downloader::Download(const std::vector<std::
                                                          const std::string& target, const ToolLineSink& on_line,
                                                          std::stop_token stop) {
   if (entries.empty()) return tl::unexpected(Coded(codes::kDownloadBadInput, {{"error", "no file IDs or paths specified"}}));
-  if (auto ok = PrepareTarget(target); !ok) return ok;
+  VORN_TRY(PrepareTarget(target));
   if (!runner_.Available()) return tl::unexpected(DataRefusal("ossutil not available; install ossutil or configure its path"));
 
   const std::string zone = data::ZoneProjectFromCfg(cfg_).first;
   jsonv::Array files;
   for (const auto& entry : entries) {
-    auto records = LookUp(entry, zone);
-    if (!records) return tl::unexpected(records.error());
-    for (const auto& r : *records) {
+    VORN_TRY_ASSIGN(const auto& records, LookUp(entry, zone));
+    for (const auto& r : records) {
       if (r.data_type == 0) files.push_back(r.ToJSON());
     }
   }
   if (files.empty()) return tl::unexpected(Coded(codes::kSourceNotFound, {{"error", "no files found to download"}}));
 
-  auto answer = RequestToolCommand(cfg_, http_, std::move(files));
-  if (!answer) return tl::unexpected(answer.error());
-  auto cmd = ReadToolCommand(*answer);
+  VORN_TRY_ASSIGN(auto answer, RequestToolCommand(cfg_, http_, std::move(files)));
+  auto cmd = ReadToolCommand(answer);
   if (!cmd) return tl::unexpected(Coded(codes::kSystemError, {{"error", "unmarshal download cmd response: " + cmd.error()}}));
   if (cmd->empty()) return tl::unexpected(DataRefusal("server returned empty download command"));
 

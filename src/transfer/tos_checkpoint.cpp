@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "codes/try.h"
 #include "config/config.h"
 #include "jsonv/json.h"
 #include "platform/file_ops.h"
@@ -104,7 +105,7 @@ std::optional<Checkpoint> LoadCheckpoint(const std::string& path) {
 
 tl::expected<void, std::string> SaveCheckpoint(const std::string& path, const Checkpoint& cp) {
   const std::string dir = std::filesystem::path(path).parent_path().string();
-  if (auto made = platform::MakePrivateDir(dir); !made) return made;
+  VORN_TRY(platform::MakePrivateDir(dir));
   const std::string data = EncodeCheckpoint(cp);
   std::string tmp = path + ".tmp-XXXXXX";
   int fd = platform::MakeTempFile(tmp);

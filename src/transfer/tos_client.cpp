@@ -8,6 +8,7 @@
 
 #include "client/body_file.h"
 #include "client/text.h"
+#include "codes/try.h"
 #include "output/width.h"
 #include "platform/libcurl.h"
 #include "platform/wait.h"
@@ -17,8 +18,7 @@
 namespace transfer {
 
 tl::expected<std::unique_ptr<ObjectStore>, std::string> NewTosClient(const StoreOptions& opts) {
-  auto ep = tos::ParseEndpoint(opts.endpoint);
-  if (!ep) return tl::unexpected(ep.error());
+  VORN_TRY_ASSIGN(auto ep, tos::ParseEndpoint(opts.endpoint));
   // These go into request headers: a line break would end the header early.
   const std::pair<const char*, const std::string*> header_values[] = {
       {"access key id", &opts.credentials.access_key_id},
@@ -34,8 +34,8 @@ tl::expected<std::unique_ptr<ObjectStore>, std::string> NewTosClient(const Store
   if (opts.credentials.access_key_id.empty() || opts.credentials.secret_access_key.empty()) {
     return tl::unexpected(std::string("no access key given"));
   }
-  if (auto lib = platform::Curl(); !lib) return tl::unexpected(lib.error());
-  return std::make_unique<tos::TosClient>(opts, std::move(*ep));
+  VORN_TRY(platform::Curl());
+  return std::make_unique<tos::TosClient>(opts, std::move(ep));
 }
 
 namespace tos {
@@ -147,7 +147,7 @@ tl::expected<void, StoreError> TosClient::PutFile(const std::string& bucket, con
   auto put = PerformMain(call);
   // A file that changed meanwhile fails as such, whatever the store did.
   if (src->Changed()) return tl::unexpected(LocalError(client::SourceChangedText(path)));
-  if (!put) return tl::unexpected(put.error());
+  VORN_TRY(put);
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/body_file.h"
+#include "codes/try.h"
 #include "jsonv/json.h"
 #include "transfer/part_plan.h"
 #include "transfer/source_file.h"
@@ -86,7 +87,7 @@ tl::expected<void, StoreError> MultipartRun::Run(std::vector<PartSlice> plan) {
     ResumeOrDiscard(plan);
   }
   if (cp_.upload_id.empty()) {
-    if (auto made = Create(); !made) return made;
+    VORN_TRY(Create());
   }
   for (const PartSlice& p : plan) {
     if (cp_.parts.contains(p.number)) {
@@ -140,9 +141,8 @@ void MultipartRun::ResumeOrDiscard(const std::vector<PartSlice>& plan) {
 tl::expected<void, StoreError> MultipartRun::Create() {
   // A second create would leave an upload behind that nobody completes.
   Call call{"create multipart upload", "POST", bucket_, key_, {{"uploads", ""}}, "", nullptr, false, nullptr};
-  auto got = client_.PerformMain(call);
-  if (!got) return tl::unexpected(got.error());
-  nlohmann::json j = nlohmann::json::parse(got->body, nullptr, false);
+  VORN_TRY_ASSIGN(auto got, client_.PerformMain(call));
+  nlohmann::json j = nlohmann::json::parse(got.body, nullptr, false);
   if (j.is_object() && j.contains("UploadId") && j["UploadId"].is_string()) {
     cp_.upload_id = j["UploadId"].get<std::string>();
   }
@@ -194,9 +194,8 @@ tl::expected<std::string, StoreError> MultipartRun::SendPart(Connection& conn, i
   const std::string number = std::to_string(part.number);
   Call call{"upload part " + number, "PUT", bucket_, key_, {{"partNumber", number}, {"uploadId", cp_.upload_id}},
             "", &body, true, on_sent};
-  auto got = client_.Perform(conn, call);
-  if (!got) return tl::unexpected(got.error());
-  std::string etag = got->Header("ETag");
+  VORN_TRY_ASSIGN(auto got, client_.Perform(conn, call));
+  std::string etag = got.Header("ETag");
   if (etag.empty()) return tl::unexpected(LocalError("no ETag in the answer to upload part " + number));
   Report(part.size - counted);
   return etag;

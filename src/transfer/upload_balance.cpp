@@ -2,7 +2,9 @@
 
 #include "client/client.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
+#include "jsonv/members.h"
 
 namespace transfer {
 
@@ -12,14 +14,13 @@ tl::expected<void, codes::CliError> CheckBillingGroupBalance(const config::Confi
   q["projectId"] = {cfg->CurrentProject};
   q["type"] = {"3"};
   // No module: an unknown answer code falls to the system row.
-  auto resp = http.Do({}, "GET", kBalanceCheckPath,
-                      {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  const std::optional<jsonv::Value>& data = resp->Data;
+  VORN_TRY_ASSIGN(auto resp,
+                  http.Do({}, "GET", kBalanceCheckPath,
+                          {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)}));
+  const std::optional<jsonv::Value>& data = resp.Data;
   if (data && !data->is_null() && !data->is_bool()) {
-    return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal balance check: cannot unmarshal " +
-                                                                             std::string(jsonv::KindName(*data)) +
-                                                                             " into a boolean")));
+    const std::string why = "unmarshal balance check: " + jsonv::MismatchInto(*data, "a boolean");
+    return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail(why)));
   }
   if (data && data->is_bool() && data->as_bool()) return {};
   jsonv::Object d;

@@ -1,6 +1,7 @@
 #include "transfer/upload_other.h"
 
 #include "client/multipart.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "tables/fixed_values.h"
 #include "text/text_util.h"
@@ -72,7 +73,7 @@ tl::expected<MemoryForm, std::string> BuildBatchImportMultipart(const std::strin
   if (r) r = w.WriteField("virtualPath", target);
   if (r) r = w.WriteField("zone", zone);
   if (r) r = w.Close();
-  if (!r) return tl::unexpected(r.error());
+  VORN_TRY(r);
   return form;
 }
 

@@ -2,6 +2,7 @@
 #include "client/client.h"
 #include "client/form_stream.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "jsonv/members.h"
 #include "data/helpers.h"
 #include "data/lookup.h"
@@ -54,25 +55,23 @@ tl::expected<WebUploadResult, std::string> ReadWebUploadAnswer(const std::option
 tl::expected<WebUploadResult, codes::CliError> Uploader::UploadWeb(const std::vector<std::string>& src_paths,
                                                                    const std::string& target_dir) {
   if (src_paths.empty()) return tl::unexpected(codes::New(codes::kSourceNotFound, codes::ErrorDetail("no source files given")));
-  auto dir = data::LookupDirectoryByPathInProject(cfg_, http_, target_dir, codes::kUploadFolderRefused, "", "");
-  if (!dir) return tl::unexpected(std::move(dir.error()));
+  VORN_TRY_ASSIGN(auto dir,
+                  data::LookupDirectoryByPathInProject(cfg_, http_, target_dir, codes::kUploadFolderRefused, "", ""));
   auto [zone, project] = data::ZoneProjectFromCfg(cfg_);
   const std::string task_id = RandomHex(16);
   std::vector<LocalSource> sources;
   for (const auto& path : src_paths) {
-    auto ok = CheckLocalSource(path, "directory upload not supported by web mode: ");
-    if (!ok) return tl::unexpected(std::move(ok.error()));
-    sources.push_back(std::move(*ok));
+    VORN_TRY_ASSIGN(auto source, CheckLocalSource(path, "directory upload not supported by web mode: "));
+    sources.push_back(std::move(source));
   }
 
-  auto form = BuildWebUploadForm({project, dir->ID, target_dir, task_id, zone}, sources);
+  auto form = BuildWebUploadForm({project, dir.ID, target_dir, task_id, zone}, sources);
   // The body is read once, as it is sent: never retried, no length given
   // (chunked), and no time limit however large the files are.
-  auto resp = http_.Do(client::WithModule({}, "data"), "POST", kWebUploadPath,
-                       {client::WithRawBody(form->ContentType(), form->Reader()), client::WithDomain(),
-                        client::WithTimeout(std::chrono::milliseconds(0))});
-  if (!resp) return tl::unexpected(std::move(resp.error()));
-  auto result = ReadWebUploadAnswer(resp->Data);
+  VORN_TRY_ASSIGN(auto resp, http_.Do(client::WithModule({}, "data"), "POST", kWebUploadPath,
+                                      {client::WithRawBody(form->ContentType(), form->Reader()), client::WithDomain(),
+                                       client::WithTimeout(std::chrono::milliseconds(0))}));
+  auto result = ReadWebUploadAnswer(resp.Data);
   if (!result) {
     return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal upload response: " + result.error())));
   }

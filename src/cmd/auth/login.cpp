@@ -9,6 +9,7 @@
 #include "cmd/auth/shared.h"
 #include "cmd/commands.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "config/login_time.h"
 #include "config/token_store.h"
@@ -194,9 +195,9 @@ RunResult Login(const Run& run) {
   const std::string pat = ResolvePAT(run);
   if (pat.empty()) return tl::unexpected(Fail(codes::kAuthMissingParameter, "pat is empty"));
 
-  auto signed_in =
-      auth::SignInWithPAT(cfg, *ctx.tokens, *ctx.client, pat, [&ctx](const std::string& text) { ctx.Warn(text); });
-  if (!signed_in) return tl::unexpected(std::move(signed_in.error()));
+  VORN_TRY_ASSIGN(const auto signed_in,
+                  auth::SignInWithPAT(cfg, *ctx.tokens, *ctx.client, pat,
+                                      [&ctx](const std::string& text) { ctx.Warn(text); }));
   // A login that cannot be written down is no login: the next command would
   // find the old session (or none).
   if (auto saved = config::Save(cfg); !saved) {
@@ -218,7 +219,7 @@ RunResult Login(const Run& run) {
   for (const auto& r : cfg.AvailableRegions) regions.emplace_back(r);
   payload.set("available_regions", jsonv::Value(std::move(regions)));
   payload.set("current_project", cfg.CurrentProject);
-  const std::string& project_name = signed_in->project_name;
+  const std::string& project_name = signed_in.project_name;
   payload.set("current_project_name", !cfg.CurrentProject.empty() && !project_name.empty()
                                           ? jsonv::Value(project_name)
                                           : jsonv::Value());

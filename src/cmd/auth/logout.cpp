@@ -7,6 +7,7 @@
 #include "cmd/commands.h"
 #include "cmd/input.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/text_form.h"
 #include "text/text_util.h"
@@ -79,9 +80,9 @@ output::KVPairs LogoutRows(const jsonv::Value& data) {
 tl::expected<bool, codes::Error> ResolvePurge(const cli::Command& c) {
   params::FlagValues values = jsonv::Object::Map();
   PutFlag(values, c, "purge", Put::IfChanged);
-  auto merged = MergeInput(c, values, codes::kAuthParameterError, params::Wording::English);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
-  const jsonv::Value* v = merged->find("purge");
+  VORN_TRY_ASSIGN(const jsonv::Object merged,
+                  MergeInput(c, values, codes::kAuthParameterError, params::Wording::English));
+  const jsonv::Value* v = merged.find("purge");
   if (v == nullptr) return false;
   if (v->is_bool()) return v->as_bool();
   if (v->is_string()) {
@@ -95,18 +96,16 @@ tl::expected<bool, codes::Error> ResolvePurge(const cli::Command& c) {
 RunResult Logout(const Run& run) {
   const Context& ctx = run.ctx;
   const std::string lang = AuthOutputLang(*ctx.config);
-  auto purge = ResolvePurge(run.command);
-  if (!purge) return tl::unexpected(purge.error());
-  auto out = auth::Logout(*ctx.config, *ctx.tokens, *ctx.client, *purge,
-                          [&ctx](const std::string& text) { ctx.Warn(text); });
-  if (!out) return tl::unexpected(codes::Error(std::move(out.error())));
+  VORN_TRY_ASSIGN(const bool purge, ResolvePurge(run.command));
+  VORN_TRY_ASSIGN(const auto out, auth::Logout(*ctx.config, *ctx.tokens, *ctx.client, purge,
+                                                [&ctx](const std::string& text) { ctx.Warn(text); }));
 
   jsonv::Array cleared;
-  for (const auto& field : out->cleared) cleared.emplace_back(field);
-  const std::string message = LogoutMessage(out->logged_in, lang);
+  for (const auto& field : out.cleared) cleared.emplace_back(field);
+  const std::string message = LogoutMessage(out.logged_in, lang);
   jsonv::Object payload = jsonv::Object::Map();
-  payload.set("logged_out_user", out->user);
-  payload.set("purged", *purge);
+  payload.set("logged_out_user", out.user);
+  payload.set("purged", purge);
   payload.set("cleared_context", jsonv::Value(std::move(cleared)));
   payload.set("logout_time", timefmt::FormatLocal(std::time(nullptr)));
   return Emit(run, jsonv::Value(std::move(payload)),

@@ -4,6 +4,7 @@
 #include "codes/names.h"
 #include "cmd/commands.h"
 #include "cmd/data/transfer.h"
+#include "codes/try.h"
 #include "config/config.h"
 
 namespace cmd {
@@ -73,46 +74,45 @@ const char* SubmittedMessage(size_t n, const std::string& scope) {
 }
 
 RunResult Copy(const Run& run) {
-  auto in = ReadTransferInput(run, {"path", "target", "target-project", "target-zone"}, kBatchHint, codes::kCopyPathArray,
-                              codes::kCopyTargetInvalid);
-  if (!in) return tl::unexpected(codes::Error(std::move(in.error())));
+  VORN_TRY_ASSIGN(const TransferInput in,
+                  ReadTransferInput(run, {"path", "target", "target-project", "target-zone"}, kBatchHint,
+                                    codes::kCopyPathArray, codes::kCopyTargetInvalid));
   config::Config* cfg = run.ctx.config.get();
-  auto dest = transfer::ResolveCopyDestination(cfg, *run.ctx.client,
-                                               FirstText(in->merged, {"target_project", "target-project"}),
-                                               FirstText(in->merged, {"target_zone", "target-zone"}));
-  if (!dest) return tl::unexpected(codes::Error(std::move(dest.error())));
-  auto task = transfer::SubmitCopy(cfg, *run.ctx.client, in->paths, in->target, *dest);
-  if (!task) return tl::unexpected(codes::Error(std::move(task.error())));
-  if (!task->failed.empty()) {
+  VORN_TRY_ASSIGN(const auto dest,
+                  transfer::ResolveCopyDestination(cfg, *run.ctx.client,
+                                                   FirstText(in.merged, {"target_project", "target-project"}),
+                                                   FirstText(in.merged, {"target_zone", "target-zone"})));
+  VORN_TRY_ASSIGN(const auto task, transfer::SubmitCopy(cfg, *run.ctx.client, in.paths, in.target, dest));
+  if (!task.failed.empty()) {
     return EmitTransferValidationFailed(run, {.op = "copy",
-                                              .paths = in->paths,
-                                              .target = in->target,
-                                              .target_project = dest->display,
-                                              .copy_scope = dest->scope,
-                                              .passed = task->passed,
-                                              .failed = FailedItemsOf(task->failed)});
+                                              .paths = in.paths,
+                                              .target = in.target,
+                                              .target_project = dest.display,
+                                              .copy_scope = dest.scope,
+                                              .passed = task.passed,
+                                              .failed = FailedItemsOf(task.failed)});
   }
-  const transfer::TaskAnswer& answer = task->answer;
+  const transfer::TaskAnswer& answer = task.answer;
 
-  jsonv::Object payload = TaskPayload(answer, in->paths, in->target,
+  jsonv::Object payload = TaskPayload(answer, in.paths, in.target,
                                       "file copy task submitted; check progress under Data Management > "
                                       "Operation Records");
-  payload.set("copy_scope", dest->scope);
-  payload.set("target_project", dest->display);
+  payload.set("copy_scope", dest.scope);
+  payload.set("target_project", dest.display);
   jsonv::Object details;
-  details.set("copy_scope", dest->scope);
-  details.set("target", in->target);
-  details.set("target_project", dest->display);
+  details.set("copy_scope", dest.scope);
+  details.set("target", in.target);
+  details.set("target_project", dest.display);
   details.set("total_count", static_cast<long long>(answer.total_count));
   details.set("auto_renamed", answer.auto_renamed);
-  if (dest->scope == "cross_region") {
-    payload.set("target_zone", dest->zone);
-    details.set("target_zone", dest->zone);
+  if (dest.scope == "cross_region") {
+    payload.set("target_zone", dest.zone);
+    details.set("target_zone", dest.zone);
   }
-  const auto n = static_cast<int64_t>(in->paths.size());
+  const auto n = static_cast<int64_t>(in.paths.size());
   return Emit(run, jsonv::Value(std::move(payload)),
-              {output::WithExitCode(0), output::WithMessage(SubmittedMessage(in->paths.size(), dest->scope)),
-               output::WithRecords(TaskRecords(in->paths, "check_passed", answer.task_id, std::move(details))),
+              {output::WithExitCode(0), output::WithMessage(SubmittedMessage(in.paths.size(), dest.scope)),
+               output::WithRecords(TaskRecords(in.paths, "check_passed", answer.task_id, std::move(details))),
                output::WithSummary(n, n, 0)});
 }
 

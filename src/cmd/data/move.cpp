@@ -4,6 +4,7 @@
 #include "codes/names.h"
 #include "cmd/commands.h"
 #include "cmd/data/transfer.h"
+#include "codes/try.h"
 
 namespace cmd {
 namespace {
@@ -54,31 +55,31 @@ schema::Spec Spec() {
 }
 
 RunResult Move(const Run& run) {
-  auto in = ReadTransferInput(run, {"path", "target"}, kBatchHint, codes::kMovePathArray, codes::kMoveTargetInvalid);
-  if (!in) return tl::unexpected(codes::Error(std::move(in.error())));
-  auto task = transfer::SubmitMove(run.ctx.config.get(), *run.ctx.client, in->paths, in->target);
-  if (!task) return tl::unexpected(codes::Error(std::move(task.error())));
-  if (!task->failed.empty()) {
+  VORN_TRY_ASSIGN(const TransferInput in,
+                  ReadTransferInput(run, {"path", "target"}, kBatchHint, codes::kMovePathArray,
+                                    codes::kMoveTargetInvalid));
+  VORN_TRY_ASSIGN(const auto task, transfer::SubmitMove(run.ctx.config.get(), *run.ctx.client, in.paths, in.target));
+  if (!task.failed.empty()) {
     return EmitTransferValidationFailed(run, {.op = "move",
-                                              .paths = in->paths,
-                                              .target = in->target,
-                                              .passed = task->passed,
-                                              .failed = FailedItemsOf(task->failed)});
+                                              .paths = in.paths,
+                                              .target = in.target,
+                                              .passed = task.passed,
+                                              .failed = FailedItemsOf(task.failed)});
   }
-  const transfer::TaskAnswer& answer = task->answer;
-  const bool single = in->paths.size() == 1;
+  const transfer::TaskAnswer& answer = task.answer;
+  const bool single = in.paths.size() == 1;
 
-  jsonv::Object payload = TaskPayload(answer, in->paths, in->target,
+  jsonv::Object payload = TaskPayload(answer, in.paths, in.target,
                                       "file move task submitted; check progress under Data Management > "
                                       "Operation Records");
   jsonv::Object details;
-  details.set("target", in->target);
+  details.set("target", in.target);
   details.set("total_count", static_cast<long long>(answer.total_count));
-  const auto n = static_cast<int64_t>(in->paths.size());
+  const auto n = static_cast<int64_t>(in.paths.size());
   return Emit(run, jsonv::Value(std::move(payload)),
               {output::WithExitCode(0),
                output::WithMessage(single ? "file move task submitted" : "batch file move task submitted"),
-               output::WithRecords(TaskRecords(in->paths, "validated", answer.task_id, std::move(details))),
+               output::WithRecords(TaskRecords(in.paths, "validated", answer.task_id, std::move(details))),
                output::WithSummary(n, n, 0)});
 }
 

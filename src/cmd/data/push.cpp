@@ -5,6 +5,7 @@
 
 #include "codes/names.h"
 #include "cmd/commands.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/helpers.h"
 #include "output/width.h"
@@ -62,13 +63,12 @@ schema::Spec Spec() {
 }
 
 RunResult PushTable(const Run& run, const std::string& source, const std::string& dest, const std::string& project) {
-  auto table = transfer::PushTable(*run.ctx.client, source, dest, project);
-  if (!table) return tl::unexpected(std::move(table.error()));
+  VORN_TRY_ASSIGN(const auto table, transfer::PushTable(*run.ctx.client, source, dest, project));
   jsonv::Object payload;
-  payload.set("name", table->name);
+  payload.set("name", table.name);
   return Emit(run, jsonv::Value(std::move(payload)),
-              {output::WithExitCode(0), output::WithMessage(table->message),
-               output::WithTable(output::LineTable(table->message))});
+              {output::WithExitCode(0), output::WithMessage(table.message),
+               output::WithTable(output::LineTable(table.message))});
 }
 
 RunResult PushFiles(const Run& run, const std::string& source, const std::string& dest, const std::string& project,
@@ -79,20 +79,18 @@ RunResult PushFiles(const Run& run, const std::string& source, const std::string
   }
   const config::Config* cfg = run.ctx.config.get();
   const std::string user = cfg ? cfg->CurrentUser : std::string();
-  auto entries = transfer::PreparePush(source, user, dest);
-  if (!entries) return tl::unexpected(std::move(entries.error()));
-  for (const auto& line : entries->refusals) run.ctx.err() << text::SanitizeText(line, text::Keep::Lines);
+  VORN_TRY_ASSIGN(const auto entries, transfer::PreparePush(source, user, dest));
+  for (const auto& line : entries.refusals) run.ctx.err() << text::SanitizeText(line, text::Keep::Lines);
   run.ctx.err().flush();
-  auto pushed = transfer::Push(*run.ctx.client, *entries, {dest, project, zone, user});
-  if (!pushed) return tl::unexpected(std::move(pushed.error()));
+  VORN_TRY_ASSIGN(const auto pushed, transfer::Push(*run.ctx.client, entries, {dest, project, zone, user}));
   jsonv::Array list;
-  for (const auto& p : pushed->paths) list.emplace_back(p);
+  for (const auto& p : pushed.paths) list.emplace_back(p);
   jsonv::Object payload;
   payload.set("srcFilePathList", jsonv::Value(std::move(list)));
   payload.set("target", dest);
   return Emit(run, jsonv::Value(std::move(payload)),
-              {output::WithExitCode(0), output::WithMessage(pushed->message),
-               output::WithTable(output::LineTable(pushed->message))});
+              {output::WithExitCode(0), output::WithMessage(pushed.message),
+               output::WithTable(output::LineTable(pushed.message))});
 }
 
 RunResult Push(const Run& run) {

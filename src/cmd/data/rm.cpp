@@ -64,7 +64,7 @@ RunResult Rm(const Run& run) {
       return {};
     }
   }
-  if (auto removed = data::Remove(cfg, *run.ctx.client, paths); !removed) return removed;
+  VORN_TRY(data::Remove(cfg, *run.ctx.client, paths));
   return Done(run, count, "deleting " + std::to_string(count) + " file(s) (including folders)");
 }
 

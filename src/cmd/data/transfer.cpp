@@ -1,6 +1,7 @@
 #include "cmd/data/transfer.h"
 
 #include "cmd/input.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "data/path.h"
 #include "data/path_list.h"
@@ -68,15 +69,12 @@ tl::expected<TransferInput, codes::CliError> ReadTransferInput(const Run& run,
                                                                int target_code) {
   params::FlagValues values;
   for (const auto& f : flags) PutFlag(values, run.command, f);
-  auto merged = MergeInput(run.command, values);
-  if (!merged) return tl::unexpected(std::move(merged.error()));
   TransferInput in;
-  in.merged = std::move(*merged);
+  VORN_TRY_ASSIGN(in.merged, MergeInput(run.command, values));
   const config::Config* cfg = run.ctx.config.get();
   const std::string cwd = data::CurrentDataDir(cfg ? cfg->DataCwd : std::string());
-  auto paths = data::ResolveCopyMovePaths(run.command.GetString("path"), in.merged, cwd, batch_hint, path_array_code);
-  if (!paths) return tl::unexpected(std::move(paths.error()));
-  in.paths = std::move(*paths);
+  VORN_TRY_ASSIGN(in.paths, data::ResolveCopyMovePaths(run.command.GetString("path"), in.merged, cwd, batch_hint,
+                                                       path_array_code));
   in.target = FirstText(in.merged, {"target"});
   if (!transfer::TargetUnderFiles(in.target)) {
     jsonv::Object details;

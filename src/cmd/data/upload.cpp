@@ -7,6 +7,7 @@
 #include "cmd/data/upload.h"
 #include "cmd/input.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "transfer/upload_balance.h"
 
 namespace cmd {
@@ -92,31 +93,26 @@ schema::Spec Spec() {
 RunResult Upload(const Run& run) {
   params::FlagValues values;
   for (const char* flag : {"cluster-mode", "path", "target", "type"}) PutFlag(values, run.command, flag);
-  auto merged = MergeInput(run.command, values);
-  if (!merged) return tl::unexpected(std::move(merged.error()));
+  VORN_TRY_ASSIGN(const jsonv::Object merged, MergeInput(run.command, values));
 
   UploadInput in;
-  in.path = FirstText(*merged, {"path"});
-  in.target = FirstText(*merged, {"target"});
-  if (const jsonv::Value* rows = merged->find("rows"); rows != nullptr && rows->is_array()) {
+  in.path = FirstText(merged, {"path"});
+  in.target = FirstText(merged, {"target"});
+  if (const jsonv::Value* rows = merged.find("rows"); rows != nullptr && rows->is_array()) {
     for (const auto& row : rows->as_array()) {
       if (row.is_object()) in.rows.push_back(row.as_object());
     }
   }
-  const std::string type = FirstText(*merged, {"type"});
-  const std::string mode = FirstText(*merged, {"cluster_mode", "cluster-mode"});
+  const std::string type = FirstText(merged, {"type"});
+  const std::string mode = FirstText(merged, {"cluster_mode", "cluster-mode"});
 
   if (type == "web") return RunUploadWeb(run, in);
-  if (auto ok = transfer::CheckBillingGroupBalance(run.ctx.config.get(), *run.ctx.client); !ok) {
-    return tl::unexpected(std::move(ok.error()));
-  }
+  VORN_TRY(transfer::CheckBillingGroupBalance(run.ctx.config.get(), *run.ctx.client));
   if (type == "oss") return RunUploadOSS(run, in);
   if (mode != "other" && mode != "batch_import") {
     return tl::unexpected(Fail(codes::kUploadBadClusterMode, "cluster_mode must be other or batch_import"));
   }
-  auto target = UploadTarget(run, in.target);
-  if (!target) return tl::unexpected(std::move(target.error()));
-  in.target = *target;
+  VORN_TRY_ASSIGN(in.target, UploadTarget(run, in.target));
   return mode == "other" ? RunUploadOther(run, in) : RunUploadBatchImport(run, in);
 }
 

@@ -5,6 +5,7 @@
 
 #include "cmd/data/upload.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "transfer/upload_other.h"
 
 namespace cmd {
@@ -50,18 +51,17 @@ jsonv::Object OtherItem(size_t index, const std::string& path, const jsonv::Obje
 }  // namespace
 
 RunResult RunUploadOther(const Run& run, const UploadInput& in) {
-  auto paths = OtherPaths(in);
-  if (!paths) return tl::unexpected(std::move(paths.error()));
-  auto refused = transfer::RegisterClusterPaths(run.ctx.config.get(), *run.ctx.client, in.target, *paths, in.rows);
-  if (!refused) return tl::unexpected(std::move(refused.error()));
-  const auto total = static_cast<int64_t>(paths->size());
-  if (!refused->empty()) {
-    return EmitUploadValidationFailed(run, "other", in.target, *refused, total,
-                                      std::max<int64_t>(0, total - static_cast<int64_t>(refused->size())));
+  VORN_TRY_ASSIGN(const auto paths, OtherPaths(in));
+  VORN_TRY_ASSIGN(const auto refused,
+                  transfer::RegisterClusterPaths(run.ctx.config.get(), *run.ctx.client, in.target, paths, in.rows));
+  const auto total = static_cast<int64_t>(paths.size());
+  if (!refused.empty()) {
+    return EmitUploadValidationFailed(run, "other", in.target, refused, total,
+                                      std::max<int64_t>(0, total - static_cast<int64_t>(refused.size())));
   }
   jsonv::Array uploaded;
-  for (size_t i = 0; i < paths->size(); ++i) {
-    jsonv::Object item = OtherItem(i, (*paths)[i], in.rows.empty() ? nullptr : &in.rows[i]);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    jsonv::Object item = OtherItem(i, paths[i], in.rows.empty() ? nullptr : &in.rows[i]);
     item.set("status", "uploaded");
     uploaded.emplace_back(std::move(item));
   }
@@ -69,17 +69,17 @@ RunResult RunUploadOther(const Run& run, const UploadInput& in) {
 }
 
 RunResult RunUploadBatchImport(const Run& run, const UploadInput& in) {
-  auto refused = transfer::ImportClusterTable(run.ctx.config.get(), *run.ctx.client, in.path, in.target);
-  if (!refused) return tl::unexpected(std::move(refused.error()));
+  VORN_TRY_ASSIGN(const auto refused,
+                  transfer::ImportClusterTable(run.ctx.config.get(), *run.ctx.client, in.path, in.target));
   const std::string name = transfer::TableFileName(in.path);
-  if (!refused->empty()) {
+  if (!refused.empty()) {
     int64_t total = 0;
-    for (const auto& r : *refused) total = std::max(total, r.item_index);
-    if (total == 0) total = static_cast<int64_t>(refused->size());
+    for (const auto& r : refused) total = std::max(total, r.item_index);
+    if (total == 0) total = static_cast<int64_t>(refused.size());
     jsonv::Object extra;
     extra.set("file_name", name);
-    return EmitUploadValidationFailed(run, "batch_import", in.target, *refused, total,
-                                      std::max<int64_t>(0, total - static_cast<int64_t>(refused->size())), extra);
+    return EmitUploadValidationFailed(run, "batch_import", in.target, refused, total,
+                                      std::max<int64_t>(0, total - static_cast<int64_t>(refused.size())), extra);
   }
   jsonv::Object item;
   item.set("item_index", 1);

@@ -6,6 +6,7 @@
 #include "client/client.h"
 #include "cmd/data/upload.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "transfer/uploader.h"
 
 namespace cmd {
@@ -18,9 +19,9 @@ using Transfer = std::function<Files(transfer::Uploader& up, const std::vector<s
 // The files of a transfer's result (web or object store), in order.
 template <class Result>
 Files FilesOf(tl::expected<Result, codes::CliError> r) {
-  if (!r) return tl::unexpected(std::move(r.error()));
+  VORN_TRY_ASSIGN(Result result, std::move(r));
   std::vector<UploadedFile> out;
-  for (auto& f : r->files) out.push_back({std::move(f.file_name), f.flag});
+  for (auto& f : result.files) out.push_back({std::move(f.file_name), f.flag});
   return out;
 }
 
@@ -29,10 +30,9 @@ RunResult RunLocalUpload(const Run& run, const UploadInput& in, std::string_view
   if (in.path.empty()) return tl::unexpected(Fail(codes::kUploadNoRows, no_path_error));
   const std::vector<std::string> paths = SplitUploadPaths(in.path);
   if (paths.empty()) return tl::unexpected(Fail(codes::kUploadNoRows, "rows 不能为空"));
-  auto target = UploadTarget(run, in.target);
-  if (!target) return tl::unexpected(std::move(target.error()));
+  VORN_TRY_ASSIGN(const std::string target, UploadTarget(run, in.target));
 
-  std::string target_dir = *target;
+  std::string target_dir = target;
   if (target_dir.ends_with('/')) target_dir.pop_back();
   transfer::Uploader up(run.ctx.config.get(), *run.ctx.client, std::move(hooks));
   auto files = send(up, paths, target_dir);
@@ -40,10 +40,10 @@ RunResult RunLocalUpload(const Run& run, const UploadInput& in, std::string_view
     // The transfer's own code survives only in the text.
     jsonv::Object d;
     d.set("error", files.error().Error());
-    d.set("target", *target);
+    d.set("target", target);
     return tl::unexpected(codes::New(codes::kUploadFailed, jsonv::Value(std::move(d))));
   }
-  return EmitLocalUploadResult(run, mode, *target, *files);
+  return EmitLocalUploadResult(run, mode, target, *files);
 }
 
 }  // namespace

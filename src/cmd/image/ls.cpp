@@ -9,6 +9,7 @@
 #include "cmd/paged_list.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "image/items.h"
 #include "image/list.h"
 #include "output/table.h"
@@ -147,16 +148,15 @@ tl::expected<LsInputs, codes::Error> ResolveInputs(const cli::Command& c) {
   PutFlag(values, c, "all", Put::IfTrue);
   PutFlag(values, c, "page", Put::IfChanged);
   PutFlag(values, c, "page-size", Put::IfChanged, "page_size");
-  auto merged = MergeInput(c, values);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(const auto merged, MergeInput(c, values));
   LsInputs in;
-  in.name = TextOf(*merged, "name");
-  in.url = TextOf(*merged, "url");
-  in.file = TextOf(*merged, "file");
-  in.is_public = ImageInputBool(*merged, "public");
-  in.all = ImageInputBool(*merged, "all");
-  in.page = std::max<int64_t>(params::IntFromMerged(*merged, "page", 1), 1);
-  in.page_size = params::IntFromMerged(*merged, "page_size", 20);
+  in.name = TextOf(merged, "name");
+  in.url = TextOf(merged, "url");
+  in.file = TextOf(merged, "file");
+  in.is_public = ImageInputBool(merged, "public");
+  in.all = ImageInputBool(merged, "all");
+  in.page = std::max<int64_t>(params::IntFromMerged(merged, "page", 1), 1);
+  in.page_size = params::IntFromMerged(merged, "page_size", 20);
   if (in.page_size < 1) in.page_size = 20;
   if (in.page_size > kMaxPageSize) in.page_size = kMaxPageSize;
   return in;
@@ -164,38 +164,36 @@ tl::expected<LsInputs, codes::Error> ResolveInputs(const cli::Command& c) {
 
 RunResult RunImageList(const Run& run, const std::string& project) {
   client::Client& c = *run.ctx.client;
-  auto in = ResolveInputs(run.command);
-  if (!in) return tl::unexpected(std::move(in.error()));
-  const int failed_code = in->is_public ? codes::kPublicImageQueryFailed : codes::kImageListFailed;
-  const int64_t request_size = in->RequestPageSize();
+  VORN_TRY_ASSIGN(const LsInputs in, ResolveInputs(run.command));
+  const int failed_code = in.is_public ? codes::kPublicImageQueryFailed : codes::kImageListFailed;
+  const int64_t request_size = in.RequestPageSize();
   const image::ListRequest first =
-      image::BuildImageListParams(project, in->is_public, in->url, in->name, in->page, request_size);
+      image::BuildImageListParams(project, in.is_public, in.url, in.name, in.page, request_size);
 
-  auto page = FetchListPages(
-      in->all, failed_code, [&] { return image::FetchImageListPage(c, first, in->is_public); },
-      [&](int64_t total) {
-        return image::FetchAllImageListRecords(c, first, in->is_public, total, in->page, request_size);
-      });
-  if (!page) return tl::unexpected(std::move(page.error()));
-  jsonv::Array records = std::move(page->records);
-  const int64_t total = page->total;
-  if (in->is_public) records = image::FilterPublicImageRecordsByName(std::move(records), in->name, in->url);
+  VORN_TRY_ASSIGN(auto page,
+                  FetchListPages(
+                      in.all, failed_code, [&] { return image::FetchImageListPage(c, first, in.is_public); },
+                      [&](int64_t total) {
+                        return image::FetchAllImageListRecords(c, first, in.is_public, total, in.page, request_size);
+                      }));
+  jsonv::Array records = std::move(page.records);
+  const int64_t total = page.total;
+  if (in.is_public) records = image::FilterPublicImageRecordsByName(std::move(records), in.name, in.url);
 
-  const std::vector<image::ListItem> items = image::BuildImageListItems(records, in->is_public);
-  if (!in->file.empty()) {
-    return EmitListExport(run, image::WriteImageListFile(in->file, items), codes::kImageListFailed, in->file,
+  const std::vector<image::ListItem> items = image::BuildImageListItems(records, in.is_public);
+  if (!in.file.empty()) {
+    return EmitListExport(run, image::WriteImageListFile(in.file, items), codes::kImageListFailed, in.file,
                           items.size(), total);
   }
 
-  ListPage list(total, in->page, request_size, RenderImageListTable);
+  ListPage list(total, in.page, request_size, RenderImageListTable);
   for (const auto& it : items) list.rows.push_back(it.ToJSON());
   return EmitListPage(run, std::move(list));
 }
 
 RunResult Ls(const Run& run) {
-  auto project = ImageProject(run);
-  if (!project) return tl::unexpected(std::move(project.error()));
-  return RunImageList(run, *project);
+  VORN_TRY_ASSIGN(const std::string project, ImageProject(run));
+  return RunImageList(run, project);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cmd/paged_list.h"
 #include "cmd/payload.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "output/table.h"
 #include "output/text_form.h"
@@ -120,15 +121,14 @@ tl::expected<project::ListQuery, codes::Error> ResolveParams(const cli::Command&
   for (const char* name : {"id", "name", "role", "zone"}) PutFlag(values, c, name, Put::Always);
   PutFlag(values, c, "page", Put::IfChanged);
   PutFlag(values, c, "page-size", Put::IfChanged, "page_size");
-  auto merged = MergeInput(c, values);
-  if (!merged) return tl::unexpected(codes::Error(merged.error()));
+  VORN_TRY_ASSIGN(const jsonv::Object merged, MergeInput(c, values));
   project::ListQuery q;
-  q.ID = TextOf(*merged, "id");
-  q.Name = TextOf(*merged, "name");
-  q.Role = TextOf(*merged, "role");
-  q.Zone = TextOf(*merged, "zone");
-  q.Page = params::IntFromMerged(*merged, "page", 1);
-  q.PageSize = params::IntFromMerged(*merged, "page_size", 20);
+  q.ID = TextOf(merged, "id");
+  q.Name = TextOf(merged, "name");
+  q.Role = TextOf(merged, "role");
+  q.Zone = TextOf(merged, "zone");
+  q.Page = params::IntFromMerged(merged, "page", 1);
+  q.PageSize = params::IntFromMerged(merged, "page_size", 20);
   return q;
 }
 
@@ -167,33 +167,30 @@ jsonv::Value ListItem(const project::ProjectRecord& r, int64_t failed, const pro
 
 RunResult Ls(const Run& run) {
   const Context& ctx = run.ctx;
-  if (auto a = RequireAuth(ctx, codes::kProjectListNotLoggedIn); !a) return tl::unexpected(a.error());
+  VORN_TRY(RequireAuth(ctx, codes::kProjectListNotLoggedIn));
   config::Config& cfg = *ctx.config;
-  auto q = ResolveParams(run.command);
-  if (!q) return tl::unexpected(q.error());
-  if (!q->Role.empty() && !project::IsValidProjectListRole(q->Role)) {
+  VORN_TRY_ASSIGN(project::ListQuery q, ResolveParams(run.command));
+  if (!q.Role.empty() && !project::IsValidProjectListRole(q.Role)) {
     return tl::unexpected(codes::Error(codes::New(codes::kProjectListBadRole)));
   }
-  if (q->Page < 1) q->Page = 1;
-  if (q->PageSize < 1) q->PageSize = 20;
-  if (q->PageSize > project::kProjectListMaxPageSize) q->PageSize = project::kProjectListMaxPageSize;
-  auto zone = ResolveZone(ctx, q->Zone);
-  if (!zone) return tl::unexpected(zone.error());
+  if (q.Page < 1) q.Page = 1;
+  if (q.PageSize < 1) q.PageSize = 20;
+  if (q.PageSize > project::kProjectListMaxPageSize) q.PageSize = project::kProjectListMaxPageSize;
+  VORN_TRY_ASSIGN(const ListZone zone, ResolveZone(ctx, q.Zone));
 
-  auto result = project::QueryProjectList(project::ClientPageSource(*ctx.client, zone->code), *q);
-  if (!result) return tl::unexpected(codes::Error(result.error()));
+  VORN_TRY_ASSIGN(const auto result, project::QueryProjectList(project::ClientPageSource(*ctx.client, zone.code), q));
   std::vector<std::string> codes_on_page;
-  for (const auto& r : result->Records) {
+  for (const auto& r : result.Records) {
     if (!r.Code.empty()) codes_on_page.push_back(r.Code);
   }
-  auto failed = project::FetchFailedTaskCountsBatch(*ctx.client, codes_on_page, zone->code);
-  auto billing = project::FetchProjectBillingBatch(*ctx.client, codes_on_page, zone->code);
+  auto failed = project::FetchFailedTaskCountsBatch(*ctx.client, codes_on_page, zone.code);
+  auto billing = project::FetchProjectBillingBatch(*ctx.client, codes_on_page, zone.code);
 
-  ListPage list(result->Total, q->Page, q->PageSize, RenderProjectListTable);
+  ListPage list(result.Total, q.Page, q.PageSize, RenderProjectListTable);
   list.rows_key = "projects";
   list.summary = true;
-  list.payload.set("zone", zone->display);
-  for (const auto& r : result->Records) {
+  list.payload.set("zone", zone.display);
+  for (const auto& r : result.Records) {
     auto f = failed.find(r.Code);
     auto b = billing.find(r.Code);
     list.rows.push_back(ListItem(r, f == failed.end() ? 0 : f->second, b == billing.end() ? nullptr : &b->second,

@@ -1,12 +1,13 @@
 #include "cmd/terminal/call.h"
 
 #include "cmd/command.h"
+#include "codes/try.h"
 #include "config/config.h"
 
 namespace cmd {
 
 tl::expected<void, codes::Error> RequireTerminalProject(const config::Config& cfg) {
-  if (auto p = terminal::RequireProject(cfg); !p) return tl::unexpected(codes::Error(std::move(p.error())));
+  VORN_TRY(terminal::RequireProject(cfg));
   return {};
 }
 
@@ -16,16 +17,14 @@ terminal::IdentityLookup IdentityOf(const Context& ctx) {
 
 tl::expected<AssistantCall, codes::Error> PrepareAssistantCall(const Context& ctx) {
   const config::Config& cfg = *ctx.config;
-  auto who = auth::ResolveTerminalIdentity(ctx.tokens.get(), cfg);
-  if (!who) return tl::unexpected(codes::Error(std::move(who.error())));
-  return AssistantCall{std::move(*who), terminal::NewRuzivarClient(&cfg), cfg.CurrentZoneCode()};
+  VORN_TRY_ASSIGN(auto who, auth::ResolveTerminalIdentity(ctx.tokens.get(), cfg));
+  return AssistantCall{std::move(who), terminal::NewRuzivarClient(&cfg), cfg.CurrentZoneCode()};
 }
 
 tl::expected<std::unique_ptr<terminal::ExecdClient>, codes::Error> RequireOpenTerminal(const Context& ctx) {
   auto warn = [&ctx](const std::string& text) { ctx.Warn(text); };
-  auto execd = terminal::OpenSession(*ctx.config, IdentityOf(ctx), warn);
-  if (!execd) return tl::unexpected(codes::Error(std::move(execd.error())));
-  return std::move(*execd);
+  VORN_TRY_ASSIGN(auto execd, terminal::OpenSession(*ctx.config, IdentityOf(ctx), warn));
+  return execd;
 }
 
 }  // namespace cmd

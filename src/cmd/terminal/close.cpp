@@ -4,6 +4,7 @@
 #include "cmd/commands.h"
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
+#include "codes/try.h"
 
 namespace cmd {
 namespace {
@@ -36,16 +37,16 @@ schema::Spec Spec() {
 }
 
 RunResult Close(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kTerminalNotLoggedIn); !a) return a;
-  auto remote = terminal::CloseSession(*run.ctx.config, run.command.GetBool("force"), IdentityOf(run.ctx));
-  if (!remote) return tl::unexpected(codes::Error(std::move(remote.error())));
+  VORN_TRY(RequireAuth(run.ctx, codes::kTerminalNotLoggedIn));
+  VORN_TRY_ASSIGN(const bool remote,
+                  terminal::CloseSession(*run.ctx.config, run.command.GetBool("force"), IdentityOf(run.ctx)));
 
   jsonv::Object out = jsonv::Object::Map();
   out.set("status", "ok");
-  out.set("message", *remote ? "container closed"
+  out.set("message", remote ? "container closed"
                              : "no recorded container; local terminal_* config cleared (use --force to close a "
                                "container opened elsewhere)");
-  out.set("closed_remote", *remote);
+  out.set("closed_remote", remote);
   return Emit(run, jsonv::Value(std::move(out)), {output::WithExitCode(0)});
 }
 

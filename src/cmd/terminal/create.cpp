@@ -7,6 +7,7 @@
 #include "cmd/terminal/files.h"
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
+#include "codes/try.h"
 
 namespace cmd {
 namespace {
@@ -40,8 +41,7 @@ tl::expected<std::string, std::string> ReadAll(std::istream& in) {
 }
 
 RunResult Create(const Run& run) {
-  auto execd = RequireOpenTerminal(run.ctx);
-  if (!execd) return tl::unexpected(std::move(execd.error()));
+  VORN_TRY_ASSIGN(auto execd, RequireOpenTerminal(run.ctx));
 
   const std::string path = run.command.GetString("path");  // as given: a leading blank is sent
   std::string content = run.command.GetString("content");
@@ -51,7 +51,7 @@ RunResult Create(const Run& run) {
     if (!in) return tl::unexpected(Fail(codes::kTerminalWriteFailed, in.error()));
     content = std::move(*in);
   }
-  if (auto written = WriteContainerFile(**execd, path, content); !written) return written;
+  VORN_TRY(WriteContainerFile(*execd, path, content));
   jsonv::Object data = jsonv::Object::Map();
   data.set("status", "ok");
   data.set("path", path);

@@ -4,6 +4,7 @@
 #include "cmd/terminal/files.h"
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "text/text_util.h"
 
 namespace cmd {
@@ -40,15 +41,14 @@ schema::Spec Spec() {
 }
 
 RunResult Download(const Run& run) {
-  auto execd = RequireOpenTerminal(run.ctx);
-  if (!execd) return tl::unexpected(std::move(execd.error()));
+  VORN_TRY_ASSIGN(auto execd, RequireOpenTerminal(run.ctx));
 
   const std::string path(text::TrimSpace(run.command.GetString("path")));
   const std::string target(text::TrimSpace(run.command.GetString("target")));
   if (path.empty() || target.empty()) {
     return tl::unexpected(Fail(codes::kTerminalReadFailed, "--path and --target are required"));
   }
-  auto content = (*execd)->DownloadFile(path);
+  auto content = execd->DownloadFile(path);
   if (!content) return tl::unexpected(Fail(codes::kTerminalReadFailed, content.error()));
   if (auto written = WriteLocalFile(target, *content); !written) {
     return tl::unexpected(Fail(codes::kTerminalReadFailed, written.error()));

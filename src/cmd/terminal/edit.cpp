@@ -4,6 +4,7 @@
 #include "cmd/terminal/files.h"
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
+#include "codes/try.h"
 
 namespace cmd {
 namespace {
@@ -39,15 +40,14 @@ schema::Spec Spec() {
 }
 
 RunResult Edit(const Run& run) {
-  auto execd = RequireOpenTerminal(run.ctx);
-  if (!execd) return tl::unexpected(std::move(execd.error()));
+  VORN_TRY_ASSIGN(auto execd, RequireOpenTerminal(run.ctx));
 
   const std::string path = run.command.GetString("path");
   const std::string old_str = run.command.GetString("old");
   if (path.empty() || old_str.empty()) {
     return tl::unexpected(Fail(codes::kTerminalEditNoMatch, "--path and --old are required"));
   }
-  auto n = (*execd)->PartialEdit(path, old_str, run.command.GetString("new"), run.command.GetBool("replace-all"));
+  auto n = execd->PartialEdit(path, old_str, run.command.GetString("new"), run.command.GetBool("replace-all"));
   if (!n) {
     const std::string& e = n.error();
     const bool match = e.find("no match") != std::string::npos || e.find("ambiguous match") != std::string::npos;

@@ -9,6 +9,7 @@
 #include "cmd/terminal/files.h"
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "terminal/container_text.h"
 #include "text/text_util.h"
@@ -55,8 +56,7 @@ std::string DefaultWorkdir(const config::Config& cfg) {
 }
 
 RunResult Exec(const Run& run) {
-  auto execd = RequireOpenTerminal(run.ctx);
-  if (!execd) return tl::unexpected(std::move(execd.error()));
+  VORN_TRY_ASSIGN(auto execd, RequireOpenTerminal(run.ctx));
 
   std::string command = run.command.GetString("command");
   if (command.empty()) {
@@ -70,7 +70,7 @@ RunResult Exec(const Run& run) {
   const int64_t seconds = std::clamp<int64_t>(run.command.GetInt("timeout"), 0, kMaxTimeoutSeconds);
 
   // The output may be large (up to 64 MiB): it is moved along, never copied.
-  auto out = (*execd)->RunCommand(command, cwd, std::chrono::seconds(seconds));
+  auto out = execd->RunCommand(command, cwd, std::chrono::seconds(seconds));
   if (!out) {
     jsonv::Object details = jsonv::Object::Map();
     details.set("error", std::move(out.error().message));

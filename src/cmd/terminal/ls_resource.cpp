@@ -5,6 +5,7 @@
 #include "cmd/commands.h"
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "jsonv/members.h"
 #include "output/table.h"
@@ -51,13 +52,12 @@ output::EmitResult RenderResourceTable(std::ostream& w, const jsonv::Value& payl
 }
 
 RunResult LsResource(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kTerminalNotLoggedIn); !a) return a;
+  VORN_TRY(RequireAuth(run.ctx, codes::kTerminalNotLoggedIn));
   const config::Config& cfg = *run.ctx.config;
-  if (auto p = RequireTerminalProject(cfg); !p) return p;
-  auto call = PrepareAssistantCall(run.ctx);
-  if (!call) return tl::unexpected(std::move(call.error()));
+  VORN_TRY(RequireTerminalProject(cfg));
+  VORN_TRY_ASSIGN(const AssistantCall call, PrepareAssistantCall(run.ctx));
 
-  auto sizes = call->rc.ListResources(call->who.access_token, call->who.user_id, cfg.CurrentProject, call->zone);
+  auto sizes = call.rc.ListResources(call.who.access_token, call.who.user_id, cfg.CurrentProject, call.zone);
   if (!sizes) return tl::unexpected(Fail(codes::kTerminalListFailed, sizes.error()));
   jsonv::Array list;
   jsonv::Array records;

@@ -3,6 +3,7 @@
 #include "cmd/commands.h"
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "config/config.h"
 #include "terminal/container.h"
 #include "terminal/session.h"
@@ -33,17 +34,15 @@ schema::Spec Spec() {
 }
 
 RunResult Open(const Run& run) {
-  if (auto a = RequireAuth(run.ctx, codes::kTerminalNotLoggedIn); !a) return a;
+  VORN_TRY(RequireAuth(run.ctx, codes::kTerminalNotLoggedIn));
   config::Config& cfg = *run.ctx.config;
-  if (auto p = RequireTerminalProject(cfg); !p) return p;
-  auto call = PrepareAssistantCall(run.ctx);
-  if (!call) return tl::unexpected(std::move(call.error()));
-  const auto& [who, rc, zone] = *call;
+  VORN_TRY(RequireTerminalProject(cfg));
+  VORN_TRY_ASSIGN(const AssistantCall call, PrepareAssistantCall(run.ctx));
+  const auto& [who, rc, zone] = call;
 
   const std::string requested = run.command.GetString("resource_id");
-  auto started = terminal::StartSession(cfg, rc, who, zone, requested);
-  if (!started) return tl::unexpected(codes::Error(std::move(started.error())));
-  const auto& [creds, size] = *started;
+  VORN_TRY_ASSIGN(const terminal::StartedSession started, terminal::StartSession(cfg, rc, who, zone, requested));
+  const auto& [creds, size] = started;
 
   jsonv::Object out = jsonv::Object::Map();
   out.set("status", "ok");

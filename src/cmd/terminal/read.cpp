@@ -5,6 +5,7 @@
 #include "cmd/terminal/files.h"
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "text/text_util.h"
 
 namespace cmd {
@@ -29,15 +30,14 @@ schema::Spec Spec() {
 }
 
 RunResult Read(const Run& run) {
-  auto execd = RequireOpenTerminal(run.ctx);
-  if (!execd) return tl::unexpected(std::move(execd.error()));
+  VORN_TRY_ASSIGN(auto execd, RequireOpenTerminal(run.ctx));
 
   std::string path = run.command.GetString("path");
   if (path.empty() && !run.args.empty()) path = run.args.front();
   path = std::string(text::TrimSpace(path));
   if (path.empty()) return tl::unexpected(Fail(codes::kTerminalReadFailed, "--path is required"));
 
-  auto content = (*execd)->DownloadFile(path);
+  auto content = execd->DownloadFile(path);
   if (!content) return tl::unexpected(Fail(codes::kTerminalReadFailed, content.error()));
   if (run.ctx.format == Format::Table) {
     PrintRaw(run.ctx, *content);

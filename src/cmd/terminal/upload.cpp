@@ -4,6 +4,7 @@
 #include "cmd/terminal/files.h"
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
+#include "codes/try.h"
 #include "terminal/container_text.h"
 #include "text/text_util.h"
 
@@ -42,8 +43,7 @@ schema::Spec Spec() {
 }
 
 RunResult Upload(const Run& run) {
-  auto execd = RequireOpenTerminal(run.ctx);
-  if (!execd) return tl::unexpected(std::move(execd.error()));
+  VORN_TRY_ASSIGN(auto execd, RequireOpenTerminal(run.ctx));
 
   const std::string path(text::TrimSpace(run.command.GetString("path")));
   const std::string file(text::TrimSpace(run.command.GetString("file")));
@@ -53,7 +53,7 @@ RunResult Upload(const Run& run) {
   auto content = ReadLocalFile(file);
   if (!content) return tl::unexpected(Fail(codes::kTerminalWriteFailed, content.error()));
   const std::string body = terminal::NormalizeShellScriptLineEndings(std::move(*content), path);
-  if (auto written = WriteContainerFile(**execd, path, body); !written) return written;
+  VORN_TRY(WriteContainerFile(*execd, path, body));
   jsonv::Object data = jsonv::Object::Map();
   data.set("status", "ok");
   data.set("path", path);
