@@ -1,4 +1,4 @@
-// vorn analysis rm: removes one or more offline tasks (see analysis_batch.cpp).
+// vorn analysis rm: removes one or more offline tasks (see batch.cpp).
 #include "cmd/analysis/shared.h"
 #include "cmd/commands.h"
 

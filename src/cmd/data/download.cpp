@@ -1,5 +1,5 @@
 // vorn data download: the inputs from the flags and --json, their checks, and
-// the dispatch to the method (data_download_web.cpp, _raysync.cpp, _tools.cpp).
+// the dispatch to the method (download_web.cpp, download_raysync.cpp, download_tools.cpp).
 #include "cmd/data/download.h"
 
 #include <algorithm>

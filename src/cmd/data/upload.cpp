@@ -1,6 +1,6 @@
 // vorn data upload: the command, its inputs, the choice of mode and the
-// billing-group balance check; the modes live in data_upload_local.cpp and
-// data_upload_cluster.cpp.
+// billing-group balance check; the modes live in upload_local.cpp and
+// upload_cluster.cpp.
 #include "client/client.h"
 #include "cmd/commands.h"
 #include "cmd/data/transfer.h"
