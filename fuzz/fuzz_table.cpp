@@ -11,6 +11,7 @@
 
 #include "output/table.h"
 #include "output/width.h"
+#include "text/sanitize.h"
 #include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (output::StringWidth(c2, wide) > (width > 0 ? width : 0)) abort();
   // Cleaned text keeps no control character but those its mode names, no
   // DEL, no C1 control, no bidirectional override and no invalid UTF-8.
-  for (auto keep : {output::Keep::Layout, output::Keep::Lines, output::Keep::Line}) {
-    const std::string clean = output::SanitizeText(text, keep);
+  for (auto keep : {text::Keep::Layout, text::Keep::Lines, text::Keep::Line}) {
+    const std::string clean = text::SanitizeText(text, keep);
     for (size_t i = 0; i < clean.size();) {
       size_t len = 0;
       const char32_t cp = text::DecodeRune(clean, i, &len);
       if (text::InvalidRune(cp, len)) abort();
-      if (cp < 0x20 && cp != '\t' && !(cp == '\n' && keep != output::Keep::Line) &&
-          !(cp == '\r' && keep == output::Keep::Layout)) {
+      if (cp < 0x20 && cp != '\t' && !(cp == '\n' && keep != text::Keep::Line) &&
+          !(cp == '\r' && keep == text::Keep::Layout)) {
         abort();
       }
       if ((cp >= 0x7F && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) abort();

@@ -91,7 +91,10 @@ tl::expected<CopyDestination, codes::CliError> ResolveCopyDestination(config::Co
 tl::expected<TransferTask, codes::CliError> SubmitCopy(config::Config* cfg, client::Client& http,
                                                        const std::vector<std::string>& paths,
                                                        const std::string& target, const CopyDestination& dest) {
-  auto [cur_zone, cur_project] = data::ZoneProjectFromCfg(cfg);
+  // Plain names, not a structured binding: the lambda below captures them.
+  const auto current = data::ZoneProjectFromCfg(cfg);
+  const std::string& cur_zone = current.first;
+  const std::string& cur_project = current.second;
   TaskFlow flow{.op = "copy",
                 .target_missing = codes::kCopyTargetNotFound,
                 .target_denied = codes::kCopyTargetDenied,
