@@ -94,13 +94,16 @@ tl::expected<void, codes::Error> RequireAuth(const Context& ctx, int code) {
   return {};
 }
 
+tl::expected<std::string, codes::Error> CurrentProject(const Context& ctx) {
+  if (ctx.config->CurrentProject.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
+  return ctx.config->CurrentProject;
+}
+
 tl::expected<std::string, codes::Error> CatalogueProject(const Context& ctx) {
   if (!ctx.client) {
     return tl::unexpected(codes::Error(codes::New(codes::kSystemError, codes::ErrorDetail("http client not available"))));
   }
-  const std::string& project = ctx.config->CurrentProject;
-  if (project.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
-  return project;
+  return CurrentProject(ctx);
 }
 
 }  // namespace cmd

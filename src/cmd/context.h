@@ -96,6 +96,9 @@ std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool de
 // CLI error `code` (the calling command's not-logged-in code).
 tl::expected<void, codes::Error> RequireAuth(const Context& ctx, int code);
 
+// The current project; 41102 without details when none is selected.
+tl::expected<std::string, codes::Error> CurrentProject(const Context& ctx);
+
 // The current project of the catalogue commands (workflow, image): 99999
 // "http client not available" without a client, 41102 without a current
 // project.

@@ -30,7 +30,7 @@ schema::Spec Spec() {
 }
 
 RunResult Consume(const Run& run) {
-  VORN_TRY(AnalysisProject(run.ctx));
+  VORN_TRY(CurrentProject(run.ctx));
   const std::string& id = run.args.front();
   if (auto bad = task::FirstNonNumericTaskID(id)) {
     return tl::unexpected(codes::Error::Plain(task::NonNumericTaskIDMessage(*bad)));

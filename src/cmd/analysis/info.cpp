@@ -48,7 +48,7 @@ RunResult EmitSubTasks(const Run& run, const jsonv::Array& records, const std::s
 }
 
 RunResult Info(const Run& run) {
-  VORN_TRY_ASSIGN(const auto& project, AnalysisProject(run.ctx));
+  VORN_TRY_ASSIGN(const auto& project, CurrentProject(run.ctx));
   client::Client& http = *run.ctx.client;
   const std::string& id = run.args.front();
   // The log is extra: the task is shown without it when it cannot be read.

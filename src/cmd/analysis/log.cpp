@@ -30,7 +30,7 @@ schema::Spec Spec() {
 }
 
 RunResult Log(const Run& run) {
-  VORN_TRY_ASSIGN(const auto& project, AnalysisProject(run.ctx));
+  VORN_TRY_ASSIGN(const auto& project, CurrentProject(run.ctx));
   const std::string& id = run.args.front();
   VORN_TRY_ASSIGN(const auto& log, task::FetchShellLogs(*run.ctx.client, id, project));
   jsonv::Object payload = jsonv::Object::Map();

@@ -60,7 +60,7 @@ jsonv::Value ListPayload(const std::vector<Item>& items, ToRecord to_record, int
 }
 
 RunResult Ls(const Run& run) {
-  VORN_TRY_ASSIGN(const auto& project, AnalysisProject(run.ctx));
+  VORN_TRY_ASSIGN(const auto& project, CurrentProject(run.ctx));
   const cli::Command& c = run.command;
   const int64_t page = data::ClampPage(c.GetInt("page"));
   const int64_t size = c.GetBool("all") ? kAllPageSize : data::ClampPageSize(c.GetInt("page-size"));

@@ -84,7 +84,7 @@ tl::expected<void, codes::Error> ConfirmMissingMounts(const Run& run, const std:
 }
 
 RunResult RunTask(const Run& run) {
-  VORN_TRY_ASSIGN(const auto& project, AnalysisProject(run.ctx));
+  VORN_TRY_ASSIGN(const auto& project, CurrentProject(run.ctx));
   const cli::Command& c = run.command;
   client::Client& http = *run.ctx.client;
   VORN_TRY_ASSIGN(const auto& prepared,

@@ -11,11 +11,6 @@
 
 namespace cmd {
 
-tl::expected<std::string, codes::Error> AnalysisProject(const Context& ctx) {
-  if (ctx.config->CurrentProject.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
-  return ctx.config->CurrentProject;
-}
-
 FlagDef AnalysisOutputDef() { return {.name = "output", .shorthand = "o", .help = "Output file path"}; }
 
 namespace {

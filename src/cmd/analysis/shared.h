@@ -1,6 +1,6 @@
 #pragma once
-// What the analysis commands share: the project check, the command's own
-// --output flag, the task list tables and the batch commands.
+// What the analysis commands share: the command's own --output flag, the
+// task list tables and the batch commands.
 #include <iosfwd>
 #include <string>
 
@@ -8,9 +8,6 @@
 #include "task/batch.h"
 
 namespace cmd {
-
-// The current project; 41102 without details when none is selected.
-tl::expected<std::string, codes::Error> AnalysisProject(const Context& ctx);
 
 // --output/-o, "Output file path": the command's own flag of that name, whose
 // value is the output format (no file is written).

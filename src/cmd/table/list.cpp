@@ -12,8 +12,8 @@ namespace cmd {
 
 tl::expected<TableSession, codes::Error> OpenTableSession(const Context& ctx, int auth_code) {
   VORN_TRY(RequireAuth(ctx, auth_code));
-  if (ctx.config->CurrentProject.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
-  return TableSession{ctx.config->CurrentProject, ctx.client.get()};
+  VORN_TRY_ASSIGN(std::string project, CurrentProject(ctx));
+  return TableSession{std::move(project), ctx.client.get()};
 }
 
 std::vector<FlagDef> TableDefs(bool info) {

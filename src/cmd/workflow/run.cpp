@@ -43,8 +43,7 @@ schema::Spec Spec() {
 }
 
 RunResult RunWorkflow(const Run& run) {
-  const std::string& project = run.ctx.config->CurrentProject;
-  if (project.empty()) return tl::unexpected(codes::Error(codes::New(codes::kNoProjectSelected)));
+  VORN_TRY_ASSIGN(const std::string project, CurrentProject(run.ctx));
   const cli::Command& c = run.command;
   VORN_TRY_ASSIGN(auto outcome, wdl::SubmitRun(*run.ctx.client,
                                                {.project = project,
