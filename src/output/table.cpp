@@ -1,7 +1,10 @@
 #include "output/table.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <ostream>
+#include <span>
 
 #include <utf8proc.h>
 
@@ -131,20 +134,22 @@ std::string_view TrimLeftView(std::string_view s) { return text::TrimStart(s, te
 std::string_view TrimRightView(std::string_view s) { return text::TrimEnd(s, text::Blanks::Space); }
 
 // One line of a cell, aligned in `width` cells and followed by one blank,
-// appended to `out`.
-void AppendAligned(std::string& out, const std::string& line, int width, Align a, Color color) {
+// appended to `out`. `line_width` is the line's own width, measured once.
+void AppendAligned(std::string& out, std::string_view line, int line_width, int width, Align a, Color color) {
   std::string justified;
   std::string_view text;
+  // The width of `text`: the line's own unless blanks were trimmed off it.
+  auto measured = [&] { return text.size() == line.size() ? line_width : StringWidth(text); };
   int pad_before = 0;
   int pad_after = 0;
   switch (a) {
     case Align::Right:
       text = TrimLeftView(line);
-      pad_before = std::max(0, width - StringWidth(text));
+      pad_before = std::max(0, width - measured());
       break;
     case Align::Center: {
       text = TrimRightView(TrimLeftView(line));
-      int pad = std::max(0, width - StringWidth(text));
+      int pad = std::max(0, width - measured());
       pad_after = pad / 2;
       pad_before = pad - pad_after;
       break;
@@ -157,7 +162,7 @@ void AppendAligned(std::string& out, const std::string& line, int width, Align a
     case Align::Default:
     case Align::Left:
       text = TrimRightView(line);
-      pad_after = std::max(0, width - StringWidth(text));
+      pad_after = std::max(0, width - measured());
       break;
   }
   out.append(static_cast<size_t>(pad_before), ' ');
@@ -176,89 +181,177 @@ T At(const std::vector<T>& v, size_t i, T def) {
   return i < v.size() ? v[i] : def;
 }
 
+// One line of a cell as drawn, with its width.
+struct Line {
+  std::string_view text;
+  int width = 0;
+};
+
+// Every cell of a table as lines, each measured once. A line is a view of
+// the cell's own text when that needs no change (one line that cleaning
+// leaves as it is, the usual cell), else of a prepared copy kept in `owned`:
+// no copy and no allocation for the usual cell.
+class Grid {
+ public:
+  explicit Grid(size_t cols) : cols_(cols) {}
+
+  // Appends the next cell (row after row, `cols` cells a row).
+  void Add(std::string_view raw) {
+    const auto start = static_cast<uint32_t>(lines_.size());
+    if (text::PrintableASCII(raw)) {
+      lines_.push_back({raw, static_cast<int>(raw.size())});
+    } else if (raw.find_first_of("\t\r\n") == std::string_view::npos &&
+        text::FirstUnsafe(raw, text::Keep::Layout) == std::string_view::npos) {
+      lines_.push_back({raw, StringWidth(raw)});
+    } else {
+      for (auto& l : PrepareLines(raw)) Own(std::move(l));
+    }
+    spans_.push_back({start, static_cast<uint32_t>(lines_.size()) - start});
+  }
+  // A cell with no lines (a row shorter than the table).
+  void AddMissing() { spans_.push_back({static_cast<uint32_t>(lines_.size()), 0}); }
+
+  // The lines of cell (r, c).
+  std::span<Line> Cell(size_t r, size_t c) {
+    const Span& sp = spans_[r * cols_ + c];
+    return {lines_.data() + sp.start, sp.count};
+  }
+  size_t Height(size_t r) {
+    size_t h = 1;
+    for (size_t c = 0; c < cols_; ++c) h = std::max<size_t>(h, spans_[r * cols_ + c].count);
+    return h;
+  }
+
+  // Replaces the lines of cell (r, c) by the lines of `text` (a cut or
+  // upper-cased copy of them).
+  void Replace(size_t r, size_t c, std::string text) {
+    Span& sp = spans_[r * cols_ + c];
+    const std::string& kept = owned_.emplace_back(std::move(text));
+    std::vector<Line> split;
+    for (size_t start = 0;;) {
+      const size_t nl = kept.find('\n', start);
+      const std::string_view l = std::string_view(kept).substr(start, nl == std::string::npos ? nl : nl - start);
+      split.push_back({l, StringWidth(l)});
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    // Never more lines than before, but for a cell that had none.
+    if (split.size() > sp.count) sp.start = static_cast<uint32_t>(lines_.size());
+    if (sp.start == lines_.size()) lines_.resize(lines_.size() + split.size());
+    std::copy(split.begin(), split.end(), lines_.begin() + sp.start);
+    sp.count = static_cast<uint32_t>(split.size());
+  }
+
+ private:
+  struct Span {
+    uint32_t start;
+    uint32_t count;
+  };
+  void Own(std::string text) {
+    const std::string& kept = owned_.emplace_back(std::move(text));
+    lines_.push_back({kept, StringWidth(kept)});
+  }
+
+  size_t cols_;
+  std::vector<Line> lines_;
+  std::vector<Span> spans_;
+  std::deque<std::string> owned_;  // never moves what it holds
+};
+
 void Draw(std::ostream& w, const Layout& t) {
   size_t cols = t.headers.size();
   const std::vector<Row>& rows = *t.rows;
   for (const auto& r : rows) cols = std::max(cols, r.size());
   if (cols == 0) return;
 
-  // Lines of every cell, uncut; column widths from them.
-  std::vector<std::vector<std::string>> head(cols);
-  for (size_t c = 0; c < t.headers.size(); ++c) head[c] = PrepareLines(t.headers[c]);
-  std::vector<std::vector<std::vector<std::string>>> body;
-  body.reserve(rows.size());
-  for (const auto& r : rows) {
-    std::vector<std::vector<std::string>> cells(cols);
-    for (size_t c = 0; c < r.size(); ++c) cells[c] = PrepareLines(r[c].text);
-    body.push_back(std::move(cells));
+  // Lines of every cell, uncut; column widths from them. With headers they
+  // are the grid's row 0.
+  const bool has_head = !t.headers.empty();
+  const size_t first_body = has_head ? 1 : 0;
+  Grid grid(cols);
+  if (has_head) {
+    for (size_t c = 0; c < cols; ++c) c < t.headers.size() ? grid.Add(t.headers[c]) : grid.AddMissing();
   }
+  for (const auto& r : rows) {
+    for (size_t c = 0; c < cols; ++c) c < r.size() ? grid.Add(r[c].text) : grid.AddMissing();
+  }
+  const size_t grid_rows = first_body + rows.size();
   std::vector<int> width(cols, 0);
-  auto widen = [&](size_t c, const std::vector<std::string>& lines) {
-    for (const auto& l : lines) width[c] = std::max(width[c], StringWidth(l));
-  };
-  for (size_t c = 0; c < cols; ++c) {
-    if (!t.headers.empty()) widen(c, head[c]);
-    for (const auto& cells : body) widen(c, cells[c]);
+  for (size_t r = 0; r < grid_rows; ++r) {
+    for (size_t c = 0; c < cols; ++c) {
+      for (const Line& l : grid.Cell(r, c)) width[c] = std::max(width[c], l.width);
+    }
   }
   // Cut to the column's limit: the limit counts the characters of all the
   // cell's lines together.
-  auto cut = [](std::vector<std::string>& lines, int limit) {
-    std::string joined;
-    for (size_t k = 0; k < lines.size(); ++k) joined += (k ? "\n" : "") + lines[k];
-    std::string kept = CutToWidth(joined, limit);
-    lines.clear();
-    size_t start = 0;
-    for (;;) {
-      auto nl = kept.find('\n', start);
-      lines.push_back(kept.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-      if (nl == std::string::npos) break;
-      start = nl + 1;
-    }
-  };
   for (size_t c = 0; c < cols; ++c) {
     int limit = At(t.max_widths, c, 0);
     if (limit <= 0) continue;
     width[c] = std::min(width[c], limit);
-    if (!t.headers.empty()) cut(head[c], limit);
-    for (auto& cells : body) cut(cells[c], limit);
+    for (size_t r = 0; r < grid_rows; ++r) {
+      std::span<Line> lines = grid.Cell(r, c);
+      // One line of printable ASCII within the limit keeps every character.
+      if (lines.size() == 1 && static_cast<int>(lines[0].text.size()) <= limit && text::PrintableASCII(lines[0].text)) {
+        continue;
+      }
+      std::string joined;
+      for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0) joined += '\n';
+        joined += lines[k].text;
+      }
+      grid.Replace(r, c, CutToWidth(joined, limit));
+    }
   }
-  for (auto& lines : head) {
-    for (auto& l : lines) l = Upper(l);
+  if (has_head) {
+    for (size_t c = 0; c < cols; ++c) {
+      std::span<Line> lines = grid.Cell(0, c);
+      std::string upper;
+      for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0) upper += '\n';
+        upper += Upper(lines[k].text);
+      }
+      if (!lines.empty()) grid.Replace(0, c, std::move(upper));
+    }
   }
 
   std::string rule = "+";
   for (size_t c = 0; c < cols; ++c) rule += std::string(static_cast<size_t>(width[c]) + 1, '-') + "+";
+  rule += '\n';
 
-  // Each line is written as it is made; a row's cells are dropped once drawn.
-  static const std::string kNoLine;
-  std::string line;
-  auto emit_row = [&](const std::vector<std::vector<std::string>>& cells, const std::vector<Align>& align,
-                      const Row* src) {
-    size_t height = 1;
-    for (const auto& lines : cells) height = std::max(height, lines.size());
-    for (size_t h = 0; h < height; ++h) {
-      line.assign(1, '|');
-      for (size_t c = 0; c < cols; ++c) {
-        const std::string& text = h < cells[c].size() ? cells[c][h] : kNoLine;
-        Color color = src != nullptr && c < src->size() ? (*src)[c].color : Color::None;
-        AppendAligned(line, text, width[c], At(align, c, Align::Left), color);
-        line += '|';
-      }
-      line += '\n';
-      w << line;
+  // The table goes out in pieces of about 64 KiB, each line made in place.
+  std::string out;
+  auto flush = [&](bool always) {
+    if (always || out.size() >= 65536) {
+      w << out;
+      out.clear();
     }
   };
-  w << rule << '\n';
-  if (!t.headers.empty()) {
-    emit_row(head, t.header_align, nullptr);
-    w << rule << '\n';
+  auto emit_row = [&](size_t r, const std::vector<Align>& align, const Row* src) {
+    const size_t height = grid.Height(r);
+    for (size_t h = 0; h < height; ++h) {
+      out += '|';
+      for (size_t c = 0; c < cols; ++c) {
+        std::span<Line> lines = grid.Cell(r, c);
+        const Line line = h < lines.size() ? lines[h] : Line{};
+        Color color = src != nullptr && c < src->size() ? (*src)[c].color : Color::None;
+        AppendAligned(out, line.text, line.width, width[c], At(align, c, Align::Left), color);
+        out += '|';
+      }
+      out += '\n';
+      flush(false);
+    }
+  };
+  out += rule;
+  if (has_head) {
+    emit_row(0, t.header_align, nullptr);
+    out += rule;
   }
-  for (size_t r = 0; r < body.size(); ++r) {
-    if (r > 0 && t.separate_rows) w << rule << '\n';
-    emit_row(body[r], t.align, &rows[r]);
-    std::vector<std::vector<std::string>>().swap(body[r]);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (r > 0 && t.separate_rows) out += rule;
+    emit_row(first_body + r, t.align, &rows[r]);
   }
-  w << rule << '\n';
+  out += rule;
+  flush(true);
 }
 
 void RenderKVPairs(std::ostream& w, const KVPairs& pairs, int maxValWidth, bool withHeader) {

@@ -47,6 +47,11 @@ size_t EscapeLength(std::string_view s, size_t i) {
   return next >= 0x20 && next <= 0x7E ? 2 : 1;
 }
 
+// A printable ASCII character or a CJK unified ideograph: one code point
+// that is a cluster of its own between two such characters, one or two
+// cells wide.
+bool PlainRune(char32_t cp) { return (cp >= 0x20 && cp <= 0x7E) || (cp >= 0x4E00 && cp <= 0x9FFF); }
+
 bool StartsWithAny(const char* v) {
   std::string_view s(v);
   return s.starts_with("ja") || s.starts_with("ko") || s.starts_with("zh");
@@ -76,13 +81,15 @@ int RuneWidth(char32_t cp, bool ambiguous_wide) {
   if (cp >= 0x2500 && cp <= 0x259F) return 1;
   int w = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
   if (w <= 0) return 0;
-  if (ambiguous_wide && IsEastAsianAmbiguous(cp)) return 2;
-  return w > 2 ? 2 : w;
+  if (w >= 2) return 2;  // wide already: the ambiguous table cannot widen it further
+  return ambiguous_wide && IsEastAsianAmbiguous(cp) ? 2 : 1;
 }
 
-int StringWidth(std::string_view s, bool ambiguous_wide) {
+namespace detail {
+
+int MeasureWidth(std::string_view s, bool ambiguous_wide, bool shortcuts) {
   // Printable ASCII alone: one column a byte, every byte its own cluster.
-  if (text::PrintableASCII(s)) return static_cast<int>(s.size());
+  if (shortcuts && text::PrintableASCII(s)) return static_cast<int>(s.size());
   int total = 0;
   int cluster_width = 0;  // width of the current cluster's first non-zero character
   utf8proc_int32_t state = 0;
@@ -93,11 +100,33 @@ int StringWidth(std::string_view s, bool ambiguous_wide) {
       i += EscapeLength(s, i);
       continue;
     }
+    // Two plain characters in a row (printable ASCII, CJK ideographs) always
+    // part two one-cell or two-cell clusters, and nothing before the second
+    // changes how the text after it breaks: measured here without utf8proc,
+    // whose calls are most of the cost of a mostly plain table, and its
+    // state started afresh from the second.
+    if (shortcuts && have_prev && PlainRune(prev)) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      if (b >= 0x20 && b <= 0x7E) {
+        total += cluster_width;
+        cluster_width = 1;
+        state = 0;
+        prev = b;
+        ++i;
+        continue;
+      }
+    }
     size_t len = 0;
     char32_t cp = DecodeRune(s, i, &len);
     i += len;
-    bool boundary = !have_prev || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
-                                                                   static_cast<utf8proc_int32_t>(cp), &state);
+    bool boundary;
+    if (shortcuts && have_prev && PlainRune(prev) && PlainRune(cp)) {
+      boundary = true;
+      state = 0;
+    } else {
+      boundary = !have_prev || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
+                                                                 static_cast<utf8proc_int32_t>(cp), &state);
+    }
     if (boundary) {
       total += cluster_width;
       cluster_width = 0;
@@ -108,6 +137,10 @@ int StringWidth(std::string_view s, bool ambiguous_wide) {
   }
   return total + cluster_width;
 }
+
+}  // namespace detail
+
+int StringWidth(std::string_view s, bool ambiguous_wide) { return detail::MeasureWidth(s, ambiguous_wide, true); }
 
 std::string CutToWidth(std::string_view s, int width, bool ambiguous_wide) {
   std::string out;

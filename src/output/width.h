@@ -37,6 +37,12 @@ int StringWidth(std::string_view s, bool ambiguous_wide);
 // With the table rule.
 inline int StringWidth(std::string_view s) { return StringWidth(s, TableAmbiguousWide()); }
 
+namespace detail {
+// StringWidth's one loop; `shortcuts` off measures every character through
+// utf8proc (the general path the shortcuts must agree with).
+int MeasureWidth(std::string_view s, bool ambiguous_wide, bool shortcuts);
+}  // namespace detail
+
 // The cutting rule: keeps characters from the start while the sum of their
 // widths stays within `width`; drops the first one that would pass it and
 // all characters after it (escape sequences after it are still kept).

@@ -24,28 +24,53 @@ bool PrintableASCII(std::string_view s) {
   return true;
 }
 
+namespace {
+
+// Whether a text character shows as it is: printable, or a layout character
+// `keep` names; anything else is replaced.
+bool Kept(char32_t cp, size_t len, Keep keep) {
+  if (cp < 0x20) return cp == '\t' || (cp == '\n' && keep != Keep::Line) || (cp == '\r' && keep == Keep::Layout);
+  if (cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) return false;
+  if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) return false;
+  return !InvalidRune(cp, len);
+}
+
+}  // namespace
+
+size_t FirstUnsafe(std::string_view s, Keep keep) {
+  for (size_t i = 0; i < s.size();) {
+    // An ASCII byte is its own character: no need to decode it.
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (!Kept(b, 1, keep)) return i;
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    const char32_t cp = DecodeRune(s, i, &len);
+    if (!Kept(cp, len, keep)) return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
 std::string SanitizeText(std::string_view s, Keep keep) {
-  auto kept = [keep](char32_t cp) {
-    if (cp == '\t') return true;
-    if (cp == '\n') return keep != Keep::Line;
-    if (cp == '\r') return keep == Keep::Layout;
-    return false;
-  };
   // Printable ASCII alone stays as it is.
   if (PrintableASCII(s)) return std::string(s);
+  const size_t first = FirstUnsafe(s, keep);
+  if (first == std::string_view::npos) return std::string(s);
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
+  out.append(s.substr(0, first));
+  for (size_t i = first; i < s.size();) {
     size_t len = 0;
     char32_t cp = DecodeRune(s, i, &len);
-    bool invalid = InvalidRune(cp, len);
-    bool bidi = (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-    if (invalid || bidi || (cp >= 0x80 && cp <= 0x9F)) {
-      AppendRune(out, 0xFFFD);
-    } else if ((cp < 0x20 && !kept(cp)) || cp == 0x7F) {
+    if (Kept(cp, len, keep)) {
+      out.append(s.substr(i, len));
+    } else if (cp < 0x20 || cp == 0x7F) {
       AppendRune(out, cp == 0x7F ? 0x2421 : 0x2400 + cp);  // control pictures: ␀ … ␟, ␡
     } else {
-      out.append(s.substr(i, len));
+      AppendRune(out, 0xFFFD);  // invalid bytes, C1 controls, bidirectional controls
     }
     i += len;
   }

@@ -1,5 +1,6 @@
 #pragma once
 // Text from outside made safe to show in a terminal.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,9 @@ enum class Keep {
 // U+202E, U+2066 to U+2069) and invalid UTF-8 bytes become U+FFFD. Payload
 // written as it is (file content, command output, logs) does not come here.
 std::string SanitizeText(std::string_view s, Keep keep);
+
+// Where the first character SanitizeText would replace starts; npos when it
+// would return the text unchanged.
+size_t FirstUnsafe(std::string_view s, Keep keep);
 
 }  // namespace text
