@@ -138,8 +138,43 @@ TEST_F(TableTest, ListLayouts) {
        "+-----+\n"
        "|a    |\n"
        "+-----+\n"},
+      {"shorter row in a cut column", {{"A", "B"}, {0, 3}, {}, false}, {{"x"}},
+       "+--+--+\n"
+       "|A |B |\n"
+       "+--+--+\n"
+       "|x |  |\n"
+       "+--+--+\n"},
+      {"wide lines cut together", {{"H"}, {5}, {}, false}, {{"中文\n字符串"}, {"ab"}},
+       "+------+\n"
+       "|H     |\n"
+       "+------+\n"
+       "|中文  |\n"
+       "|      |\n"
+       "|ab    |\n"
+       "+------+\n"},
+      {"wide text with blanks re-aligned", {{"H", "C"}, {}, {Align::Right, Align::Center}, false},
+       {{"  中文 ", " 字 "}, {"x", "ab"}},
+       "+--------+-----+\n"
+       "|H       |C    |\n"
+       "+--------+-----+\n"
+       "|  中文  | 字  |\n"
+       "|      x | ab  |\n"
+       "+--------+-----+\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(List(c.cfg, c.rows), c.want) << c.name;
+}
+
+TEST_F(TableTest, LongTableComesOutWhole) {
+  // Far more than one piece of output: every row, in order.
+  std::vector<Row> rows;
+  std::string want = "+---------+\n|N        |\n+---------+\n";
+  for (int i = 0; i < 6000; ++i) {
+    std::string cell = "row " + std::to_string(i);
+    rows.push_back({cell});
+    want += "|" + cell + std::string(9 - cell.size(), ' ') + "|\n";
+  }
+  want += "+---------+\n";
+  EXPECT_TRUE(List({{"N"}, {}, {}, false}, rows) == want);
 }
 
 TEST_F(TableTest, RightAlignmentWithPadding) {

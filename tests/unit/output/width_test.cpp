@@ -2,6 +2,7 @@
 
 #include "output/table.h"
 #include "output/width.h"
+#include "text/utf8.h"
 
 namespace output {
 namespace {
@@ -139,4 +140,41 @@ TEST(WidthPlainText, OneStrayByteAnywhereIsNoticed) {
       }
     }
   }
+}
+
+// Plain characters (printable ASCII, CJK ideographs) side by side are
+// measured without the cluster rules: the width must be the one the rules
+// give, whatever stands around them.
+TEST(WidthShortcuts, AgreeWithTheClusterRules) {
+  const std::string cases[] = {
+      "",
+      "plain ascii text",
+      "中文混排 mixed 文字",
+      "项目内创建",
+      "e\u0301 and 中\u0301 and a\u0301b",           // combining marks after plain characters
+      "a\u200Db 中\u200D文 \u200Dx",                  // zero width joiners
+      "\U0001F468\u200D\U0001F469 ab \U0001F1E8\U0001F1F3\U0001F1E8 中",  // emoji, flags
+      "\u0600a \u0600中 \u0915\u094D\u0937 x",      // prepend mark; a conjunct
+      "\u1100\u1161\u11A8 ab \uAC00\u11A8",          // Hangul jamo and syllables
+      "a\r\nb \tc\x01d\x7f \xc2\x85 e",             // control bytes
+      "bad \xff\xfe\xc3 bytes \xe4\xb8 中",          // invalid UTF-8
+      "\x1b[31m红\x1b[0mab\x1b]0;t\x07中",            // escapes between plain characters
+      "①②α ab ① 中 \uFFFD",                          // ambiguous width
+      "\u4E00\u9FFF\u4DFF\uA000\u3400 \u9FFFa\u0300",  // the ends of the ideograph range and past them
+      "ab\u0300\u0301cd \uFE0F中\uFE0F",              // several marks; variation selectors
+  };
+  for (const auto& s : cases) {
+    for (bool wide : {false, true}) {
+      EXPECT_EQ(output::detail::MeasureWidth(s, wide, true), output::detail::MeasureWidth(s, wide, false))
+          << s << (wide ? " (ambiguous wide)" : "");
+    }
+  }
+  // Every ideograph of the range between plain characters and before a mark.
+  std::string all;
+  for (char32_t cp = 0x4E00; cp <= 0x9FFF; ++cp) {
+    all += 'a';
+    text::AppendRune(all, cp);
+    if (cp % 7 == 0) all += "\u0301";
+  }
+  EXPECT_EQ(output::detail::MeasureWidth(all, true, true), output::detail::MeasureWidth(all, true, false));
 }
