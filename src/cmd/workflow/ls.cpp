@@ -71,15 +71,19 @@ schema::Spec Spec() {
               {{"records", "array"}, {"page", "integer"}, {"page_size", "integer"}, {"total", "integer"}})};
 }
 
-output::EmitResult RenderWdlListTable(std::ostream& w, const jsonv::Value& payload) {
-  const jsonv::Array* records = WdlListRecords(w, payload);
-  if (records == nullptr) return {};
+// The listing's table, drawn from its items: in the table format the
+// payload's records are left empty rather than built only to be read back
+// here; the payload still gives the page line.
+output::EmitResult RenderWdlListTable(std::ostream& w, const std::vector<wdl::ListItem>& items,
+                                      const jsonv::Value& payload) {
+  if (items.empty()) {
+    w << "暂无数据\n";
+    return {};
+  }
   std::vector<output::Row> rows;
-  for (const auto& rec : *records) {
-    const std::string tag = TextOf(rec, "official_tag");
-    const std::string name = TextOf(rec, "name");
-    rows.push_back({tag.empty() ? name : name + " " + tag, TextOf(rec, "creator"), TextOf(rec, "created_at"),
-                    TextOf(rec, "origin"), TextOf(rec, "tags"), TextOf(rec, "price"), TextOf(rec, "description")});
+  rows.reserve(items.size());
+  for (const auto& it : items) {
+    rows.push_back({it.DisplayName(), it.Creator, it.CreatedAt, it.Origin, it.Tags, it.Price, it.Description});
   }
   output::ListTableConfig cfg;
   cfg.Headers = {"流程名称", "创建人", "创建时间", "来源", "标签", "价格", "描述"};
@@ -139,9 +143,13 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
                           total);
   }
 
-  ListPage list(total, q.page, q.page_size, RenderWdlListTable);
+  ListPage list(total, q.page, q.page_size, [&items](std::ostream& w, const jsonv::Value& payload) {
+    return RenderWdlListTable(w, items, payload);
+  });
   list.sorted_lines = false;
-  for (const auto& it : items) list.rows.push_back(it.ToJSON());
+  if (run.ctx.format != Format::Table) {
+    for (const auto& it : items) list.rows.push_back(it.ToJSON());
+  }
   return EmitListPage(run, std::move(list));
 }
 
