@@ -201,7 +201,7 @@ class Grid {
     if (text::PrintableASCII(raw)) {
       lines_.push_back({raw, static_cast<int>(raw.size())});
     } else if (raw.find_first_of("\t\r\n") == std::string_view::npos &&
-        text::FirstUnsafe(raw, text::Keep::Layout) == std::string_view::npos) {
+               text::FirstUnsafe(raw, text::Keep::Layout) == std::string_view::npos) {
       lines_.push_back({raw, StringWidth(raw)});
     } else {
       for (auto& l : PrepareLines(raw)) Own(std::move(l));

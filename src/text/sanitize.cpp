@@ -39,7 +39,8 @@ bool Kept(char32_t cp, size_t len, Keep keep) {
 
 size_t FirstUnsafe(std::string_view s, Keep keep) {
   for (size_t i = 0; i < s.size();) {
-    // An ASCII byte is its own character: no need to decode it.
+    // An ASCII byte is its own character: judged without the decoder
+    // (utf8proc), for speed on text that is mostly ASCII.
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       if (!Kept(b, 1, keep)) return i;
