@@ -25,7 +25,7 @@ endif()
 # The unit tests, less those of POSIX-only behaviour or test helpers (the
 # README lists them with the reason).
 set(VORN_WINDOWS_SUPPORT_EXCLUDED
-  pty_run keyring_session vorn_process fake_object_store fake_object_store_auth openssl_cli)
+  pty_run keyring_session vorn_process_posix openssl_cli)
 file(GLOB_RECURSE VORN_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../support/*.cpp)
 list(FILTER VORN_SUPPORT_SOURCES EXCLUDE REGEX "_main\\.cpp$")
 foreach(name ${VORN_WINDOWS_SUPPORT_EXCLUDED})
@@ -38,7 +38,7 @@ target_include_directories(vorn_testsupport SYSTEM PUBLIC ${VORN_HTTPLIB_DIR})
 # The fake servers speak TLS through OpenSSL, as on Linux.
 target_compile_definitions(vorn_testsupport PUBLIC CPPHTTPLIB_OPENSSL_SUPPORT)
 target_link_libraries(vorn_testsupport PUBLIC vorn_lib PkgConfig::LIBZIP PkgConfig::OPENSSL
-  /usr/${VORN_MINGW_TRIPLET}/lib/libz.a GTest::gtest ws2_32)
+  /usr/${VORN_MINGW_TRIPLET}/lib/libz.a GTest::gtest ws2_32 psapi)
 
 # Whole files left out: POSIX-only behaviour (processes forked or run through
 # a shell, file size limits and their signal, FIFOs and file modes, the
@@ -82,3 +82,24 @@ list(JOIN VORN_WINDOWS_POSIX_ONLY_TESTS " " _posix_only)
 list(JOIN VORN_WINDOWS_NOT_YET_PASSING_TESTS " " _not_yet)
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
   "set(CTEST_CUSTOM_TESTS_IGNORE ${_posix_only} ${_not_yet})\n")
+
+# The end-to-end tests: vorn.exe started by the test program under Wine, the
+# fakes in the test program as on Linux. The runner finds vorn.exe and the
+# tests' folder (golden files) from its own folder.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../support/vorn_process_windows.cpp PROPERTIES
+  COMPILE_DEFINITIONS
+  "VORN_BINARY_FROM_TESTS=\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:vorn>,${CMAKE_CURRENT_BINARY_DIR}>\";VORN_TESTS_DIR_FROM_TESTS=\"$<PATH:RELATIVE_PATH,${CMAKE_CURRENT_LIST_DIR}/..,${CMAKE_CURRENT_BINARY_DIR}>\"")
+# Whole files left out (the README lists them with the reason).
+set(VORN_WINDOWS_E2E_EXCLUDED
+  hidden_prompt_test hostile_log_test auth_login_test config_keyring_test analysis_run_test
+  crash_safety_test local_files_test local_input_test)
+file(GLOB_RECURSE VORN_E2E_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../e2e/*.cpp)
+foreach(name ${VORN_WINDOWS_E2E_EXCLUDED})
+  list(FILTER VORN_E2E_SOURCES EXCLUDE REGEX "/e2e/${name}\\.cpp$")
+endforeach()
+add_executable(e2e_tests ${VORN_E2E_SOURCES})
+add_dependencies(e2e_tests vorn)
+target_link_libraries(e2e_tests PRIVATE vorn_testsupport PkgConfig::SQLITE GTest::gtest_main GTest::gmock)
+target_compile_options(e2e_tests PRIVATE -include ${CMAKE_CURRENT_LIST_DIR}/posix_shim.h)
+vorn_windows_program(e2e_tests)
+gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS e2e)
