@@ -89,7 +89,12 @@ file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../support/vorn_process_windows.cpp PROPERTIES
   COMPILE_DEFINITIONS
   "VORN_BINARY_FROM_TESTS=\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:vorn>,${CMAKE_CURRENT_BINARY_DIR}>\";VORN_TESTS_DIR_FROM_TESTS=\"$<PATH:RELATIVE_PATH,${CMAKE_CURRENT_LIST_DIR}/..,${CMAKE_CURRENT_BINARY_DIR}>\"")
-# Whole files left out (the README lists them with the reason).
+# Whole files left out (the README lists them with the reason): the console
+# cases run under a pseudo-terminal (hidden prompt, console detection); the
+# Secret Service (auth_login, config_keyring: a D-Bus session); the cipher
+# checked against the openssl program (analysis_run); processes killed by a
+# signal mid-write (crash_safety); FIFOs and file modes (local_files,
+# local_input).
 set(VORN_WINDOWS_E2E_EXCLUDED
   hidden_prompt_test hostile_log_test auth_login_test config_keyring_test analysis_run_test
   crash_safety_test local_files_test local_input_test)
@@ -103,3 +108,26 @@ target_link_libraries(e2e_tests PRIVATE vorn_testsupport PkgConfig::SQLITE GTest
 target_compile_options(e2e_tests PRIVATE -include ${CMAKE_CURRENT_LIST_DIR}/posix_shim.h)
 vorn_windows_program(e2e_tests)
 gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS e2e)
+
+# Single end-to-end tests left out by name. POSIX-only: libraries looked up
+# through LD_LIBRARY_PATH (Windows loads them from the program's folder);
+# bash completion; ossutil as a shell script found through file modes and a
+# ":"-separated search path; name look-ups trapped by a preloaded library;
+# a symbolic link or a FIFO planted at the target (a link is a privilege on
+# Windows, which Wine does not grant); a credential store that cannot be
+# reached (the Credential Manager always can, and is one store for the whole
+# Wine prefix, shared by the tests running at once).
+set(VORN_WINDOWS_E2E_POSIX_ONLY_TESTS
+  HistoryRecording.WithoutLibsqlite WorkflowRun.WorkbookWithoutLibzip
+  Frame.BashCompletionCompletesCommandNames
+  DataDownloadOssutil.RunsThePlatformLineInTheTarget DataDownloadOssutil.ToolFoundOnPathWithoutAProject
+  DataDownloadOssutil.ToolFailsAfterItsLines DataDownloadOssutil.OverlongLineEndsOnlyItsStream
+  DataDownloadOssutil.ToolLinesCannotDriveTheTerminal DataDownloadOssutil.NothingAskedWhenTheTargetOrToolFails
+  PlaceholderAddress.ThePlatformIsNeverLookedUp PlaceholderAddress.TheAssistantIsNeverLookedUp
+  WorkflowLs.ExportToAPlantedPathIsRefused ImageLs.ExportToAPlantedPathIsRefused
+  TerminalDownload.PlantedTargetIsRefused DataDownloadWeb.PlantedLocalFileIsRefused
+  SealedToken.NotLoggedInSaysWhy SealedToken.ChineseHintAndTheRightKey
+  ConfigEncrypt.NoKeyAvailableRefusesAndKeepsTheFile)
+list(JOIN VORN_WINDOWS_E2E_POSIX_ONLY_TESTS " " _e2e_posix_only)
+file(APPEND ${CMAKE_BINARY_DIR}/CTestCustom.cmake
+  "list(APPEND CTEST_CUSTOM_TESTS_IGNORE ${_e2e_posix_only})\n")
