@@ -62,7 +62,7 @@ TEST(DataDownloadWeb, ThreeFilesTheSecondRefused) {
   EXPECT_EQ(DataText(env), R"({"failed_count":1,"files":[)" + Result("/Files/raw/a.bin", "a.bin", Local(dir, "a.bin"), 70000) +
                                "," + Result("/Files/raw/b.txt", "b.txt", "", 0, "HTTP 404: " + std::string(4090, 'e')) +
                                "," + Result("/Files/raw/c.txt", "c.txt", Local(dir, "c.txt"), 0) +
-                               R"(],"status":"completed","success_count":2,"target":")" + dir +
+                               R"(],"status":"completed","success_count":2,"target":")" + InJson(dir) +
                                R"(","total_count":3,"type":"web"})");
   EXPECT_EQ(testsupport::ReadFile(dir + "/a.bin"), fake::PatternText(0, 70000));
   EXPECT_FALSE(fs::exists(dir + "/b.txt"));
