@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -35,11 +36,18 @@ struct Handle {
   }
 };
 
-void Pipe(Handle& read, Handle& write, bool child_reads) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  if (!CreatePipe(&read.h, &write.h, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
-  // Only the child's end is inherited.
-  SetHandleInformation(child_reads ? write.h : read.h, HANDLE_FLAG_INHERIT, 0);
+// Made inheritable only while the child is created (under StartLock).
+void Pipe(Handle& read, Handle& write) {
+  if (!CreatePipe(&read.h, &write.h, nullptr, 0)) throw std::runtime_error("CreatePipe failed");
+}
+
+// Tests may start programs from several threads at once (the frozen-output
+// test does). Each child's ends are inheritable only between this lock's
+// taking and the child's creation, so no child holds another's pipe open
+// (Wine does not keep to the handle list given to CreateProcessW).
+std::mutex& StartLock() {
+  static std::mutex mu;
+  return mu;
 }
 
 void DrainPipe(HANDLE pipe, std::string* sink) {
@@ -77,9 +85,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
                      const std::string& stdin_text, std::chrono::milliseconds limit, const fs::path& cwd,
                      const RunOptions& options) {
   Handle in_read, in_write, out_read, out_write, err_read, err_write;
-  Pipe(in_read, in_write, true);
-  Pipe(out_read, out_write, false);
-  Pipe(err_read, err_write, false);
+  Pipe(in_read, in_write);
+  Pipe(out_read, out_write);
+  Pipe(err_read, err_write);
 
   Handle job;
   job.h = CreateJobObjectW(nullptr, nullptr);
@@ -118,12 +126,22 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
   std::wstring block = EnvironmentBlock(env);
   const std::wstring dir = cwd.wstring();
   PROCESS_INFORMATION pi{};
-  // Suspended until it is in the job, so nothing it starts escapes the job.
-  const BOOL started = CreateProcessW(
-      program.c_str(), line.data(), nullptr, nullptr, TRUE,
-      CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, block.data(),
-      dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi);
-  const DWORD start_error = GetLastError();
+  BOOL started = FALSE;
+  DWORD start_error = 0;
+  {
+    std::lock_guard lock(StartLock());
+    for (HANDLE h : inherited) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    // Suspended until it is in the job, so nothing it starts escapes the job.
+    started = CreateProcessW(
+        program.c_str(), line.data(), nullptr, nullptr, TRUE,
+        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, block.data(),
+        dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi);
+    start_error = GetLastError();
+    // The child holds its ends now (or there is no child): ours go.
+    in_read.Close();
+    out_write.Close();
+    err_write.Close();
+  }
   DeleteProcThreadAttributeList(attrs);
   if (!started) {
     throw std::runtime_error("CreateProcessW " + argv[0] + ": " + platform::WindowsErrorText(start_error));
@@ -137,11 +155,6 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
   }
   ResumeThread(pi.hThread);
   CloseHandle(pi.hThread);
-  // The child holds its ends now: the pipes end when it (and all it started)
-  // has ended.
-  in_read.Close();
-  out_write.Close();
-  err_write.Close();
 
   RunResult r;
   std::thread out_reader(DrainPipe, out_read.h, &r.out);
