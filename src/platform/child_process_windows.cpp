@@ -13,6 +13,7 @@
 
 #include "platform/child_lines.h"
 #include "platform/child_process.h"
+#include "platform/command_line_windows.h"
 #include "platform/utf16_windows.h"
 
 namespace platform {
@@ -37,40 +38,6 @@ std::string Lower(std::string s) {
 bool IsBatchFile(const std::string& program) {
   const std::string ext = Lower(Utf8(std::filesystem::path(Utf16(program)).extension().wstring()));
   return ext == ".bat" || ext == ".cmd";
-}
-
-// One argument quoted so that CommandLineToArgvW (and the C runtime) read it
-// back unchanged: inside double quotes, backslashes count only before a
-// double quote, so those are doubled and the quote escaped.
-void AppendQuoted(std::wstring& line, const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    line.append(backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
-std::wstring CommandLine(const ChildSpec& spec) {
-  std::wstring line;
-  AppendQuoted(line, Utf16(spec.program));
-  for (const auto& a : spec.args) {
-    line += L' ';
-    AppendQuoted(line, Utf16(a));
-  }
-  return line;
 }
 
 std::wstring EnvironmentBlock() {
@@ -237,7 +204,7 @@ tl::expected<ChildEnd, ChildError> RunChild(const ChildSpec& spec, const LineSin
   si.StartupInfo.hStdError = hs.h[3];
   si.lpAttributeList = attrs;
 
-  std::wstring line = CommandLine(spec);
+  std::wstring line = WindowsCommandLine(spec.program, spec.args);
   std::wstring env = EnvironmentBlock();
   const std::wstring program = Utf16(spec.program);
   const std::wstring dir = Utf16(spec.dir);

@@ -3,9 +3,6 @@
 // idempotent call) and reports a failure of it as a warning line carrying the
 // mapped error's text, then saves the configuration.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -16,6 +13,7 @@
 #include "support/fake_platform.h"
 #include "support/test_certs.h"
 #include "support/session_fixture.h"
+#include "support/socket_compat.h"
 #include "support/vorn_process.h"
 
 namespace {
@@ -50,7 +48,7 @@ int ClosedPort() {
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   int port = ntohs(a.sin_port);
-  close(fd);
+  testsupport::CloseSocket(fd);
   return port;
 }
 

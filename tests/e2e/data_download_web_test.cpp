@@ -15,9 +15,24 @@ using dltest::DataText;
 using dltest::Json;
 using fake::Answer;
 
+// A local file as vorn names it: the folder and the name joined with the
+// system's separator.
+#ifdef _WIN32
+constexpr const char* kSep = "\\";
+#else
+constexpr const char* kSep = "/";
+#endif
+std::string Local(const std::string& dir, const std::string& name) { return dir + kSep + name; }
+
+// A text as a JSON string holds it, where only backslashes need escapes.
+std::string InJson(std::string text) {
+  for (size_t at = 0; (at = text.find('\\', at)) != std::string::npos; at += 2) text.insert(at, 1, '\\');
+  return text;
+}
+
 std::string Result(const std::string& path, const std::string& name, const std::string& local, long long size,
                    const std::string& message = "") {
-  std::string out = R"({"local_path":")" + local + R"(",)";
+  std::string out = R"({"local_path":")" + InJson(local) + R"(",)";
   if (!message.empty()) out += R"("message":")" + message + R"(",)";
   return out + R"("name":")" + name + R"(","path":")" + path + R"(","size":)" + std::to_string(size) +
          R"(,"status":")" + (message.empty() ? "success" : "failed") + R"("})";
@@ -44,10 +59,10 @@ TEST(DataDownloadWeb, ThreeFilesTheSecondRefused) {
   EXPECT_EQ(env.get("exit_code")->number(), 1);
   EXPECT_EQ(env.get("message")->as_string(), "部分文件下载失败");
   EXPECT_TRUE(env.get("error")->is_null());
-  EXPECT_EQ(DataText(env), R"({"failed_count":1,"files":[)" + Result("/Files/raw/a.bin", "a.bin", dir + "/a.bin", 70000) +
+  EXPECT_EQ(DataText(env), R"({"failed_count":1,"files":[)" + Result("/Files/raw/a.bin", "a.bin", Local(dir, "a.bin"), 70000) +
                                "," + Result("/Files/raw/b.txt", "b.txt", "", 0, "HTTP 404: " + std::string(4090, 'e')) +
-                               "," + Result("/Files/raw/c.txt", "c.txt", dir + "/c.txt", 0) +
-                               R"(],"status":"completed","success_count":2,"target":")" + dir +
+                               "," + Result("/Files/raw/c.txt", "c.txt", Local(dir, "c.txt"), 0) +
+                               R"(],"status":"completed","success_count":2,"target":")" + InJson(dir) +
                                R"(","total_count":3,"type":"web"})");
   EXPECT_EQ(testsupport::ReadFile(dir + "/a.bin"), fake::PatternText(0, 70000));
   EXPECT_FALSE(fs::exists(dir + "/b.txt"));
@@ -129,18 +144,19 @@ TEST(DataDownloadWeb, LocalNamesAndOneWritePerFile) {
   EXPECT_EQ(env.get("message")->as_string(), "部分文件下载失败");
   const auto& files = env.get("data")->get("files")->as_array();
   ASSERT_EQ(files.size(), 4u);
-  EXPECT_EQ(jsonv::Write(files[0]), Result("/Files/raw/a.txt", "raw/2024/a.txt", dir + "/a.txt", 7));
+  EXPECT_EQ(jsonv::Write(files[0]), Result("/Files/raw/a.txt", "raw/2024/a.txt", Local(dir, "a.txt"), 7));
   EXPECT_EQ(jsonv::Write(files[1]), Result("/Files/raw/up", "..", "", 0, R"(invalid local file name \"..\")"));
   EXPECT_EQ(jsonv::Write(files[2]),
-            Result("/Files/raw/again.txt", "a.txt", "", 0, "local file " + dir + "/a.txt already written in this batch"));
-  EXPECT_EQ(jsonv::Write(files[3]), Result("/Files/raw/old.txt", "sub\\\\old.txt", dir + "/old.txt", 3));
+            Result("/Files/raw/again.txt", "a.txt", "", 0,
+                   InJson("local file " + Local(dir, "a.txt") + " already written in this batch")));
+  EXPECT_EQ(jsonv::Write(files[3]), Result("/Files/raw/old.txt", "sub\\\\old.txt", Local(dir, "old.txt"), 3));
   EXPECT_EQ(testsupport::ReadFile(dir + "/a.txt"), fake::PatternText(0, 7));
   EXPECT_EQ(testsupport::ReadFile(dir + "/old.txt"), fake::PatternText(0, 3));
   EXPECT_EQ(rig.Downloads(), 2u);
   std::vector<std::string> entries;
   for (const auto& e : fs::recursive_directory_iterator(rig.work.path())) entries.push_back(e.path().string());
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{dir, dir + "/a.txt", dir + "/old.txt"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{dir, Local(dir, "a.txt"), Local(dir, "old.txt")}));
 }
 
 TEST(DataDownloadWeb, BlankTargetIsTheWorkingDirectory) {
@@ -155,7 +171,7 @@ TEST(DataDownloadWeb, BlankTargetIsTheWorkingDirectory) {
     const std::string cwd = fs::canonical(rig.work.path()).string();
     auto env = Json(r.out);
     EXPECT_EQ(env.get("data")->get("target")->as_string(), cwd) << "[" << target << "]";
-    EXPECT_EQ(env.get("data")->get("files")->as_array().at(0).get("local_path")->as_string(), cwd + "/a.txt");
+    EXPECT_EQ(env.get("data")->get("files")->as_array().at(0).get("local_path")->as_string(), Local(cwd, "a.txt"));
     EXPECT_EQ(testsupport::ReadFile(rig.work.Path("a.txt")), fake::PatternText(0, 4));
   }
 }
@@ -167,7 +183,7 @@ TEST(DataDownloadWeb, DebugLineNamesURLAndLocalFile) {
   auto r = rig.Run({"-T", "web", "-t", "dl", "-p", "/Files/a.txt", "--debug"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string line =
-      "[debug] download " + rig.fp.BaseURL() + "/api/data/file/downloadFile?id=f1&projectId=P001&zone=bj -> dl/a.txt\n";
+      "[debug] download " + rig.fp.BaseURL() + "/api/data/file/downloadFile?id=f1&projectId=P001&zone=bj -> " + Local("dl", "a.txt") + "\n";
   EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
 }
 
@@ -179,7 +195,7 @@ TEST(DataDownloadWeb, TargetThatCannotBeMade) {
   EXPECT_EQ(r.exit_code, 7);
   auto env = Json(r.out);
   EXPECT_EQ(env.get("error")->get("detail")->get("business_code")->number(), 99999);
-  EXPECT_EQ(DataText(env), R"({"error":"create target dir: mkdir )" + file + R"(: not a directory"})");
+  EXPECT_EQ(DataText(env), R"({"error":"create target dir: mkdir )" + InJson(file) + R"(: not a directory"})");
   EXPECT_EQ(rig.Downloads(), 0u);
 }
 
@@ -191,7 +207,11 @@ TEST(DataDownloadWeb, TableAndNdjson) {
   auto r = rig.Run({"-T", "web", "-t", "dl", "-p", "/Files/a.txt"}, "table");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, R"(+--------------+------------------------------------------------------------------------------+
+  const auto shown = [](std::string text, const std::string& local) {  // dl/a.txt as vorn names it
+    text.replace(text.find("dl/a.txt"), 8, local);
+    return text;
+  };
+  EXPECT_EQ(r.out, shown(R"(+--------------+------------------------------------------------------------------------------+
 |KEY           |                                                                        VALUE |
 +--------------+------------------------------------------------------------------------------+
 |failed_count  |                                                                            0 |
@@ -202,17 +222,20 @@ TEST(DataDownloadWeb, TableAndNdjson) {
 |total_count   |                                                                            1 |
 |type          |                                                                          web |
 +--------------+------------------------------------------------------------------------------+
-)");
+)",
+                         Local("dl", "a.txt")));
 
   r = rig.Run({"-T", "web", "-t", "dl", "-p", "/Files/a.txt"}, "ndjson");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            R"({"failed_count":0,"files":[{"path":"/Files/a.txt","name":"a.txt","local_path":"dl/a.txt","size":4,)"
-            R"("status":"success"}],"status":"completed","success_count":1,"target":"dl","total_count":1,"type":"web"})"
-            "\n"
-            R"({"status":"end","summary":{"failed":0,"success":1,"total":1}})"
-            "\n");
+            shown(R"({"failed_count":0,"files":[{"path":"/Files/a.txt","name":"a.txt","local_path":"dl/a.txt","size":4,)"
+                  R"("status":"success"}],"status":"completed","success_count":1,"target":"dl","total_count":1,)"
+                  R"("type":"web"})"
+                  "\n"
+                  R"({"status":"end","summary":{"failed":0,"success":1,"total":1}})"
+                  "\n",
+                  InJson(Local("dl", "a.txt"))));
 }
 
 // A link or a FIFO where a file is to land fails that file: nothing is

@@ -68,11 +68,13 @@ int64_t Int(const jsonv::Value& v, const char* key) {
   return f != nullptr && f->is_number() ? static_cast<int64_t>(f->number()) : -1;
 }
 
+#ifndef _WIN32  // no file modes on Windows
 mode_t Mode(const fs::path& p) {
   struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return st.st_mode & 0777;
 }
+#endif
 
 // ---- recording -------------------------------------------------------------
 
@@ -81,8 +83,10 @@ TEST(HistoryRecording, FirstRunCreatesThePrivateWALDatabase) {
   RunResult r = env.Run({"help"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
+#ifndef _WIN32  // no file modes on Windows
   EXPECT_EQ(Mode(env.history_path().parent_path()), 0700u);
   EXPECT_EQ(Mode(env.history_path()), 0600u);
+#endif
   // Bytes 18 and 19 of the database header are 2 in write-ahead-log mode.
   std::string header = testsupport::ReadFile(env.history_path()).substr(0, 100);
   ASSERT_EQ(header.size(), 100u);

@@ -3,7 +3,12 @@
 // answers. Each must end in a clear error with the right exit code, within the
 // call's time limit, without unbounded memory.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <memory>
@@ -31,9 +36,15 @@ client::Client MakeClient(const std::string& base_url) {
 
 // Peak resident memory of this process so far, in MiB.
 long PeakMiB() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS pmc{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  return static_cast<long>(pmc.PeakWorkingSetSize / (1024 * 1024));
+#else
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_maxrss / 1024;
+#endif
 }
 
 std::string ErrorText(const codes::CliError& e) {

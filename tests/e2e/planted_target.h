@@ -38,7 +38,7 @@ inline void PlantAt(Plant plant, const std::filesystem::path& at, const std::fil
       std::filesystem::create_symlink(victim, at);
       break;
     case Plant::DanglingLink: std::filesystem::create_symlink(victim, at); break;
-    case Plant::Fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+    case Plant::Fifo: ASSERT_EQ(::mkfifo(at.string().c_str(), 0600), 0); break;
   }
 }
 

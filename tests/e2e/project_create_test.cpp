@@ -5,6 +5,7 @@
 
 #include "project_fixture.h"
 #include "support/held_lock.h"
+#include "support/regex_matchers.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(ProjectCreate, PlainProjectAndDetailFailure) {
   EXPECT_EQ(jsonv::Write(*d.get("tags")), "[]");
   EXPECT_EQ(d.get("owner")->as_string(), "carol");
   EXPECT_EQ(d.get("region")->as_string(), "QOZ-云杉");
-  EXPECT_THAT(d.get("create_time")->as_string(), testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
+  EXPECT_THAT(d.get("create_time")->as_string(), testsupport::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
 }
 
 TEST(ProjectCreate, TableForms) {
@@ -305,7 +306,7 @@ TEST(ProjectCreate, ConfigSaveFailureNamesTheCreatedProject) {
   EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr(R"("business_code": 40201)"));
   EXPECT_THAT(r.out, HasSubstr(R"("project_id": "P9")"));
-  EXPECT_THAT(r.out, testing::ContainsRegex(
+  EXPECT_THAT(r.out, testsupport::ContainsRegex(
                          R"re("error": "save config: [^"]*\(project P9 was created on the platform\)")re"));
   EXPECT_THAT(r.out, HasSubstr("vorn project switch --id P9"));
   EXPECT_EQ(s.fp.Count("POST", kSave), 1u);

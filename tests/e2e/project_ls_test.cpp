@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "project_fixture.h"
+#include "support/regex_matchers.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(ProjectLs, TableAndNDJSONForms) {
   EXPECT_THAT(t.out, testing::StartsWith("\nProject list (region QOZ-Center, total 42)\n\n"));
   EXPECT_THAT(t.out, HasSubstr("PROJECT ID"));
   EXPECT_THAT(t.out, HasSubstr("BILLING GROUP"));
-  EXPECT_THAT(t.out, testing::ContainsRegex("\\|P1 +\\|Alpha +\\|3 +\\|G1 +\\|true +\\|\\* +\\|"));
+  EXPECT_THAT(t.out, testsupport::ContainsRegex("\\|P1 +\\|Alpha +\\|3 +\\|G1 +\\|true +\\|\\* +\\|"));
   EXPECT_THAT(t.out, testing::EndsWith("共 42 条，第 1/3 页，使用 --page 2 查看下一页\n"));
   EXPECT_THAT(t.out, testing::Not(HasSubstr("Page 1/")));
 
@@ -274,7 +275,7 @@ TEST(ProjectGroup, HelpAndSchemas) {
   EXPECT_EQ(h.exit_code, 0);
   EXPECT_THAT(h.out, HasSubstr("Manage VORN Cloud projects: ls, switch, current, detail, tags, omics, and omics_tools."));
   for (const char* sub : {"ls", "current", "detail", "switch"}) {
-    EXPECT_THAT(h.out, testing::ContainsRegex(std::string("\n  ") + sub + " +")) << sub;
+    EXPECT_THAT(h.out, testsupport::ContainsRegex(std::string("\n  ") + sub + " +")) << sub;
   }
   auto sc = s.Run({"project", "ls", "--schema"});
   EXPECT_EQ(sc.exit_code, 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "project_fixture.h"
+#include "support/regex_matchers.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ TEST(ProjectCurrent, RequestsAndOutput) {
 
   auto t = s.Run({"project", "current"});
   ASSERT_EQ(t.exit_code, 0);
-  EXPECT_THAT(t.out, testing::ContainsRegex("\\|Current Project +\\| +P1 \\|"));
-  EXPECT_THAT(t.out, testing::ContainsRegex("\\|Failed Tasks +\\| +4 \\|"));
-  EXPECT_THAT(t.out, testing::ContainsRegex("\\|Arrears +\\| +true \\|"));
+  EXPECT_THAT(t.out, testsupport::ContainsRegex("\\|Current Project +\\| +P1 \\|"));
+  EXPECT_THAT(t.out, testsupport::ContainsRegex("\\|Failed Tasks +\\| +4 \\|"));
+  EXPECT_THAT(t.out, testsupport::ContainsRegex("\\|Arrears +\\| +true \\|"));
   EXPECT_THAT(t.out, testing::Not(HasSubstr("KEY")));
 }
 
@@ -133,7 +134,7 @@ TEST(ProjectDetail, OutputAndCodeFlag) {
   ASSERT_EQ(t.exit_code, 0);
   EXPECT_EQ(Q(s.fp.Requests(kDetail).at(1), "code"), "P1");
   EXPECT_THAT(t.out, HasSubstr("KEY"));
-  EXPECT_THAT(t.out, testing::ContainsRegex("\\|type +\\| +RVQ \\|"));
+  EXPECT_THAT(t.out, testsupport::ContainsRegex("\\|type +\\| +RVQ \\|"));
 }
 
 TEST(ProjectDetail, Failures) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "project_fixture.h"
+#include "support/regex_matchers.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(ProjectSwitch, ByCodeResetsCwdAndContainerKeys) {
   EXPECT_EQ(d.get("current_project")->as_string(), "P2");
   EXPECT_EQ(d.get("current_project_name")->as_string(), "Beta");
   EXPECT_EQ(d.get("current_region")->as_string(), "yq");
-  EXPECT_THAT(d.get("switch_time")->as_string(), testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
+  EXPECT_THAT(d.get("switch_time")->as_string(), testsupport::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
   EXPECT_THAT(r.out, HasSubstr(R"("message": "project switched successfully")"));
   std::string cfg = s.env.ReadConfig();
   EXPECT_THAT(cfg, HasSubstr("current_project: P2\n"));
@@ -55,9 +56,9 @@ TEST(ProjectSwitch, SameProjectKeepsContainerKeys) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(s.fp.Count("GET", kDetail), 1u);  // the previous name is not asked for
   EXPECT_THAT(r.out, testing::StartsWith("\nproject switched successfully\n\n"));
-  EXPECT_THAT(r.out, testing::ContainsRegex("\\|Previous Project +\\| +P1 \\|"));
-  EXPECT_THAT(r.out, testing::ContainsRegex("\\|Current Project +\\| +P1 \\(Alpha\\) \\|"));
-  EXPECT_THAT(r.out, testing::ContainsRegex("\\|Switch Time +\\| *[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} \\|"));
+  EXPECT_THAT(r.out, testsupport::ContainsRegex("\\|Previous Project +\\| +P1 \\|"));
+  EXPECT_THAT(r.out, testsupport::ContainsRegex("\\|Current Project +\\| +P1 \\(Alpha\\) \\|"));
+  EXPECT_THAT(r.out, testsupport::ContainsRegex("\\|Switch Time +\\| *[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} \\|"));
   std::string cfg = s.env.ReadConfig();
   EXPECT_THAT(cfg, HasSubstr("data_cwd: /Files\n"));
   EXPECT_THAT(cfg, HasSubstr("terminal_token: tt\n"));

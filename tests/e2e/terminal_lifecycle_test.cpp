@@ -7,6 +7,7 @@
 #include "config/token_crypto.h"
 #include "terminal_fixture.h"
 #include "support/held_lock.h"
+#include "support/regex_matchers.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(TerminalOpen, TableShowsTheMaskedToken) {
   s.fa.On(AssistantCall::Start, AssistantOk(StartData(s)));
   auto r = s.Run({"terminal", "open"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_THAT(r.out, testing::ContainsRegex("\\|terminal_token +\\| +abcd\\.\\.\\.ijkl \\|"));
+  EXPECT_THAT(r.out, testsupport::ContainsRegex("\\|terminal_token +\\| +abcd\\.\\.\\.ijkl \\|"));
   EXPECT_THAT(r.out, testing::Not(HasSubstr("abcdefghijkl")));
 }
 
@@ -261,7 +262,7 @@ TEST(TerminalLifecycle, FailedSaveIsReported) {
     held.Release();
     EXPECT_EQ(r.exit_code, 1) << c.command << ": " << r.out << r.err;
     EXPECT_EQ(BusinessCode(r), c.code) << c.command;
-    EXPECT_THAT(DataJSON(r), testing::MatchesRegex(R"re(\{"error":"save config: [^"]+"\})re")) << c.command;
+    EXPECT_THAT(DataJSON(r), testsupport::MatchesRegex(R"re(\{"error":"save config: [^"]+"\})re")) << c.command;
     EXPECT_EQ(s.env.ReadConfig(), before) << c.command;
   }
 }

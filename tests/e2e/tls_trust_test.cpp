@@ -15,13 +15,18 @@ TEST(TlsTrust, PlatformCallTrustsTheHashedDirectoryNamedBySslCertDir) {
   fp.On("POST", datatest::kMetaQuery, fake::Answer::Json(R"({"code":0,"data":{"total":0,"records":[]}})"));
   ASSERT_TRUE(fp.BaseURL().starts_with("https://"));
 
+#ifdef _WIN32
+  const std::string sep = ";";  // a list of directories is ";"-separated there
+#else
+  const std::string sep = ":";
+#endif
   struct Case {
     std::string cert_dir;
     int exit_code;
   } cases[] = {
       {trust.trusting, 0},
       // A list, as OpenSSL reads the variable: the authority sits in its second entry.
-      {(dir.path() / "missing").string() + ":" + trust.trusting, 0},
+      {(dir.path() / "missing").string() + sep + trust.trusting, 0},
       // Hashed names, but not the server's authority: refused, and the command
       // reports the failed handshake as it reports any network failure.
       {trust.other, 7},

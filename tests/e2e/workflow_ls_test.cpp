@@ -9,6 +9,7 @@
 #include "e2e/planted_target.h"
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
+#include "support/regex_matchers.h"
 #include "support/session_fixture.h"
 #include "support/temp_dir.h"
 #include "support/vorn_process.h"
@@ -388,7 +389,7 @@ TEST_F(WorkflowLs, TableAndNdjson) {
   ASSERT_EQ(table.exit_code, 0) << table.err;
   auto lines = OutputLines(table.out);
   ASSERT_EQ(lines.size(), 7u);
-  EXPECT_THAT(lines[1], testing::MatchesRegex(
+  EXPECT_THAT(lines[1], testsupport::MatchesRegex(
                             "\\|流程名称 +\\|创建人 +\\|创建时间 +\\|来源 +\\|标签 +\\|价格 +\\|描述 +\\|"));
   EXPECT_THAT(lines[3], StartsWith("|Alpha VORN |amy "));
   EXPECT_THAT(lines[4], StartsWith("|Beta       |    "));
@@ -424,8 +425,10 @@ TEST_F(WorkflowLs, ExportFailures) {
     std::string error;
   } cases[] = {
       {missing, "写入文件失败: open " + missing + ": no such file or directory"},
+#ifndef _WIN32  // no devices among the files on Windows
       // A device is refused as it stands, before anything is written.
       {"/dev/full", "写入文件失败: /dev/full is not a regular file"},
+#endif
   };
   for (const auto& c : cases) {
     auto r = env.Run({"workflow", "ls", "--file", c.path});
@@ -435,7 +438,9 @@ TEST_F(WorkflowLs, ExportFailures) {
 
     auto j = env.Run({"workflow", "ls", "--file", c.path, "--output", "json"});
     EXPECT_EQ(j.exit_code, 1);
-    EXPECT_THAT(j.out, HasSubstr(R"("error": ")" + c.error + "\""));
+    std::string quoted = c.error;  // as a JSON string holds it (Windows paths have backslashes)
+    for (size_t at = 0; (at = quoted.find('\\', at)) != std::string::npos; at += 2) quoted.insert(at, 1, '\\');
+    EXPECT_THAT(j.out, HasSubstr(R"("error": ")" + quoted + "\""));
     EXPECT_THAT(j.out, testing::Not(HasSubstr("已导出")));
   }
 }

@@ -1,9 +1,9 @@
 #include "support/fake_object_store.h"
 
 #include <httplib.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/sha256.h"
+#include "support/socket_compat.h"
 #include "text/text_util.h"
 #include "transfer/tos_sign.h"
 
@@ -86,10 +87,16 @@ int PortOf(const sockaddr_storage& a) {
 // cpp-httplib offers no way to drop a connection from a handler: find the
 // server's end of it among the process's descriptors by its two ports and
 // shut it down. The client then sees the connection end with no answer.
+// (Winsock's sockets are handles: multiples of four, below 2^16 in a test.)
 void DropConnection(int local_port, int remote_port) {
+#ifdef _WIN32
+  const int max_fd = 1 << 16, step = 4;
+#else
   rlimit lim{};
   int max_fd = getrlimit(RLIMIT_NOFILE, &lim) == 0 ? static_cast<int>(std::min<rlim_t>(lim.rlim_cur, 65536)) : 1024;
-  for (int fd = 0; fd < max_fd; ++fd) {
+  const int step = 1;
+#endif
+  for (int fd = 0; fd < max_fd; fd += step) {
     sockaddr_storage self{}, peer{};
     socklen_t ls = sizeof self, lp = sizeof peer;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &ls) != 0 ||

@@ -1,14 +1,32 @@
 #pragma once
-// Holds a file's lock the way another vorn process would (POSIX).
+// Holds a file's lock the way another vorn process would (flock on POSIX
+// systems, LockFileEx over the whole file on Windows).
+#ifndef _WIN32
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
+#include <gtest/gtest.h>
 
 #include <string>
 
 namespace testsupport {
 
+#ifdef _WIN32
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path);  // held_lock_windows.cpp
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+  // Lets the lock go before the end of the scope.
+  void Release();
+
+ private:
+  void* handle_ = nullptr;
+};
+#else
 class HeldLock {
  public:
   explicit HeldLock(const std::string& path) {
@@ -29,5 +47,6 @@ class HeldLock {
  private:
   int fd_ = -1;
 };
+#endif
 
 }  // namespace testsupport

@@ -24,18 +24,18 @@ void Unset(const std::string& name) {
 #endif
 }
 
+}  // namespace
+
 // The C runtime of Windows reads TZ only in the POSIX form "EST5EDT" (and
 // applies the United States' daylight saving rules to every zone that has
 // one): the zones the tests name, in that form.
-std::string RuntimeZone(const std::string& zone) {
+std::string RuntimeTimeZone(const std::string& zone) {
 #ifdef _WIN32
   if (zone == "Asia/Shanghai") return "CST-8";
   if (zone == "America/New_York") return "EST5EDT";
 #endif
   return zone;
 }
-
-}  // namespace
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
   if (const char* old = std::getenv(name_.c_str())) old_ = old;
@@ -55,7 +55,7 @@ ScopedEnv::~ScopedEnv() {
 }
 
 ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
-  tz_.emplace("TZ", RuntimeZone(zone));
+  tz_.emplace("TZ", RuntimeTimeZone(zone));
   tzset();
 }
 

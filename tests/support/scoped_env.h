@@ -26,6 +26,10 @@ class ScopedEnv {
 // end-to-end test starts gets it too).
 inline constexpr const char* kTestTimeZone = "Asia/Shanghai";
 
+// `zone` in the form the C runtime reads from TZ: the zone itself, on
+// Windows its POSIX form ("CST-8", "EST5EDT").
+std::string RuntimeTimeZone(const std::string& zone);
+
 // Fixes the local time zone of this process (TZ and tzset), kTestTimeZone
 // unless another is named ("UTC0"; "CST-8" for UTC+8 at every date, since
 // Asia/Shanghai keeps local mean time before 1901); the old one comes back

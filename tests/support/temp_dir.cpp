@@ -34,14 +34,26 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-std::string TempDir::Path(std::string_view rel) const { return (path_ / rel).string(); }
+namespace {
+
+// Paths to and from UTF-8 text: the narrow form of a path is not UTF-8 on
+// Windows (each byte there becomes a character of its own).
+fs::path PathOf(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string TextOf(const fs::path& p) {
+  const std::u8string u8 = p.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+}  // namespace
+
+std::string TempDir::Path(std::string_view rel) const { return TextOf(path_ / PathOf(rel)); }
 
 std::string TempDir::Write(std::string_view rel, std::string_view content) const {
-  fs::path p = path_ / rel;
+  fs::path p = path_ / PathOf(rel);
   std::error_code ec;
   fs::create_directories(p.parent_path(), ec);
   std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
-  return p.string();
+  return TextOf(p);
 }
 
 std::string ReadFile(const fs::path& p) {
@@ -53,7 +65,7 @@ std::string ReadFile(const fs::path& p) {
 
 std::string TempDir::Write(std::string_view rel, std::string_view content, unsigned mode) const {
   const std::string p = Write(rel, content);
-  fs::permissions(p, static_cast<fs::perms>(mode));
+  fs::permissions(PathOf(p), static_cast<fs::perms>(mode));
   return p;
 }
 

@@ -16,18 +16,21 @@
 namespace testsupport {
 
 struct RunResult {
-  int exit_code = -1;   // -1 when killed by a signal or the time limit
+  int exit_code = -1;   // -1 when killed by a signal (a crash on Windows) or the time limit
   bool timed_out = false;
   std::string out;
   std::string err;
   // The most resident memory the program held (KiB), counting the pages it
-  // shared with the test process between fork and exec: an upper bound.
+  // shared with the test process between fork and exec: an upper bound (on
+  // Windows its peak working set).
   long peak_rss_kib = 0;
 };
 
 // Limits the program runs under.
 struct RunOptions {
-  uint64_t address_space_limit = 0;  // bytes of address space (RLIMIT_AS); 0: no limit
+  // Bytes of address space (RLIMIT_AS; on Windows the memory the process may
+  // commit, through a job object); 0: no limit.
+  uint64_t address_space_limit = 0;
 };
 
 // Runs any program with an exact environment, under the given limits (a run
@@ -35,6 +38,11 @@ struct RunOptions {
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& stdin_text, std::chrono::milliseconds limit,
                      const std::filesystem::path& cwd = {}, const RunOptions& options = {});
+
+// The environment every program gets on this system: `home` as the home
+// folder, a fixed search path and the tests' time zone; nothing of the
+// developer's own session.
+std::map<std::string, std::string> SystemEnvironment(const std::filesystem::path& home);
 
 class VornEnv {
  public:

@@ -25,7 +25,7 @@ endif()
 # The unit tests, less those of POSIX-only behaviour or test helpers (the
 # README lists them with the reason).
 set(VORN_WINDOWS_SUPPORT_EXCLUDED
-  pty_run keyring_session vorn_process fake_object_store fake_object_store_auth openssl_cli)
+  pty_run keyring_session vorn_process_posix openssl_cli)
 file(GLOB_RECURSE VORN_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../support/*.cpp)
 list(FILTER VORN_SUPPORT_SOURCES EXCLUDE REGEX "_main\\.cpp$")
 foreach(name ${VORN_WINDOWS_SUPPORT_EXCLUDED})
@@ -38,7 +38,7 @@ target_include_directories(vorn_testsupport SYSTEM PUBLIC ${VORN_HTTPLIB_DIR})
 # The fake servers speak TLS through OpenSSL, as on Linux.
 target_compile_definitions(vorn_testsupport PUBLIC CPPHTTPLIB_OPENSSL_SUPPORT)
 target_link_libraries(vorn_testsupport PUBLIC vorn_lib PkgConfig::LIBZIP PkgConfig::OPENSSL
-  /usr/${VORN_MINGW_TRIPLET}/lib/libz.a GTest::gtest ws2_32)
+  /usr/${VORN_MINGW_TRIPLET}/lib/libz.a GTest::gtest ws2_32 psapi)
 
 # Whole files left out: POSIX-only behaviour (processes forked or run through
 # a shell, file size limits and their signal, FIFOs and file modes, the
@@ -82,3 +82,62 @@ list(JOIN VORN_WINDOWS_POSIX_ONLY_TESTS " " _posix_only)
 list(JOIN VORN_WINDOWS_NOT_YET_PASSING_TESTS " " _not_yet)
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
   "set(CTEST_CUSTOM_TESTS_IGNORE ${_posix_only} ${_not_yet})\n")
+
+# The end-to-end tests: vorn.exe started by the test program under Wine, the
+# fakes in the test program as on Linux. The runner finds vorn.exe and the
+# tests' folder (golden files) from its own folder.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../support/vorn_process_windows.cpp PROPERTIES
+  COMPILE_DEFINITIONS
+  "VORN_BINARY_FROM_TESTS=\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:vorn>,${CMAKE_CURRENT_BINARY_DIR}>\";VORN_TESTS_DIR_FROM_TESTS=\"$<PATH:RELATIVE_PATH,${CMAKE_CURRENT_LIST_DIR}/..,${CMAKE_CURRENT_BINARY_DIR}>\"")
+# Whole files left out (the README lists them with the reason): the console
+# cases run under a pseudo-terminal (hidden prompt, console detection); the
+# Secret Service (auth_login, config_keyring: a D-Bus session); the cipher
+# checked against the openssl program (analysis_run); processes killed by a
+# signal mid-write (crash_safety); FIFOs and file modes (local_files,
+# local_input).
+set(VORN_WINDOWS_E2E_EXCLUDED
+  hidden_prompt_test hostile_log_test auth_login_test config_keyring_test analysis_run_test
+  crash_safety_test local_files_test local_input_test)
+file(GLOB_RECURSE VORN_E2E_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../e2e/*.cpp)
+foreach(name ${VORN_WINDOWS_E2E_EXCLUDED})
+  list(FILTER VORN_E2E_SOURCES EXCLUDE REGEX "/e2e/${name}\\.cpp$")
+endforeach()
+add_executable(e2e_tests ${VORN_E2E_SOURCES})
+add_dependencies(e2e_tests vorn)
+target_link_libraries(e2e_tests PRIVATE vorn_testsupport PkgConfig::SQLITE GTest::gtest_main GTest::gmock)
+target_compile_options(e2e_tests PRIVATE -include ${CMAKE_CURRENT_LIST_DIR}/posix_shim.h)
+vorn_windows_program(e2e_tests)
+gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS e2e)
+
+# Single end-to-end tests left out by name. POSIX-only: libraries looked up
+# through LD_LIBRARY_PATH (Windows loads them from the program's folder);
+# bash completion; ossutil as a shell script found through file modes and a
+# ":"-separated search path; name look-ups trapped by a preloaded library;
+# a symbolic link or a FIFO planted at the target (a link is a privilege on
+# Windows, which Wine does not grant); a credential store that cannot be
+# reached (the Credential Manager always can, and is one store for the whole
+# Wine prefix, shared by the tests running at once); the address-space limit
+# set by a shell.
+set(VORN_WINDOWS_E2E_POSIX_ONLY_TESTS
+  HistoryRecording.WithoutLibsqlite WorkflowRun.WorkbookWithoutLibzip
+  Frame.BashCompletionCompletesCommandNames
+  DataDownloadOssutil.RunsThePlatformLineInTheTarget DataDownloadOssutil.ToolFoundOnPathWithoutAProject
+  DataDownloadOssutil.ToolFailsAfterItsLines DataDownloadOssutil.OverlongLineEndsOnlyItsStream
+  DataDownloadOssutil.ToolLinesCannotDriveTheTerminal DataDownloadOssutil.NothingAskedWhenTheTargetOrToolFails
+  PlaceholderAddress.ThePlatformIsNeverLookedUp PlaceholderAddress.TheAssistantIsNeverLookedUp
+  WorkflowLs.ExportToAPlantedPathIsRefused ImageLs.ExportToAPlantedPathIsRefused
+  TerminalDownload.PlantedTargetIsRefused DataDownloadWeb.PlantedLocalFileIsRefused
+  SealedToken.NotLoggedInSaysWhy SealedToken.ChineseHintAndTheRightKey
+  ConfigEncrypt.NoKeyAvailableRefusesAndKeepsTheFile
+  LargeAnswer.TinyRecordsAtTheSizeLimitUnderOneGibibyte)
+# Not yet passing under Wine: 50 MB through a loopback connection inside
+# Wine ends early ("transfer closed with ... bytes remaining") or takes longer
+# than the test's minute; not yet known whether Wine's sockets or the fake
+# servers' write time limits are the cause.
+set(VORN_WINDOWS_E2E_NOT_YET_PASSING_TESTS
+  HostileServer.FiftyMegabyteAnswerIsReadWithBoundedMemory HostileServer.FiftyMegabytesOfGarbageGiveAShortError
+  DataUploadOss.LargeFilesGoInParts DataUploadWeb.LargeSparseFileStreamsWhole)
+list(JOIN VORN_WINDOWS_E2E_POSIX_ONLY_TESTS " " _e2e_posix_only)
+list(JOIN VORN_WINDOWS_E2E_NOT_YET_PASSING_TESTS " " _e2e_not_yet)
+file(APPEND ${CMAKE_BINARY_DIR}/CTestCustom.cmake
+  "list(APPEND CTEST_CUSTOM_TESTS_IGNORE ${_e2e_posix_only} ${_e2e_not_yet})\n")
