@@ -126,6 +126,12 @@ tl::expected<output::Outcome, codes::Error> RunLs(config::Config* cfg, client::C
     entries.clear();
     records.clear();
   };
+  into.fields = {&MetaQueryRecord::Name, &MetaQueryRecord::MenuName};
+  if (o.long_form) {
+    into.fields.insert(into.fields.end(), {&MetaQueryRecord::MenuPath, &MetaQueryRecord::CreateTime,
+                                           &MetaQueryRecord::SampleID, &MetaQueryRecord::SnID,
+                                           &MetaQueryRecord::SampleNum});
+  }
   PathResolver resolver(cfg, http);
   auto result = resolver.QueryChildrenMulti(q.parents, q.patterns, sort, page, size, &into);
   if (!result) return tl::unexpected(codes::Error(codes::New(codes::kListFailed, codes::ErrorDetail(result.error().Error()))));

@@ -12,6 +12,10 @@
 #include <functional>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace jsonv::detail {
 namespace {
 
@@ -59,7 +63,11 @@ size_t UTF8Length(const unsigned char* p, const unsigned char* end) {
 
 class Reader {
  public:
-  Reader(std::string_view text, const ReadLimits& limits) : p_(text.data()), end_(text.data() + text.size()), limits_(limits) {}
+  Reader(std::string_view text, const ReadLimits& limits)
+      : p_(text.data()),
+        end_(text.data() + text.size()),
+        limits_(limits),
+        texts_(limits.sink != nullptr && limits.sink->member_text) {}
 
   ReadResult Run() {
     SkipSpace();
@@ -149,6 +157,10 @@ class Reader {
           in_object = false;
           continue;
         }
+      } else if (c == '"' && in_object && texts_ && frames_.back().streamed) {
+        std::string_view text;
+        if (!ReadStringView(text, text_buf_)) return false;
+        limits_.sink->member_text(key, text);
       } else {
         Value v;
         if (!ReadScalar(v)) return false;
@@ -301,27 +313,47 @@ class Reader {
   }
 
   // Bytes up to the next quote, backslash, control byte or byte of a
-  // multi-byte character; eight at a time where it can.
+  // multi-byte character: sixteen at a time with SSE2, eight at a time by
+  // word arithmetic, then one by one at the end of the text. (Hand-written:
+  // the bytes of a string are most of an answer, and a byte-by-byte loop or
+  // three memchr calls cost several times as much.)
   void SkipPlain() {
-    while (end_ - p_ >= 8) {
+    const char* p = p_;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+    while (end_ - p >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // As signed bytes, those below ' ' are the control bytes and every byte
+      // from 0x80 on.
+      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)),
+                                        _mm_cmplt_epi8(w, space));
+      if (const int mask = _mm_movemask_epi8(stop); mask != 0) {
+        p_ = p + std::countr_zero(static_cast<unsigned>(mask));
+        return;
+      }
+      p += 16;
+    }
+#endif
+    while (end_ - p >= 8) {
       uint64_t w = 0;
-      std::memcpy(&w, p_, 8);
+      std::memcpy(&w, p, 8);
       constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
       auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
       const uint64_t stop = zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) |
                             ((w - kOnes * 0x20) & ~w & kHigh) | (w & kHigh);
       if (stop != 0) {
         // The lowest flagged byte is the first stop byte (little-endian load).
-        p_ += std::countr_zero(stop) / 8;
+        p_ = p + std::countr_zero(stop) / 8;
         return;
       }
-      p_ += 8;
+      p += 8;
     }
-    while (p_ != end_) {
-      const auto u = static_cast<unsigned char>(*p_);
+    while (p != end_) {
+      const auto u = static_cast<unsigned char>(*p);
       if (u == '"' || u == '\\' || u < 0x20 || u >= 0x80) break;
-      ++p_;
+      ++p;
     }
+    p_ = p;
   }
 
   // At the opening quote. A string without escapes or multi-byte characters
@@ -336,6 +368,12 @@ class Reader {
       ++p_;
       return true;
     }
+    return ReadDecoded(first, text, scratch);
+  }
+
+  // The string from `first` on, which has more than plain bytes, decoded
+  // into `scratch` (kept apart so that the plain case above stays small).
+  [[gnu::noinline]] bool ReadDecoded(const char* first, std::string_view& text, std::string& scratch) {
     scratch.assign(first, p_);
     if (!ReadRest(scratch)) return false;
     text = scratch;
@@ -458,6 +496,7 @@ class Reader {
   const char* p_;
   const char* end_;
   const ReadLimits& limits_;
+  const bool texts_;  // the sink takes strings of streamed members as text
   size_t count_ = 0;
   bool too_many_ = false;
   bool repeated_ = false;
@@ -466,6 +505,7 @@ class Reader {
   std::vector<ObjectMember> members_;
   std::vector<size_t> seen_;
   std::string key_buf_;
+  std::string text_buf_;
 };
 
 }  // namespace
