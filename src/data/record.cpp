@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -93,6 +94,35 @@ std::optional<size_t> FieldOf(std::string_view key) {
   return std::nullopt;
 }
 
+// Whether two texts are equal, for member names: compared a word at a time
+// inline (a call of memcmp costs more than the compare for names this short).
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (b.size() != n) return false;
+  auto word = [](std::string_view s, size_t at) {
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + at, 8);
+    return w;
+  };
+  auto half = [](std::string_view s, size_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, s.data() + at, 4);
+    return w;
+  };
+  if (n >= 8) {
+    // Whole words, the last one ending at the end (it may overlap).
+    for (size_t at = 0; at + 8 < n; at += 8) {
+      if (word(a, at) != word(b, at)) return false;
+    }
+    return word(a, n - 8) == word(b, n - 8);
+  }
+  if (n >= 4) return half(a, 0) == half(b, 0) && half(a, n - 4) == half(b, n - 4);
+  for (size_t at = 0; at < n; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
 void Clear(std::string& s) { s.clear(); }
 void Clear(FlexInt& i) { i = FlexInt(); }
 void Clear(FlexString& s) { s.value.clear(); }
@@ -145,7 +175,7 @@ void RecordDecoder::Begin() {
   // same place in the last record is tried first.
   const size_t at = pos_++;
   size_t i = at < guess_.size() ? guess_[at] : 0;
-  if (i != 0 && kFields[i - 1].key == key) {
+  if (i != 0 && SameText(kFields[i - 1].key, key)) {
     --i;
   } else if (i = Learn(at, key); i == kNoField) {
     step = failed_ ? Step::Failed : Step::Ok;
@@ -195,6 +225,10 @@ RecordDecoder::Step RecordDecoder::Text(std::string_view key, std::string_view t
     if (keep_[i]) (rec_.*s).assign(text);
     return Step::Ok;
   }
+  return TextAsValue(i, text);
+}
+
+RecordDecoder::Step RecordDecoder::TextAsValue(size_t i, std::string_view text) {
   jsonv::Value v{std::string(text)};
   if (auto ok = DecodeField(i, v, &v, true, rec_); !ok) return Failed(std::move(ok.error()));
   return Step::Ok;

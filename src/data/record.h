@@ -83,6 +83,8 @@ class RecordDecoder {
   // remembered for that position; kNoField for an unknown name.
   [[gnu::noinline]] size_t Learn(size_t at, std::string_view key);
   Step Failed(std::string why);
+  // Text as a string value, for the fields that are not plain text.
+  [[gnu::noinline]] Step TextAsValue(size_t i, std::string_view text);
 
   MetaQueryRecord rec_;
   std::string error_;

@@ -67,7 +67,8 @@ class Reader {
       : p_(text.data()),
         end_(text.data() + text.size()),
         limits_(limits),
-        texts_(limits.sink != nullptr && limits.sink->member_text) {}
+        max_values_(limits.max_values),
+        texts_(limits.sink != nullptr && limits.sink->member_text ? &limits.sink->member_text : nullptr) {}
 
   ReadResult Run() {
     SkipSpace();
@@ -104,7 +105,7 @@ class Reader {
   }
 
   bool Count() {
-    if (++count_ > limits_.max_values) {
+    if (++count_ > max_values_) {
       too_many_ = true;
       return false;
     }
@@ -131,6 +132,15 @@ class Reader {
     std::string_view key;  // in the text, or in key_buf_
     bool in_object = false;  // whether the value being read is a member's
     for (;;) {
+      if (in_object && texts_ && frames_.back().streamed) {
+        const TextsStop stop = ReadTextMembers(key);
+        if (stop == TextsStop::Failed) return false;
+        if (stop == TextsStop::AfterValue) {
+          if (!AfterValue(key, in_object)) return false;
+          if (frames_.empty()) return true;
+          continue;
+        }
+      }
       SkipSpace();
       if (p_ == end_) return false;
       if (!Count()) return false;
@@ -157,36 +167,54 @@ class Reader {
           in_object = false;
           continue;
         }
-      } else if (c == '"' && in_object && texts_ && frames_.back().streamed) {
-        std::string_view text;
-        if (!ReadStringView(text, text_buf_)) return false;
-        limits_.sink->member_text(key, text);
       } else {
         Value v;
         if (!ReadScalar(v)) return false;
         Place(std::move(v), in_object ? &key : nullptr);
       }
-      // After a value: a comma, or the end of one or more containers.
-      for (;;) {
-        if (frames_.empty()) return true;
-        SkipSpace();
-        if (p_ == end_) return false;
-        const bool object = frames_.back().object;
-        if (*p_ == ',') {
-          ++p_;
-          if (object) {
-            if (!ReadKey(key)) return false;
-            in_object = true;
-          } else {
-            in_object = false;
-          }
-          break;
-        }
-        if (*p_ != (object ? '}' : ']')) return false;
-        ++p_;
-        if (!Close()) return false;
-      }
+      if (!AfterValue(key, in_object)) return false;
+      if (frames_.empty()) return true;
     }
+  }
+
+  enum class TextsStop { AtValue, AfterValue, Failed };
+
+  // In an object whose members go to the sink one by one, the run of members
+  // whose values are strings, in one tight loop: it stops at a value of
+  // another kind (p_ at it, `key` its member's name) or after a string that
+  // no comma follows.
+  TextsStop ReadTextMembers(std::string_view& key) {
+    for (;;) {
+      SkipSpace();
+      if (p_ == end_ || *p_ != '"') return TextsStop::AtValue;
+      if (!Count()) return TextsStop::Failed;
+      std::string_view text;
+      if (!ReadStringView(text, text_buf_)) return TextsStop::Failed;
+      (*texts_)(key, text);
+      SkipSpace();
+      if (p_ == end_ || *p_ != ',') return TextsStop::AfterValue;
+      ++p_;
+      if (!ReadKey(key)) return TextsStop::Failed;
+    }
+  }
+
+  // After a value: a comma and the next member's name or the next element,
+  // or the end of one or more containers (all of them: frames_ empty).
+  bool AfterValue(std::string_view& key, bool& in_object) {
+    while (!frames_.empty()) {
+      SkipSpace();
+      if (p_ == end_) return false;
+      const bool object = frames_.back().object;
+      if (*p_ == ',') {
+        ++p_;
+        in_object = object;
+        return !object || ReadKey(key);
+      }
+      if (*p_ != (object ? '}' : ']')) return false;
+      ++p_;
+      if (!Close()) return false;
+    }
+    return true;
   }
 
   // Whether a list about to open as the member `key` of the innermost
@@ -202,7 +230,7 @@ class Reader {
   }
 
   // A member name and its colon.
-  bool ReadKey(std::string_view& key) {
+  [[gnu::always_inline]] bool ReadKey(std::string_view& key) {
     SkipSpace();
     if (p_ == end_ || *p_ != '"') return false;
     if (!ReadStringView(key, key_buf_)) return false;
@@ -359,7 +387,7 @@ class Reader {
   // At the opening quote. A string without escapes or multi-byte characters
   // (most of them) is a view of the text itself; any other is decoded into
   // `scratch` and viewed there.
-  bool ReadStringView(std::string_view& text, std::string& scratch) {
+  [[gnu::always_inline]] bool ReadStringView(std::string_view& text, std::string& scratch) {
     ++p_;
     const char* first = p_;
     SkipPlain();
@@ -496,7 +524,9 @@ class Reader {
   const char* p_;
   const char* end_;
   const ReadLimits& limits_;
-  const bool texts_;  // the sink takes strings of streamed members as text
+  const size_t max_values_;
+  // The sink's taker of strings of streamed members as text, if it has one.
+  const std::function<void(std::string_view, std::string_view)>* const texts_;
   size_t count_ = 0;
   bool too_many_ = false;
   bool repeated_ = false;
