@@ -200,7 +200,7 @@ class Reader {
 
   // After a value: a comma and the next member's name or the next element,
   // or the end of one or more containers (all of them: frames_ empty).
-  bool AfterValue(std::string_view& key, bool& in_object) {
+  [[gnu::always_inline]] bool AfterValue(std::string_view& key, bool& in_object) {
     while (!frames_.empty()) {
       SkipSpace();
       if (p_ == end_) return false;
