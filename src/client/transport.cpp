@@ -96,6 +96,8 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+constexpr size_t kGrowAtOnce = size_t{1} << 20;
+
 size_t OnWrite(char* data, size_t size, size_t n, void* user) {
   auto* hop = static_cast<Hop*>(user);
   size_t len = size * n;
@@ -106,11 +108,16 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
     }
     return len;
   }
-  if (hop->resp.body.size() + len > kMaxAnswerBytes) {
+  std::string& body = hop->resp.body;
+  if (body.size() + len > kMaxAnswerBytes) {
     hop->too_big = true;
     return 0;
   }
-  hop->resp.body.append(data, len);
+  // Past its first MiB an answer gets room for the largest one accepted at
+  // once rather than doubling as it grows: a large body is never copied to
+  // grow, and only the pages written to are taken.
+  if (body.size() + len > body.capacity() && body.size() + len > kGrowAtOnce) body.reserve(kMaxAnswerBytes);
+  body.append(data, len);
   return len;
 }
 

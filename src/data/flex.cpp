@@ -109,6 +109,14 @@ std::string RawJSONText(const jsonv::Value& v) {
 }
 
 tl::expected<void, std::string> FromJSON(const jsonv::Value& v, FlexInt& out) {
+  // A decoded whole number in range reads as its literal would, without
+  // making the text again.
+  if (v.is_double() && !v.literal().empty()) {
+    if (auto exact = jsonv::ExactInt64(v)) {
+      out.value = *exact;
+      return {};
+    }
+  }
   return out.UnmarshalJSON(RawJSONText(v));
 }
 

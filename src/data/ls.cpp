@@ -18,6 +18,7 @@ jsonv::Value RecordLongOrName(bool long_form, const MetaQueryRecord& r) {
   const bool dir = r.DataType.value == kDataTypeDirectory;
   const std::string& name = dir ? r.MenuName : r.Name;
   jsonv::Object e;  // a map: written with sorted keys
+  e.members().reserve(long_form ? 8 : 2);
   e.set("name", name);
   e.set("is_directory", dir);
   if (!long_form) return jsonv::Value(std::move(e));
@@ -81,7 +82,8 @@ output::TableFunc RenderDataLsTable(bool long_form) {
     if (!long_form) {
       for (const auto& it : items->as_array()) {
         if (!it.is_object()) continue;
-        std::string name = text::SanitizeText(Text(it.as_object(), "name"), text::Keep::Line);
+        const jsonv::Value* n = it.get("name");
+        std::string name = text::SanitizeText(n && n->is_string() ? std::string_view(n->as_string()) : "", text::Keep::Line);
         const jsonv::Value* dir = it.get("is_directory");
         if (dir && dir->is_bool() && dir->as_bool()) {
           w << "\x1b[34m" << name << "\x1b[0m\n";
@@ -117,6 +119,7 @@ tl::expected<output::Outcome, codes::Error> RunLs(config::Config* cfg, client::C
       records.push_back(e);
     } else {
       jsonv::Object only;
+      only.members().reserve(1);
       only.set("name", *e.get("name"));
       records.emplace_back(std::move(only));
     }
@@ -126,6 +129,12 @@ tl::expected<output::Outcome, codes::Error> RunLs(config::Config* cfg, client::C
     entries.clear();
     records.clear();
   };
+  into.fields = {&MetaQueryRecord::Name, &MetaQueryRecord::MenuName};
+  if (o.long_form) {
+    into.fields.insert(into.fields.end(), {&MetaQueryRecord::MenuPath, &MetaQueryRecord::CreateTime,
+                                           &MetaQueryRecord::SampleID, &MetaQueryRecord::SnID,
+                                           &MetaQueryRecord::SampleNum});
+  }
   PathResolver resolver(cfg, http);
   auto result = resolver.QueryChildrenMulti(q.parents, q.patterns, sort, page, size, &into);
   if (!result) return tl::unexpected(codes::Error(codes::New(codes::kListFailed, codes::ErrorDetail(result.error().Error()))));

@@ -38,6 +38,13 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& 
   jsonv::ListSink sink;
   RecordDecoder decoder(true);
   bool failed = false;  // the record being read failed
+  auto step = [&](RecordDecoder::Step s) {
+    switch (s) {
+      case RecordDecoder::Step::Ok: break;
+      case RecordDecoder::Step::Failed: failed = true; break;
+      case RecordDecoder::Step::Repeated: sink.give_up = true; break;
+    }
+  };
   if (into != nullptr) {
     sink.path = {"data", "records"};
     sink.each = [&](jsonv::Value&& v) {
@@ -55,13 +62,9 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& 
       failed = false;
       return true;
     };
-    sink.member = [&](std::string_view key, jsonv::Value&& v) {
-      switch (decoder.Member(key, std::move(v))) {
-        case RecordDecoder::Step::Ok: break;
-        case RecordDecoder::Step::Failed: failed = true; break;
-        case RecordDecoder::Step::Repeated: sink.give_up = true; break;
-      }
-    };
+    decoder.Keep(into->fields);
+    sink.member = [&](std::string_view key, jsonv::Value&& v) { step(decoder.Member(key, std::move(v))); };
+    sink.member_text = [&](std::string_view key, std::string_view text) { step(decoder.Text(key, text)); };
     sink.close = [&] {
       if (sink.give_up) return;
       if (failed) {

@@ -99,6 +99,8 @@ using QueryError = codes::CliError;
 struct RecordSink {
   std::function<void(MetaQueryRecord&&)> each;
   std::function<void()> restart;
+  // The text fields `each` reads (empty: all); the others may come empty.
+  std::vector<std::string MetaQueryRecord::*> fields = {};
 };
 
 class PathResolver {

@@ -1,6 +1,9 @@
 #include "data/record.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -35,16 +38,14 @@ struct MemberPtr {
   IntPtr i = nullptr;
   FlexStrPtr f = nullptr;
 };
-MemberPtr MakePtr(StrPtr p) { return {p, nullptr, nullptr}; }
-MemberPtr MakePtr(IntPtr p) { return {nullptr, p, nullptr}; }
-MemberPtr MakePtr(FlexStrPtr p) { return {nullptr, nullptr, p}; }
+constexpr MemberPtr MakePtr(StrPtr p) { return {p, nullptr, nullptr}; }
+constexpr MemberPtr MakePtr(IntPtr p) { return {nullptr, p, nullptr}; }
+constexpr MemberPtr MakePtr(FlexStrPtr p) { return {nullptr, nullptr, p}; }
 
 #define VORN_RECORD_PTR(member, key, type, written) MakePtr(&MetaQueryRecord::member),
-const std::array<MemberPtr, 78>& MemberPtrs() {
-  static const std::array<MemberPtr, 78> ptrs = {VORN_META_RECORD_FIELDS(VORN_RECORD_PTR)};
-  return ptrs;
-}
+constexpr std::array<MemberPtr, 78> kPtrs = {VORN_META_RECORD_FIELDS(VORN_RECORD_PTR)};
 #undef VORN_RECORD_PTR
+const std::array<MemberPtr, 78>& MemberPtrs() { return kPtrs; }
 
 struct KeyIndex {
   std::unordered_map<std::string_view, size_t> exact;
@@ -63,7 +64,7 @@ const KeyIndex& Index() {
   return idx;
 }
 
-tl::expected<void, std::string> DecodeField(size_t i, const jsonv::Value& v, jsonv::Value* owned,
+tl::expected<void, std::string> DecodeField(size_t i, const jsonv::Value& v, jsonv::Value* owned, bool keep,
                                             MetaQueryRecord& r) {
   const MemberPtr& p = MemberPtrs()[i];
   if (p.i) {
@@ -76,6 +77,7 @@ tl::expected<void, std::string> DecodeField(size_t i, const jsonv::Value& v, jso
   if (!v.is_string()) {
     return tl::unexpected(jsonv::Mismatch(v, kFields[i].key, "string"));
   }
+  if (!keep) return {};
   if (owned != nullptr) {
     r.*p.s = std::move(owned->as_string());
   } else {
@@ -92,6 +94,39 @@ std::optional<size_t> FieldOf(std::string_view key) {
   return std::nullopt;
 }
 
+// Whether two texts are equal, for member names: compared a word at a time
+// inline (a call of memcmp costs more than the compare for names this short).
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (b.size() != n) return false;
+  auto word = [](std::string_view s, size_t at) {
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + at, 8);
+    return w;
+  };
+  auto half = [](std::string_view s, size_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, s.data() + at, 4);
+    return w;
+  };
+  if (n >= 8) {
+    // Whole words, the last one ending at the end (it may overlap).
+    for (size_t at = 0; at + 8 < n; at += 8) {
+      if (word(a, at) != word(b, at)) return false;
+    }
+    return word(a, n - 8) == word(b, n - 8);
+  }
+  if (n >= 4) return half(a, 0) == half(b, 0) && half(a, n - 4) == half(b, n - 4);
+  for (size_t at = 0; at < n; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
+void Clear(std::string& s) { s.clear(); }
+void Clear(FlexInt& i) { i = FlexInt(); }
+void Clear(FlexString& s) { s.value.clear(); }
+
 }  // namespace
 
 std::string LastPathElement(std::string_view p) {
@@ -101,41 +136,105 @@ std::string LastPathElement(std::string_view p) {
   return std::string(i == std::string_view::npos ? p : p.substr(i + 1));
 }
 
-void RecordDecoder::Begin() {
-  rec_ = MetaQueryRecord();
-  pos_ = 0;
-  failed_ = false;
-  if (refuse_repeats_) seen_.assign(kFields.size(), false);
+RecordDecoder::RecordDecoder(bool refuse_repeats)
+    : seen_(kFields.size(), 0), keep_(kFields.size(), 1), refuse_repeats_(refuse_repeats) {}
+
+void RecordDecoder::Keep(const std::vector<StrPtr>& fields) {
+  std::vector<StrPtr> all = fields;
+  for (StrPtr f : fields) {
+    if (f == &MetaQueryRecord::Name) {
+      all.insert(all.end(), {&MetaQueryRecord::MenuName, &MetaQueryRecord::SearchName, &MetaQueryRecord::MenuPath});
+    }
+  }
+  const auto& ptrs = MemberPtrs();
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    // Numbers and flexible texts are always decoded.
+    bool keep = fields.empty() || ptrs[i].s == nullptr;
+    for (StrPtr f : all) keep = keep || ptrs[i].s == f;
+    keep_[i] = keep;
+  }
 }
 
-RecordDecoder::Step RecordDecoder::Decode(std::string_view key, const jsonv::Value& v, jsonv::Value* owned) {
+#define VORN_RECORD_CLEAR(member, key, type, written) Clear(rec_.member);
+void RecordDecoder::Begin() {
+  // Field by field rather than assigning a new record: the strings keep
+  // their room for the next record of a long list.
+  VORN_META_RECORD_FIELDS(VORN_RECORD_CLEAR)
+  pos_ = 0;
+  failed_ = false;
+  // A field is seen in this record when its mark is this record's number.
+  if (++record_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0);
+    record_ = 1;
+  }
+}
+#undef VORN_RECORD_CLEAR
+
+[[gnu::always_inline]] inline size_t RecordDecoder::Locate(std::string_view key, Step& step) {
   // Records of one answer list their members in one order: the field at the
   // same place in the last record is tried first.
   const size_t at = pos_++;
-  if (at >= guess_.size()) guess_.resize(at + 1, 0);
-  size_t i = 0;
-  if (guess_[at] != 0 && kFields[guess_[at] - 1].key == key) {
-    i = guess_[at] - 1;
-  } else if (auto f = FieldOf(key)) {
-    i = *f;
-    guess_[at] = static_cast<unsigned char>(i + 1);
-  } else {
-    return failed_ ? Step::Failed : Step::Ok;
+  size_t i = at < guess_.size() ? guess_[at] : 0;
+  if (i != 0 && SameText(kFields[i - 1].key, key)) {
+    --i;
+  } else if (i = Learn(at, key); i == kNoField) {
+    step = failed_ ? Step::Failed : Step::Ok;
+    return kNoField;
   }
   if (refuse_repeats_) {
-    if (seen_[i]) return Step::Repeated;
-    seen_[i] = true;
+    if (seen_[i] == record_) {
+      step = Step::Repeated;
+      return kNoField;
+    }
+    seen_[i] = record_;
   }
-  if (failed_) return Step::Failed;
-  if (auto ok = DecodeField(i, v, owned, rec_); !ok) {
-    error_ = std::move(ok.error());
-    failed_ = true;
-    return Step::Failed;
+  if (failed_) {
+    step = Step::Failed;
+    return kNoField;
   }
+  return i;
+}
+
+size_t RecordDecoder::Learn(size_t at, std::string_view key) {
+  const std::optional<size_t> f = FieldOf(key);
+  if (!f) return kNoField;
+  if (at >= guess_.size()) guess_.resize(at + 1, 0);
+  guess_[at] = static_cast<unsigned char>(*f + 1);
+  return *f;
+}
+
+RecordDecoder::Step RecordDecoder::Failed(std::string why) {
+  error_ = std::move(why);
+  failed_ = true;
+  return Step::Failed;
+}
+
+RecordDecoder::Step RecordDecoder::Decode(std::string_view key, const jsonv::Value& v, jsonv::Value* owned) {
+  Step step = Step::Ok;
+  const size_t i = Locate(key, step);
+  if (i == kNoField) return step;
+  if (auto ok = DecodeField(i, v, owned, keep_[i], rec_); !ok) return Failed(std::move(ok.error()));
   return Step::Ok;
 }
 
-MetaQueryRecord RecordDecoder::Finish() {
+RecordDecoder::Step RecordDecoder::Text(std::string_view key, std::string_view text) {
+  Step step = Step::Ok;
+  const size_t i = Locate(key, step);
+  if (i == kNoField) return step;
+  if (const StrPtr s = kPtrs[i].s) {
+    if (keep_[i]) (rec_.*s).assign(text);
+    return Step::Ok;
+  }
+  return TextAsValue(i, text);
+}
+
+RecordDecoder::Step RecordDecoder::TextAsValue(size_t i, std::string_view text) {
+  jsonv::Value v{std::string(text)};
+  if (auto ok = DecodeField(i, v, &v, true, rec_); !ok) return Failed(std::move(ok.error()));
+  return Step::Ok;
+}
+
+MetaQueryRecord&& RecordDecoder::Finish() {
   MetaQueryRecord& a = rec_;
   if (a.Name.empty()) {
     if (!a.MenuName.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The platform's record of one remote file or directory, as the metadata
 // query returns it (also the JSON payload of `data info`).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,25 +51,47 @@ class RecordDecoder {
   // record already set is not decoded but answered Repeated: a decoded object
   // would have kept only the last of two equal names, so the caller has to
   // decode that record whole.
-  explicit RecordDecoder(bool refuse_repeats) : refuse_repeats_(refuse_repeats) {}
+  explicit RecordDecoder(bool refuse_repeats);
+
+  // Keeps only these text fields of each record (empty: all of them); the
+  // other text fields are still checked but left empty. Keeping `Name` keeps
+  // the fields it is filled from.
+  void Keep(const std::vector<std::string MetaQueryRecord::*>& fields);
 
   void Begin();
   // One member; a text value taken by && is moved into the record. After a
   // Failed step the record's remaining members are only checked for repeats.
   Step Member(std::string_view key, const jsonv::Value& v) { return Decode(key, v, nullptr); }
   Step Member(std::string_view key, jsonv::Value&& v) { return Decode(key, v, &v); }
+  // One member whose value is a JSON string, given as its decoded text:
+  // the same step as Member with that string.
+  Step Text(std::string_view key, std::string_view text);
   // The reason of the last Failed step.
   const std::string& error() const { return error_; }
-  // The record, `name` filled in when it came out empty.
-  MetaQueryRecord Finish();
+  // The record, `name` filled in when it came out empty. It stays the
+  // decoder's: the next Begin starts it anew.
+  MetaQueryRecord&& Finish();
 
  private:
+  static constexpr size_t kNoField = ~size_t{0};
+
   Step Decode(std::string_view key, const jsonv::Value& v, jsonv::Value* owned);
+  // The field of the next member, or kNoField with `step` the answer for a
+  // member that is not decoded.
+  size_t Locate(std::string_view key, Step& step);
+  // The field of a member name at position `at` of a record, looked up and
+  // remembered for that position; kNoField for an unknown name.
+  [[gnu::noinline]] size_t Learn(size_t at, std::string_view key);
+  Step Failed(std::string why);
+  // Text as a string value, for the fields that are not plain text.
+  [[gnu::noinline]] Step TextAsValue(size_t i, std::string_view text);
 
   MetaQueryRecord rec_;
   std::string error_;
   std::vector<unsigned char> guess_;  // field index + 1 by member position; 0 unknown
-  std::vector<bool> seen_;
+  std::vector<uint32_t> seen_;     // by field index: the record it was last seen in
+  std::vector<unsigned char> keep_;  // by field index
+  uint32_t record_ = 0;              // the record being decoded, counted from 1
   size_t pos_ = 0;
   bool refuse_repeats_;
   bool failed_ = false;

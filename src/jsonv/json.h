@@ -46,6 +46,10 @@ struct ListSink {
   // with each name and value as read, `close` after the last.
   std::function<bool()> open;
   std::function<void(std::string_view, Value&&)> member;
+  // Optional, beside `member`: a member whose value is a string comes here
+  // instead, as its decoded text (no Value is built for it). Both views last
+  // for the call only.
+  std::function<void(std::string_view, std::string_view)> member_text;
   std::function<void()> close;
   std::function<void()> restart;
   int lists = 0;

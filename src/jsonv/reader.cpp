@@ -12,6 +12,10 @@
 #include <functional>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace jsonv::detail {
 namespace {
 
@@ -59,7 +63,12 @@ size_t UTF8Length(const unsigned char* p, const unsigned char* end) {
 
 class Reader {
  public:
-  Reader(std::string_view text, const ReadLimits& limits) : p_(text.data()), end_(text.data() + text.size()), limits_(limits) {}
+  Reader(std::string_view text, const ReadLimits& limits)
+      : p_(text.data()),
+        end_(text.data() + text.size()),
+        limits_(limits),
+        max_values_(limits.max_values),
+        texts_(limits.sink != nullptr && limits.sink->member_text ? &limits.sink->member_text : nullptr) {}
 
   ReadResult Run() {
     SkipSpace();
@@ -96,7 +105,7 @@ class Reader {
   }
 
   bool Count() {
-    if (++count_ > limits_.max_values) {
+    if (++count_ > max_values_) {
       too_many_ = true;
       return false;
     }
@@ -123,6 +132,15 @@ class Reader {
     std::string_view key;  // in the text, or in key_buf_
     bool in_object = false;  // whether the value being read is a member's
     for (;;) {
+      if (in_object && texts_ && frames_.back().streamed) {
+        const TextsStop stop = ReadTextMembers(key);
+        if (stop == TextsStop::Failed) return false;
+        if (stop == TextsStop::AfterValue) {
+          if (!AfterValue(key, in_object)) return false;
+          if (frames_.empty()) return true;
+          continue;
+        }
+      }
       SkipSpace();
       if (p_ == end_) return false;
       if (!Count()) return false;
@@ -154,27 +172,49 @@ class Reader {
         if (!ReadScalar(v)) return false;
         Place(std::move(v), in_object ? &key : nullptr);
       }
-      // After a value: a comma, or the end of one or more containers.
-      for (;;) {
-        if (frames_.empty()) return true;
-        SkipSpace();
-        if (p_ == end_) return false;
-        const bool object = frames_.back().object;
-        if (*p_ == ',') {
-          ++p_;
-          if (object) {
-            if (!ReadKey(key)) return false;
-            in_object = true;
-          } else {
-            in_object = false;
-          }
-          break;
-        }
-        if (*p_ != (object ? '}' : ']')) return false;
-        ++p_;
-        if (!Close()) return false;
-      }
+      if (!AfterValue(key, in_object)) return false;
+      if (frames_.empty()) return true;
     }
+  }
+
+  enum class TextsStop { AtValue, AfterValue, Failed };
+
+  // In an object whose members go to the sink one by one, the run of members
+  // whose values are strings, in one tight loop: it stops at a value of
+  // another kind (p_ at it, `key` its member's name) or after a string that
+  // no comma follows.
+  TextsStop ReadTextMembers(std::string_view& key) {
+    for (;;) {
+      SkipSpace();
+      if (p_ == end_ || *p_ != '"') return TextsStop::AtValue;
+      if (!Count()) return TextsStop::Failed;
+      std::string_view text;
+      if (!ReadStringView(text, text_buf_)) return TextsStop::Failed;
+      (*texts_)(key, text);
+      SkipSpace();
+      if (p_ == end_ || *p_ != ',') return TextsStop::AfterValue;
+      ++p_;
+      if (!ReadKey(key)) return TextsStop::Failed;
+    }
+  }
+
+  // After a value: a comma and the next member's name or the next element,
+  // or the end of one or more containers (all of them: frames_ empty).
+  [[gnu::always_inline]] bool AfterValue(std::string_view& key, bool& in_object) {
+    while (!frames_.empty()) {
+      SkipSpace();
+      if (p_ == end_) return false;
+      const bool object = frames_.back().object;
+      if (*p_ == ',') {
+        ++p_;
+        in_object = object;
+        return !object || ReadKey(key);
+      }
+      if (*p_ != (object ? '}' : ']')) return false;
+      ++p_;
+      if (!Close()) return false;
+    }
+    return true;
   }
 
   // Whether a list about to open as the member `key` of the innermost
@@ -190,7 +230,7 @@ class Reader {
   }
 
   // A member name and its colon.
-  bool ReadKey(std::string_view& key) {
+  [[gnu::always_inline]] bool ReadKey(std::string_view& key) {
     SkipSpace();
     if (p_ == end_ || *p_ != '"') return false;
     if (!ReadStringView(key, key_buf_)) return false;
@@ -301,33 +341,53 @@ class Reader {
   }
 
   // Bytes up to the next quote, backslash, control byte or byte of a
-  // multi-byte character; eight at a time where it can.
+  // multi-byte character: sixteen at a time with SSE2, eight at a time by
+  // word arithmetic, then one by one at the end of the text. (Hand-written:
+  // the bytes of a string are most of an answer, and a byte-by-byte loop or
+  // three memchr calls cost several times as much.)
   void SkipPlain() {
-    while (end_ - p_ >= 8) {
+    const char* p = p_;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+    while (end_ - p >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // As signed bytes, those below ' ' are the control bytes and every byte
+      // from 0x80 on.
+      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)),
+                                        _mm_cmplt_epi8(w, space));
+      if (const int mask = _mm_movemask_epi8(stop); mask != 0) {
+        p_ = p + std::countr_zero(static_cast<unsigned>(mask));
+        return;
+      }
+      p += 16;
+    }
+#endif
+    while (end_ - p >= 8) {
       uint64_t w = 0;
-      std::memcpy(&w, p_, 8);
+      std::memcpy(&w, p, 8);
       constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
       auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
       const uint64_t stop = zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) |
                             ((w - kOnes * 0x20) & ~w & kHigh) | (w & kHigh);
       if (stop != 0) {
         // The lowest flagged byte is the first stop byte (little-endian load).
-        p_ += std::countr_zero(stop) / 8;
+        p_ = p + std::countr_zero(stop) / 8;
         return;
       }
-      p_ += 8;
+      p += 8;
     }
-    while (p_ != end_) {
-      const auto u = static_cast<unsigned char>(*p_);
+    while (p != end_) {
+      const auto u = static_cast<unsigned char>(*p);
       if (u == '"' || u == '\\' || u < 0x20 || u >= 0x80) break;
-      ++p_;
+      ++p;
     }
+    p_ = p;
   }
 
   // At the opening quote. A string without escapes or multi-byte characters
   // (most of them) is a view of the text itself; any other is decoded into
   // `scratch` and viewed there.
-  bool ReadStringView(std::string_view& text, std::string& scratch) {
+  [[gnu::always_inline]] bool ReadStringView(std::string_view& text, std::string& scratch) {
     ++p_;
     const char* first = p_;
     SkipPlain();
@@ -336,6 +396,12 @@ class Reader {
       ++p_;
       return true;
     }
+    return ReadDecoded(first, text, scratch);
+  }
+
+  // The string from `first` on, which has more than plain bytes, decoded
+  // into `scratch` (kept apart so that the plain case above stays small).
+  [[gnu::noinline]] bool ReadDecoded(const char* first, std::string_view& text, std::string& scratch) {
     scratch.assign(first, p_);
     if (!ReadRest(scratch)) return false;
     text = scratch;
@@ -458,6 +524,9 @@ class Reader {
   const char* p_;
   const char* end_;
   const ReadLimits& limits_;
+  const size_t max_values_;
+  // The sink's taker of strings of streamed members as text, if it has one.
+  const std::function<void(std::string_view, std::string_view)>* const texts_;
   size_t count_ = 0;
   bool too_many_ = false;
   bool repeated_ = false;
@@ -466,6 +535,7 @@ class Reader {
   std::vector<ObjectMember> members_;
   std::vector<size_t> seen_;
   std::string key_buf_;
+  std::string text_buf_;
 };
 
 }  // namespace

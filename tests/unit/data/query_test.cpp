@@ -190,3 +190,55 @@ TEST(QueryChildrenMulti, RecordSinkGetsWhatThePageWouldHold) {
 }
 
 }  // namespace
+
+// Members read as text come out as the same records, every field compared,
+// escapes, flexible fields and case-folded names included; a sink naming its
+// fields gets those (and what `name` is filled from), the others empty.
+TEST(QueryChildrenMulti, RecordSinkFieldsAsThePageHasThem) {
+  const std::string answers[] = {
+      R"({"code":0,"data":{"records":[{"id":"1","name":"a\"b\\c\u00e9\ud83d\ude00","menuPath":"/Files/x\ty",)"
+      R"("fileSize":"42","dataType":"1","sequence":"7","SNID":"sn","sampleNum":"s1","memo":"m","unknown":"u"},)"
+      R"({"fileSize":12,"sequence":8,"menuName":"d","createTime":"2024-01-02 03:04:05","sampleId":null}],"total":2}})",
+      R"({"code":0,"data":{"records":[{"menuPath":"/Files/deep/leaf/","creator":"c"},{"searchName":"s"}]}})",
+      R"({"code":0,"data":{"records":[{"name":"a","fileSize":"x"}]}})",
+      R"({"code":0,"data":{"records":[{"name":"a","creator":7}]}})",
+  };
+  using F = std::string data::MetaQueryRecord::*;
+  const std::vector<F> all;
+  const std::vector<F> some = {&data::MetaQueryRecord::Name, &data::MetaQueryRecord::SnID};
+  for (const auto& body : answers) {
+    for (const auto* fields : {&all, &some}) {
+      SCOPED_TRACE(body);
+      fake::FakePlatform fp;
+      fp.OnSequence("POST", kQuery, {Answer::Json(body), Answer::Json(body)});
+      Rig rig(fp.BaseURL());
+      data::PathResolver r(nullptr, *rig.http);
+      auto whole = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20);
+      std::vector<data::MetaQueryRecord> got;
+      data::RecordSink into{[&](data::MetaQueryRecord&& rec) { got.push_back(rec); }, [&] { got.clear(); }, *fields};
+      auto sunk = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20, &into);
+      ASSERT_EQ(whole.has_value(), sunk.has_value());
+      if (!whole) {
+        EXPECT_EQ(jsonv::Write(whole.error().data), jsonv::Write(sunk.error().data));
+        continue;
+      }
+      ASSERT_EQ(got.size(), whole->records.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        data::MetaQueryRecord expect = whole->records[i];
+        if (fields == &some) {
+          data::MetaQueryRecord kept;
+          kept.Name = expect.Name;
+          kept.MenuName = expect.MenuName;
+          kept.SearchName = expect.SearchName;
+          kept.MenuPath = expect.MenuPath;
+          kept.SnID = expect.SnID;
+          kept.DataType = expect.DataType;
+          kept.FileSize = expect.FileSize;
+          kept.Sequence = expect.Sequence;
+          expect = kept;
+        }
+        EXPECT_EQ(jsonv::Write(got[i].ToJSON()), jsonv::Write(expect.ToJSON()));
+      }
+    }
+  }
+}
