@@ -104,6 +104,14 @@ class Reader {
     while (p_ != end_ && IsSpace(*p_)) ++p_;
   }
 
+  // Whether the next byte but blanks is `c` (p_ then at it). Compact answers
+  // have no blanks: that case is tried first.
+  [[gnu::always_inline]] bool At(char c) {
+    if (p_ != end_ && *p_ == c) return true;
+    SkipSpace();
+    return p_ != end_ && *p_ == c;
+  }
+
   bool Count() {
     if (++count_ > max_values_) {
       too_many_ = true;
@@ -185,14 +193,12 @@ class Reader {
   // no comma follows.
   TextsStop ReadTextMembers(std::string_view& key) {
     for (;;) {
-      SkipSpace();
-      if (p_ == end_ || *p_ != '"') return TextsStop::AtValue;
+      if (!At('"')) return TextsStop::AtValue;
       if (!Count()) return TextsStop::Failed;
       std::string_view text;
       if (!ReadStringView(text, text_buf_)) return TextsStop::Failed;
       (*texts_)(key, text);
-      SkipSpace();
-      if (p_ == end_ || *p_ != ',') return TextsStop::AfterValue;
+      if (!At(',')) return TextsStop::AfterValue;
       ++p_;
       if (!ReadKey(key)) return TextsStop::Failed;
     }
@@ -231,11 +237,9 @@ class Reader {
 
   // A member name and its colon.
   [[gnu::always_inline]] bool ReadKey(std::string_view& key) {
-    SkipSpace();
-    if (p_ == end_ || *p_ != '"') return false;
+    if (!At('"')) return false;
     if (!ReadStringView(key, key_buf_)) return false;
-    SkipSpace();
-    if (p_ == end_ || *p_ != ':') return false;
+    if (!At(':')) return false;
     ++p_;
     return true;
   }
