@@ -14,6 +14,7 @@
 #include "platform/child_lines.h"
 #include "platform/child_process.h"
 #include "platform/command_line_windows.h"
+#include "platform/std_handles_windows.h"
 #include "platform/utf16_windows.h"
 
 namespace platform {
@@ -186,23 +187,8 @@ tl::expected<ChildEnd, ChildError> RunChild(const ChildSpec& spec, const LineSin
   SetInformationJobObject(hs.h[5], JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
   // Only the three standard handles go along, none of vorn's own.
-  HANDLE inherited[3] = {hs.h[4], hs.h[1], hs.h[3]};
-  SIZE_T attr_size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
-  std::vector<char> attr_buf(attr_size);
-  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buf.data());
-  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size) ||
-      !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
-                                 nullptr)) {
-    return tl::unexpected(Failure(ChildError::Step::Start));
-  }
-  STARTUPINFOEXW si{};
-  si.StartupInfo.cb = sizeof si;
-  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  si.StartupInfo.hStdInput = hs.h[4];
-  si.StartupInfo.hStdOutput = hs.h[1];
-  si.StartupInfo.hStdError = hs.h[3];
-  si.lpAttributeList = attrs;
+  StdHandlesStartup startup(hs.h[4], hs.h[1], hs.h[3]);
+  if (!startup.ok()) return tl::unexpected(Failure(ChildError::Step::Start));
 
   std::wstring line = WindowsCommandLine(spec.program, spec.args);
   std::wstring env = EnvironmentBlock();
@@ -212,9 +198,8 @@ tl::expected<ChildEnd, ChildError> RunChild(const ChildSpec& spec, const LineSin
   const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                       CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
                                           CREATE_NO_WINDOW,
-                                      env.data(), dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi);
+                                      env.data(), dir.empty() ? nullptr : dir.c_str(), startup.info(), &pi);
   const DWORD start_error = GetLastError();
-  DeleteProcThreadAttributeList(attrs);
   if (!started) return tl::unexpected(ChildError{ChildError::Step::Start, WindowsErrorText(start_error)});
   AssignProcessToJobObject(hs.h[5], pi.hProcess);
   ResumeThread(pi.hThread);

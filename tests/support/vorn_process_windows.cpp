@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/command_line_windows.h"
+#include "platform/std_handles_windows.h"
 #include "platform/utf16_windows.h"
 #include "support/scoped_env.h"
 #include "support/vorn_process.h"
@@ -103,23 +104,8 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
   }
 
   // Only the three standard handles go along.
-  HANDLE inherited[3] = {in_read.h, out_write.h, err_write.h};
-  SIZE_T attr_size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
-  std::vector<char> attr_buf(attr_size);
-  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buf.data());
-  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size) ||
-      !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
-                                 nullptr)) {
-    throw std::runtime_error("UpdateProcThreadAttribute failed");
-  }
-  STARTUPINFOEXW si{};
-  si.StartupInfo.cb = sizeof si;
-  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  si.StartupInfo.hStdInput = in_read.h;
-  si.StartupInfo.hStdOutput = out_write.h;
-  si.StartupInfo.hStdError = err_write.h;
-  si.lpAttributeList = attrs;
+  platform::StdHandlesStartup startup(in_read.h, out_write.h, err_write.h);
+  if (!startup.ok()) throw std::runtime_error("UpdateProcThreadAttribute failed");
 
   const std::wstring program = platform::Utf16(argv.at(0));
   std::wstring line = platform::WindowsCommandLine(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
@@ -130,19 +116,18 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
   DWORD start_error = 0;
   {
     std::lock_guard lock(StartLock());
-    for (HANDLE h : inherited) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    for (HANDLE h : {in_read.h, out_write.h, err_write.h}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     // Suspended until it is in the job, so nothing it starts escapes the job.
     started = CreateProcessW(
         program.c_str(), line.data(), nullptr, nullptr, TRUE,
         CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, block.data(),
-        dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi);
+        dir.empty() ? nullptr : dir.c_str(), startup.info(), &pi);
     start_error = GetLastError();
     // The child holds its ends now (or there is no child): ours go.
     in_read.Close();
     out_write.Close();
     err_write.Close();
   }
-  DeleteProcThreadAttributeList(attrs);
   if (!started) {
     throw std::runtime_error("CreateProcessW " + argv[0] + ": " + platform::WindowsErrorText(start_error));
   }
