@@ -73,15 +73,9 @@ set(VORN_WINDOWS_POSIX_ONLY_TESTS
   ChildProcess.StartFailures ExecutableSearch.IsExecutableFile ExecutableSearch.FindExecutable
   OssutilTool.AvailableAndTheProgramStarted OssutilTool.ExitStatusAndInterruption
   RemoveDBFilesTest.ALinkIsNotFollowed)
-# Not yet passing under Wine: New York's daylight saving time is missed when
-# other zones ran before in the same process (passes alone: the C runtime
-# seems to keep a year's daylight saving dates across a change of TZ).
-set(VORN_WINDOWS_NOT_YET_PASSING_TESTS
-  CreateTimes.RoundTripUnderNewYork)
 list(JOIN VORN_WINDOWS_POSIX_ONLY_TESTS " " _posix_only)
-list(JOIN VORN_WINDOWS_NOT_YET_PASSING_TESTS " " _not_yet)
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
-  "set(CTEST_CUSTOM_TESTS_IGNORE ${_posix_only} ${_not_yet})\n")
+  "set(CTEST_CUSTOM_TESTS_IGNORE ${_posix_only})\n")
 
 # The end-to-end tests: vorn.exe started by the test program under Wine, the
 # fakes in the test program as on Linux. The runner finds vorn.exe and the
