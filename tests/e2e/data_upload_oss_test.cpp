@@ -171,7 +171,8 @@ TEST(DataUploadOss, LargeFilesGoInParts) {
     SCOPED_TRACE(c.size);
     OssRig rig;
     rig.Serve(rig.Token());
-    auto r = rig.Oss(rig.Sparse("m.bin", c.size));
+    auto r = rig.Run("upload", {"--type", "oss", "--path", rig.Sparse("m.bin", c.size), "--target", "/Files/R/"},
+                     "json", transfertest::kLargeTransferLimit);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(rig.store.Count(StoreOp::PutObject), c.parts == 0 ? 1u : 0u);
     EXPECT_EQ(rig.store.Count(StoreOp::UploadPart), c.parts);

@@ -256,7 +256,8 @@ TEST(DataUploadWeb, LargeSparseFileStreamsWhole) {
   Rig rig;
   constexpr int64_t kSize = int64_t{100} << 20;
   const std::string big = BigFileRig(rig, kSize);
-  auto r = rig.Upload({"--type", "web", "-p", big, "-t", "/Files/RawData"});
+  auto r = rig.Run("upload", {"--type", "web", "-p", big, "-t", "/Files/RawData"}, "json",
+                   transfertest::kLargeTransferLimit);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   fake::Sha256 zeros;
   const std::string block(1 << 20, '\0');

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -170,6 +171,12 @@ class HttplibServer : public FakePlatform::Server {
       return;
     }
     if (a.generated_bytes < 0) {
+#ifdef _WIN32
+      if (a.body.size() > kWritePiece) {
+        ServeInPieces(res, std::move(a));
+        return;
+      }
+#endif
       res.set_content(a.body, a.content_type);
       return;
     }
@@ -183,6 +190,22 @@ class HttplibServer : public FakePlatform::Server {
                                return sink.write(piece.data(), piece.size());
                              });
   }
+
+#ifdef _WIN32
+  // Winsock's time limit on sending covers a whole send(), not each stall as
+  // on POSIX: a body of many megabytes written in one call fails when the
+  // client needs longer than the server's write limit (5 s) to read all of
+  // it, and the connection ends early. Handed over in pieces, each piece has
+  // the limit. (This build serves without compression: the same bytes.)
+  static constexpr size_t kWritePiece = size_t{64} << 10;
+  static void ServeInPieces(httplib::Response& res, Answer a) {
+    auto body = std::make_shared<const std::string>(std::move(a.body));
+    res.set_content_provider(body->size(), a.content_type,
+                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(body->data() + offset, std::min(length, kWritePiece));
+                             });
+  }
+#endif
 
   void ServeChunks(httplib::Response& res, Answer a) {
     // An endless body still ends with the server, so the fake never outlives its test.

@@ -24,6 +24,18 @@ void Unset(const std::string& name) {
 #endif
 }
 
+// Reads TZ into the C runtime. On Windows a TZ in the POSIX form has no
+// daylight saving bias of its own: the runtime keeps the one of the zone it
+// read last, and that is 0 after the system's zone had no daylight saving
+// time (TZ unset, on a UTC machine), so that "EST5EDT" would never move its
+// clocks. Its daylight saving time is always an hour ahead.
+void ReadTimeZone() {
+  tzset();
+#ifdef _WIN32
+  if (_daylight != 0 && std::getenv("TZ") != nullptr) _dstbias = -3600;
+#endif
+}
+
 }  // namespace
 
 // The C runtime of Windows reads TZ only in the POSIX form "EST5EDT" (and
@@ -56,12 +68,12 @@ ScopedEnv::~ScopedEnv() {
 
 ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
   tz_.emplace("TZ", RuntimeTimeZone(zone));
-  tzset();
+  ReadTimeZone();
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
   tz_.reset();
-  tzset();
+  ReadTimeZone();
 }
 
 }  // namespace testsupport

@@ -36,8 +36,10 @@ add_library(vorn_testsupport STATIC ${VORN_SUPPORT_SOURCES})
 find_path(VORN_HTTPLIB_DIR httplib.h REQUIRED)
 target_include_directories(vorn_testsupport PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_include_directories(vorn_testsupport SYSTEM PUBLIC ${VORN_HTTPLIB_DIR})
-# The fake servers speak TLS through OpenSSL, as on Linux.
-target_compile_definitions(vorn_testsupport PUBLIC CPPHTTPLIB_OPENSSL_SUPPORT)
+# The fake servers speak TLS through OpenSSL, as on Linux. They read bodies
+# 64 KiB at a time: under Wine each read and its wait cost a round trip to the
+# Wine server, and at httplib's 4 KiB a 100 MiB upload took minutes.
+target_compile_definitions(vorn_testsupport PUBLIC CPPHTTPLIB_OPENSSL_SUPPORT "CPPHTTPLIB_RECV_BUFSIZ=size_t(65536u)")
 target_link_libraries(vorn_testsupport PUBLIC vorn_lib PkgConfig::LIBZIP PkgConfig::OPENSSL
   /usr/${VORN_MINGW_TRIPLET}/lib/libz.a GTest::gtest ws2_32 psapi)
 
@@ -74,15 +76,9 @@ set(VORN_WINDOWS_POSIX_ONLY_TESTS
   ChildProcess.StartFailures ExecutableSearch.IsExecutableFile ExecutableSearch.FindExecutable
   OssutilTool.AvailableAndTheProgramStarted OssutilTool.ExitStatusAndInterruption
   RemoveDBFilesTest.ALinkIsNotFollowed)
-# Not yet passing under Wine: New York's daylight saving time is missed when
-# other zones ran before in the same process (passes alone: the C runtime
-# seems to keep a year's daylight saving dates across a change of TZ).
-set(VORN_WINDOWS_NOT_YET_PASSING_TESTS
-  CreateTimes.RoundTripUnderNewYork)
 list(JOIN VORN_WINDOWS_POSIX_ONLY_TESTS " " _posix_only)
-list(JOIN VORN_WINDOWS_NOT_YET_PASSING_TESTS " " _not_yet)
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
-  "set(CTEST_CUSTOM_TESTS_IGNORE ${_posix_only} ${_not_yet})\n")
+  "set(CTEST_CUSTOM_TESTS_IGNORE ${_posix_only})\n")
 
 # The end-to-end tests: vorn.exe started by the test program under Wine, the
 # fakes in the test program as on Linux. The runner finds vorn.exe and the
@@ -131,14 +127,6 @@ set(VORN_WINDOWS_E2E_POSIX_ONLY_TESTS
   SealedToken.NotLoggedInSaysWhy SealedToken.ChineseHintAndTheRightKey
   ConfigEncrypt.NoKeyAvailableRefusesAndKeepsTheFile
   LargeAnswer.TinyRecordsAtTheSizeLimitUnderOneGibibyte)
-# Not yet passing under Wine: 50 MB through a loopback connection inside
-# Wine ends early ("transfer closed with ... bytes remaining") or takes longer
-# than the test's minute; not yet known whether Wine's sockets or the fake
-# servers' write time limits are the cause.
-set(VORN_WINDOWS_E2E_NOT_YET_PASSING_TESTS
-  HostileServer.FiftyMegabyteAnswerIsReadWithBoundedMemory HostileServer.FiftyMegabytesOfGarbageGiveAShortError
-  DataUploadOss.LargeFilesGoInParts DataUploadWeb.LargeSparseFileStreamsWhole)
 list(JOIN VORN_WINDOWS_E2E_POSIX_ONLY_TESTS " " _e2e_posix_only)
-list(JOIN VORN_WINDOWS_E2E_NOT_YET_PASSING_TESTS " " _e2e_not_yet)
 file(APPEND ${CMAKE_BINARY_DIR}/CTestCustom.cmake
-  "list(APPEND CTEST_CUSTOM_TESTS_IGNORE ${_e2e_posix_only} ${_e2e_not_yet})\n")
+  "list(APPEND CTEST_CUSTOM_TESTS_IGNORE ${_e2e_posix_only})\n")

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/multipart.h"
@@ -89,6 +91,32 @@ TEST(FakePlatformAnswers, GeneratedBodies) {
     auto cut = Get(fp, "/g");
     EXPECT_FALSE(cut) << raw;
   }
+}
+
+// A large answer reaches a client that reads it slowly, pausing now and then
+// for less than the server's write limit (5 s) but for longer than that in
+// all: the limit is one on each stall, not on the whole answer.
+TEST(FakePlatformAnswers, ALargeAnswerReachesASlowReaderWhole) {
+  FakePlatform fp;
+  const std::string body = fake::PatternText(0, size_t{16} << 20);
+  fp.On("GET", "/big", Answer::Text(body, 200, "application/octet-stream"));
+  httplib::Client c("127.0.0.1", fp.port());
+  c.set_decompress(false);
+  c.set_read_timeout(30, 0);
+  std::string got;
+  size_t next_pause = 0;
+  auto res = c.Get("/big", [&](const char* d, size_t n) {
+    if (got.size() >= next_pause && next_pause <= (size_t{2} << 20)) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));  // three pauses: at 0, 1 and 2 MiB
+      next_pause += size_t{1} << 20;
+    }
+    got.append(d, n);
+    return true;
+  });
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(got.size(), body.size());
+  EXPECT_TRUE(got == body);
 }
 
 // Rules match the decoded path; the log keeps the target as it was sent,
