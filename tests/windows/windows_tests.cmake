@@ -12,6 +12,12 @@ add_executable(child_echo ${CMAKE_CURRENT_LIST_DIR}/child_echo_main.cpp)
 target_sources(child_echo PRIVATE ${VORN_WINDOWS_RESOURCE})
 add_dependencies(windows_tests child_echo)
 
+# Starts vorn.exe with its profile folder for the console tests run from the
+# Linux side (tests/windows/with_env_main.cpp says why).
+add_executable(with_env ${CMAKE_CURRENT_LIST_DIR}/with_env_main.cpp)
+target_sources(with_env PRIVATE ${VORN_WINDOWS_RESOURCE})
+target_link_libraries(with_env PRIVATE vorn_lib)
+
 # Listed when ctest runs (under Wine), not when the program is linked.
 gtest_discover_tests(windows_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
@@ -20,6 +26,15 @@ if(VORN_HOST_BUILD_DIR)
   add_test(NAME WindowsSmoke.Commands
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh $<TARGET_FILE:vorn> ${VORN_HOST_BUILD_DIR}/tests/fake_platform)
   set_tests_properties(WindowsSmoke.Commands PROPERTIES TIMEOUT 300)
+  # The console cases: the Linux test program starts vorn.exe under Wine on
+  # a pseudo-terminal (tests/support/pty_run.h), each run in a profile
+  # folder of its own.
+  foreach(filter HiddenPrompt.* HostileLog.ATerminalShowsTheTextHarmless)
+    string(REGEX REPLACE "\\..*" "" name ${filter})
+    add_test(NAME WineConsole.${name} COMMAND ${VORN_HOST_BUILD_DIR}/tests/e2e_tests --gtest_filter=${filter})
+    set_tests_properties(WineConsole.${name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+      "VORN_TEST_WINE_VORN=$<TARGET_FILE:vorn>;VORN_TEST_WINE_LAUNCHER=$<TARGET_FILE:with_env>")
+  endforeach()
 endif()
 
 # The unit tests, less those of POSIX-only behaviour or test helpers (the
