@@ -23,9 +23,13 @@ HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 std::atomic<HANDLE> g_restore_handle{nullptr};
 std::atomic<DWORD> g_restore_mode{0};
 
-BOOL WINAPI RestoreConsoleMode(DWORD) {
+BOOL WINAPI RestoreConsoleMode(DWORD event) {
   if (HANDLE h = g_restore_handle.load(); h != nullptr) SetConsoleMode(h, g_restore_mode.load());
-  return FALSE;  // the default handler then ends the process as usual
+  // A Ctrl-C or Ctrl-Break ends the process with the code Windows' own
+  // handler gives it; ended by the next handler instead, a Wine console
+  // would report success (0). Closing the console ends it as usual.
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
+  return FALSE;
 }
 
 // Turns echo off on a console input and puts its mode back when it goes out

@@ -1,26 +1,35 @@
 // Logs, notebooks and WDL sources that the server sends with escape
 // sequences in them: shown harmless on a terminal, byte for byte when the
-// output is piped and in JSON.
+// output is piped and in JSON. The terminal cases need a pseudo-terminal on
+// Linux (for the Windows build too: support/pty_run.h); the piped cases run
+// on both systems.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "jsonv/json.h"
 #include "support/fake_platform.h"
+#ifndef _WIN32
 #include "support/pty_run.h"
+#endif
 #include "support/session_fixture.h"
 #include "support/unsafe_text.h"
+#include "support/visible_text.h"
 #include "support/vorn_process.h"
 
 namespace {
 
 using fake::Answer;
 using testing::HasSubstr;
+using testsupport::SqueezeBlanks;
 using testsupport::Unsafe;
 
 // Writes to the clipboard, retitles the window, clears the screen, returns
@@ -131,16 +140,32 @@ TEST_F(HostileLog, PipedAndJsonOutputIsByteExact) {
   }
 }
 
+#ifndef _WIN32
+// Under Wine (support/pty_run.h) the console draws the text with sequences
+// of its own: the cursor hidden and shown around each character, blanks as
+// "erase to the line's end" and a move to the right, "\r\r\n" as line end.
+std::string WithoutConsoleDrawing(const std::string& seen) {
+  static const std::regex drawing("\x1b\\[(\\?25[hl]|[0-9]*[KCD])|\r\r(?=\n)");
+  return std::regex_replace(seen, drawing, "");
+}
+
 TEST_F(HostileLog, ATerminalShowsTheTextHarmless) {
+  const bool wine = testsupport::ConsoleUnderWine();
   for (const auto& c : Cases()) {
     SCOPED_TRACE(c.name);
     fp.Reset();
     c.platform(fp);
     testsupport::PtyRun run(env, c.args);
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    ASSERT_TRUE(run.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(wine ? 120 : 30)));
     const int status = run.Reap();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << run.seen();
+    if (wine) {
+      EXPECT_EQ(Unsafe(WithoutConsoleDrawing(run.seen())), "");
+      // Tabs become moves to the right, to a column of the console's own.
+      EXPECT_THAT(SqueezeBlanks(run.visible()), HasSubstr(SqueezeBlanks(kEvilShown) + "\n"));
+      continue;
+    }
     // The terminal itself ends each line with "\r\n".
     std::string shown = run.seen();
     for (size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos;) shown.replace(at, 2, "\n");
@@ -148,5 +173,6 @@ TEST_F(HostileLog, ATerminalShowsTheTextHarmless) {
     EXPECT_THAT(shown, HasSubstr(kEvilShown + "\n"));
   }
 }
+#endif
 
 }  // namespace

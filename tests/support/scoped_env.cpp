@@ -41,12 +41,18 @@ void ReadTimeZone() {
 // The C runtime of Windows reads TZ only in the POSIX form "EST5EDT" (and
 // applies the United States' daylight saving rules to every zone that has
 // one): the zones the tests name, in that form.
-std::string RuntimeTimeZone(const std::string& zone) {
-#ifdef _WIN32
+std::string WindowsTimeZone(const std::string& zone) {
   if (zone == "Asia/Shanghai") return "CST-8";
   if (zone == "America/New_York") return "EST5EDT";
-#endif
   return zone;
+}
+
+std::string RuntimeTimeZone(const std::string& zone) {
+#ifdef _WIN32
+  return WindowsTimeZone(zone);
+#else
+  return zone;
+#endif
 }
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {

@@ -29,6 +29,9 @@ inline constexpr const char* kTestTimeZone = "Asia/Shanghai";
 // `zone` in the form the C runtime reads from TZ: the zone itself, on
 // Windows its POSIX form ("CST-8", "EST5EDT").
 std::string RuntimeTimeZone(const std::string& zone);
+// `zone` in the POSIX form that Windows' C runtime reads, on any system (for
+// a Windows program started from Linux).
+std::string WindowsTimeZone(const std::string& zone);
 
 // Fixes the local time zone of this process (TZ and tzset), kTestTimeZone
 // unless another is named ("UTC0"; "CST-8" for UTC+8 at every date, since

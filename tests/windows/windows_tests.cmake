@@ -13,6 +13,12 @@ add_executable(child_echo ${CMAKE_CURRENT_LIST_DIR}/child_echo_main.cpp)
 target_sources(child_echo PRIVATE ${VORN_WINDOWS_RESOURCE})
 add_dependencies(windows_tests child_echo)
 
+# Starts vorn.exe with its profile folder for the console tests run from the
+# Linux side (tests/windows/with_env_main.cpp says why).
+add_executable(with_env ${CMAKE_CURRENT_LIST_DIR}/with_env_main.cpp)
+target_sources(with_env PRIVATE ${VORN_WINDOWS_RESOURCE})
+target_link_libraries(with_env PRIVATE vorn_lib)
+
 # Listed when ctest runs (under Wine), not when the program is linked.
 gtest_discover_tests(windows_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
@@ -21,6 +27,15 @@ if(VORN_HOST_BUILD_DIR)
   add_test(NAME WindowsSmoke.Commands
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh $<TARGET_FILE:vorn> ${VORN_HOST_BUILD_DIR}/tests/fake_platform)
   set_tests_properties(WindowsSmoke.Commands PROPERTIES TIMEOUT 300)
+  # The console cases: the Linux test program starts vorn.exe under Wine on
+  # a pseudo-terminal (tests/support/pty_run.h), each run in a profile
+  # folder of its own. Not yet passing, so not run: the hostile log on a
+  # console (HostileLog.ATerminalShowsTheTextHarmless): the C runtime writes
+  # standard output to a console a byte at a time, and a Wine console shows
+  # each byte of a UTF-8 character as U+FFFD (whole writes show right).
+  add_test(NAME WineConsole.HiddenPrompt COMMAND ${VORN_HOST_BUILD_DIR}/tests/e2e_tests --gtest_filter=HiddenPrompt.*)
+  set_tests_properties(WineConsole.HiddenPrompt PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "VORN_TEST_WINE_VORN=$<TARGET_FILE:vorn>;VORN_TEST_WINE_LAUNCHER=$<TARGET_FILE:with_env>")
 endif()
 
 # The unit tests, less those of POSIX-only behaviour or test helpers (the
@@ -86,14 +101,14 @@ file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../support/vorn_process_windows.cpp PROPERTIES
   COMPILE_DEFINITIONS
   "VORN_BINARY_FROM_TESTS=\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:vorn>,${CMAKE_CURRENT_BINARY_DIR}>\";VORN_TESTS_DIR_FROM_TESTS=\"$<PATH:RELATIVE_PATH,${CMAKE_CURRENT_LIST_DIR}/..,${CMAKE_CURRENT_BINARY_DIR}>\"")
-# Whole files left out (the README lists them with the reason): the console
-# cases run under a pseudo-terminal (hidden prompt, console detection); the
+# Whole files left out (the README lists them with the reason): the hidden
+# prompt's cases, run from the Linux side on a pseudo-terminal (above); the
 # Secret Service (auth_login, config_keyring: a D-Bus session); the cipher
 # checked against the openssl program (analysis_run); processes killed by a
 # signal mid-write (crash_safety); FIFOs and file modes (local_files,
 # local_input).
 set(VORN_WINDOWS_E2E_EXCLUDED
-  hidden_prompt_test hostile_log_test auth_login_test config_keyring_test analysis_run_test
+  hidden_prompt_test auth_login_test config_keyring_test analysis_run_test
   crash_safety_test local_files_test local_input_test)
 file(GLOB_RECURSE VORN_E2E_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../e2e/*.cpp)
 foreach(name ${VORN_WINDOWS_E2E_EXCLUDED})
