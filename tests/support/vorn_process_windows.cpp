@@ -118,11 +118,17 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
     std::lock_guard lock(StartLock());
     for (HANDLE h : {in_read.h, out_write.h, err_write.h}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     // Suspended until it is in the job, so nothing it starts escapes the job.
-    started = CreateProcessW(
-        program.c_str(), line.data(), nullptr, nullptr, TRUE,
-        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, block.data(),
-        dir.empty() ? nullptr : dir.c_str(), startup.info(), &pi);
-    start_error = GetLastError();
+    // Under Wine a start fails now and then with ERROR_INTERNAL_ERROR before
+    // the program runs at all; such a start is tried again, twice at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) Sleep(200);
+      started = CreateProcessW(
+          program.c_str(), line.data(), nullptr, nullptr, TRUE,
+          CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW,
+          block.data(), dir.empty() ? nullptr : dir.c_str(), startup.info(), &pi);
+      start_error = GetLastError();
+      if (started || start_error != ERROR_INTERNAL_ERROR) break;
+    }
     // The child holds its ends now (or there is no child): ours go.
     in_read.Close();
     out_write.Close();
