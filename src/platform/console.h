@@ -28,7 +28,9 @@ tl::expected<std::string, std::string> ReadLineFromFd(int fd);
 
 // Sets the console's output code page and then its input code page to UTF-8
 // where the system has them (failures are ignored), noting the output code
-// page it found first. Called once at start-up.
+// page it found first; standard output and error that are a console are then
+// written whole characters at a time (see console_stream.h). Called once at
+// start-up, before anything is written.
 void SetConsoleUTF8();
 
 // Whether East-Asian ambiguous-width characters are wide by the console's

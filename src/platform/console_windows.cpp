@@ -4,10 +4,14 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 
+#include "platform/console_stream.h"
 #include "platform/utf16_windows.h"
 
 namespace platform {
@@ -60,6 +64,49 @@ class EchoOff {
   bool active_ = false;
 };
 
+// Writes text to a console as wide characters, which show right whatever
+// its code page; anything else that takes bytes gets them unchanged.
+bool WriteToConsole(HANDLE h, std::string_view text) {
+  const std::wstring wide = Utf16(text);
+  // A few thousand characters a call: older consoles refuse large writes.
+  constexpr size_t kMost = 8192;
+  for (size_t at = 0; at < wide.size();) {
+    size_t n = std::min(kMost, wide.size() - at);
+    if (at + n < wide.size() && IS_HIGH_SURROGATE(wide[at + n - 1])) --n;  // a pair stays together
+    DWORD written = 0;
+    if (!WriteConsoleW(h, wide.data() + at, static_cast<DWORD>(n), &written, nullptr) || written == 0) {
+      // Not a console after all (or it refused): the bytes as they are.
+      if (at != 0) return false;
+      DWORD done = 0;
+      return WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
+    }
+    at += written;
+  }
+  return true;
+}
+
+// Standard output and error on a console go through a ConsoleStreamBuf: the
+// MinGW C runtime writes an unbuffered console stream a byte at a time, and a
+// console then draws each byte of a UTF-8 character as a replacement mark.
+// The buffers are never freed (the streams are flushed once more after the
+// static objects are gone); an exit handler, run before that, writes what
+// they still keep.
+ConsoleStreamBuf* g_console_bufs[2] = {nullptr, nullptr};
+
+void WritePendingAtExit() {
+  for (ConsoleStreamBuf* buf : g_console_bufs) {
+    if (buf != nullptr) buf->WritePending();
+  }
+}
+
+void WriteWholeCharacters(std::ostream& stream, int fd) {
+  if (!IsTerminal(fd)) return;
+  const HANDLE h = HandleOf(fd);
+  auto* buf = new ConsoleStreamBuf([h](std::string_view text) { return WriteToConsole(h, text); });
+  g_console_bufs[fd - 1] = buf;
+  stream.rdbuf(buf);
+}
+
 }  // namespace
 
 bool IsTerminal(int fd) {
@@ -107,6 +154,11 @@ void SetConsoleUTF8() {
   // Output first, then input; a console that refuses keeps its code page.
   (void)SetConsoleOutputCP(CP_UTF8);
   (void)SetConsoleCP(CP_UTF8);
+  if (g_console_bufs[0] == nullptr && g_console_bufs[1] == nullptr) {
+    WriteWholeCharacters(std::cout, 1);
+    WriteWholeCharacters(std::cerr, 2);
+    if (g_console_bufs[0] != nullptr || g_console_bufs[1] != nullptr) std::atexit(WritePendingAtExit);
+  }
 }
 
 std::optional<bool> StartupCodePageAmbiguousWide() {

@@ -31,9 +31,12 @@ class Screen {
     if (Line().size() > col_) Line().resize(col_);
   }
   void Return() { col_ = 0; }
+  // The cursor on a new line: the text so far ends with a line end, even
+  // while nothing stands on the new line.
   void LineFeed() {
     ++row_;
     col_ = 0;
+    (void)Line();
   }
   void Tab() { col_ = (col_ / 8 + 1) * 8; }
 

@@ -29,13 +29,15 @@ if(VORN_HOST_BUILD_DIR)
   set_tests_properties(WindowsSmoke.Commands PROPERTIES TIMEOUT 300)
   # The console cases: the Linux test program starts vorn.exe under Wine on
   # a pseudo-terminal (tests/support/pty_run.h), each run in a profile
-  # folder of its own. Not yet passing, so not run: the hostile log on a
-  # console (HostileLog.ATerminalShowsTheTextHarmless): the C runtime writes
-  # standard output to a console a byte at a time, and a Wine console shows
-  # each byte of a UTF-8 character as U+FFFD (whole writes show right).
-  add_test(NAME WineConsole.HiddenPrompt COMMAND ${VORN_HOST_BUILD_DIR}/tests/e2e_tests --gtest_filter=HiddenPrompt.*)
-  set_tests_properties(WineConsole.HiddenPrompt PROPERTIES TIMEOUT 300 ENVIRONMENT
-    "VORN_TEST_WINE_VORN=$<TARGET_FILE:vorn>;VORN_TEST_WINE_LAUNCHER=$<TARGET_FILE:with_env>")
+  # folder of its own.
+  foreach(console_case HiddenPrompt:HiddenPrompt.* HostileLog:HostileLog.ATerminalShowsTheTextHarmless)
+    string(REPLACE ":" ";" console_case "${console_case}")
+    list(GET console_case 0 case_name)
+    list(GET console_case 1 case_filter)
+    add_test(NAME WineConsole.${case_name} COMMAND ${VORN_HOST_BUILD_DIR}/tests/e2e_tests --gtest_filter=${case_filter})
+    set_tests_properties(WineConsole.${case_name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+      "VORN_TEST_WINE_VORN=$<TARGET_FILE:vorn>;VORN_TEST_WINE_LAUNCHER=$<TARGET_FILE:with_env>")
+  endforeach()
 endif()
 
 # The unit tests, less those of POSIX-only behaviour or test helpers (the
