@@ -157,7 +157,11 @@ TEST_F(HostileLog, ATerminalShowsTheTextHarmless) {
     c.platform(fp);
     testsupport::PtyRun run(env, c.args);
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(wine ? 120 : 30)));
+    // Under Wine a run now and then never ends (Wine's own hang, seen with
+    // every kind of test program there): ctest's limit then ends the test,
+    // and scripts/test-windows runs a test that timed out once more.
+    ASSERT_TRUE(run.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(wine ? 600 : 30)))
+        << testing::PrintToString(run.seen());
     const int status = run.Reap();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << run.seen();
     if (wine) {
