@@ -24,5 +24,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(VORN_WINE NAMES wine64 wine)
 if(VORN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORN_WINE})
+  # Through tests/windows/wine-run, which tries again a start Wine failed.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run ${VORN_WINE})
 endif()
