@@ -157,9 +157,8 @@ TEST_F(HostileLog, ATerminalShowsTheTextHarmless) {
     c.platform(fp);
     testsupport::PtyRun run(env, c.args);
     ASSERT_TRUE(run.started());
-    // Under Wine a run now and then never ends (Wine's own hang, seen with
-    // every kind of test program there): ctest's limit then ends the test,
-    // and scripts/test-windows runs a test that timed out once more.
+    // Under Wine the wait outlasts ctest's limit: a run that does not end
+    // becomes a timeout, which scripts/test-windows runs once more.
     ASSERT_TRUE(run.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(wine ? 600 : 30)))
         << testing::PrintToString(run.seen());
     const int status = run.Reap();
