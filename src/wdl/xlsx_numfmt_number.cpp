@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "wdl/xlsx_numfmt.h"
@@ -16,6 +17,10 @@ namespace wdl::numfmt {
 namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Percent signs and scaling commas may move the decimal point no further
+// than the powers of ten a double holds.
+constexpr long kMaxShift = std::numeric_limits<double>::max_exponent10;
 
 // 0.digits × 10^exp; no digits for zero.
 struct Decimal {
@@ -178,10 +183,11 @@ size_t Find(const Section& s, Kind kind, size_t from = 0) {
   return kNone;
 }
 
-std::string Fixed(const Section& s, double value) {
+std::optional<std::string> Fixed(const Section& s, double value) {
   size_t point = Find(s, Kind::kPoint);
   const size_t int_end = point == kNone ? s.size() : point;
   Layout l = LayOut(s, 0, s.size(), int_end);
+  if (std::labs(l.shift) > kMaxShift) return std::nullopt;
   const size_t places = point == kNone ? 0 : CountDigits(s, point + 1, s.size());
   Decimal d = ToDecimal(value);
   d.exp += l.shift;
@@ -192,11 +198,12 @@ std::string Fixed(const Section& s, double value) {
   return out;
 }
 
-std::string Scientific(const Section& s, size_t at, double value) {
+std::optional<std::string> Scientific(const Section& s, size_t at, double value) {
   size_t point = Find(s, Kind::kPoint);
   if (point > at) point = kNone;
   const size_t int_end = point == kNone ? at : point;
   Layout l = LayOut(s, 0, at, int_end);
+  if (std::labs(l.shift) > kMaxShift) return std::nullopt;
   const long ints = std::max<long>(1, static_cast<long>(CountDigits(s, 0, int_end)));
   const long places = point == kNone ? 0 : static_cast<long>(CountDigits(s, point + 1, at));
   bool engineering = false;
