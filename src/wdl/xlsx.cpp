@@ -1,7 +1,7 @@
 #include "wdl/xlsx.h"
 
-#include <charconv>
 #include <memory>
+#include <optional>
 
 #include "codes/try.h"
 #include "platform/libzip.h"
@@ -143,10 +143,8 @@ class Book : public xlsxml::Handler {
 }  // namespace
 
 std::string XlsxNumberText(const std::string& stored) {
-  double d = 0;
-  auto [p, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), d);
-  if (stored.empty() || ec != std::errc() || p != stored.data() + stored.size()) return stored;
-  return XlsxGeneralText(d);
+  const std::optional<double> d = XlsxStoredNumber(stored);
+  return d ? XlsxGeneralText(*d) : stored;
 }
 
 tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workbook) {

@@ -3,8 +3,8 @@
 // and streamed through expat (xlsx_xml.h): shared, inline and rich-text strings as their text, booleans
 // as TRUE/FALSE, error cells as their code, numbers as their cell's number
 // format shows them (xlsx_numfmt.h): dates as dates, percentages with their
-// sign; under General, "@" or a format that cannot be read, as stored
-// (shortest form, at most 15 significant digits).
+// sign; under General, "@" or a format that cannot be read or cannot show
+// the number, as stored (shortest form, at most 15 significant digits).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +33,7 @@ tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workboo
 
 // A numeric cell's stored text as shown: the shortest decimal form of the
 // number, or its 15-digit rounding where more digits are stored; a text that
-// is no number stays as it is.
+// is no finite number ("NaN", "INF") stays as it is.
 std::string XlsxNumberText(const std::string& stored);
 
 }  // namespace wdl

@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "text/text_util.h"
+#include "text/utf8.h"
 #include "wdl/xlsx_numfmt_internal.h"
 
 namespace wdl {
@@ -120,6 +122,15 @@ std::optional<Section> ParseSection(std::string_view s) {
 
 }  // namespace
 
+bool LongerThan(std::string_view s, size_t most) {
+  size_t n = 0;
+  for (size_t i = 0, len = 0; i < s.size(); i += len) {
+    text::DecodeRune(s, i, &len);
+    if (++n > most) return true;
+  }
+  return false;
+}
+
 std::optional<std::vector<Section>> Parse(std::string_view code) {
   std::vector<Section> sections;
   size_t start = 0;
@@ -177,39 +188,83 @@ std::string_view XlsxBuiltinFormat(int id) {
   return {};
 }
 
-bool XlsxShowsStored(std::string_view code) { return code == "@" || text::LowerASCII(std::string(code)) == "general"; }
+const XlsxNumberFormat* XlsxBuiltinNumberFormat(int id) {
+  static const std::map<int, XlsxNumberFormat> kRead = [] {
+    std::map<int, XlsxNumberFormat> read;
+    for (int n = 0; n <= 49; ++n) {
+      if (!XlsxBuiltinFormat(n).empty()) read.emplace(n, XlsxNumberFormat(XlsxBuiltinFormat(n)));
+    }
+    return read;
+  }();
+  auto it = kRead.find(id);
+  return it == kRead.end() ? nullptr : &it->second;
+}
 
-std::optional<std::string> FormatXlsxNumber(double value, std::string_view code, bool date1904) {
-  if (!std::isfinite(value)) return std::nullopt;
+bool XlsxShowsStored(std::string_view code) {
+  return code == "@" || (code.size() == 7 && text::LowerASCII(code) == "general");
+}
+
+XlsxNumberFormat::XlsxNumberFormat(std::string_view code) {
+  stored_ = code.empty() || XlsxShowsStored(code);
+  if (stored_ || numfmt::LongerThan(code, kXlsxMaxFormatCode)) return;
   auto parsed = numfmt::Parse(code);
-  if (!parsed) return std::nullopt;
+  if (!parsed) return;
+  readable_ = true;
   // Sections holding "@" show texts, not numbers.
-  std::vector<numfmt::Section> sections;
   for (auto& s : *parsed) {
     bool text = false;
     for (const numfmt::Token& t : s) text = text || t.kind == numfmt::Kind::kText;
-    if (!text) sections.push_back(std::move(s));
+    if (!text) sections_.push_back(std::move(s));
   }
-  if (sections.empty()) return XlsxGeneralText(value);
+}
+
+size_t XlsxNumberFormat::HeldBytes() const {
+  size_t n = sections_.capacity() * sizeof(numfmt::Section);
+  for (const numfmt::Section& s : sections_) {
+    n += s.capacity() * sizeof(numfmt::Token);
+    for (const numfmt::Token& t : s) n += t.text.capacity();
+  }
+  return n;
+}
+
+std::optional<std::string> XlsxNumberFormat::Show(double value, bool date1904) const {
+  if (!std::isfinite(value) || !(stored_ || readable_)) return std::nullopt;
+  if (stored_ || sections_.empty()) return XlsxGeneralText(value);
   // One section serves every number (negatives get a minus sign); with two
   // the second serves negatives, with three the third serves zero. A
   // negative's own section shows it without a sign.
-  const numfmt::Section* section = &sections[0];
+  const numfmt::Section* section = &sections_[0];
   std::string sign;
-  if (value < 0 && sections.size() >= 2) {
-    section = &sections[1];
+  if (value < 0 && sections_.size() >= 2) {
+    section = &sections_[1];
   } else if (value < 0) {
     sign = "-";
-  } else if (value == 0 && sections.size() >= 3) {
-    section = &sections[2];
+  } else if (value == 0 && sections_.size() >= 3) {
+    section = &sections_[2];
   }
+  std::optional<std::string> shown;
   if (numfmt::IsDateSection(*section)) {
     if (value < 0) return std::nullopt;
-    return numfmt::FormatDateSection(*section, value, date1904);
+    shown = numfmt::FormatDateSection(*section, value, date1904);
+  } else {
+    shown = numfmt::FormatNumberSection(*section, std::fabs(value));
+    if (shown) shown->insert(0, sign);
   }
-  auto shown = numfmt::FormatNumberSection(*section, std::fabs(value));
-  if (!shown) return std::nullopt;
-  return sign + *shown;
+  if (shown && numfmt::LongerThan(*shown, kXlsxMaxCellText)) return std::nullopt;
+  return shown;
+}
+
+std::optional<std::string> FormatXlsxNumber(double value, std::string_view code, bool date1904) {
+  return XlsxNumberFormat(code).Show(value, date1904);
+}
+
+std::optional<double> XlsxStoredNumber(std::string_view stored) {
+  double d = 0;
+  auto [p, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), d);
+  if (stored.empty() || ec != std::errc() || p != stored.data() + stored.size() || !std::isfinite(d)) {
+    return std::nullopt;
+  }
+  return d;
 }
 
 std::string XlsxGeneralText(double d) {

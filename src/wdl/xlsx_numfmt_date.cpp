@@ -5,7 +5,7 @@
 // the shown precision of the seconds.
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "wdl/xlsx_numfmt_internal.h"
 
@@ -50,10 +50,11 @@ Civil DateOf(long day) {
   return CivilFromDays(DaysFromCivil(1899, 12, day < 60 ? 31 : 30) + day);
 }
 
+// A count (never negative here) with zeros before it up to the width.
 std::string Padded(long n, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%0*ld", width, n);
-  return buf;
+  std::string digits = std::to_string(n);
+  if (digits.size() < static_cast<size_t>(width)) digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
+  return digits;
 }
 
 // The date or time token before (step -1) or after (step 1) token i.

@@ -1,36 +1,19 @@
 #pragma once
-// The pieces of a number format code, shared by the number and the date
-// formatters of xlsx_numfmt.
+// The reading of a number format code into its pieces, and the number and
+// date formatters of xlsx_numfmt that show them.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "wdl/xlsx_numfmt.h"
 
 namespace wdl::numfmt {
 
-enum class Kind {
-  kLiteral,   // text shown as written
-  kDigit,     // 0, # or ?
-  kFixed,     // a digit 1-9 (a fraction's fixed denominator, else shown)
-  kPoint,     // .
-  kComma,     // ,
-  kPercent,   // %
-  kExponent,  // E+ or E- (ch holds the sign)
-  kSlash,     // /
-  kGeneral,   // General
-  kText,      // @
-  kDate,      // a run of y, m, d, h or s (ch the letter, count the run)
-  kElapsed,   // [h], [mm], [ss] (ch the letter, count the run)
-  kAmPm,      // AM/PM or A/P (text as written)
-};
-
-struct Token {
-  Kind kind;
-  char ch = 0;
-  int count = 0;
-  std::string text{};
-};
-
-using Section = std::vector<Token>;
+// Whether the text holds more than `most` characters (an invalid byte
+// counts as one); reads no further than that.
+bool LongerThan(std::string_view s, size_t most);
 
 // The sections of a code (split at ";"); none when the code cannot be read.
 std::optional<std::vector<Section>> Parse(std::string_view code);
@@ -38,7 +21,7 @@ std::optional<std::vector<Section>> Parse(std::string_view code);
 bool IsDateSection(const Section& s);
 
 // A number section shown for the value (not negative); none when it cannot
-// be read.
+// be read or scales the value past the powers of ten a double holds.
 std::optional<std::string> FormatNumberSection(const Section& s, double value);
 
 // A date or time section shown for the serial value; none when it cannot be

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "wdl/xlsx_numfmt.h"
@@ -16,6 +17,10 @@ namespace wdl::numfmt {
 namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Percent signs and scaling commas may move the decimal point no further
+// than the powers of ten a double holds.
+constexpr long kMaxShift = std::numeric_limits<double>::max_exponent10;
 
 // 0.digits × 10^exp; no digits for zero.
 struct Decimal {
@@ -178,10 +183,11 @@ size_t Find(const Section& s, Kind kind, size_t from = 0) {
   return kNone;
 }
 
-std::string Fixed(const Section& s, double value) {
+std::optional<std::string> Fixed(const Section& s, double value) {
   size_t point = Find(s, Kind::kPoint);
   const size_t int_end = point == kNone ? s.size() : point;
   Layout l = LayOut(s, 0, s.size(), int_end);
+  if (std::labs(l.shift) > kMaxShift) return std::nullopt;
   const size_t places = point == kNone ? 0 : CountDigits(s, point + 1, s.size());
   Decimal d = ToDecimal(value);
   d.exp += l.shift;
@@ -192,11 +198,12 @@ std::string Fixed(const Section& s, double value) {
   return out;
 }
 
-std::string Scientific(const Section& s, size_t at, double value) {
+std::optional<std::string> Scientific(const Section& s, size_t at, double value) {
   size_t point = Find(s, Kind::kPoint);
   if (point > at) point = kNone;
   const size_t int_end = point == kNone ? at : point;
   Layout l = LayOut(s, 0, at, int_end);
+  if (std::labs(l.shift) > kMaxShift) return std::nullopt;
   const long ints = std::max<long>(1, static_cast<long>(CountDigits(s, 0, int_end)));
   const long places = point == kNone ? 0 : static_cast<long>(CountDigits(s, point + 1, at));
   bool engineering = false;
@@ -229,6 +236,12 @@ std::string Scientific(const Section& s, size_t at, double value) {
   return out;
 }
 
+// Whether token i is a digit of a fixed denominator: 1-9, or a 0 after one
+// ("10", "100": the 0 is no placeholder there).
+bool IsFixedDigit(const Section& s, size_t i, bool after_first) {
+  return i < s.size() && (s[i].kind == Kind::kFixed || (after_first && IsDigit(s, i) && s[i].ch == '0'));
+}
+
 // "# ?/?" and the like: the closest fraction with a denominator of as many
 // digits as given, or the fixed denominator written. Shown without the
 // blanks that align fractions in a column.
@@ -237,11 +250,14 @@ std::optional<std::string> Fractional(const Section& s, size_t slash, double val
   size_t num_begin = slash;
   while (num_begin > 0 && IsDigit(s, num_begin - 1)) --num_begin;
   size_t den_end = slash + 1;
-  long fixed = 0, den_digits = 0;
+  long long fixed = 0;
+  long den_digits = 0;
   if (IsDigit(s, den_end)) {
     for (; IsDigit(s, den_end); ++den_end) ++den_digits;
   } else {
-    for (; den_end < s.size() && s[den_end].kind == Kind::kFixed && fixed < 100000; ++den_end) {
+    // No more digits than a double holds exactly.
+    for (int n = 0; IsFixedDigit(s, den_end, n > 0); ++den_end) {
+      if (++n > 15) return std::nullopt;
       fixed = fixed * 10 + (s[den_end].ch - '0');
     }
   }
@@ -250,15 +266,15 @@ std::optional<std::string> Fractional(const Section& s, size_t slash, double val
   for (size_t i = num_begin; i-- > 0 && int_end == kNone;) int_end = IsDigit(s, i) ? i + 1 : kNone;
   double whole = int_end == kNone ? 0 : std::floor(value);
   const double part = value - whole;
-  long num = 0, den = 1;
+  long long num = 0, den = 1;
   if (fixed > 0) {
     den = fixed;
-    num = std::lround(part * static_cast<double>(den));
+    num = std::llround(part * static_cast<double>(den));
   } else {
     const long most = den_digits == 1 ? 9 : den_digits == 2 ? 99 : 999;
     double best = 2;
     for (long q = 1; q <= most; ++q) {
-      const long p = std::lround(part * static_cast<double>(q));
+      const long long p = std::llround(part * static_cast<double>(q));
       const double err = std::fabs(part - static_cast<double>(p) / static_cast<double>(q));
       if (err < best - 1e-12) best = err, num = p, den = q;
     }

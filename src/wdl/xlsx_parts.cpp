@@ -18,12 +18,12 @@ long Number(const char* text, long fallback) {
 
 }  // namespace
 
-std::string_view Formats::Code(std::string_view style) const {
+const XlsxNumberFormat* Formats::Of(std::string_view style) const {
   long index = Number(std::string(style).c_str(), -1);
-  if (index < 0 || static_cast<size_t>(index) >= styles.size()) return {};
+  if (index < 0 || static_cast<size_t>(index) >= styles.size()) return nullptr;
   const int id = styles[static_cast<size_t>(index)];
   auto it = custom.find(id);
-  return it != custom.end() ? std::string_view(it->second) : XlsxBuiltinFormat(id);
+  return it != custom.end() ? &it->second : XlsxBuiltinNumberFormat(id);
 }
 
 void ItemText::Start(std::string_view name, int depth) {
@@ -73,9 +73,10 @@ void Styles::Start(std::string_view name, int depth, const xlsxml::Attributes& a
   if (depth != 2) return;
   if (list_ == List::kNumFmts && name == "numFmt") {
     const char* code = attrs.Get("formatCode");
-    const std::string text = code == nullptr ? "" : code;
-    if (!budget_.Take(sizeof(std::string) * 2 + text.size())) return Fail(kTooLarge);
-    formats_.custom[static_cast<int>(Number(attrs.Get("numFmtId"), -1))] = text;
+    XlsxNumberFormat format(code == nullptr ? "" : code);
+    // An entry of the map: the key, the format and about two pointers.
+    if (!budget_.Take(sizeof(int) + sizeof(format) + 2 * sizeof(void*) + format.HeldBytes())) return Fail(kTooLarge);
+    formats_.custom.insert_or_assign(static_cast<int>(Number(attrs.Get("numFmtId"), -1)), std::move(format));
   } else if (list_ == List::kCellXfs && name == "xf") {
     if (!budget_.Take(sizeof(int))) return Fail(kTooLarge);
     formats_.styles.push_back(static_cast<int>(Number(attrs.Get("numFmtId"), 0)));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "wdl/xlsx.h"
+#include "wdl/xlsx_numfmt.h"
 #include "wdl/xlsx_xml.h"
 
 namespace wdl::xlsxparts {
@@ -33,14 +34,15 @@ class Budget {
   size_t used_ = 0;
 };
 
-// The cell styles' number formats and the workbook's date system.
+// The cell styles' number formats and the workbook's date system. Each
+// custom code is read once, when the styles are, not for every cell.
 struct Formats {
-  std::unordered_map<int, std::string> custom;  // format code by id
-  std::vector<int> styles;                      // format id by cell style
+  std::unordered_map<int, XlsxNumberFormat> custom;  // by format id
+  std::vector<int> styles;                           // format id by cell style
   bool date1904 = false;
 
-  // The code of a cell style ("" for none).
-  std::string_view Code(std::string_view style) const;
+  // The number format of a cell style; null for none.
+  const XlsxNumberFormat* Of(std::string_view style) const;
 };
 
 // The text of a string item (<si>, <is>) whose element lies at `depth`: its

@@ -1,6 +1,7 @@
 // The worksheet part's reader: rows and cells as they stream past.
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "wdl/xlsx_numfmt.h"
 #include "wdl/xlsx_parts.h"
@@ -119,16 +120,14 @@ void Sheet::StartCell(const xlsxml::Attributes& attrs) {
   in_cell_ = true;
 }
 
+// A code that cannot show the number leaves it as stored.
 std::string Sheet::Shown(const std::string& stored) const {
-  const std::string_view code = formats_.Code(style_);
-  double value = 0;
-  auto [p, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
-  if (code.empty() || XlsxShowsStored(code) || stored.empty() || ec != std::errc() ||
-      p != stored.data() + stored.size()) {
-    return XlsxNumberText(stored);
-  }
-  auto shown = FormatXlsxNumber(value, code, formats_.date1904);
-  return shown ? *shown : XlsxNumberText(stored);
+  const std::optional<double> value = XlsxStoredNumber(stored);
+  if (!value) return stored;  // no number: kept as it is
+  const XlsxNumberFormat* format = formats_.Of(style_);
+  std::optional<std::string> shown;
+  if (format != nullptr && !format->ShowsStored()) shown = format->Show(*value, formats_.date1904);
+  return shown ? *std::move(shown) : XlsxGeneralText(*value);
 }
 
 void Sheet::EndCell() {

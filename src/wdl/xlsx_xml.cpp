@@ -4,6 +4,7 @@
 #define XML_STATIC
 #include <expat.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -114,9 +115,14 @@ tl::expected<void, std::string> Parse(const Source& source, Handler& handler) {
   XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
   long long fed = 0;
   for (bool last = false; !last;) {
-    void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(kChunk));
+    // expat reads a tag that has not ended again from its start at every
+    // call: feeding as much again as it holds keeps a long tag's reading
+    // linear, and feeding no more than the tag limit leaves keeps it found.
+    const long long open = fed - c.last_event;
+    const size_t want = std::max(kChunk, static_cast<size_t>(std::min(open, kMaxTagBytes - open)));
+    void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(want));
     if (buffer == nullptr) return tl::unexpected(std::string("out of memory"));
-    VORN_TRY_ASSIGN(const size_t got, source(static_cast<char*>(buffer), kChunk));
+    VORN_TRY_ASSIGN(const size_t got, source(static_cast<char*>(buffer), want));
     last = got == 0;
     fed += static_cast<long long>(got);
     if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {

@@ -35,9 +35,10 @@ class WorkflowRunWorkbook : public ::testing::Test {
   }
 
   // Runs the command on the workbook; the failure's text, or "" after a
-  // submission.
-  std::string Run(const std::string& workbook) {
+  // submission. The run's peak memory goes to `peak_kib`.
+  std::string Run(const std::string& workbook, long* peak_kib = nullptr) {
     auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", workbook), "--output", "json"});
+    if (peak_kib != nullptr) *peak_kib = r.peak_rss_kib;
     auto envelope = jsonv::Parse(r.out);
     if (!envelope.has_value()) return "exit " + std::to_string(r.exit_code) + ": " + r.out + r.err;
     if (r.exit_code == 0) return "";
@@ -86,6 +87,60 @@ TEST_F(WorkflowRunWorkbook, HugeSheetOfTinyElements) {
   filler = std::string();
   EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", data}}})), "");
   EXPECT_EQ(rig.SentInputs(), R"(S1={"call.name":"a"};)");
+}
+
+// One format code of a million characters over 20,000 cells, and one of
+// "0" and 8.3 million percent signs (a number of 16.6 million digits, were
+// it shown), in workbooks of a few hundred and a few kilobytes: no
+// spreadsheet keeps such a code, so the cells keep their numbers.
+TEST_F(WorkflowRunWorkbook, FormatCodesNoSpreadsheetKeeps) {
+  std::string data = Row(1, Inline("A1", "id") + Inline("B1", "name"));
+  for (int r = 2; r <= 20001; ++r) {
+    const std::string n = std::to_string(r);
+    data += Row(r, Inline("A" + n, "S" + n) + "<c r=\"B" + n + "\" s=\"1\"><v>" + n + ".5</v></c>");
+  }
+  EXPECT_EQ(Run(testsupport::BuildXlsx(
+                {.sheets = {{"in", data}}, .num_fmts = {{164, std::string(1000000, '#')}}, .cell_formats = {0, 164}})),
+            "");
+  const std::string sent = rig.SentInputs();
+  EXPECT_EQ(sent.rfind(R"(S2={"call.name":"2.5"};S3={"call.name":"3.5"};)", 0), 0u) << sent.substr(0, 200);
+  EXPECT_THAT(sent, HasSubstr(R"(;S20001={"call.name":"20001.5"};)"));
+
+  long peak_kib = 0;
+  const std::string one = Row(1, Inline("A1", "id") + Inline("B1", "name")) +
+                          Row(2, Inline("A2", "S1") + "<c r=\"B2\" s=\"1\"><v>2.5</v></c>");
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", one}},
+                                        .num_fmts = {{164, "0" + std::string(8300000, '%')}},
+                                        .cell_formats = {0, 164}}),
+                &peak_kib),
+            "");
+  EXPECT_EQ(rig.SentInputs(), R"(S1={"call.name":"2.5"};)");
+  EXPECT_LE(peak_kib, 256 * 1024);
+}
+
+// Fractions with fixed denominators, and cells whose value is no number,
+// as submitted.
+TEST_F(WorkflowRunWorkbook, FractionsAndNoNumbers) {
+  rig.fp.Reset();
+  rig.Platform(Balance("100"),
+               Detail(0, R"j({"call.name":"String","call.a":"String (optional)","call.b":"String (optional)",)j"
+                         R"j("call.c":"String (optional)","call.d":"String (optional)"})j"));
+  const std::string data =
+      Row(1, Inline("A1", "id") + Inline("B1", "name") + Inline("C1", "a") + Inline("D1", "b") + Inline("E1", "c") +
+                 Inline("F1", "d")) +
+      Row(2, Inline("A2", "S1") + R"(<c r="B2" s="1"><v>1.3</v></c><c r="C2" s="2"><v>2.5</v></c>)"
+                                  R"(<c r="D2" s="3"><v>0.25</v></c><c r="E2" s="4"><v>0.5</v></c>)"
+                                  R"(<c r="F2" s="5"><v>NaN</v></c>)") +
+      Row(3, Inline("A3", "S2") + R"(<c r="B3" s="1"><v>0.3</v></c><c r="C3" s="6"><v>0.75</v></c>)"
+                                  R"(<c r="D3"><v>INF</v></c><c r="E3" s="2"><v>Infinity</v></c>)");
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", data}},
+                                        .num_fmts = {{164, "# ?/10"}, {165, "# ?\?/100"}, {166, "0/100"},
+                                                     {167, "# ?/100000"}, {168, "yyyy-mm-dd"}},
+                                        .cell_formats = {0, 164, 165, 166, 167, 168, 12}})),
+            "");
+  EXPECT_EQ(rig.SentInputs(),
+            R"(S1={"call.a":"2 50/100","call.b":"25/100","call.c":"50000/100000","call.d":"NaN","call.name":"1 3/10"};)"
+            R"(S2={"call.a":"3/4","call.b":"INF","call.c":"Infinity","call.name":"3/10"};)");
 }
 
 TEST_F(WorkflowRunWorkbook, CellReferenceBeyondTheSheet) {

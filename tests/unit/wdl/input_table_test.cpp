@@ -182,6 +182,21 @@ TEST(ReadFirstSheetRows, NumberFormats) {
   EXPECT_EQ(*got, (Rows{{"2024-05-01", "01-01-04"}}));
 }
 
+// A cell whose value is no number keeps its text, formatted or not; fixed
+// denominators of fractions show their zeros.
+TEST(ReadFirstSheetRows, NoNumberAndFractions) {
+  const std::string data =
+      R"(<row r="1"><c r="A1"><v>NaN</v></c><c r="B1" s="1"><v>INF</v></c><c r="C1" s="2"><v>Infinity</v></c>)"
+      R"(<c r="D1" s="2"><v>-inf</v></c><c r="E1" s="3"><v>1.3</v></c><c r="F1" s="4"><v>0.25</v></c>)"
+      R"(<c r="G1" s="3"><v>nan</v></c></row>)";
+  auto got = ReadFirstSheetRows(testsupport::BuildXlsx(
+      {.sheets = {{"S", data}},
+       .num_fmts = {{164, "yyyy-mm-dd"}, {165, "# ?/10"}, {166, "0/100"}},
+       .cell_formats = {0, 164, 4, 165, 166}}));
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_EQ(*got, (Rows{{"NaN", "INF", "Infinity", "-inf", "1 3/10", "25/100", "nan"}}));
+}
+
 TEST(ReadFirstSheetRows, Failures) {
   struct Case {
     const char* name;
@@ -217,6 +232,10 @@ TEST(XlsxNumberText, Table) {
       {"0.30000000000000004", "0.3"},
       {"1234567890123456789", "1.23456789012346E+18"},
       {"abc", "abc"},       {"", ""},
+      // No finite number: kept as stored.
+      {"NaN", "NaN"},       {"nan", "nan"},        {"INF", "INF"},
+      {"-inf", "-inf"},     {"Infinity", "Infinity"},
+      {"1E+999", "1E+999"},
   };
   for (const auto& c : cases) EXPECT_EQ(XlsxNumberText(c.stored), c.shown) << c.stored;
 }

@@ -130,6 +130,29 @@ TEST(XlsxLimits, LongText) {
   EXPECT_EQ(ReadError(testsupport::BuildXlsx({.sheets = {{"S", huge}}})), "table larger than 64 MiB");
 }
 
+// Codes no spreadsheet keeps (too long, or scaling past what a double
+// holds) leave the cells' numbers as stored; the styles part pays for the
+// codes it names.
+TEST(XlsxLimits, FormatCodesBeyondAnyWorkbook) {
+  std::string data;
+  for (int r = 1; r <= 3; ++r) {
+    data += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" s=\"" + std::to_string(r) +
+            "\"><v>2.5</v></c></row>";
+  }
+  auto got = ReadFirstSheetRows(testsupport::BuildXlsx(
+      {.sheets = {{"S", data}},
+       .num_fmts = {{164, std::string(1000000, '#')}, {165, "0" + std::string(8300000, '%')},
+                    {166, "0" + std::string(254, '%')}},
+       .cell_formats = {0, 164, 165, 166}}));
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_EQ(*got, (Rows{{"2.5"}, {"2.5"}, {"2.5"}}));
+
+  std::vector<std::pair<int, std::string>> many;
+  for (int id = 164; id < 164 + 6000; ++id) many.emplace_back(id, std::string(255, '0'));
+  EXPECT_EQ(ReadError(testsupport::BuildXlsx({.sheets = {{"S", data}}, .num_fmts = many, .cell_formats = {0}})),
+            "table larger than 64 MiB");
+}
+
 TEST(XlsxLimits, ShapesOfXmlBeyondAnyWorkbook) {
   std::string deep = "<row r=\"1\">";
   for (int i = 0; i < 300; ++i) deep += "<x>";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -71,7 +72,21 @@ TEST(FormatXlsxNumber, Numbers) {
       {5, "# ?/?", "5"},
       {0.99, "# ?/?", "1"},
       {0.3, "# ?/8", "2/8"},
+      {1.25, "# ?/4", "1 1/4"},
       {0.5, "0 ?/?", "0 1/2"},
+      // Fixed denominators with zeros: the 0 belongs to the denominator.
+      {0.3, "# ?/10", "3/10"},
+      {1.3, "# ?/10", "1 3/10"},
+      {0.3, "# ?\?/100", "30/100"},
+      {2.5, "# ?\?/100", "2 50/100"},
+      {0.25, "0/100", "25/100"},
+      {0.3, "?/10", "3/10"},
+      {1.3, "?/10", "13/10"},
+      {0.35, "?/20", "7/20"},
+      {0.5, "# ?/100000", "50000/100000"},
+      {0.5, "# ?/123456789012345", "61728394506173/123456789012345"},
+      {0.5, "# ?/1234567890123456", std::nullopt},  // more digits than a double holds
+      {2, "# ?/10 \\k\\g", "2 kg"},
       {42, "\"Total: \"General", "Total: 42"},
       {0.1, "General\" units\"", "0.1 units"},
       {42, "@", "42"},
@@ -104,6 +119,7 @@ TEST(FormatXlsxNumber, DatesAndTimes) {
       {5.0 / 1440 + 7.0 / 86400, "h:m:s", "0:5:7"},
       {1.5 + 30.0 / 1440, "[h]:mm:ss", "36:30:00"},
       {1.5, "[mm]", "2160"},
+      {1.5, "[" + std::string(40, 'h') + "]", std::string(38, '0') + "36"},
       {(5 * 60 + 7.26) / 86400, "mmss.0", "0507.3"},
       {(7.256) / 86400, "ss.00", "07.26"},
       {0.99999999, "hh:mm:ss", "00:00:00"},  // rounds into the next day
@@ -130,6 +146,48 @@ TEST(FormatXlsxNumber, UnreadableCodes) {
   for (const char* code : {"[>100]0;0", "[DBNum1]0", "\"open", "0\\", "bbbb-mm-dd", "ggg e", "[h", "yyyy0", "#,##0 x"}) {
     EXPECT_EQ(FormatXlsxNumber(12, code, false), std::nullopt) << code;
   }
+}
+
+// A code longer than a spreadsheet keeps is not read (characters, not
+// bytes, count); nor is one that scales past the powers of ten a double
+// holds.
+TEST(FormatXlsxNumber, BoundedCodes) {
+  const std::string han = "\xe4\xb8\xad";  // one character, three bytes
+  std::string quoted_253 = "\"";
+  for (int i = 0; i < 253; ++i) quoted_253 += han;
+  quoted_253 += "\"";
+  const std::string zeros_255(255, '0');
+  const Case cases[] = {
+      {1, zeros_255, std::string(254, '0') + "1"},
+      {1, zeros_255 + "0", std::nullopt},
+      {1, std::string(1000000, '#'), std::nullopt},
+      {1, quoted_253, quoted_253.substr(1, quoted_253.size() - 2)},
+      {1, quoted_253 + "0", std::nullopt},
+      {1, "0" + std::string(154, '%'), "1" + std::string(308, '0') + std::string(154, '%')},
+      {1, "0" + std::string(155, '%'), std::nullopt},
+      {1, "0" + std::string(254, '%'), std::nullopt},
+      {1e300, "0" + std::string(102, ','), "0"},
+      {1e300, "0" + std::string(103, ','), std::nullopt},
+      {1, "0.0" + std::string(155, '%') + "E+0", std::nullopt},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(XlsxNumberFormat, ReadOnceShowsMany) {
+  const XlsxNumberFormat format("#,##0.00;(#,##0.00);\"zero\"");
+  EXPECT_FALSE(format.ShowsStored());
+  EXPECT_EQ(format.Show(1234.5, false), "1,234.50");
+  EXPECT_EQ(format.Show(-2, false), "(2.00)");
+  EXPECT_EQ(format.Show(0, false), "zero");
+  EXPECT_EQ(format.Show(std::nan(""), false), std::nullopt);
+  EXPECT_EQ(XlsxNumberFormat("[>1]0").Show(5, false), std::nullopt);
+  for (const char* code : {"General", "@", ""}) {
+    EXPECT_TRUE(XlsxNumberFormat(code).ShowsStored()) << code;
+    EXPECT_EQ(XlsxNumberFormat(code).Show(0.1, false), "0.1") << code;
+  }
+  ASSERT_NE(XlsxBuiltinNumberFormat(14), nullptr);
+  EXPECT_EQ(XlsxBuiltinNumberFormat(14)->Show(45413, false), "05-01-24");
+  EXPECT_EQ(XlsxBuiltinNumberFormat(164), nullptr);
 }
 
 TEST(XlsxBuiltinFormat, Table) {
