@@ -255,15 +255,11 @@ class Reader {
     Value v;
     if (f.object) {
       Object o(limits_.objects_as_records);
+      if (MergeRepeatedNames(members_, f.start, slots_)) repeated_ = true;
       const size_t n = members_.size() - f.start;
       auto first = members_.begin() + static_cast<std::ptrdiff_t>(f.start);
-      if (HasRepeatedName(f.start)) {
-        repeated_ = true;
-        for (auto it = first; it != members_.end(); ++it) o.set(std::move(it->first), std::move(it->second));
-      } else {
-        o.members().reserve(n);
-        o.members().insert(o.members().end(), std::make_move_iterator(first), std::make_move_iterator(members_.end()));
-      }
+      o.members().reserve(n);
+      o.members().insert(o.members().end(), std::make_move_iterator(first), std::make_move_iterator(members_.end()));
       members_.erase(first, members_.end());
       v = Value(std::move(o));
     } else {
@@ -278,33 +274,6 @@ class Reader {
     const std::string_view key(f.key);
     Place(std::move(v), f.member ? &key : nullptr);
     return true;
-  }
-
-  // Whether a member name occurs twice among the members from `start` on.
-  bool HasRepeatedName(size_t start) {
-    const size_t n = members_.size() - start;
-    if (n < 2) return false;
-    if (n <= 16) {
-      for (size_t i = start; i < members_.size(); ++i) {
-        for (size_t j = i + 1; j < members_.size(); ++j) {
-          if (members_[i].first == members_[j].first) return true;
-        }
-      }
-      return false;
-    }
-    size_t slots = 64;
-    while (slots < n * 2) slots *= 2;
-    seen_.assign(slots, 0);
-    for (size_t i = start; i < members_.size(); ++i) {
-      const std::string& k = members_[i].first;
-      size_t h = std::hash<std::string_view>()(k) & (slots - 1);
-      while (seen_[h] != 0) {
-        if (members_[seen_[h] - 1].first == k) return true;
-        h = (h + 1) & (slots - 1);
-      }
-      seen_[h] = i + 1;
-    }
-    return false;
   }
 
   bool ReadScalar(Value& v) {
@@ -537,7 +506,7 @@ class Reader {
   std::vector<Frame> frames_;
   std::vector<Value> items_;
   std::vector<ObjectMember> members_;
-  std::vector<size_t> seen_;
+  std::vector<uint32_t> slots_;  // scratch of MergeRepeatedNames
   std::string key_buf_;
   std::string text_buf_;
 };
