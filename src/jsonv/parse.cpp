@@ -115,6 +115,8 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
 namespace detail {
 
 tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLimits& limits) {
+  const std::optional<std::string> mended = MendStrings(text);
+  if (mended) text = *mended;
   Builder b(limits);
   bool ok = false;
   try {

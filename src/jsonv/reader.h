@@ -2,6 +2,7 @@
 // The fast path of Parse (json.h); see reader.cpp.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,5 +43,10 @@ tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLi
 // twice. Linear in the number of members; `slots` is scratch room that the
 // caller keeps between calls (repeated_names.cpp).
 bool MergeRepeatedNames(std::vector<ObjectMember>& members, size_t start, std::vector<uint32_t>& slots);
+
+// The text with every ill-formed UTF-8 byte inside a string replaced by
+// U+FFFD and every lone surrogate escape by \ufffd, as Read reads them; none
+// when there is nothing to mend (mend.cpp).
+std::optional<std::string> MendStrings(std::string_view text);
 
 }  // namespace jsonv::detail
