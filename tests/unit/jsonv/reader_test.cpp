@@ -7,32 +7,12 @@
 
 #include "jsonv/json.h"
 #include "jsonv/reader.h"
+#include "support/json_describe.h"
 
 namespace {
 
 using jsonv::detail::ReadStatus;
-
-// Every detail the two readers must agree on, literals and order included.
-std::string Describe(const jsonv::Value& v) {
-  switch (v.kind()) {
-    case jsonv::Kind::Double:
-      return "n(" + jsonv::FormatFloat(v.as_double()) + "|" + v.literal() + ")";
-    case jsonv::Kind::String:
-      return "s" + jsonv::Quote(v.as_string());
-    case jsonv::Kind::Array: {
-      std::string out = "[";
-      for (const auto& item : v.as_array()) out += Describe(item) + ",";
-      return out + "]";
-    }
-    case jsonv::Kind::Object: {
-      std::string out = v.as_object().is_record() ? "R{" : "M{";
-      for (const auto& m : v.as_object().members()) out += jsonv::Quote(m.first) + ":" + Describe(m.second) + ",";
-      return out + "}";
-    }
-    default:
-      return jsonv::Write(v);
-  }
-}
+using testsupport::DescribeJson;
 
 std::string ManyMembers(bool repeat) {
   std::string s = "{";
@@ -71,7 +51,7 @@ TEST(JsonReader, TakesWhatTheLibraryTakesAndBuildsTheSame) {
       EXPECT_EQ(fast.status == ReadStatus::Ok, c.taken) << c.text;
       if (fast.status != ReadStatus::Ok) continue;
       ASSERT_TRUE(lib) << c.text << ": " << lib.error();
-      EXPECT_EQ(Describe(fast.value), Describe(*lib)) << c.text;
+      EXPECT_EQ(DescribeJson(fast.value), DescribeJson(*lib)) << c.text;
     }
   }
 }
