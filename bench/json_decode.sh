@@ -3,7 +3,15 @@
 #   - data ls of one page of 10,000 full file records (about 14 MB of JSON);
 #   - workflow ls --all over 5,000 workflows (five pages of 1,000);
 #   - image ls of an answer at the client's 64 MiB limit made of tiny records
-#     (gzipped on the wire, as a server would send it).
+#     (gzipped on the wire, as a server would send it);
+#   - data ls of an answer that carries, beside its one record, an object of
+#     200,000 members (BENCH_MEMBERS) that the command ignores: as it is, with
+#     one name repeated at its end, with a member `1e-400` (a number our own
+#     reader leaves to the library reader), with both, and with `1e-400` and
+#     a file name in Latin-1 (the library reader reads a mended copy). These
+#     rows give CPU and wall seconds instead of instructions, within
+#     BENCH_LIMIT seconds of CPU (default 600; a run cut off there ends by a
+#     signal, exit code above 128).
 # Each row: exit code, peak RSS (/usr/bin/time -v), the answer's size, and,
 # unless BENCH_NO_CALLGRIND is set, the instructions (callgrind) with the
 # share of the table drawing. BENCH_KEEP_PROFILES names a folder that keeps
@@ -82,6 +90,33 @@ print("answers: data page %d bytes; workflow pages %d bytes; tiny records %d byt
     len(page), wf, len(tiny), len(packed)))
 PY
 
+# The answers of the object rows, each served when the query names its case.
+python3 - "$work" "${BENCH_MEMBERS:-200000}" <<'PY'
+import json, sys
+work, members = sys.argv[1], int(sys.argv[2])
+record = ('{"id":"f1","name":"%s","searchName":"%s","dataType":0,"fileSize":"1024",'
+          '"createTime":"2024-05-06 07:08:09","menuPath":"/Files"}')
+big = ",".join('"m%06d":%d' % (i, i) for i in range(members))
+cases = {
+    "objects_plain": (big, "sample.fq"),
+    "objects_repeat": (big + ',"m000005":"again"', "sample.fq"),
+    "objects_tiny": (big + ',"tiny":1e-400', "sample.fq"),
+    "objects_both": (big + ',"tiny":1e-400,"m000005":"again"', "sample.fq"),
+    "objects_legacy": (big + ',"tiny":1e-400', "caf\xe9.fq"),
+}
+rules = json.load(open(work + "/rules.json"))
+for case, (members_text, name) in cases.items():
+    body = '{"code":0,"data":{"total":1,"records":[' + record % (name, name) + ']},"extra":{' + members_text + '}}'
+    # Latin-1 keeps the name's one byte as it is: not UTF-8.
+    open("%s/%s.json" % (work, case), "wb").write(body.encode("latin-1"))
+    # The last rule that matches answers: these come before the plain data ls rule.
+    rules.append({"method": "POST", "path": "/api/data/file/meta/query", "body_has": '"%s"' % case,
+                  "body_file": "%s/%s.json" % (work, case)})
+json.dump(rules, open(work + "/rules.json", "w"))
+open(work + "/members", "w").write("{:,}".format(members))
+print("answers: %d members, %d bytes" % (members, len(open(work + "/objects_plain.json", "rb").read())))
+PY
+
 mkfifo "$work/port.fifo"
 "$fake" --rules "$work/rules.json" >"$work/port.fifo" &
 fake_pid=$!
@@ -125,3 +160,26 @@ read -r data_bytes wf_bytes tiny_bytes <"$work/sizes"
 row "data ls (10,000 records)" "$data_bytes" data ls
 row "workflow ls --all (5,000)" "$wf_bytes" workflow ls --all
 row "image ls (64 MiB tiny)" "$tiny_bytes" image ls
+
+timed_row() {  # timed_row NAME CASE: data ls of the answer of CASE
+  local name=$1 case=$2 rc=0
+  # No instruction counts here: a build that is slow on these answers would
+  # take hours under callgrind.
+  (ulimit -v 2097152 -t "${BENCH_LIMIT:-600}" &&
+    exec /usr/bin/time -v -o "$work/time.txt" "$vorn" data ls "/Files/$case" --output json) \
+    >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+  awk -F': ' -v name="$name" -v rc="$rc" '
+    /User time/ {user = $2} /System time/ {sys = $2} /Maximum resident set size/ {kb = $2}
+    /Elapsed \(wall clock\)/ {n = split($2, t, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + t[i]}
+    END {printf "%-38s exit %-3s CPU %8.2f s  wall %8.2f s  peak RSS %7.1f MiB", name, rc, user + sys, wall, kb / 1024}
+  ' "$work/time.txt"
+  [ "$rc" = 0 ] || printf ' [%s]' "$( (head -c 160 "$work/err.txt"; grep -o '"error": *"[^"]*"' "$work/out.txt" | head -n 1) | tr '\n' ' ')"
+  printf '\n'
+}
+
+m="$(cat "$work/members") members"
+timed_row "$m" objects_plain
+timed_row "$m, a repeated name" objects_repeat
+timed_row "$m, 1e-400" objects_tiny
+timed_row "$m, both" objects_both
+timed_row "$m, 1e-400, Latin-1 name" objects_legacy

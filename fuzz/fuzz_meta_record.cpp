@@ -8,13 +8,21 @@
 #include "data/flex.h"
 #include "data/record.h"
 #include "jsonv/json.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::string_view raw(reinterpret_cast<const char*>(bytes), size);
 
   // The scalars are handed the raw text of one JSON value; any other text
-  // must not crash them, but only JSON text has to survive a round trip.
-  const bool is_json = jsonv::Parse(raw).has_value();
+  // must not crash them, but only JSON text has to survive a round trip, and
+  // only well-formed UTF-8 (FlexString keeps the text of a value that is not
+  // a string as it is, which the writer writes with U+FFFD for each
+  // ill-formed byte).
+  bool well_formed = true;
+  for (size_t i = 0, n = 0; i < raw.size() && well_formed; i += n) {
+    well_formed = !text::InvalidRune(text::DecodeRune(raw, i, &n), n);
+  }
+  const bool is_json = well_formed && jsonv::Parse(raw).has_value();
   data::FlexInt fi;
   if (fi.UnmarshalJSON(raw) && is_json) {
     data::FlexInt again;

@@ -69,7 +69,10 @@ struct ParseOptions {
 // nesting deeper than kMaxDepth, more values than max_values and every syntax
 // error. Numbers become floating numbers that remember their literal text
 // (integers their decimal text). A repeated member name keeps the last value
-// at the place of its first.
+// at the place of its first. In strings, names included, each byte that
+// begins no well-formed UTF-8 sequence reads as one U+FFFD, as the writer
+// writes it, and so does each surrogate escape that is not a high one
+// followed by the escape of a low one.
 tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts = {});
 
 struct WriteOptions {

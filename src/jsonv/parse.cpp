@@ -42,7 +42,10 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     stack_.back().key = std::move(k);
     return true;
   }
-  bool end_object() override { return pop(); }
+  bool end_object() override {
+    detail::MergeRepeatedNames(stack_.back().v.as_object().members(), 0, slots_);
+    return pop();
+  }
   bool start_array(std::size_t) override {
     if (!push()) return false;
     stack_.push_back(Frame{Value(Array{}), {}});
@@ -91,7 +94,8 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     if (top.v.is_array()) {
       top.v.as_array().push_back(std::move(v));
     } else {
-      top.v.as_object().set(std::move(top.key), std::move(v));
+      // A repeated name is merged when the object ends.
+      top.v.as_object().members().emplace_back(std::move(top.key), std::move(v));
     }
     return true;
   }
@@ -103,6 +107,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   std::vector<Frame> stack_;
   Value root_;
   std::string error_;
+  std::vector<uint32_t> slots_;  // scratch of MergeRepeatedNames
 };
 
 }  // namespace
@@ -110,6 +115,8 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
 namespace detail {
 
 tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLimits& limits) {
+  const std::optional<std::string> mended = MendStrings(text);
+  if (mended) text = *mended;
   Builder b(limits);
   bool ok = false;
   try {

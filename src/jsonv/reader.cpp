@@ -1,8 +1,10 @@
 // Our own JSON reader, for speed: one pass over the text straight into
 // values, each object and list sized exactly once. It takes only text that is
-// plainly valid; anything else (syntax errors, rare number forms, nesting
-// too deep) it leaves to the library reader in parse.cpp, which then decides
-// and words the error, so both readers accept and build the same values.
+// plainly valid (but for ill-formed UTF-8 and lone surrogates in strings,
+// which both readers read as U+FFFD); anything else (syntax errors, rare
+// number forms, nesting too deep) it leaves to the library reader in
+// parse.cpp, which then decides and words the error, so both readers accept
+// and build the same values.
 #include "jsonv/reader.h"
 
 #include <bit>
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+
+#include "jsonv/utf8.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,14 +26,7 @@ namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void AppendUTF8(std::string& out, uint32_t cp) {
+void AppendUTF8(std::string& out, unsigned cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -45,20 +42,6 @@ void AppendUTF8(std::string& out, uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// Length of the well-formed UTF-8 sequence at p (RFC 3629), 0 when there is none.
-size_t UTF8Length(const unsigned char* p, const unsigned char* end) {
-  const unsigned char c = p[0];
-  auto cont = [&](size_t i, unsigned char lo, unsigned char hi) { return p + i < end && p[i] >= lo && p[i] <= hi; };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1, 0x80, 0xBF) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2, 0x80, 0xBF) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
-  return 0;
 }
 
 class Reader {
@@ -255,15 +238,11 @@ class Reader {
     Value v;
     if (f.object) {
       Object o(limits_.objects_as_records);
+      if (MergeRepeatedNames(members_, f.start, slots_)) repeated_ = true;
       const size_t n = members_.size() - f.start;
       auto first = members_.begin() + static_cast<std::ptrdiff_t>(f.start);
-      if (HasRepeatedName(f.start)) {
-        repeated_ = true;
-        for (auto it = first; it != members_.end(); ++it) o.set(std::move(it->first), std::move(it->second));
-      } else {
-        o.members().reserve(n);
-        o.members().insert(o.members().end(), std::make_move_iterator(first), std::make_move_iterator(members_.end()));
-      }
+      o.members().reserve(n);
+      o.members().insert(o.members().end(), std::make_move_iterator(first), std::make_move_iterator(members_.end()));
       members_.erase(first, members_.end());
       v = Value(std::move(o));
     } else {
@@ -278,33 +257,6 @@ class Reader {
     const std::string_view key(f.key);
     Place(std::move(v), f.member ? &key : nullptr);
     return true;
-  }
-
-  // Whether a member name occurs twice among the members from `start` on.
-  bool HasRepeatedName(size_t start) {
-    const size_t n = members_.size() - start;
-    if (n < 2) return false;
-    if (n <= 16) {
-      for (size_t i = start; i < members_.size(); ++i) {
-        for (size_t j = i + 1; j < members_.size(); ++j) {
-          if (members_[i].first == members_[j].first) return true;
-        }
-      }
-      return false;
-    }
-    size_t slots = 64;
-    while (slots < n * 2) slots *= 2;
-    seen_.assign(slots, 0);
-    for (size_t i = start; i < members_.size(); ++i) {
-      const std::string& k = members_[i].first;
-      size_t h = std::hash<std::string_view>()(k) & (slots - 1);
-      while (seen_[h] != 0) {
-        if (members_[seen_[h] - 1].first == k) return true;
-        h = (h + 1) & (slots - 1);
-      }
-      seen_[h] = i + 1;
-    }
-    return false;
   }
 
   bool ReadScalar(Value& v) {
@@ -426,26 +378,19 @@ class Reader {
       }
       if (u < 0x20) return false;
       if (u >= 0x80) {
-        const size_t n = UTF8Length(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
-        if (n == 0) return false;
-        out.append(p_, n);
-        p_ += n;
+        // A byte that begins no well-formed sequence reads as U+FFFD.
+        const size_t n = UTF8Length(p_, end_);
+        if (n == 0) {
+          out.append(kReplacement);
+          ++p_;
+        } else {
+          out.append(p_, n);
+          p_ += n;
+        }
         continue;
       }
       if (!ReadEscape(out)) return false;
     }
-  }
-
-  bool ReadHex4(uint32_t& cp) {
-    if (end_ - p_ < 4) return false;
-    cp = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int h = HexValue(p_[i]);
-      if (h < 0) return false;
-      cp = cp * 16 + static_cast<uint32_t>(h);
-    }
-    p_ += 4;
-    return true;
   }
 
   // At the backslash.
@@ -465,15 +410,17 @@ class Reader {
       case 'u': break;
       default: return false;
     }
-    uint32_t cp = 0;
-    if (!ReadHex4(cp)) return false;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      uint32_t low = 0;
-      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
-      p_ += 2;
-      if (!ReadHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+    unsigned cp = 0;
+    if (end_ - p_ < 4 || !Hex4(p_, cp)) return false;
+    p_ += 4;
+    // A surrogate reads as U+FFFD unless it is a high one followed by the
+    // escape of a low one; what follows a lone one is read as it stands.
+    unsigned low = 0;
+    if (IsHighSurrogate(cp) && LowSurrogateEscapeAt(p_, end_, low)) {
+      p_ += 6;
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    } else if (IsHighSurrogate(cp) || IsLowSurrogate(cp)) {
+      cp = 0xFFFD;
     }
     AppendUTF8(out, cp);
     return true;
@@ -537,7 +484,7 @@ class Reader {
   std::vector<Frame> frames_;
   std::vector<Value> items_;
   std::vector<ObjectMember> members_;
-  std::vector<size_t> seen_;
+  std::vector<uint32_t> slots_;  // scratch of MergeRepeatedNames
   std::string key_buf_;
   std::string text_buf_;
 };

@@ -3,34 +3,13 @@
 #include <cstring>
 
 #include "jsonv/json.h"
+#include "jsonv/utf8.h"
 
 namespace jsonv {
 
 namespace {
 
 const char kHex[] = "0123456789abcdef";
-
-// Length of a valid UTF-8 sequence at s[i], or 0 when the bytes there are not
-// one (the writer then emits U+FFFD, as the platform's own encoder does).
-size_t Utf8SeqLen(std::string_view s, size_t i) {
-  unsigned char c = s[i];
-  size_t n;
-  uint32_t cp;
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; }
-  else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; }
-  else return 0;
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char d = s[i + k];
-    if ((d & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) return 0;
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
 
 // A printable ASCII byte that is written as it is.
 bool NeedsNoEscape(unsigned char c, bool escape_html) {
@@ -73,7 +52,9 @@ void AppendQuoted(std::string& out, std::string_view s, bool escape_html) {
       ++i;
       continue;
     }
-    size_t n = Utf8SeqLen(s, i);
+    // A byte that begins no well-formed sequence is written as U+FFFD, as the
+    // platform's own encoder does (and as the readers read it).
+    const size_t n = detail::UTF8Length(s.data() + i, s.data() + s.size());
     if (n == 0) {
       out += "\\ufffd";
       ++i;

@@ -114,6 +114,28 @@ TEST(DataInfo, JsonIsTheWholeRecord) {
   EXPECT_EQ(jsonv::Write(*Json(lines[1]).get("summary")), R"({"failed":0,"success":1,"total":1})");
 }
 
+// An ill-formed name shows with U+FFFD in its place instead of failing the
+// look-up; so do other ill-formed texts of the record.
+TEST(DataInfo, IllFormedNamesReadAsReplacementCharacters) {
+  for (const auto& c : datatest::IllFormedNames()) {
+    Rig rig(R"({"code":0,"data":{"total":1,"records":[{"id":"f1","name":")" + c.sent +
+            R"(","dataType":0,"menuPath":"/Files/raw","creator":")" "b\xf6" "b" R"(","memo":"\ud800\u0041"}]}})");
+    auto j = rig.Info({"-p", "/Files/raw/s.fq"}, "json");
+    ASSERT_EQ(j.exit_code, 0) << c.what << j.out << j.err;
+    const jsonv::Value env = Json(j.out);
+    const jsonv::Value* data = env.get("data");
+    ASSERT_TRUE(data && data->is_object()) << j.out;
+    EXPECT_EQ(data->get("name")->as_string(), c.shown) << c.what;
+    EXPECT_EQ(data->get("creator")->as_string(), "b\xEF\xBF\xBD" "b") << c.what;
+    EXPECT_EQ(data->get("memo")->as_string(), "\xEF\xBF\xBD" "A") << c.what;
+    auto t = rig.Info({"-p", "/Files/raw/s.fq"});
+    ASSERT_EQ(t.exit_code, 0) << c.what << t.err;
+    auto lines = Lines(t.out);
+    ASSERT_FALSE(lines.empty()) << t.out;
+    EXPECT_EQ(lines[0], "文件名称：" + c.shown) << c.what;
+  }
+}
+
 TEST(DataInfo, NotFoundIsASoftOutcome) {
   Rig rig(kNone);
   auto t = rig.Info({"-p", "gone.txt"});

@@ -171,6 +171,26 @@ TEST(DataLs, EmptyPage) {
   EXPECT_EQ(env.get("metadata")->get("total"), nullptr);
 }
 
+// An ill-formed name shows with U+FFFD in its place instead of failing the
+// whole folder.
+TEST(DataLs, IllFormedNamesReadAsReplacementCharacters) {
+  for (const auto& c : datatest::IllFormedNames()) {
+    // The name also stands in a member name the command does not read.
+    Rig rig("/Files", R"({"code":0,"data":{"total":1,"records":[{"searchName":")" + c.sent +
+                          R"(","dataType":0,"menuPath":"/Files","fileSize":"5","createTime":"2024-01-01 00:00:00",")" +
+                          c.sent + R"(":1}]}})");
+    auto j = rig.env.Run({"data", "ls", "-l", "--output", "json"});
+    ASSERT_EQ(j.exit_code, 0) << c.what << j.out << j.err;
+    const jsonv::Value env = Json(j.out);
+    const jsonv::Value* item = &env.get("data")->get("items")->as_array().at(0);
+    EXPECT_EQ(item->get("name")->as_string(), c.shown) << c.what;
+    EXPECT_EQ(item->get("path")->as_string(), "/Files/" + c.shown) << c.what;
+    auto t = rig.env.Run({"data", "ls"});
+    ASSERT_EQ(t.exit_code, 0) << c.what << t.err;
+    EXPECT_EQ(t.out, c.shown + "\n共 1 条，第 1/1 页\n") << c.what;
+  }
+}
+
 TEST(DataLs, QueryFailuresAreWrappedAs10305) {
   struct Case {
     Answer answer;

@@ -94,9 +94,9 @@ TEST(HostileServer, EachAnswerEndsInAClearError) {
        "parse response: unmarshal response JSON: "},
       {"deeply nested objects", fake::Answer::Json(nested_obj), milliseconds(20000), 7,
        "parse response: unmarshal response JSON: "},
-      // The reader takes no text that is not UTF-8, inside strings or out.
-      {"invalid UTF-8 in a text", fake::Answer::Json("{\"code\":1,\"msg\":\"\xff\xfe\xc3\x28\"}"),
-       milliseconds(20000), 7, "parse response: unmarshal response JSON: "},
+      // Ill-formed UTF-8 in a text reads as U+FFFD; outside texts it is refused.
+      {"invalid UTF-8 in a text", fake::Answer::Json("{\"code\":0,\"msg\":\"\xff\xfe\xc3\x28\"}"),
+       milliseconds(20000), 0, ""},
       {"invalid UTF-8 outside texts", fake::Answer::Json("{\"code\":0,\xff:1}"), milliseconds(20000), 7,
        "parse response: unmarshal response JSON: "},
       {"body stops half-way", WithMisbehave(fake::Answer::Json(R"({"code":0,"data":"0123456789"})"),

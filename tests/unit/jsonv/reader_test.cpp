@@ -7,32 +7,12 @@
 
 #include "jsonv/json.h"
 #include "jsonv/reader.h"
+#include "support/json_describe.h"
 
 namespace {
 
 using jsonv::detail::ReadStatus;
-
-// Every detail the two readers must agree on, literals and order included.
-std::string Describe(const jsonv::Value& v) {
-  switch (v.kind()) {
-    case jsonv::Kind::Double:
-      return "n(" + jsonv::FormatFloat(v.as_double()) + "|" + v.literal() + ")";
-    case jsonv::Kind::String:
-      return "s" + jsonv::Quote(v.as_string());
-    case jsonv::Kind::Array: {
-      std::string out = "[";
-      for (const auto& item : v.as_array()) out += Describe(item) + ",";
-      return out + "]";
-    }
-    case jsonv::Kind::Object: {
-      std::string out = v.as_object().is_record() ? "R{" : "M{";
-      for (const auto& m : v.as_object().members()) out += jsonv::Quote(m.first) + ":" + Describe(m.second) + ",";
-      return out + "}";
-    }
-    default:
-      return jsonv::Write(v);
-  }
-}
+using testsupport::DescribeJson;
 
 std::string ManyMembers(bool repeat) {
   std::string s = "{";
@@ -53,9 +33,9 @@ TEST(JsonReader, TakesWhatTheLibraryTakesAndBuildsTheSame) {
       {"123456789012345678901234567890", true}, {"1e-400", false}, {"1e400", false},
       {"01", false}, {"1.", false}, {".5", false}, {"-", false}, {"+1", false}, {"1e", false},
       {R"("a\"b\\c\/d\b\f\n\r\t")", true}, {R"("\u00e9\u4e2d\ud83d\ude00\u0000")", true},
-      {"\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\x7f\"", true}, {"\"\xc3\x28\"", false}, {"\"\xed\xa0\x80\"", false},
-      {"\"\xf4\x90\x80\x80\"", false}, {"\"\xe0\x80\xaf\"", false}, {R"("\ud83d")", false}, {R"("\ude00")", false},
-      {R"("\ud83dx")", false}, {R"("\x")", false}, {"\"a\tb\"", false}, {"\"abc", false},
+      {"\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\x7f\"", true}, {"\"\xc3\x28\"", true}, {"\"\xed\xa0\x80\"", true},
+      {"\"\xf4\x90\x80\x80\"", true}, {"\"\xe0\x80\xaf\"", true}, {R"("\ud83d")", true}, {R"("\ude00")", true},
+      {R"("\ud83dx")", true}, {R"("\ud83d\u12")", false}, {R"("\x")", false}, {"\"a\tb\"", false}, {"\"abc", false},
       {" \t\r\n[ 1 , { } , [ ] , \"\" , null , true , false ] \n", true}, {"[1,]", false}, {"{\"a\":1,}", false},
       {"[1 2]", false}, {"{\"a\" 1}", false}, {"{1:2}", false}, {"[1] x", false}, {"", false}, {"nul", false},
       {"truex", false}, {R"({"b":1,"a":{"c":[{}]},"b":2})", true}, {R"({"":1,"":{"x":null}})", true},
@@ -71,7 +51,7 @@ TEST(JsonReader, TakesWhatTheLibraryTakesAndBuildsTheSame) {
       EXPECT_EQ(fast.status == ReadStatus::Ok, c.taken) << c.text;
       if (fast.status != ReadStatus::Ok) continue;
       ASSERT_TRUE(lib) << c.text << ": " << lib.error();
-      EXPECT_EQ(Describe(fast.value), Describe(*lib)) << c.text;
+      EXPECT_EQ(DescribeJson(fast.value), DescribeJson(*lib)) << c.text;
     }
   }
 }

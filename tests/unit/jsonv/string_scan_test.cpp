@@ -20,8 +20,10 @@ using jsonv::detail::ReadStatus;
 std::vector<std::string> Bodies() {
   const std::string pieces[] = {
       "\\\"", "\\\\", "\\/", "\\n", "\\u00e9", "\\ud83d\\ude00", "\\u0000", "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80",
-      // Refused: raw control bytes, a lone quote, bad escapes, invalid UTF-8.
-      "\t", "\x1f", "\"", "\\x", "\\ud83d", "\\ude00", "\xc3\x28", "\xed\xa0\x80", "\xff", "\xc3",
+      // Read as U+FFFD: lone surrogates, ill-formed UTF-8.
+      "\\ud83d", "\\ude00", "\xc3\x28", "\xed\xa0\x80", "\xff", "\xc3",
+      // Refused: raw control bytes, a lone quote, a bad escape.
+      "\t", "\x1f", "\"", "\\x",
   };
   std::vector<std::string> out;
   for (size_t len : {0, 1, 6, 7, 8, 9, 14, 15, 16, 17, 23, 24, 25, 31, 32, 33}) {
