@@ -7,6 +7,7 @@
 #include "codes/try.h"
 #include "config/config.h"
 #include "data/ls.h"
+#include "data/page_reader.h"
 #include "data/path.h"
 #include "data/query.h"
 #include "data/values.h"
@@ -170,20 +171,24 @@ tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client:
 
   const int64_t page = ClampPage(o.page);
   const int64_t size = ClampPageSize(o.page_size);
+  // Each record becomes its row as it is decoded, as in `data ls`.
+  jsonv::Array rows;
+  RecordSink into{[&](MetaQueryRecord&& r) { rows.push_back(FindRow(r)); }, [&] { rows.clear(); },
+                  {&MetaQueryRecord::Name, &MetaQueryRecord::MenuName, &MetaQueryRecord::MenuPath,
+                   &MetaQueryRecord::CreateTime, &MetaQueryRecord::SampleID, &MetaQueryRecord::SnID,
+                   &MetaQueryRecord::SampleNum}};
+  MetaPageReader reader(into);
   auto resp = http.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath,
                       {client::WithBody(req.body),
                        client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(size)}}}),
-                       client::WithDomain(), client::WithIdempotent(true)});
+                       client::WithDomain(), client::WithIdempotent(true), reader.Option()});
   if (!resp) return tl::unexpected(codes::Error(Detail(codes::kFindFailed, "error", resp.error().Error())));
-  MetaQueryPage answer;
-  if (auto ok = resp->UnmarshalData(answer); !ok) {
+  auto total = reader.Finish(*resp);
+  if (!total) {
     return tl::unexpected(
-        codes::Error(Detail(codes::kSystemError, "error", "unmarshal data find response: " + ok.error())));
+        codes::Error(Detail(codes::kSystemError, "error", "unmarshal data find response: " + total.error())));
   }
-
-  jsonv::Array rows;
-  rows.reserve(answer.records.size());
-  for (const auto& r : answer.records) rows.push_back(FindRow(r));
+  rows.shrink_to_fit();
   const auto n = static_cast<int64_t>(rows.size());
 
   jsonv::Object payload;
@@ -192,10 +197,10 @@ tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client:
   payload.set("items", jsonv::Value(rows));
   payload.set("page", Int(page));
   payload.set("page_size", Int(size));
-  payload.set("total", Int(answer.total));
+  payload.set("total", Int(*total));
 
   return output::Outcome{jsonv::Value(std::move(payload)),
-                         {output::WithExitCode(0), output::WithPagination(page, size, answer.total),
+                         {output::WithExitCode(0), output::WithPagination(page, size, *total),
                           output::WithTable(RenderDataFindTable()), output::WithRecords(jsonv::Value(std::move(rows))),
                           output::WithSummary(n, n, 0)}};
 }

@@ -20,80 +20,39 @@ codes::CliError Detail(int code, std::initializer_list<std::pair<const char*, st
 std::string PathResolver::Project() const { return cfg_ ? cfg_->CurrentProject : std::string(); }
 std::string PathResolver::ZoneCode() const { return cfg_ ? cfg_->CurrentZoneCode() : std::string(); }
 
-tl::expected<MetaQueryPage, QueryError> PathResolver::Send(const MetaQueryBody& body, int64_t page, int64_t limit,
-                                                           const std::string& domain_project,
-                                                           const std::string& domain_zone,
-                                                           const RecordSink* into) const {
+tl::expected<int64_t, QueryError> PathResolver::Send(const MetaQueryBody& body, int64_t page, int64_t limit,
+                                                     const std::string& domain_project,
+                                                     const std::string& domain_zone, const RecordSink& into) const {
+  // Each record is decoded and handed on while the answer is read (or from
+  // the decoded answer after it); the first that does not decode fails the
+  // page.
+  MetaPageReader reader(into);
   std::vector<client::Option> opts = {
       client::WithBody(body.ToJSON()),
       client::WithQuery({{"page", {std::to_string(page)}}, {"limit", {std::to_string(limit)}}}),
       client::WithDomain(),
       client::WithIdempotent(true),
+      reader.Option(),
   };
   if (!domain_project.empty()) opts.push_back(client::WithDomainProject(domain_project));
   if (!domain_zone.empty()) opts.push_back(client::WithDomainZone(domain_zone));
-  // With a record sink each record is decoded and handed on while the answer
-  // is read; the first that does not decode fails the page as it would have.
-  std::optional<std::string> record_error;
-  jsonv::ListSink sink;
-  RecordDecoder decoder(true);
-  bool failed = false;  // the record being read failed
-  auto step = [&](RecordDecoder::Step s) {
-    switch (s) {
-      case RecordDecoder::Step::Ok: break;
-      case RecordDecoder::Step::Failed: failed = true; break;
-      case RecordDecoder::Step::Repeated: sink.give_up = true; break;
-    }
-  };
-  if (into != nullptr) {
-    sink.path = {"data", "records"};
-    sink.each = [&](jsonv::Value&& v) {
-      if (record_error) return;
-      MetaQueryRecord rec;
-      if (auto ok = FromJSON(v, rec); !ok) {
-        record_error = ok.error();
-        return;
-      }
-      into->each(std::move(rec));
-    };
-    sink.open = [&] {
-      if (record_error) return false;
-      decoder.Begin();
-      failed = false;
-      return true;
-    };
-    decoder.Keep(into->fields);
-    sink.member = [&](std::string_view key, jsonv::Value&& v) { step(decoder.Member(key, std::move(v))); };
-    sink.member_text = [&](std::string_view key, std::string_view text) { step(decoder.Text(key, text)); };
-    sink.close = [&] {
-      if (sink.give_up) return;
-      if (failed) {
-        record_error = decoder.error();
-      } else {
-        into->each(decoder.Finish());
-      }
-    };
-    sink.restart = [&] {
-      record_error.reset();
-      into->restart();
-    };
-    opts.push_back(client::WithListSink(&sink));
-  }
-  auto fail = [](const std::string& why) {
-    return tl::unexpected(Detail(codes::kSystemError, {{"error", "unmarshal meta/query: " + why}}));
-  };
   VORN_TRY_ASSIGN(auto resp, http_.Do(client::WithModule({}, "data"), "POST", kMetaQueryPath, opts));
-  if (into != nullptr && sink.lists == 1 && record_error) return fail(*record_error);
-  MetaQueryPage out;
-  if (auto ok = resp.UnmarshalData(out); !ok) return fail(ok.error());
-  if (into != nullptr) {
-    if (sink.lists != 1) {
-      into->restart();
-      for (auto& r : out.records) into->each(std::move(r));
-    }
-    out.records.clear();
-  }
-  return out;
+  auto total = reader.Finish(resp);
+  if (!total) return tl::unexpected(Detail(codes::kSystemError, {{"error", "unmarshal meta/query: " + total.error()}}));
+  return *total;
+}
+
+tl::expected<std::optional<MetaQueryRecord>, QueryError> PathResolver::SendForOne(
+    const MetaQueryBody& body, const std::string& domain_project, const std::string& domain_zone) const {
+  // A server may answer more than the one record asked for: only the first
+  // is kept.
+  std::optional<MetaQueryRecord> first;
+  RecordSink into{[&](MetaQueryRecord&& r) {
+                    if (!first) first = std::move(r);
+                  },
+                  [&] { first.reset(); }};
+  VORN_TRY(Send(body, 1, 1, domain_project, domain_zone, into));
+  return first;
 }
 
 tl::expected<std::optional<MetaQueryRecord>, QueryError> PathResolver::QueryByMenuPath(
@@ -107,9 +66,7 @@ tl::expected<std::optional<MetaQueryRecord>, QueryError> PathResolver::QueryByMe
   b.Status = kDataStatusExist;
   b.DelFlag = kDataDelFlagExist;
   b.DataType = data_type;
-  VORN_TRY_ASSIGN(auto page, Send(b, 1, 1, "", ""));
-  if (page.records.empty()) return std::optional<MetaQueryRecord>();
-  return std::optional<MetaQueryRecord>(std::move(page.records.front()));
+  return SendForOne(b, "", "");
 }
 
 tl::expected<MetaQueryPage, QueryError> PathResolver::QueryChildrenMulti(const std::vector<std::string>& menu_paths,
@@ -126,7 +83,10 @@ tl::expected<MetaQueryPage, QueryError> PathResolver::QueryChildrenMulti(const s
   b.DelFlag = kDataDelFlagExist;
   b.SameType = "dir";
   b.SortList = sort_list;
-  return Send(b, page, limit, "", "", into);
+  MetaQueryPage out;
+  RecordSink all{[&](MetaQueryRecord&& r) { out.records.push_back(std::move(r)); }, [&] { out.records.clear(); }};
+  VORN_TRY_ASSIGN(out.total, Send(b, page, limit, "", "", into != nullptr ? *into : all));
+  return out;
 }
 
 tl::expected<std::pair<std::string, std::string>, QueryError> PathResolver::SplitRemotePath(const std::string& path) {
@@ -154,12 +114,12 @@ tl::expected<MetaQueryRecord, QueryError> PathResolver::QueryByPathInProject(con
   b.PreciseQuery = kPreciseQueryYes;
   b.Status = kDataStatusExist;
   b.DelFlag = kDataDelFlagExist;
-  VORN_TRY_ASSIGN(auto page, Send(b, 1, 1, project, z));
-  if (page.records.empty()) {
+  VORN_TRY_ASSIGN(auto first, SendForOne(b, project, z));
+  if (!first) {
     return tl::unexpected(
         Detail(codes::kQueryPathNotFound, {{"error", "no file found at path: " + path}, {"path", path}}));
   }
-  return std::move(page.records.front());
+  return std::move(*first);
 }
 
 }  // namespace data

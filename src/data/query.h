@@ -10,6 +10,7 @@
 #include <tl/expected.hpp>
 
 #include "codes/cli_error.h"
+#include "data/page_reader.h"
 #include "data/record.h"
 #include "jsonv/value.h"
 
@@ -89,19 +90,10 @@ struct MetaQueryPage {
   int64_t total = 0;
 };
 // Decodes the answer's `data` (records, total); errors are the decoder's text.
+// A page of more records than jsonv::kMaxPageRecords is refused.
 tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryPage& out);
 
 using QueryError = codes::CliError;
-
-// Takes the records of a page one by one as they are decoded, in place of
-// MetaQueryPage::records, so that a long page never stands in memory whole.
-// `restart` drops what `each` was given so far (the answer is read again).
-struct RecordSink {
-  std::function<void(MetaQueryRecord&&)> each;
-  std::function<void()> restart;
-  // The text fields `each` reads (empty: all); the others may come empty.
-  std::vector<std::string MetaQueryRecord::*> fields = {};
-};
 
 class PathResolver {
  public:
@@ -138,10 +130,14 @@ class PathResolver {
  private:
   std::string Project() const;
   std::string ZoneCode() const;
-  tl::expected<MetaQueryPage, QueryError> Send(const MetaQueryBody& body, int64_t page, int64_t limit,
-                                               const std::string& domain_project,
-                                               const std::string& domain_zone,
-                                               const RecordSink* into = nullptr) const;
+  // The answer's total; its records go to `into`.
+  tl::expected<int64_t, QueryError> Send(const MetaQueryBody& body, int64_t page, int64_t limit,
+                                         const std::string& domain_project, const std::string& domain_zone,
+                                         const RecordSink& into) const;
+  // The first record of a page of one.
+  tl::expected<std::optional<MetaQueryRecord>, QueryError> SendForOne(const MetaQueryBody& body,
+                                                                      const std::string& domain_project,
+                                                                      const std::string& domain_zone) const;
 
   config::Config* cfg_;
   client::Client& http_;

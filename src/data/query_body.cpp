@@ -74,43 +74,8 @@ jsonv::Value MetaQueryBody::ToJSON() const {
 
 tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryPage& out) {
   MetaQueryPage page;
-  if (v.is_null()) {
-    out = std::move(page);
-    return {};
-  }
-  if (!v.is_object()) return tl::unexpected(std::string("cannot unmarshal the answer's data: not an object"));
-  const jsonv::Object& o = v.as_object();
-  const jsonv::Value* recs = o.find("records");
-  if (!recs) recs = o.find_ci("records");
-  if (recs && !recs->is_null()) {
-    if (!recs->is_array()) return tl::unexpected(std::string("cannot unmarshal records: not an array"));
-    page.records.reserve(recs->as_array().size());
-    for (const auto& r : recs->as_array()) {
-      MetaQueryRecord rec;
-      VORN_TRY(FromJSON(r, rec));
-      page.records.push_back(std::move(rec));
-    }
-  }
-  const jsonv::Value* total = o.find("total");
-  if (!total) total = o.find_ci("total");
-  if (total && !total->is_null()) {
-    if (total->is_int()) {
-      page.total = total->as_int();
-    } else if (total->is_double()) {
-      // An integer field: a fraction or a value past 64 bits is refused.
-      FlexInt fi;
-      const std::string& lit = total->literal();
-      if (lit.empty() || lit.find_first_of(".eE") != std::string::npos) {
-        return tl::unexpected("cannot unmarshal number " + RawJSONText(*total) + " into field total of type int64");
-      }
-      if (auto ok = fi.UnmarshalJSON(lit); !ok) {
-        return tl::unexpected("cannot unmarshal number " + lit + " into field total of type int64");
-      }
-      page.total = fi.value;
-    } else {
-      return tl::unexpected(std::string("cannot unmarshal a non-number into field total of type int64"));
-    }
-  }
+  RecordDecoder d(false);
+  VORN_TRY_ASSIGN(page.total, DecodeMetaPage(v, d, [&](MetaQueryRecord&& r) { page.records.push_back(std::move(r)); }));
   out = std::move(page);
   return {};
 }

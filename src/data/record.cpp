@@ -248,17 +248,19 @@ MetaQueryRecord&& RecordDecoder::Finish() {
   return std::move(a);
 }
 
+tl::expected<void, std::string> RecordDecoder::Whole(const jsonv::Value& v) {
+  Begin();
+  if (v.is_null()) return {};
+  if (!v.is_object()) return tl::unexpected(jsonv::MismatchInto(v, "a file record"));
+  for (const auto& m : v.as_object().members()) {
+    if (Member(m.first, m.second) == Step::Failed) return tl::unexpected(error_);
+  }
+  return {};
+}
+
 tl::expected<void, std::string> FromJSON(const jsonv::Value& v, MetaQueryRecord& out) {
   RecordDecoder d(false);
-  d.Begin();
-  if (!v.is_null()) {
-    if (!v.is_object()) return tl::unexpected(jsonv::MismatchInto(v, "a file record"));
-    for (const auto& m : v.as_object().members()) {
-      if (d.Member(m.first, m.second) == RecordDecoder::Step::Failed) {
-        return tl::unexpected(d.error());
-      }
-    }
-  }
+  VORN_TRY(d.Whole(v));
   out = d.Finish();
   return {};
 }

@@ -66,6 +66,9 @@ class RecordDecoder {
   // One member whose value is a JSON string, given as its decoded text:
   // the same step as Member with that string.
   Step Text(std::string_view key, std::string_view text);
+  // A whole decoded record from Begin on (null: an empty one): what FromJSON
+  // reports for it, the record then to be had from Finish.
+  tl::expected<void, std::string> Whole(const jsonv::Value& v);
   // The reason of the last Failed step.
   const std::string& error() const { return error_; }
   // The record, `name` filled in when it came out empty. It stays the

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "codes/try.h"
 #include "data/table_text.h"
+#include "jsonv/members.h"
 #include "output/text_form.h"
 
 namespace data {
@@ -22,34 +24,41 @@ std::string TableIDText(const jsonv::Value& entry) {
   return TableFieldText(entry, "id");
 }
 
-tl::expected<jsonv::Array, std::string> DecodeTableList(const jsonv::Value* data) {
+tl::expected<jsonv::Array, std::string> DecodeTableList(jsonv::Value* data) {
   if (data == nullptr || data->is_null()) return jsonv::Array{};
   if (!data->is_array()) return tl::unexpected(CannotUnmarshal(*data, "a list of objects"));
-  const jsonv::Array& items = data->as_array();
+  jsonv::Array& items = data->as_array();
+  VORN_TRY(jsonv::CheckPageRecords(items.size()));
   for (size_t i = 0; i < items.size(); ++i) {
     if (!items[i].is_null() && !items[i].is_object()) {
       return tl::unexpected(CannotUnmarshal(items[i], "an object (element " + std::to_string(i) + ")"));
     }
   }
-  return items;
+  return std::move(items);
 }
 
 namespace {
 
-void Flatten(const jsonv::Value& node, jsonv::Array& out) {
-  out.push_back(node);
-  const jsonv::Value* children = node.get("children");
-  if (children == nullptr || !children->is_array()) return;
-  for (const auto& child : children->as_array()) {
-    if (child.is_object()) Flatten(child, out);
+void Flatten(jsonv::Value&& node, jsonv::Array& out) {
+  jsonv::Value children;
+  if (node.is_object()) {
+    if (jsonv::Value* c = node.as_object().find("children"); c != nullptr && c->is_array()) {
+      children = std::move(*c);
+      node.as_object().erase("children");
+    }
+  }
+  out.push_back(std::move(node));
+  if (!children.is_array()) return;
+  for (auto& child : children.as_array()) {
+    if (child.is_object()) Flatten(std::move(child), out);
   }
 }
 
 }  // namespace
 
-jsonv::Array FlattenExcelTree(const jsonv::Array& nodes) {
+jsonv::Array FlattenExcelTree(jsonv::Array nodes) {
   jsonv::Array out;
-  for (const auto& node : nodes) Flatten(node, out);
+  for (auto& node : nodes) Flatten(std::move(node), out);
   return out;
 }
 

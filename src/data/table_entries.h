@@ -28,14 +28,17 @@ std::string TableFieldText(const jsonv::Value& entry, std::string_view key);
 // TableFieldText.
 std::string TableIDText(const jsonv::Value& entry);
 
-// Reads an answer's `data` as a list of entries: absent or null data gives an
-// empty list; null elements stay (as null); an element of any other kind
-// than an object, or data that is not a list, is an error (the reader's text).
-tl::expected<jsonv::Array, std::string> DecodeTableList(const jsonv::Value* data);
+// Takes an answer's `data` as a list of entries (moved out of it): absent or
+// null data gives an empty list; null elements stay (as null); an element of
+// any other kind than an object, data that is not a list, or a list of more
+// than jsonv::kMaxPageRecords entries is an error (the reader's text).
+tl::expected<jsonv::Array, std::string> DecodeTableList(jsonv::Value* data);
 
 // The nodes of a tree in pre-order: each node, then its `children` (only
-// when that is a list; elements that are not objects are skipped).
-jsonv::Array FlattenExcelTree(const jsonv::Array& nodes);
+// when that is a list; elements that are not objects are skipped). A node
+// leaves its `children` behind: they follow it as entries of their own (a
+// copy with every node would cost the depth of the tree times its size).
+jsonv::Array FlattenExcelTree(jsonv::Array nodes);
 
 // The user list, then the built-in list, without duplicates: the key of an
 // entry is its id, or its name when it has no id; an entry with neither, a

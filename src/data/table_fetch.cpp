@@ -3,6 +3,7 @@
 #include "codes/names.h"
 #include "codes/try.h"
 #include "data/table_entries.h"
+#include "jsonv/members.h"
 
 namespace data {
 namespace {
@@ -12,7 +13,7 @@ tl::expected<client::Response, codes::CliError> Get(client::Client& c, const std
               {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
 }
 
-const jsonv::Value* DataOf(const client::Response& r) { return r.Data ? &*r.Data : nullptr; }
+jsonv::Value* DataOf(client::Response& r) { return r.Data ? &*r.Data : nullptr; }
 
 codes::CliError Unmarshal(int code, const std::string& what, const std::string& reason) {
   return codes::New(code, codes::ErrorDetail("unmarshal " + what + ": " + reason));
@@ -32,9 +33,13 @@ tl::expected<jsonv::Array, codes::CliError> FetchExcelList(client::Client& c, co
 
 tl::expected<jsonv::Array, codes::CliError> FetchInnerExcelList(client::Client& c, const std::string& project_id) {
   VORN_TRY_ASSIGN(auto r, Get(c, "/api/data/vornExcel/excelListInner", client::Query{{"projectId", {project_id}}}));
-  auto list = DecodeTableList(DataOf(r));
+  auto list = DecodeTableList(DataOf(r)).and_then([](jsonv::Array nodes) -> tl::expected<jsonv::Array, std::string> {
+    jsonv::Array flat = FlattenExcelTree(std::move(nodes));
+    VORN_TRY(jsonv::CheckPageRecords(flat.size()));
+    return flat;
+  });
   if (!list) return tl::unexpected(Unmarshal(codes::kTableListFailed, "inner excel list", list.error()));
-  return FlattenExcelTree(*list);
+  return std::move(*list);
 }
 
 tl::expected<jsonv::Array, codes::CliError> FetchMergedTables(client::Client& c, const std::string& project_id,

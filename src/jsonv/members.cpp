@@ -26,6 +26,11 @@ std::optional<int64_t> WholeNumber(const Value& v, Fraction fraction) {
   return WholeInt64(std::trunc(v.as_double()));
 }
 
+MemberStatus CheckPageRecords(size_t n) {
+  if (n <= kMaxPageRecords) return {};
+  return tl::unexpected("too many records: more than " + std::to_string(kMaxPageRecords) + " in one page");
+}
+
 tl::expected<const Object*, std::string> AsObject(const Value& v, std::string_view what) {
   if (!v.is_object()) return tl::unexpected(Mismatch(v, what, "object"));
   return &v.as_object();

@@ -2,6 +2,7 @@
 // Strict readers of decoded server answers: a member of another JSON type
 // than the one expected fails the whole record, null and absent members leave
 // the zero value, unknown members are ignored.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,16 @@ enum class Fraction {
 // number out of range and, under Fraction::Refuse, for one with a fraction
 // or an exponent.
 std::optional<int64_t> WholeNumber(const Value& v, Fraction fraction = Fraction::Refuse);
+
+// Most records one page of a list answer may bring. A page asks for a few
+// thousand at most; past the bound, a small answer of many tiny records (four
+// million "{}" fit in 12 MB) would cost gigabytes once each record becomes a
+// row, so the page is refused instead.
+inline constexpr size_t kMaxPageRecords = 50000;
+
+// "too many records: more than <kMaxPageRecords> in one page" for a page of
+// `n` records past the bound; nothing within it.
+MemberStatus CheckPageRecords(size_t n);
 
 // The object behind `v`; an error unless it is an object (null is handled by callers).
 tl::expected<const Object*, std::string> AsObject(const Value& v, std::string_view what);

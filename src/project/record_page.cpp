@@ -26,6 +26,7 @@ tl::expected<RecordPage, std::string> ReadPage(jsonv::Object& o, const PageShape
     if (!recs->is_array()) {
       return tl::unexpected(Mismatch(*recs, shape.records_key, "array"));
     }
+    if (auto ok = jsonv::CheckPageRecords(recs->as_array().size()); !ok) return tl::unexpected(ok.error());
     for (const auto& item : recs->as_array()) {
       if (!item.is_null() && !item.is_object()) {
         return tl::unexpected(MismatchInto(item, "an item of " + std::string(shape.records_key) + " of type object"));

@@ -40,8 +40,9 @@ struct PageShape {
 // The page of a decoded body; member names match exactly, else without
 // regard to ASCII case. A null body, `data` or member gives no records and a
 // count of 0. A count that is no whole number, a list member that is no list
-// or a list item that is neither an object nor null fails. The records are
-// moved out of `body`, not copied.
+// or a list item that is neither an object nor null fails, and so does a
+// list of more than jsonv::kMaxPageRecords. The records are moved out of
+// `body`, not copied.
 tl::expected<RecordPage, std::string> DecodeRecordPage(jsonv::Value& body, const PageShape& shape);
 
 // The same from an answer's whole body (the records leave it); an empty body

@@ -93,6 +93,7 @@ tl::expected<ProjectPage, std::string> DecodeProjectPage(const jsonv::Value& dat
   const jsonv::Value* recs = obj->find("records");
   if (recs == nullptr || recs->is_null()) return page;
   if (!recs->is_array()) return tl::unexpected(std::string("cannot unmarshal into field records of type array"));
+  VORN_TRY(jsonv::CheckPageRecords(recs->as_array().size()));
   for (const auto& item : recs->as_array()) {
     ProjectRecord rec;
     if (!item.is_null()) {

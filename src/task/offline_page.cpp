@@ -7,20 +7,22 @@
 namespace task {
 
 
-tl::expected<OfflinePage, std::string> DecodeOfflinePage(const jsonv::Value& body) {
+tl::expected<OfflinePage, std::string> DecodeOfflinePage(jsonv::Value body) {
   OfflinePage page;
   if (body.is_null()) return page;
-  VORN_TRY_ASSIGN(auto top, jsonv::AsObject(body, "(answer)"));
-  const jsonv::Value* result = top->find("result");
+  VORN_TRY(jsonv::AsObject(body, "(answer)"));
+  jsonv::Value* result = body.as_object().find("result");
   if (result == nullptr || result->is_null()) return page;
-  VORN_TRY_ASSIGN(auto r, jsonv::AsObject(*result, "result"));
-  if (const jsonv::Value* records = r->find("records"); records != nullptr && !records->is_null()) {
+  VORN_TRY(jsonv::AsObject(*result, "result"));
+  jsonv::Object& r = result->as_object();
+  if (jsonv::Value* records = r.find("records"); records != nullptr && !records->is_null()) {
     if (!records->is_array()) return tl::unexpected(jsonv::Mismatch(*records, "records", "array"));
-    page.records = records->as_array();
+    VORN_TRY(jsonv::CheckPageRecords(records->as_array().size()));
+    page.records = std::move(records->as_array());
   }
-  VORN_TRY(jsonv::ReadInt(*r, "total", page.total));
-  VORN_TRY(jsonv::ReadInt(*r, "current", page.current));
-  VORN_TRY(jsonv::ReadInt(*r, "pages", page.pages));
+  VORN_TRY(jsonv::ReadInt(r, "total", page.total));
+  VORN_TRY(jsonv::ReadInt(r, "current", page.current));
+  VORN_TRY(jsonv::ReadInt(r, "pages", page.pages));
   return page;
 }
 
@@ -28,7 +30,7 @@ tl::expected<OfflinePage, codes::CliError> FetchOfflinePage(client::Client& http
   VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kOfflinePagePath,
                                       {client::WithQuery(query), client::WithDomain(), client::WithIdempotent(true)}));
   if (resp.RawBody.empty()) return OfflinePage{};
-  auto page = resp.ParseBody().and_then([](const jsonv::Value* body) { return DecodeOfflinePage(*body); });
+  auto page = resp.ParseBody().and_then([](jsonv::Value* body) { return DecodeOfflinePage(std::move(*body)); });
   if (!page) {
     return tl::unexpected(
         codes::New(codes::kTaskListFailed, codes::ErrorDetail("unmarshal offline page: " + page.error())));

@@ -27,7 +27,8 @@ struct OfflinePage {
 // body is an empty page.
 tl::expected<OfflinePage, codes::CliError> FetchOfflinePage(client::Client& http, const client::Query& query);
 
-// The decoding of the whole answer body ({"result": {...}}).
-tl::expected<OfflinePage, std::string> DecodeOfflinePage(const jsonv::Value& body);
+// The decoding of the whole answer body ({"result": {...}}); a page of more
+// records than jsonv::kMaxPageRecords is refused.
+tl::expected<OfflinePage, std::string> DecodeOfflinePage(jsonv::Value body);
 
 }  // namespace task

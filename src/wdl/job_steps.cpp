@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "codes/names.h"
 #include "codes/try.h"
+#include "jsonv/members.h"
 #include "text/text_util.h"
 
 namespace wdl {
@@ -33,6 +34,11 @@ tl::expected<StepMap, std::string> DecodeStepMap(const jsonv::Value& data) {
   StepMap out;
   if (data.is_null()) return out;
   if (!data.is_object()) return tl::unexpected(std::string("cannot read ") + jsonv::KindName(data) + " as steps");
+  size_t rows = data.as_object().size();
+  for (const auto& member : data.as_object().members()) {
+    if (member.second.is_array()) rows += member.second.as_array().size();
+  }
+  VORN_TRY(jsonv::CheckPageRecords(rows));
   for (const auto& [key, list] : data.as_object().members()) {
     std::vector<JobStepShard> shards;
     if (!list.is_null() && !list.is_array()) {

@@ -95,14 +95,15 @@ tl::expected<TaskPage, codes::CliError> FetchWdlTaskPage(client::Client& c, cons
   auto fail = [](const std::string& why) {
     return tl::unexpected(codes::New(codes::kTaskListFailed, codes::ErrorDetail("unmarshal task list: " + why)));
   };
-  const jsonv::Value& data = *resp.Data;
+  jsonv::Value& data = *resp.Data;
   if (!data.is_object()) return fail(std::string("cannot read ") + jsonv::KindName(data) + " as an object");
-  if (const jsonv::Value* records = data.get("records"); records != nullptr && !records->is_null()) {
+  if (jsonv::Value* records = data.as_object().find("records"); records != nullptr && !records->is_null()) {
     if (!records->is_array()) return fail("records is " + std::string(jsonv::KindName(*records)));
+    if (auto ok = jsonv::CheckPageRecords(records->as_array().size()); !ok) return fail(ok.error());
     for (const auto& r : records->as_array()) {
       if (!r.is_object() && !r.is_null()) return fail("a record is " + std::string(jsonv::KindName(r)));
     }
-    page.records = records->as_array();
+    page.records = std::move(records->as_array());
   }
   if (const jsonv::Value* total = data.get("total"); total != nullptr && !total->is_null()) {
     auto n = jsonv::WholeNumber(*total);

@@ -6,6 +6,7 @@
 #include "codes/names.h"
 #include "codes/try.h"
 #include "jsonv/json.h"
+#include "jsonv/members.h"
 #include "wdl/task_list.h"
 
 namespace wdl {
@@ -47,6 +48,7 @@ tl::expected<std::vector<IntermediateFile>, std::string> DecodeIntermediateFiles
   std::vector<IntermediateFile> out;
   if (data.is_null()) return out;
   if (!data.is_array()) return tl::unexpected(std::string("cannot read ") + jsonv::KindName(data) + " as a list");
+  VORN_TRY(jsonv::CheckPageRecords(data.as_array().size()));
   for (const auto& item : data.as_array()) {
     IntermediateFile f;
     if (item.is_object()) {

@@ -2,12 +2,16 @@
 // decoding of answers, against the fake platform.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "client/client.h"
+#include "client/response.h"
 #include "config/config.h"
 #include "data/path.h"
 #include "data/query.h"
 #include "support/fake_platform.h"
 #include "jsonv/json.h"
+#include "jsonv/members.h"
 
 namespace {
 
@@ -25,6 +29,33 @@ struct Rig {
 };
 
 constexpr const char* kQuery = "/api/data/file/meta/query";
+
+// The page as a whole decode of the answer gives it to `each`, failures in
+// the words of the query's detail: what records read one by one must match.
+tl::expected<int64_t, std::string> WholePage(const std::string& body,
+                                             const std::function<void(data::MetaQueryRecord&&)>& each) {
+  client::Response r;
+  if (auto ok = client::DecodeEnvelope(body, r); !ok) {
+    return tl::unexpected("parse response: unmarshal response JSON: " + ok.error() + " (body: " + body + ")");
+  }
+  if (!r.Data) return 0;
+  data::RecordDecoder d(false);
+  auto total = data::DecodeMetaPage(*r.Data, d, each);
+  if (!total) return tl::unexpected("unmarshal meta/query: " + total.error());
+  return total;
+}
+
+std::string ErrorText(const codes::CliError& e) {
+  const jsonv::Value* v = e.data.get("error");
+  return v != nullptr && v->is_string() ? v->as_string() : jsonv::Write(e.data);
+}
+
+// `n` records, the second of them `second`, then `rest` after the list.
+std::string ManyRecords(size_t n, const std::string& second, const std::string& rest) {
+  std::string body = R"({"code":0,"data":{"records":[)";
+  for (size_t i = 0; i < n; ++i) body += i == 0 ? R"({"name":"a"})" : i == 1 ? "," + second : R"(,{})";
+  return body + "]" + rest + "}";
+}
 
 TEST(MetaQueryBody, PresenceRules) {
   data::MetaQueryBody b;
@@ -146,10 +177,17 @@ TEST(QueryChildrenMulti, UndecodableAnswersAre99999) {
   EXPECT_EQ(fp.Requests().back().raw_query, "limit=50&page=3");
 }
 
-// Records handed to a sink one by one come out as the page would hold them,
-// with the same failures, whichever way the answer is decoded.
+// Records handed to a sink one by one, or gathered into the page, come out
+// as a whole decode of the answer holds them, with the same failures,
+// whichever way the reader reads the answer; past the most records a page may
+// bring, the page fails for that before any record's own fault.
 TEST(QueryChildrenMulti, RecordSinkGetsWhatThePageWouldHold) {
+  const size_t most = jsonv::kMaxPageRecords;
   const std::string answers[] = {
+      ManyRecords(most, "{}", R"(,"total":1})"),
+      ManyRecords(most + 1, R"({"fileSize":true})", R"(,"total":1})"),
+      ManyRecords(most + 1, "{}", R"(,"total":1},"zz":0,"zz":1)"),
+      ManyRecords(most, "{}", R"(,"total":1},"zz":1e-400)"),
       R"({"code":0,"data":{"records":[{"name":"a"},{"dataType":"1","menuName":"d"}],"total":7}})",
       R"({"code":0,"data":{"records":[{"name":"a"}],"records":[{"name":"b"}],"total":7}})",
       R"({"code":0,"DATA":{"records":[{"name":"a"}],"total":7}})",
@@ -168,25 +206,40 @@ TEST(QueryChildrenMulti, RecordSinkGetsWhatThePageWouldHold) {
   };
   for (const auto& body : answers) {
     SCOPED_TRACE(body);
+    SCOPED_TRACE(body.substr(0, 80));
     fake::FakePlatform fp;
-    fp.OnSequence("POST", kQuery, {Answer::Json(body), Answer::Json(body)});
+    fp.On("POST", kQuery, Answer::Json(body));
     Rig rig(fp.BaseURL());
     data::PathResolver r(nullptr, *rig.http);
-    auto whole = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20);
+    std::vector<std::string> expect;
+    auto whole = WholePage(body, [&](data::MetaQueryRecord&& rec) { expect.push_back(rec.Name); });
     std::vector<std::string> names;
     data::RecordSink into{[&](data::MetaQueryRecord&& rec) { names.push_back(rec.Name); }, [&] { names.clear(); }};
     auto sunk = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20, &into);
     ASSERT_EQ(whole.has_value(), sunk.has_value());
     if (!whole) {
-      EXPECT_EQ(jsonv::Write(whole.error().data), jsonv::Write(sunk.error().data));
+      EXPECT_EQ(sunk.error().CliCode(), 99999);
+      EXPECT_EQ(ErrorText(sunk.error()), whole.error()) << body.substr(0, 80);
       continue;
     }
-    EXPECT_EQ(whole->total, sunk->total);
+    EXPECT_EQ(sunk->total, *whole);
     EXPECT_TRUE(sunk->records.empty());
-    std::vector<std::string> expect;
-    for (const auto& rec : whole->records) expect.push_back(rec.Name);
     EXPECT_EQ(names, expect);
   }
+}
+
+// A look-up asks for one record; an answer of more is taken for its first.
+TEST(QueryByPathInProject, AnAnswerOfSeveralRecordsGivesTheFirst) {
+  fake::FakePlatform fp;
+  fp.On("POST", kQuery, Answer::Json(ManyRecords(3, R"({"name":"b"})", "}")));
+  Rig rig(fp.BaseURL());
+  data::PathResolver r(nullptr, *rig.http);
+  auto rec = r.QueryByPath("/Files/a");
+  ASSERT_TRUE(rec) << rec.error().Error();
+  EXPECT_EQ(rec->Name, "a");
+  auto found = r.QueryByMenuPath("/Files", "a", false, std::nullopt);
+  ASSERT_TRUE(found && found->has_value());
+  EXPECT_EQ((*found)->Name, "a");
 }
 
 }  // namespace
@@ -210,21 +263,22 @@ TEST(QueryChildrenMulti, RecordSinkFieldsAsThePageHasThem) {
     for (const auto* fields : {&all, &some}) {
       SCOPED_TRACE(body);
       fake::FakePlatform fp;
-      fp.OnSequence("POST", kQuery, {Answer::Json(body), Answer::Json(body)});
+      fp.On("POST", kQuery, Answer::Json(body));
       Rig rig(fp.BaseURL());
       data::PathResolver r(nullptr, *rig.http);
-      auto whole = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20);
+      std::vector<data::MetaQueryRecord> records;
+      auto whole = WholePage(body, [&](data::MetaQueryRecord&& rec) { records.push_back(std::move(rec)); });
       std::vector<data::MetaQueryRecord> got;
       data::RecordSink into{[&](data::MetaQueryRecord&& rec) { got.push_back(rec); }, [&] { got.clear(); }, *fields};
       auto sunk = r.QueryChildrenMulti({""}, {"Files"}, {}, 1, 20, &into);
       ASSERT_EQ(whole.has_value(), sunk.has_value());
       if (!whole) {
-        EXPECT_EQ(jsonv::Write(whole.error().data), jsonv::Write(sunk.error().data));
+        EXPECT_EQ(ErrorText(sunk.error()), whole.error());
         continue;
       }
-      ASSERT_EQ(got.size(), whole->records.size());
+      ASSERT_EQ(got.size(), records.size());
       for (size_t i = 0; i < got.size(); ++i) {
-        data::MetaQueryRecord expect = whole->records[i];
+        data::MetaQueryRecord expect = records[i];
         if (fields == &some) {
           data::MetaQueryRecord kept;
           kept.Name = expect.Name;

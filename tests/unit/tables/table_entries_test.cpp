@@ -79,7 +79,9 @@ TEST(TableEntries, FlattenIsPreOrderAndSkipsNonObjects) {
   ])");
   jsonv::Array flat = data::FlattenExcelTree(tree);
   EXPECT_EQ(Names(flat), (std::vector<std::string>{"g1", "a", "b", "b1", "c", ""}));
-  EXPECT_TRUE(flat[0].get("children") != nullptr);  // entries keep their children
+  // A node's children follow it as entries of their own, not also inside it.
+  EXPECT_EQ(flat[0].get("children"), nullptr);
+  EXPECT_EQ(jsonv::Write(flat[4]), R"({"children":"not a list","name":"c"})");
 }
 
 TEST(TableEntries, MergeDropsDuplicatesKeepingFirst) {
