@@ -26,15 +26,16 @@ bool HasToken(const std::string& value, const char* token) {
 int64_t CountZeros(const char* data, size_t n) {
   int64_t zeros = 0;
   size_t i = 0;
-  // Eight bytes at a time: a word of zeros, the whole of a sparse file, costs one test.
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, data + i, 8);
-    if (w == 0) {
-      zeros += 8;
+  // 32 bytes at a time: a block of zeros, the whole of a sparse file, costs
+  // one test; any other block is counted byte by byte.
+  for (; i + 32 <= n; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, data + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+      zeros += 32;
       continue;
     }
-    for (int k = 0; k < 8; ++k) zeros += ((w >> (8 * k)) & 0xff) == 0 ? 1 : 0;
+    for (size_t k = 0; k < 32; ++k) zeros += data[i + k] == 0 ? 1 : 0;
   }
   for (; i < n; ++i) zeros += data[i] == 0 ? 1 : 0;
   return zeros;
