@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory and instruction counts of vorn on large answers:
 #   - data ls of one page of 10,000 full file records (about 14 MB of JSON);
-#   - workflow ls --all over 5,000 workflows (five pages of 1,000);
+#   - workflow ls --all over 5,000 workflows (five pages of 1,000) as a
+#     table, as JSON and as NDJSON (goal: a peak of at most 24 MiB in each);
 #   - image ls of an answer at the client's 64 MiB limit made of tiny records
 #     (gzipped on the wire, as a server would send it);
 #   - data ls of an answer that carries, beside its one record, an object of
@@ -16,14 +17,19 @@
 # unless BENCH_NO_CALLGRIND is set, the instructions (callgrind) with the
 # share of the table drawing. BENCH_KEEP_PROFILES names a folder that keeps
 # the callgrind profiles. Every run gets at most 2 GiB of address space.
-#   bench/json_decode.sh [build dir (default build-tests)]
-# BENCH_VORN and BENCH_FAKE name other binaries (a build to compare with).
+# vorn runs with the command history off (history_enabled: false): the rows
+# measure reading and showing the answers, not the recording of the command.
+#   bench/json_decode.sh [build dir]
+# The build tree is the one given, else $BENCH_BUILD_DIR, else build-tests,
+# else build (see bench/lib.sh); its vorn and fake_platform are brought up
+# to date first. BENCH_VORN and BENCH_FAKE name other binaries (a build to
+# compare with).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bdir=${1:-build-tests}
+. bench/lib.sh
+BENCH_BUILD_DIR=${1:-${BENCH_BUILD_DIR:-}} bench_build vorn fake_platform
 vorn=${BENCH_VORN:-$bdir/vorn}
 fake=${BENCH_FAKE:-$bdir/tests/fake_platform}
-[ -x "$vorn" ] && [ -x "$fake" ] || { echo "build $bdir first (vorn, fake_platform)" >&2; exit 1; }
 
 work=$(mktemp -d)
 fake_pid=""
@@ -157,8 +163,12 @@ row() {  # row NAME ANSWER_BYTES vorn-args...
 }
 
 read -r data_bytes wf_bytes tiny_bytes <"$work/sizes"
+echo "vorn runs with the command history off"
 row "data ls (10,000 records)" "$data_bytes" data ls
 row "workflow ls --all (5,000)" "$wf_bytes" workflow ls --all
+row "  the same, --output json" "$wf_bytes" workflow ls --all --output json
+row "  the same, --output ndjson" "$wf_bytes" workflow ls --all --output ndjson
+echo "  (goal for workflow ls --all: a peak of at most 24 MiB in every format)"
 row "image ls (64 MiB tiny)" "$tiny_bytes" image ls
 
 timed_row() {  # timed_row NAME CASE: data ls of the answer of CASE

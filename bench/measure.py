@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The rows of bench/run.sh: starts the standalone fake platforms, makes one
 home per setting (history on, as users run vorn, and off) and measures each
-command: median wall and processor time, peak resident memory and
-callgrind instruction count. Every vorn command must succeed once before it is measured.
+command: median wall and processor time (all rows run in interleaved
+rounds), peak resident memory and callgrind instruction count. Every vorn
+command must succeed once before it is measured.
 
     measure.py BUILD_DIR RUNS
 
@@ -87,18 +88,30 @@ def check(label, argv, env):
         sys.exit(f"{label} failed (exit {r.returncode}): {r.stdout[-400:]} {r.stderr[-400:]}")
 
 
-def median_ms(argv, env, n):
-    """Median wall time and median processor time (user and system), in ms.
+def sample_ms(argv, env):
+    """Wall time and processor time (user and system) of one run, in ms.
     Wall time follows the machine's load; processor time much less."""
-    wall, cpu = [], []
-    for _ in range(n):
-        t = time.perf_counter()
-        p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-        _, status, usage = os.wait4(p.pid, 0)
-        wall.append((time.perf_counter() - t) * 1000)
-        p.returncode = os.waitstatus_to_exitcode(status)
-        cpu.append((usage.ru_utime + usage.ru_stime) * 1000)
-    return statistics.median(wall), statistics.median(cpu)
+    t = time.perf_counter()
+    p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = (time.perf_counter() - t) * 1000
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return wall, (usage.ru_utime + usage.ru_stime) * 1000
+
+
+def median_ms(rows, n):
+    """Median wall and processor times of each row, from `n` rounds that run
+    every row once, each round starting one row further on: rows that are
+    compared run interleaved, so load that drifts during the measurement
+    reaches them alike. A list of (wall, cpu) in the order of `rows`."""
+    samples = [([], []) for _ in rows]
+    for i in range(n):
+        k = i % len(rows)
+        for j in list(range(k, len(rows))) + list(range(k)):
+            wall, cpu = sample_ms(rows[j][2], rows[j][3])
+            samples[j][0].append(wall)
+            samples[j][1].append(cpu)
+    return [(statistics.median(w), statistics.median(c)) for w, c in samples]
 
 
 def peak_kib(argv, env, n):
@@ -157,10 +170,16 @@ def main():
     os.mkdir(path("tls"))
     https_url, _ = start_fake(small_rules, "--tls", path("tls"))
     # The test authority alone in a hashed directory, and a bundle of the
-    # system's certificates with the test authority added.
+    # system's certificates with the test authority added. curl reads its own
+    # CA bundle whole beside any --capath unless --cacert names another file:
+    # it is given one holding a certificate that signs nothing here, so its
+    # trust comes from the hashed directory alone.
     os.mkdir(path("cadir"))
     shutil.copy(path("tls", "ca.pem"), path("cadir"))
     subprocess.run(["openssl", "rehash", path("cadir")], check=True)
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                    "-subj", "/CN=vorn bench: trusted for nothing", "-days", "2", "-keyout", path("unused.key"),
+                    "-out", path("unused.pem")], check=True, capture_output=True)
     with open(path("bundle.pem"), "w") as f:
         f.write(open("/etc/ssl/certs/ca-certificates.crt").read() + open(path("tls", "ca.pem")).read())
 
@@ -208,19 +227,25 @@ def main():
                          [vorn, *args], homes[home, on], heavy))
             check(rows[-1][1], rows[-1][2], rows[-1][3])
     rows += [("http_curl", "http: curl, same request", curl_post + [http_url + target], plain, False),
-             ("https_capath", "https: curl --capath <dir>, same request",
-              curl_post + ["--capath", path("cadir"), https_url + target], plain, False),
+             ("https_capath", "https: curl --capath <hashed dir>, same request",
+              curl_post + ["--capath", path("cadir"), "--cacert", path("unused.pem"), https_url + target], plain,
+              False),
              ("https_bundle", "https: curl --cacert <system bundle + CA>",
               curl_post + ["--cacert", path("bundle.pem"), https_url + target], plain, False)]
 
     for _, label, argv, env, _ in rows:
         if run(argv, env) != 0:  # warms the caches
             sys.exit(label + " failed")
+    # The times first, the smaller rows and the larger ones each in rounds of
+    # their own; then peak memory and instructions, which the load does not sway.
+    times = {}
+    for heavy, n in ((False, runs), (True, heavy_runs)):
+        group = [r for r in rows if r[4] == heavy]
+        times.update(zip((r[1] for r in group), median_ms(group, n)))
     res = {}
     print(f"{'measure':<62} {'median ms':>10} {'cpu ms':>8} {'peak MiB':>9} {'M instr':>8}")
     for key, label, argv, env, heavy in rows:
-        n = heavy_runs if heavy else runs
-        (ms, cpu), kib = median_ms(argv, env, n), peak_kib(argv, env, 3 if heavy else 5)
+        (ms, cpu), kib = times[label], peak_kib(argv, env, 3 if heavy else 5)
         ins = instructions(argv, env)
         res.setdefault(key, []).append((ms, kib, ins, cpu))
         m = "-" if ins is None else f"{ins / 1e6:.1f}"

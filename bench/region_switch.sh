@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times `vorn region switch <region> --output json` (one platform call and one
 # configuration save) against curl fetching the same endpoint from the same
-# fake platform, over many alternated runs; prints the medians, their ratio and
-# the peak memory of one run of each.
+# fake platform, over many alternated runs timed by one Python process;
+# prints the medians, their ratio, the median start of a process (/bin/true)
+# beside them and the peak memory of one run of each.
 #
 #   bench/region_switch.sh
 #   RUNS=200 bench/region_switch.sh
@@ -55,45 +56,46 @@ YAML
 chmod 600 "$HOME/.vorn/config.yaml"
 
 URL="$BASE/api/project/vornProject/userPageProjects?limit=1&page=1"
-run_vorn() { "$VORN" region switch "$1" --output json >/dev/null; }
-run_curl() {
-  curl -sS -o /dev/null -H "X-Client-App: vorn-cloud-cli" -H "X-Access-Token: bench-token" \
-    -H "X-Domain-Type: 21" -H "X-Zone: $1" "$URL"
-}
-now_us() { date +%s%6N; }
 
+# One process starts and times every sample (a clock read in the shell
+# would start `date` twice per sample, far slower than the samples).
+python3 - "$RUNS" "$VORN" "$URL" <<'PY'
+import statistics, subprocess, sys, time
+runs, vorn, url = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+def vorn_argv(region):
+    return [vorn, "region", "switch", region, "--output", "json"]
+def curl_argv(region):
+    return ["curl", "-sS", "--fail", "-o", "/dev/null", "-H", "X-Client-App: vorn-cloud-cli",
+            "-H", "X-Access-Token: bench-token", "-H", "X-Domain-Type: 21", "-H", "X-Zone: " + region, url]
+def timed(argv):
+    t = time.perf_counter()
+    subprocess.run(argv, stdout=subprocess.DEVNULL, check=True)
+    return (time.perf_counter() - t) * 1000
+def peak_kib(argv):
+    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                       text=True, check=True)
+    return int(r.stderr.strip().splitlines()[-1])
 # Warm up both (page cache, first connection).
-run_vorn bj; run_curl bj
-
-: >"$WORK/vorn.us"; : >"$WORK/curl.us"
-for i in $(seq 1 "$RUNS"); do
-  if (( i % 2 )); then region=yq; else region=bj; fi
-  if (( i % 2 )); then
-    t0=$(now_us); run_vorn "$region"; t1=$(now_us); echo $((t1 - t0)) >>"$WORK/vorn.us"
-    t0=$(now_us); run_curl "$region"; t1=$(now_us); echo $((t1 - t0)) >>"$WORK/curl.us"
-  else
-    t0=$(now_us); run_curl "$region"; t1=$(now_us); echo $((t1 - t0)) >>"$WORK/curl.us"
-    t0=$(now_us); run_vorn "$region"; t1=$(now_us); echo $((t1 - t0)) >>"$WORK/vorn.us"
-  fi
-done
-
-median() { sort -n "$1" | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
-peak_kb() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'; }
-
-VORN_MED=$(median "$WORK/vorn.us")
-CURL_MED=$(median "$WORK/curl.us")
-VORN_KB=$(peak_kb "$VORN" region switch yq --output json)
-CURL_KB=$(peak_kb curl -sS -o /dev/null -H "X-Access-Token: bench-token" "$URL")
+timed(vorn_argv("bj"))
+timed(curl_argv("bj"))
+times = {"vorn": [], "curl": [], "true": []}
+for i in range(runs):
+    # Alternating regions, each tool first in turn.
+    region = "yq" if i % 2 == 0 else "bj"
+    order = ["vorn", "curl"] if i % 2 == 0 else ["curl", "vorn"]
+    for tool in order:
+        times[tool].append(timed(vorn_argv(region) if tool == "vorn" else curl_argv(region)))
+    times["true"].append(timed(["/bin/true"]))
+v, c, t = (statistics.median(times[k]) for k in ("vorn", "curl", "true"))
+print(f"runs (each):            {runs}")
+print(f"vorn region switch:     median {v:.2f} ms, peak RSS {peak_kib(vorn_argv('yq'))} KiB")
+print(f"curl (same endpoint):   median {c:.2f} ms, peak RSS {peak_kib(curl_argv('yq'))} KiB")
+print(f"/bin/true (a process):  median {t:.2f} ms")
+print(f"ratio vorn / curl:      {v / c:.2f}")
+PY
 
 # The whole answer is read before it is checked: a reader that stops early
 # would end vorn with SIGPIPE.
 answer=$("$VORN" region switch bj --output json)
 [[ "$answer" == *'"current_project": "proj-1"'* ]] ||
   { echo "vorn region switch did not pick the project" >&2; exit 1; }
-
-awk -v runs="$RUNS" -v v="$VORN_MED" -v c="$CURL_MED" -v vk="$VORN_KB" -v ck="$CURL_KB" 'BEGIN {
-  printf "runs (each):            %d\n", runs
-  printf "vorn region switch:     median %.2f ms, peak RSS %d KiB\n", v / 1000, vk
-  printf "curl (same endpoint):   median %.2f ms, peak RSS %d KiB\n", c / 1000, ck
-  printf "ratio vorn / curl:      %.2f\n", v / c
-}'

@@ -9,6 +9,9 @@
 # time (user and system: it follows the machine's load much less), the peak
 # resident memory and the callgrind instruction count, then the goal ratios
 # and the fsync/fdatasync calls of 20 recorded runs (strace); no pass/fail.
+# The times come from rounds that run every row once in turn (the larger
+# rows in rounds of their own), so that rows compared with each other share
+# whatever load the machine had.
 #
 #   bench/run.sh [runs (default 50)]
 #   BENCH_BUILD_DIR=build-release bench/run.sh 20   # another build tree
@@ -21,9 +24,11 @@
 #
 # HTTPS: the fake platform serves a certificate of a test authority made for
 # this run. vorn finds that authority in a temporary hashed directory named by
-# SSL_CERT_DIR; curl is run twice, once with --capath on that directory and
-# once with --cacert on a bundle of the system's certificates plus the test
-# authority (the way a client that reads the whole bundle pays for it).
+# SSL_CERT_DIR; curl is run twice, once with --capath on that directory (and
+# --cacert on a file of a certificate that signs nothing here, or curl would
+# read its default CA bundle as well) and once with --cacert on a bundle of
+# the system's certificates plus the test authority (the way a client that
+# reads the whole bundle pays for it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib.sh

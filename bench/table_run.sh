@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Measures the large local inputs of task submissions against the standalone
-# fake platform: `vorn workflow run --table` with tables of 10, 1,000 and
-# 10,000 rows beside curl posting the same request body, then a CSV table of
-# a million rows (about 10 MB) and `vorn analysis run -p` with a command file
-# of 16 MiB of one-character lines. Prints wall time, peak memory
-# (/usr/bin/time -v), callgrind instruction counts and each run's outcome;
-# no pass/fail.
+# fake platform: `vorn workflow run --table` with CSV tables of 10, 1,000 and
+# 10,000 rows beside curl posting the same request body, the 10,000 rows as
+# an XLSX workbook (texts in shared strings, numbers as numbers, as Excel
+# saves them), then a CSV table of a million rows (about 10 MB) and
+# `vorn analysis run -p` with a command file of 16 MiB of one-character
+# lines. Prints wall time, peak memory (/usr/bin/time -v), callgrind
+# instruction counts and each run's outcome; no pass/fail. vorn runs with the
+# command history on, as users run it.
 #   bench/table_run.sh
 # The build tree is $BENCH_BUILD_DIR, else build-tests, else build (see
 # bench/lib.sh); BENCH_VORN measures another vorn binary (an older build, say).
@@ -43,14 +45,15 @@ JSON
 export HOME="$work/home"
 mkdir -p "$HOME/.vorn"
 chmod 700 "$HOME/.vorn"
-printf 'base_url: %s\nencrypt: false\nhistory_enabled: false\ncurrent_project: P1\ncurrent_region: bj\ncurrent_user: alice\n' \
+printf 'base_url: %s\nencrypt: false\nhistory_enabled: true\ncurrent_project: P1\ncurrent_region: bj\ncurrent_user: alice\n' \
   "BASE_URL" >"$HOME/.vorn/config.yaml"
 printf "token: '{\"access_token\":\"tok\",\"expires_at\":\"9999-12-31T23:59:59Z\"}'\n" >>"$HOME/.vorn/config.yaml"
 chmod 600 "$HOME/.vorn/config.yaml"
 export LC_ALL=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent VORN_SHELL_PASSPHRASE=abcdefghij
 
 python3 - "$vorn" "$work" "$bdir/tests/fake_platform" <<'PY'
-import atexit, json, os, re, subprocess, sys
+import atexit, json, os, re, subprocess, sys, zipfile
+from xml.sax.saxutils import escape
 vorn, work, fake_platform = sys.argv[1:4]
 config = os.environ["HOME"] + "/.vorn/config.yaml"
 running = []
@@ -73,13 +76,61 @@ class Fake:
         self.proc.wait()
         running.remove(self)
 
+HEADER = ["id", "sample", "reads", "threads", "paired"]
+
+def cells(i):
+    """The cells of the i-th sample of an input table."""
+    return [f"S{i:05d}", f"patient {i} (tumour)", f"/Files/reads/S{i:05d}_R1.fastq.gz", 8 + i % 8,
+            "TRUE" if i % 2 else "false"]
+
 def table(rows):
     path = f"{work}/table_{rows}.csv"
     with open(path, "w") as f:
-        f.write("id,sample,reads,threads,paired\n")
+        f.write(",".join(HEADER) + "\n")
         for i in range(rows):
-            f.write(f"S{i:05d},patient {i} (tumour),/Files/reads/S{i:05d}_R1.fastq.gz,{8 + i % 8},"
-                    f"{'TRUE' if i % 2 else 'false'}\n")
+            f.write(",".join(str(c) for c in cells(i)) + "\n")
+    return path
+
+def xlsx_table(rows):
+    """The same table as an XLSX workbook of one sheet."""
+    path = f"{work}/table_{rows}.xlsx"
+    strings, index = [], {}
+    def cell(ref, v):
+        if isinstance(v, int):
+            return f'<c r="{ref}"><v>{v}</v></c>'
+        if v not in index:
+            index[v] = len(strings)
+            strings.append(v)
+        return f'<c r="{ref}" t="s"><v>{index[v]}</v></c>'
+    sheet = []
+    for r, values in enumerate([HEADER] + [cells(i) for i in range(rows)], start=1):
+        sheet.append(f'<row r="{r}">' + "".join(cell("ABCDE"[k] + str(r), v) for k, v in enumerate(values)) + "</row>")
+    main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+    rels = "http://schemas.openxmlformats.org/package/2006/relationships"
+    kind = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+    types = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+    head = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    parts = {
+        "[Content_Types].xml": '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            f'<Override PartName="/xl/workbook.xml" ContentType="{types}sheet.main+xml"/>'
+            f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{types}worksheet+xml"/>'
+            f'<Override PartName="/xl/sharedStrings.xml" ContentType="{types}sharedStrings+xml"/></Types>',
+        "_rels/.rels": f'<Relationships xmlns="{rels}">'
+            f'<Relationship Id="rId1" Type="{kind}officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": f'<workbook {main} xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+            '<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": f'<Relationships xmlns="{rels}">'
+            f'<Relationship Id="rId1" Type="{kind}worksheet" Target="worksheets/sheet1.xml"/>'
+            f'<Relationship Id="rId2" Type="{kind}sharedStrings" Target="sharedStrings.xml"/></Relationships>',
+        "xl/worksheets/sheet1.xml": f'<worksheet {main}><sheetData>' + "".join(sheet) + "</sheetData></worksheet>",
+        "xl/sharedStrings.xml": f'<sst {main} count="{len(strings)}" uniqueCount="{len(strings)}">'
+            + "".join(f"<si><t>{escape(t)}</t></si>" for t in strings) + "</sst>",
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(name, head + text)
     return path
 
 def measure(argv):
@@ -125,11 +176,12 @@ def row(label, argv, with_instructions=True):
     return error
 
 save = "/api/task/vornTask/saveBatchWorkflow"
+runs_sent = {}
 for rows in (10, 1000, 10000):
     argv = [vorn, "workflow", "run", "-n", "align", "--table", table(rows), "--output", "json"]
     body = sent_body(argv, save)
-    sent = len(json.loads(body)["analyseParams"])
-    assert sent == rows, f"{rows} rows gave {sent} runs"
+    runs_sent[rows] = json.loads(body)["analyseParams"]
+    assert len(runs_sent[rows]) == rows, f"{rows} rows gave {len(runs_sent[rows])} runs"
     with open(f"{work}/body.json", "w") as f:
         f.write(body)
     fake = Fake()
@@ -138,6 +190,14 @@ for rows in (10, 1000, 10000):
             "-H", "X-Access-Token: tok", "--data-binary", f"@{work}/body.json", fake.url + save]
     row(f"  curl posting the same body ({len(body) / 1024:.0f} KiB)", curl)
     fake.stop()
+
+# The 10,000 rows as a workbook: the same runs must go out as from the CSV.
+workbook = xlsx_table(10000)
+argv = [vorn, "workflow", "run", "-n", "align", "--table", workbook, "--output", "json"]
+xlsx_same = json.loads(sent_body(argv, save))["analyseParams"] == runs_sent[10000]
+fake = Fake()
+row(f"vorn workflow run --table, 10000 rows, XLSX ({os.path.getsize(workbook) / 1e6:.1f} MB)", argv)
+fake.stop()
 
 fake = Fake()
 
@@ -167,6 +227,8 @@ for label, secs, kib, ins, code in rows_out:
 peak = {label: kib for label, _, kib, _, _ in rows_out}
 print(f"\nworkflow run --table, 10,000 rows: peak {peak['vorn workflow run --table, 10000 rows'] / 1024:.1f} MiB "
       "(goal <= 32 MiB)")
+print(f"workflow run --table, 10,000 rows from XLSX: peak "
+      f"{peak[next(k for k in peak if 'XLSX' in k)] / 1024:.1f} MiB; the same runs sent as from the CSV: {xlsx_same}")
 print("1e6-row table and 16 MiB lines file: goal within 128 MiB, or a clear error")
 for what, code, error in outcomes:
     print(f"  {what}: exit {code}" + (f", {error}" if error else ""))

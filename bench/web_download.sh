@@ -52,7 +52,7 @@ chmod 600 "$HOME/.vorn/config.yaml"
 
 url="$base/api/data/file/downloadFile?id=f1&projectId=P1&zone=bj"
 bench/compare_rates.py --out "vorn=$work/vorn/big.bin" --out "curl=$work/curl.bin" \
-  --goal ">= 0.9x" --memory-goal "<= 16 MiB" \
+  --goal ">= 0.95x" --memory-goal "<= 16 MiB" \
   "$runs" "$bytes" "web download of $bytes bytes from the fake platform on 127.0.0.1" \
   "$bdir/vorn" data download -T web -p /Files/big.bin -t "$work/vorn" --output json -- \
   curl -sS --fail -o "$work/curl.bin" -H "X-Domain-Code: P1" -H "X-Domain-Type: 21" -H "X-Zone: bj" \

@@ -15,16 +15,19 @@ tl::expected<project::RecordPage, codes::Error> FetchListPages(bool all, int fai
 }
 
 RunResult EmitListPage(const Run& run, ListPage list) {
+  // The NDJSON record mode writes the record lines and nothing of the
+  // payload, the other formats the payload and no record lines: the rows go
+  // to the one the format writes, never copied.
+  const bool ndjson = run.ctx.format == output::Format::Ndjson;
   jsonv::Array lines;
-  if (list.sorted_lines) {
-    lines.reserve(list.rows.size());
-    for (const jsonv::Value& row : list.rows) {
-      jsonv::Value line = row;
-      if (line.is_object()) line.as_object().set_record(false);
-      lines.push_back(std::move(line));
+  if (ndjson) {
+    lines = std::move(list.rows);
+    list.rows = jsonv::Array();
+    if (list.sorted_lines) {
+      for (jsonv::Value& line : lines) {
+        if (line.is_object()) line.as_object().set_record(false);
+      }
     }
-  } else {
-    lines = list.rows;
   }
   jsonv::Object& payload = list.payload;
   payload.set(list.rows_key, std::move(list.rows));
@@ -33,8 +36,8 @@ RunResult EmitListPage(const Run& run, ListPage list) {
   payload.set("page_size", static_cast<long long>(list.page_size));
   std::vector<output::Option> opts = {output::WithExitCode(0),
                                       output::WithPagination(list.page, list.page_size, list.total),
-                                      output::WithTable(std::move(list.table)),
-                                      output::WithRecords(jsonv::Value(std::move(lines)))};
+                                      output::WithTable(std::move(list.table))};
+  if (ndjson) opts.push_back(output::WithRecords(jsonv::Value(std::move(lines))));
   if (list.summary) opts.push_back(output::WithSummary(list.total, list.total, 0));
   return Emit(run, jsonv::Value(std::move(payload)), std::move(opts));
 }

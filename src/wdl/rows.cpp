@@ -54,16 +54,17 @@ std::optional<std::string> FetchProjectName(client::Client& c, const std::string
 
 }  // namespace
 
-jsonv::Value ListItem::ToJSON() const {
+jsonv::Value ListItem::ToJSON() && {
   jsonv::Object o = jsonv::Object::Record();
-  o.set("name", Name);
-  o.set("official_tag", OfficialTag);
-  o.set("creator", Creator);
-  o.set("created_at", CreatedAt);
-  o.set("origin", Origin);
-  o.set("tags", Tags);
-  o.set("price", Price);
-  o.set("description", Description);
+  o.members().reserve(8);
+  o.set("name", std::move(Name));
+  o.set("official_tag", std::move(OfficialTag));
+  o.set("creator", std::move(Creator));
+  o.set("created_at", std::move(CreatedAt));
+  o.set("origin", std::move(Origin));
+  o.set("tags", std::move(Tags));
+  o.set("price", std::move(Price));
+  o.set("description", std::move(Description));
   return o;
 }
 

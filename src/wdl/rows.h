@@ -26,8 +26,8 @@ struct ListItem {
   std::string Description;
 
   // The row as a record: name, official_tag, creator, created_at, origin,
-  // tags, price, description.
-  jsonv::Value ToJSON() const;
+  // tags, price, description; the texts move over.
+  jsonv::Value ToJSON() &&;
   // The name, and after one space the official tag when there is one.
   std::string DisplayName() const;
 };

@@ -136,7 +136,7 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
   const int64_t total = page.total;
 
   wdl::ListCaches caches;
-  const std::vector<wdl::ListItem> items = wdl::BuildWdlListItems(c, records, q.is_public, caches);
+  std::vector<wdl::ListItem> items = wdl::BuildWdlListItems(c, records, q.is_public, caches);
   jsonv::Array().swap(records);  // the answers' records are done with
   if (!in.file.empty()) {
     return EmitListExport(run, wdl::WriteWdlListFile(in.file, items), codes::kWdlListFailed, in.file, items.size(),
@@ -148,7 +148,11 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
   });
   list.sorted_lines = false;
   if (run.ctx.format != Format::Table) {
-    for (const auto& it : items) list.rows.push_back(it.ToJSON());
+    // JSON and NDJSON write the rows as records: the items' texts move over
+    // and the items are gone before anything is written.
+    list.rows.reserve(items.size());
+    for (auto& it : items) list.rows.push_back(std::move(it).ToJSON());
+    std::vector<wdl::ListItem>().swap(items);
   }
   return EmitListPage(run, std::move(list));
 }
