@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/local_files.h"
+#include "platform/path_text.h"
 #include "platform/utf16_windows.h"
 
 namespace platform {
@@ -98,7 +98,7 @@ tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
 
 tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t) {
   // Both separators count; the drive or share at the start is never made.
-  const size_t root = Utf8(std::filesystem::path(Utf16(dir)).root_path().wstring()).size();
+  const size_t root = PathText(Utf8Path(dir).root_path()).size();
   for (size_t pos = root + 1; pos <= dir.size(); ++pos) {
     if (pos != dir.size() && dir[pos] != '/' && dir[pos] != '\\') continue;
     const std::string part = dir.substr(0, pos);

@@ -1,11 +1,11 @@
 #include "transfer/web_download.h"
 
 #include <array>
-#include <filesystem>
 #include <set>
 
 #include "client/client.h"
 #include "platform/local_files.h"
+#include "platform/paths.h"
 #include "text/quote.h"
 #include "text/text_util.h"
 #include "text/utf8.h"
@@ -62,9 +62,8 @@ tl::expected<std::string, std::string> LocalFileName(std::string_view remote_nam
 tl::expected<std::string, std::string> PrepareLocalDir(std::string_view raw_target) {
   std::string dir(text::TrimSpace(raw_target));
   if (dir.empty()) {
-    std::error_code ec;
-    std::filesystem::path cwd = std::filesystem::current_path(ec);
-    dir = ec || cwd.empty() ? std::string(".") : cwd.string();
+    dir = platform::CurrentFolder();
+    if (dir.empty()) dir = ".";
   }
   if (auto made = platform::MakeDirectories(dir, 0755); !made) return tl::unexpected("create target dir: " + made.error());
   return dir;
@@ -98,7 +97,7 @@ std::vector<WebFileResult> DownloadWebFiles(client::Client& http, const std::vec
       results.push_back(Failed(f, name.error()));
       continue;
     }
-    const std::string local = (std::filesystem::path(settings.dir) / *name).lexically_normal().string();
+    const std::string local = platform::JoinPath(settings.dir, *name);
     const std::string key = SameFileKey(local, settings.rules);
     if (written.contains(key)) {
       results.push_back(Failed(f, "local file " + local + " already written in this batch"));

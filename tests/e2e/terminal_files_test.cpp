@@ -8,6 +8,7 @@
 
 #include "container_fixture.h"
 #include "planted_target.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -88,6 +89,42 @@ TEST(TerminalDownload, MakesFoldersAndOverwrites) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(DataJSON(r), R"({"bytes":8,"path":"/work/r.csv","status":"ok","target":"out/sub/r.csv"})");
     EXPECT_EQ(Slurp(target), "x,y\n1,2\n");
+  }
+}
+
+// What a run left in the home folder, less vorn's own folders.
+std::vector<std::string> Made(const terminaltest::Container& k) {
+  std::vector<std::string> made;
+  for (auto& entry : k.s.env.outer().Tree()) {
+    if (!entry.starts_with(".")) made.push_back(std::move(entry));
+  }
+  return made;
+}
+
+// Targets named in other letters than ASCII, relative or absolute, are made
+// under their own names with the bytes received, and nothing else is.
+TEST(TerminalDownload, NonAsciiTargets) {
+  struct Case {
+    std::string target;  // under the home folder; absolute: from its full path
+    bool absolute;
+    std::vector<std::string> made;
+  } cases[] = {
+      {"目录/r.txt", false, {"目录", "目录/r.txt"}},
+      {"r 文.txt", true, {"r 文.txt"}},
+      {"é/样本 1/x.csv", false, {"é", "é/样本 1", "é/样本 1/x.csv"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    Container k;
+    k.Config();
+    k.fx.OnDownload("/work/r.csv", {File("x,y\n")});
+    const std::string target = c.absolute ? k.s.env.outer().Path(c.target) : c.target;
+    auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", target, "--output", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(DataJSON(r), R"({"bytes":4,"path":"/work/r.csv","status":"ok","target":)" +
+                               jsonv::Write(jsonv::Value(target)) + "}");
+    EXPECT_EQ(Slurp(platform::Utf8Path(k.s.env.outer().Path(c.made.back()))), "x,y\n");
+    EXPECT_EQ(Made(k), c.made);
   }
 }
 
