@@ -128,6 +128,38 @@ TEST(TerminalDownload, NonAsciiTargets) {
   }
 }
 
+// A device named as the target is refused with the command's own error, as
+// a file that is not a regular one (a port or a console that cannot even be
+// opened fails at the open): nothing is written to it, nothing of its name
+// is made, nothing is reported done.
+TEST(TerminalDownload, DeviceTargetIsRefused) {
+  struct Case {
+    const char* target;
+    bool may_fail_to_open;
+  } cases[] = {
+#ifdef _WIN32
+      {"NUL", false}, {"aux.txt", false}, {"nul.txt", false}, {"COM1", true}, {"CON", true},
+#else
+      {"/dev/null", false}, {"/dev/full", false},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    Container k;
+    k.Config();
+    k.fx.OnDownload("/work/r.csv", {File("x,y\n")});
+    auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", c.target, "--output", "json"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(BusinessCode(r), 83008);
+    const std::string refused = R"({"error":"write local file: )" + std::string(c.target) + R"( is not a regular file"})";
+    const std::string not_opened = R"({"error":"write local file: open )" + std::string(c.target) + ": ";
+    const std::string data = DataJSON(r);
+    EXPECT_TRUE(data == refused || (c.may_fail_to_open && data.starts_with(not_opened))) << data;
+    EXPECT_EQ(r.out.find(R"("ok")"), std::string::npos) << r.out;
+    EXPECT_EQ(Made(k), std::vector<std::string>{});
+  }
+}
+
 // A file over the limit, or one whose body breaks off, never lands locally
 // and is never edited.
 TEST(TerminalDownload, NoPartialFileIsEverUsed) {

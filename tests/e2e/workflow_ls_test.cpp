@@ -427,8 +427,11 @@ TEST_F(WorkflowLs, ExportFailures) {
     std::string error;
   } cases[] = {
       {missing, "写入文件失败: open " + missing + ": no such file or directory"},
-#ifndef _WIN32  // no devices among the files on Windows
       // A device is refused as it stands, before anything is written.
+#ifdef _WIN32
+      {"NUL", "写入文件失败: NUL is not a regular file"},
+      {"nul.txt", "写入文件失败: nul.txt is not a regular file"},
+#else
       {"/dev/full", "写入文件失败: /dev/full is not a regular file"},
 #endif
   };
