@@ -1,6 +1,7 @@
 // Files on Windows: bytes written and read unchanged (no line-end
 // translation), replacing a file that exists, folders made with either
-// separator, own files that are folders refused, the profile folder as home.
+// separator, own files that are folders or devices refused, the profile
+// folder as home.
 #include <io.h>
 
 #include <fcntl.h>
