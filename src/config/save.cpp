@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "config/config.h"
@@ -16,6 +15,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_ops.h"
 #include "platform/local_files.h"
+#include "platform/paths.h"
 
 namespace config {
 namespace {
@@ -96,7 +96,7 @@ tl::expected<void, std::string> RemoveLeftovers(const std::string& dir) {
     if (errno == ENOENT) return {};
     return Unexpected("open " + dir + ": " + Errno());
   }
-  const std::string base = std::filesystem::path(ConfigPath()).filename().string();
+  const std::string base = platform::FileNameOf(ConfigPath());
   std::string failures;
   while (const dirent* e = ::readdir(d)) {
     if (!IsSaveLeftover(e->d_name, base)) continue;
@@ -133,7 +133,7 @@ tl::expected<void, std::string> Save(const Config& cfg) {
 
 tl::expected<void, std::string> RemoveSaveLeftovers() {
   const std::string dir = ConfigDir();
-  if (std::error_code ec; !std::filesystem::exists(dir, ec)) return {};  // no folder, nothing left over
+  if (!platform::IsFolder(dir)) return {};  // no folder, nothing left over
   auto lock = platform::FileLock::Open(ConfigPath() + ".lock");
   if (!lock) return Unexpected("config: open error: " + lock.error());
   // Another process is saving: its own save clears what is left over.

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/file_ops.h"
 #include "platform/local_files.h"
+#include "platform/paths.h"
 
 namespace history {
 namespace {
@@ -21,10 +21,9 @@ std::string SysErr(const std::string& op, const std::string& path, int err) {
 }  // namespace
 
 FsError PrepareDBFile(const std::string& path, std::string* sqlite_path) {
-  const std::filesystem::path file(path);
-  const std::filesystem::path dir = file.parent_path();
+  const std::string dir = platform::ParentFolder(path);
   if (!dir.empty() && dir != ".") {
-    if (auto made = platform::MakeDirectories(dir.string(), 0700); !made) return {"history: mkdir error: ", made.error()};
+    if (auto made = platform::MakeDirectories(dir, 0700); !made) return {"history: mkdir error: ", made.error()};
   }
   // The side files first, so that a refusal leaves everything as it was.
   for (const char* side : {"-journal", "-wal", "-shm"}) {
@@ -35,10 +34,10 @@ FsError PrepareDBFile(const std::string& path, std::string* sqlite_path) {
   const int chmod_err = platform::SetOwnerOnly(*fd) == 0 ? 0 : errno;
   ::close(*fd);
   if (chmod_err != 0) return {"history: chmod error: ", SysErr("chmod", path, chmod_err)};
-  const std::string folder = dir.empty() ? "." : dir.string();
+  const std::string folder = dir.empty() ? "." : dir;
   auto real = platform::RealPath(folder);
   if (!real) return {"history: open sqlite error: ", SysErr("realpath", folder, real.error())};
-  *sqlite_path = (std::filesystem::path(*real) / file.filename()).string();
+  *sqlite_path = platform::JoinPath(*real, platform::FileNameOf(path));
   return {};
 }
 

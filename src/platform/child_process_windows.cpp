@@ -7,13 +7,13 @@
 #include <cstring>
 #include <cwctype>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "platform/child_lines.h"
 #include "platform/child_process.h"
 #include "platform/command_line_windows.h"
+#include "platform/path_text.h"
 #include "platform/std_handles_windows.h"
 #include "platform/utf16_windows.h"
 
@@ -37,7 +37,7 @@ std::string Lower(std::string s) {
 // The command interpreter would read a batch file's arguments again, with
 // its own quoting: such a program is never started.
 bool IsBatchFile(const std::string& program) {
-  const std::string ext = Lower(Utf8(std::filesystem::path(Utf16(program)).extension().wstring()));
+  const std::string ext = Lower(PathText(Utf8Path(program).extension()));
   return ext == ".bat" || ext == ".cmd";
 }
 
@@ -128,7 +128,7 @@ std::optional<std::string> FindExecutable(std::string_view name, std::string_vie
     if (!ext.empty() && ext != ".bat" && ext != ".cmd") exts.push_back(std::move(ext));
     start = end + 1;
   }
-  const std::string own_ext = Lower(Utf8(std::filesystem::path(Utf16(name)).extension().wstring()));
+  const std::string own_ext = Lower(PathText(Utf8Path(name).extension()));
   const bool has_ext = std::find(exts.begin(), exts.end(), own_ext) != exts.end();
   size_t start = 0;
   while (start <= search_path.size()) {
@@ -136,7 +136,7 @@ std::optional<std::string> FindExecutable(std::string_view name, std::string_vie
     if (end == std::string_view::npos) end = search_path.size();
     const std::string dir(search_path.substr(start, end - start));
     start = end + 1;
-    if (dir.empty() || !std::filesystem::path(Utf16(dir)).is_absolute()) continue;
+    if (dir.empty() || !Utf8Path(dir).is_absolute()) continue;
     std::string base = dir;
     if (base.back() != '\\' && base.back() != '/') base += '\\';
     base += name;

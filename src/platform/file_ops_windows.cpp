@@ -15,21 +15,6 @@
 namespace platform {
 namespace {
 
-// The errno value closest to a Windows error code.
-int ErrnoOf(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS: return EEXIST;
-    case ERROR_DISK_FULL: return ENOSPC;
-    default: return EIO;
-  }
-}
-
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 constexpr int kReadWrite = _S_IREAD | _S_IWRITE;
@@ -74,7 +59,7 @@ int ReplaceFile(const std::string& from, const std::string& to) {
     const DWORD err = GetLastError();
     if ((err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED && err != ERROR_LOCK_VIOLATION) ||
         attempt == 20) {
-      errno = ErrnoOf(err);
+      errno = ErrnoOfWindowsError(err);
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -96,7 +81,7 @@ ssize_t ReadAt(int fd, void* buf, size_t n, int64_t offset) {
   if (!ReadFile(HandleOf(fd), buf, want, &got, &at)) {
     const DWORD err = GetLastError();
     if (err == ERROR_HANDLE_EOF) return 0;
-    errno = ErrnoOf(err);
+    errno = ErrnoOfWindowsError(err);
     return -1;
   }
   return static_cast<ssize_t>(got);
@@ -105,7 +90,7 @@ ssize_t ReadAt(int fd, void* buf, size_t n, int64_t offset) {
 tl::expected<std::string, int> RealPath(const std::string& path) {
   const HANDLE h = CreateFileW(Utf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return tl::unexpected(ErrnoOf(GetLastError()));
+  if (h == INVALID_HANDLE_VALUE) return tl::unexpected(ErrnoOfWindowsError(GetLastError()));
   std::wstring out(MAX_PATH, L'\0');
   DWORD n = GetFinalPathNameByHandleW(h, out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
   if (n >= out.size()) {
@@ -114,7 +99,7 @@ tl::expected<std::string, int> RealPath(const std::string& path) {
   }
   const DWORD err = GetLastError();
   CloseHandle(h);
-  if (n == 0 || n >= out.size()) return tl::unexpected(ErrnoOf(err));
+  if (n == 0 || n >= out.size()) return tl::unexpected(ErrnoOfWindowsError(err));
   out.resize(n);
   // "\\?\C:\..." is a plain "C:\..." to everything else.
   if (out.rfind(L"\\\\?\\UNC\\", 0) == 0) {
@@ -130,7 +115,7 @@ tl::expected<EntryType, int> EntryTypeOf(const std::string& path) {
   if (attrs == INVALID_FILE_ATTRIBUTES) {
     const DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return EntryType::kMissing;
-    return tl::unexpected(ErrnoOf(err));
+    return tl::unexpected(ErrnoOfWindowsError(err));
   }
   if ((attrs & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) return EntryType::kOther;
   return (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::kDirectory : EntryType::kRegular;
@@ -140,7 +125,7 @@ tl::expected<FileStamp, int> StampOf(int fd) {
   BY_HANDLE_FILE_INFORMATION info{};
   const HANDLE h = HandleOf(fd);
   if (GetFileType(h) != FILE_TYPE_DISK) return FileStamp{};
-  if (!GetFileInformationByHandle(h, &info)) return tl::unexpected(ErrnoOf(GetLastError()));
+  if (!GetFileInformationByHandle(h, &info)) return tl::unexpected(ErrnoOfWindowsError(GetLastError()));
   FileStamp s;
   s.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   s.device = info.dwVolumeSerialNumber;

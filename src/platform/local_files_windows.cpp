@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/local_files.h"
+#include "platform/path_text.h"
 #include "platform/utf16_windows.h"
 
 namespace platform {
@@ -23,15 +23,57 @@ int OpenBinary(const std::string& path, int flags) {
   return _wopen(Utf16(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, kReadWrite);
 }
 
-// A symbolic link or another reparse point (a junction) at `path`.
-bool IsReparsePoint(const std::string& path) {
-  const DWORD attrs = GetFileAttributesW(Utf16(path).c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 bool IsDirectory(const std::string& path) {
   const DWORD attrs = GetFileAttributesW(Utf16(path).c_str());
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Why OpenOwn failed: a refusal text (a link, not a regular file), or the
+// errno of the open.
+struct OwnOpenFailure {
+  std::string refusal;
+  int sys_errno = 0;
+};
+
+// Opens what stands at `path` without truncating it and without following a
+// link (a folder opens too), then refuses, through the handle, what is not a
+// file on a disk: a device (NUL, COM1, CON, also as "aux.txt"), a pipe, a
+// folder, a link or another reparse point. What is checked is what was
+// opened, and a device is never written. Only then is the file truncated,
+// when `flags` ask for it.
+tl::expected<int, OwnOpenFailure> OpenOwn(const std::string& path, int flags) {
+  const int mode = flags & (_O_RDONLY | _O_WRONLY | _O_RDWR);
+  const DWORD access = mode == _O_WRONLY ? GENERIC_WRITE : mode == _O_RDWR ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  const DWORD disposition = (flags & _O_CREAT) == 0 ? OPEN_EXISTING : (flags & _O_EXCL) != 0 ? CREATE_NEW : OPEN_ALWAYS;
+  const HANDLE h = CreateFileW(Utf16(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    // A folder that may not be opened for writing is still a folder.
+    if (err == ERROR_ACCESS_DENIED && IsDirectory(path)) return tl::unexpected(OwnOpenFailure{NotRegularText(path)});
+    return tl::unexpected(OwnOpenFailure{"", ErrnoOfWindowsError(err)});
+  }
+  const auto refuse = [&](std::string text) {
+    CloseHandle(h);
+    return tl::unexpected(OwnOpenFailure{std::move(text)});
+  };
+  if (GetFileType(h) != FILE_TYPE_DISK) return refuse(NotRegularText(path));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return refuse(NotRegularText(path));
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return refuse(SymlinkText(path));
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return refuse(NotRegularText(path));
+  if ((flags & _O_TRUNC) != 0 && !SetEndOfFile(h)) {
+    const DWORD err = GetLastError();
+    CloseHandle(h);
+    return tl::unexpected(OwnOpenFailure{"", ErrnoOfWindowsError(err)});
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), mode | (flags & _O_APPEND) | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    const int err = errno;
+    CloseHandle(h);
+    return tl::unexpected(OwnOpenFailure{"", err});
+  }
+  return fd;
 }
 
 }  // namespace
@@ -72,16 +114,10 @@ tl::expected<std::string, InputError> ReadRegularFile(const std::string& path, s
 }
 
 tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t) {
-  if (IsReparsePoint(path)) return tl::unexpected(SymlinkText(path));
-  if (IsDirectory(path)) return tl::unexpected(NotRegularText(path));
-  const int fd = OpenBinary(path, flags);
-  if (fd < 0) return tl::unexpected("open " + path + ": " + std::strerror(errno));
-  struct _stat64 st {};
-  if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
-    _close(fd);
-    return tl::unexpected(NotRegularText(path));
-  }
-  return fd;
+  auto fd = OpenOwn(path, flags);
+  if (fd) return *fd;
+  if (!fd.error().refusal.empty()) return tl::unexpected(std::move(fd.error().refusal));
+  return tl::unexpected("open " + path + ": " + std::strerror(fd.error().sys_errno));
 }
 
 tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
@@ -98,7 +134,7 @@ tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
 
 tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t) {
   // Both separators count; the drive or share at the start is never made.
-  const size_t root = Utf8(std::filesystem::path(Utf16(dir)).root_path().wstring()).size();
+  const size_t root = PathText(Utf8Path(dir).root_path()).size();
   for (size_t pos = root + 1; pos <= dir.size(); ++pos) {
     if (pos != dir.size() && dir[pos] != '/' && dir[pos] != '\\') continue;
     const std::string part = dir.substr(0, pos);
@@ -117,10 +153,9 @@ tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t) 
 tl::expected<void, std::string> MakePrivateDir(const std::string& dir) { return MakeDirectories(dir, 0700); }
 
 tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t) {
-  if (IsReparsePoint(path)) return tl::unexpected(WriteError{"open", 0, SymlinkText(path)});
-  if (IsDirectory(path)) return tl::unexpected(WriteError{"open", 0, NotRegularText(path)});
-  const int fd = OpenBinary(path, _O_WRONLY | _O_CREAT | _O_TRUNC);
-  if (fd < 0) return tl::unexpected(WriteError{"open", errno, ""});
+  auto opened = OpenOwn(path, _O_WRONLY | _O_CREAT | _O_TRUNC);
+  if (!opened) return tl::unexpected(WriteError{"open", opened.error().sys_errno, std::move(opened.error().refusal)});
+  const int fd = *opened;
   size_t done = 0;
   while (done < data.size()) {
     const size_t chunk = std::min<size_t>(data.size() - done, 1u << 30);

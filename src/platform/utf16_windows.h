@@ -13,4 +13,7 @@ std::string Utf8(std::wstring_view utf16);
 // line end.
 std::string WindowsErrorText(unsigned long code);
 
+// The errno value closest to a Windows error code.
+int ErrnoOfWindowsError(unsigned long code);
+
 }  // namespace platform

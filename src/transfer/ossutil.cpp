@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 
 #include "codes/names.h"
 #include "codes/try.h"
 #include "platform/child_process.h"
+#include "platform/paths.h"
 #include "text/quote.h"
 #include "text/text_util.h"
 
@@ -123,9 +123,7 @@ tl::expected<void, codes::CliError> CheckCopyIntoTarget(const std::vector<std::s
 }
 
 ToolLookup ToolLookup::FromProcess() {
-  std::error_code ec;
-  const auto cwd = std::filesystem::current_path(ec);
-  return {.search_path = platform::SearchPath(), .cwd = ec ? std::string() : cwd.string()};
+  return {.search_path = platform::SearchPath(), .cwd = platform::CurrentFolder()};
 }
 
 Ossutil::Ossutil(std::string configured, const ToolLookup& lookup) : configured_(std::move(configured)) {
@@ -140,7 +138,7 @@ Ossutil::Ossutil(std::string configured, const ToolLookup& lookup) : configured_
   } else if (configured_.starts_with('/')) {
     program_ = configured_;
   } else if (!lookup.cwd.empty()) {
-    program_ = (std::filesystem::path(lookup.cwd) / configured_).lexically_normal().string();
+    program_ = platform::JoinPath(lookup.cwd, configured_);
   }
 }
 

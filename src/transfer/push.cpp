@@ -3,14 +3,13 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <filesystem>
-#include <system_error>
 
 #include "client/multipart.h"
 #include "codes/names.h"
 #include "codes/try.h"
 #include "data/path.h"
 #include "platform/home.h"
+#include "platform/paths.h"
 #include "text/text_util.h"
 
 namespace transfer {
@@ -121,22 +120,14 @@ std::string PushFileRefusal(std::string_view path) {
 }
 
 PushEntries CollectPushEntries(const std::vector<std::string>& sources) {
-  namespace fs = std::filesystem;
   std::vector<std::string> candidates;
   for (const auto& src : sources) {
-    std::error_code ec;
-    if (!fs::is_directory(src, ec)) {
+    if (!platform::IsFolder(src)) {
       candidates.push_back(src);
       continue;
     }
-    fs::recursive_directory_iterator it(src, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      std::error_code type_ec;
-      // "/"-separated on every system: these are the paths the platform gets.
-      if (!fs::is_directory(it->symlink_status(type_ec)) && !type_ec) {
-        candidates.push_back(it->path().generic_string());
-      }
-    }
+    // "/"-separated on every system: these are the paths the platform gets.
+    for (std::string& file : platform::FilesUnder(src)) candidates.push_back(std::move(file));
   }
   PushEntries out;
   for (auto& c : candidates) {

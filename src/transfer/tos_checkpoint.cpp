@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +12,7 @@
 #include "jsonv/json.h"
 #include "platform/file_ops.h"
 #include "platform/local_files.h"
+#include "platform/paths.h"
 #include "transfer/part_plan.h"
 #include "transfer/tos_sign.h"
 
@@ -104,7 +104,7 @@ std::optional<Checkpoint> LoadCheckpoint(const std::string& path) {
 }
 
 tl::expected<void, std::string> SaveCheckpoint(const std::string& path, const Checkpoint& cp) {
-  const std::string dir = std::filesystem::path(path).parent_path().string();
+  const std::string dir = platform::ParentFolder(path);
   VORN_TRY(platform::MakePrivateDir(dir));
   const std::string data = EncodeCheckpoint(cp);
   std::string tmp = path + ".tmp-XXXXXX";

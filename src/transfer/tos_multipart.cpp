@@ -4,9 +4,7 @@
 // stops the workers from taking new parts.
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "client/body_file.h"
 #include "codes/try.h"
 #include "jsonv/json.h"
+#include "platform/paths.h"
 #include "transfer/part_plan.h"
 #include "transfer/source_file.h"
 #include "transfer/tos_checkpoint.h"
@@ -22,12 +21,6 @@
 
 namespace transfer::tos {
 namespace {
-
-std::string AbsolutePath(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  return ec ? path : abs.lexically_normal().string();
-}
 
 std::string CompleteBody(const std::map<int, std::string>& parts) {
   jsonv::Array list;
@@ -80,7 +73,7 @@ class MultipartRun {
 };
 
 tl::expected<void, StoreError> MultipartRun::Run(std::vector<PartSlice> plan) {
-  cp_ = Checkpoint{bucket_, key_, "", AbsolutePath(src_.path()), src_.size(), src_.mtime_ns(), opts_.part_size, {}};
+  cp_ = Checkpoint{bucket_, key_, "", platform::AbsolutePath(src_.path()), src_.size(), src_.mtime_ns(), opts_.part_size, {}};
   if (opts_.checkpoint) {
     cp_path_ = CheckpointPath(opts_.checkpoint_dir.empty() ? DefaultCheckpointDir() : opts_.checkpoint_dir, bucket_,
                               key_, cp_.file_path);

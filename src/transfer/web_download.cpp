@@ -1,11 +1,12 @@
 #include "transfer/web_download.h"
 
+#include <algorithm>
 #include <array>
-#include <filesystem>
 #include <set>
 
 #include "client/client.h"
 #include "platform/local_files.h"
+#include "platform/paths.h"
 #include "text/quote.h"
 #include "text/text_util.h"
 #include "text/utf8.h"
@@ -15,8 +16,9 @@ namespace {
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$ and CONOUT$, before any
-// extension and trailing blanks, in any letter case.
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9 (the digit also a superscript 1, 2 or
+// 3), CONIN$ and CONOUT$, before any extension and trailing blanks, in any
+// letter case.
 bool IsWindowsDeviceName(std::string_view name) {
   std::string stem = text::LowerASCII(name.substr(0, name.find('.')));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
@@ -24,7 +26,11 @@ bool IsWindowsDeviceName(std::string_view name) {
   for (auto d : kFixed) {
     if (stem == d) return true;
   }
-  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
+  if (!stem.starts_with("com") && !stem.starts_with("lpt")) return false;
+  const std::string_view digit = std::string_view(stem).substr(3);
+  static const std::array<std::string_view, 3> kSuperscripts = {"\u00b9", "\u00b2", "\u00b3"};
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') ||
+         std::find(kSuperscripts.begin(), kSuperscripts.end(), digit) != kSuperscripts.end();
 }
 
 // The form two local paths are compared in: Windows file names ignore case.
@@ -62,9 +68,8 @@ tl::expected<std::string, std::string> LocalFileName(std::string_view remote_nam
 tl::expected<std::string, std::string> PrepareLocalDir(std::string_view raw_target) {
   std::string dir(text::TrimSpace(raw_target));
   if (dir.empty()) {
-    std::error_code ec;
-    std::filesystem::path cwd = std::filesystem::current_path(ec);
-    dir = ec || cwd.empty() ? std::string(".") : cwd.string();
+    dir = platform::CurrentFolder();
+    if (dir.empty()) dir = ".";
   }
   if (auto made = platform::MakeDirectories(dir, 0755); !made) return tl::unexpected("create target dir: " + made.error());
   return dir;
@@ -98,7 +103,7 @@ std::vector<WebFileResult> DownloadWebFiles(client::Client& http, const std::vec
       results.push_back(Failed(f, name.error()));
       continue;
     }
-    const std::string local = (std::filesystem::path(settings.dir) / *name).lexically_normal().string();
+    const std::string local = platform::JoinPath(settings.dir, *name);
     const std::string key = SameFileKey(local, settings.rules);
     if (written.contains(key)) {
       results.push_back(Failed(f, "local file " + local + " already written in this batch"));

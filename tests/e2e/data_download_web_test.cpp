@@ -7,6 +7,7 @@
 
 #include "data_download_rig.h"
 #include "planted_target.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -157,6 +158,35 @@ TEST(DataDownloadWeb, LocalNamesAndOneWritePerFile) {
   for (const auto& e : fs::recursive_directory_iterator(rig.work.path())) entries.push_back(e.path().string());
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{dir, Local(dir, "a.txt"), Local(dir, "old.txt")}));
+}
+
+// Names in other letters than ASCII, of the remote file and of the target
+// folder, reach the disk as they are: each file is made under its own name
+// with the served bytes, and nothing else is made.
+TEST(DataDownloadWeb, NonAsciiNamesLandAsTheyAre) {
+  struct Case {
+    std::string target, name;
+  } cases[] = {
+      {"out", "样本.txt"},
+      {"é", "a.txt"},
+      {"目录 1", "样本 2.fa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.name);
+    dltest::Rig rig;
+    rig.File("/Files/" + c.name, "f1", c.name, 5);
+    rig.Serve("f1", Answer::Generated(5));
+    auto r = rig.Run({"-T", "web", "-t", c.target, "-p", "/Files/" + c.name});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto env = Json(r.out);
+    EXPECT_EQ(env.get("message")->as_string(), "下载完成") << r.out;
+    EXPECT_EQ(jsonv::Write(env.get("data")->get("files")->as_array().at(0)),
+              Result("/Files/" + c.name, c.name, Local(c.target, c.name), 5));
+    EXPECT_EQ(testsupport::ReadFile(platform::Utf8Path(rig.work.Path(c.target + "/" + c.name))),
+              fake::PatternText(0, 5));
+    EXPECT_EQ(rig.work.Tree(), (std::vector<std::string>{c.target, c.target + "/" + c.name}));
+  }
 }
 
 TEST(DataDownloadWeb, BlankTargetIsTheWorkingDirectory) {

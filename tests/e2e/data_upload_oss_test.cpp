@@ -3,6 +3,7 @@
 // 50 MiB, with progress lines) and registered afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -192,6 +193,54 @@ TEST(DataUploadOss, LargeFilesGoInParts) {
       last = pct;
     }
     EXPECT_EQ(hundreds, 1u) << r.err;
+  }
+}
+
+// A profile folder named in other letters than ASCII holds the settings,
+// the history and the checkpoint of an upload that broke off, which the next
+// run resumes from; nothing is made beside it.
+TEST(DataUploadOss, NonAsciiProfileFolder) {
+  const std::string profile = "Jörg Smith 测试";
+  OssRig rig;
+  rig.Serve(rig.Token());
+  rig.env.MoveHome(profile);
+  const std::vector<std::string> upload = {"--type", "oss", "--path", rig.Sparse("m.bin", int64_t{50} << 20),
+                                           "--target", "/Files/R/"};
+  // The last of the three parts fails until the store takes it again.
+  rig.store.AddFault({.op = StoreOp::UploadPart, .part = 3, .nth = 0, .status = 500});
+  auto broken = rig.Run("upload", upload, "json", transfertest::kLargeTransferLimit);
+  EXPECT_EQ(broken.exit_code, 0) << broken.out;
+  EXPECT_EQ(broken.err.find("history"), std::string::npos) << broken.err;
+  std::vector<std::string> checkpoints;
+  for (const std::string& entry : rig.env.outer().Tree()) {
+    EXPECT_TRUE(entry.starts_with(profile)) << entry << " made outside the profile folder";
+    if (entry.starts_with(profile + "/.cache/vorn/tos-checkpoints/")) checkpoints.push_back(entry);
+  }
+  ASSERT_EQ(checkpoints.size(), 1u);
+  EXPECT_TRUE(checkpoints[0].ends_with(".json")) << checkpoints[0];
+
+  rig.store.ClearFaults();
+  auto resumed = rig.Run("upload", upload, "json", transfertest::kLargeTransferLimit);
+  ASSERT_EQ(resumed.exit_code, 0) << resumed.out << resumed.err;
+  EXPECT_EQ(Json(resumed.out).get("message")->as_string(), "本地文件上传成功");
+  EXPECT_EQ(rig.store.Count(StoreOp::UploadPart, 1), 1u) << "part 1 was sent again";
+  EXPECT_EQ(rig.store.Count(StoreOp::CreateUpload), 1u);
+  EXPECT_EQ(rig.store.Object("bkt", "u/webUpload/2024/S01/m.bin")->size, int64_t{50} << 20);
+
+  auto language = rig.env.Run({"config", "language", "zh"});
+  EXPECT_EQ(language.exit_code, 0) << language.err;
+  EXPECT_NE(rig.env.ReadConfig().find("lang: zh"), std::string::npos) << rig.env.ReadConfig();
+  auto history = rig.env.Run({"history", "ls", "--output", "json"});
+  EXPECT_EQ(history.exit_code, 0) << history.out << history.err;
+  EXPECT_NE(history.out.find("data upload"), std::string::npos) << history.out;
+  std::vector<std::string> outside;
+  for (const std::string& entry : rig.env.outer().Tree()) {
+    if (!entry.starts_with(profile)) outside.push_back(entry);
+  }
+  EXPECT_EQ(outside, std::vector<std::string>{});
+  const std::vector<std::string> tree = rig.env.outer().Tree();
+  for (const std::string& own : {profile + "/.vorn/config.yaml", profile + "/.cache/vorn/history.db"}) {
+    EXPECT_NE(std::find(tree.begin(), tree.end(), own), tree.end()) << own;
   }
 }
 

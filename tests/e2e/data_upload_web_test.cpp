@@ -71,6 +71,23 @@ TEST(DataUploadWeb, OneStreamedForm) {
             R"("target":"/Files/RawData/","total_count":2})");
 }
 
+// A local file and folder named in other letters than ASCII: the file is
+// read and sent under its own name.
+TEST(DataUploadWeb, NonAsciiLocalName) {
+  Rig rig;
+  rig.RawDataDir();
+  rig.fp.On("POST", transfer::kWebUploadPath,
+            Answer::Json(R"({"code":0,"data":{"uploadDataList":[{"flag":true,"fileName":"样本 1.txt","out":{"code":0}}]}})"));
+  auto r = rig.Upload({"--type", "web", "-p", rig.local.Write("目录/样本 1.txt", "样本\n"), "-t", "/Files/RawData/"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  auto sent = rig.Sent(transfer::kWebUploadPath);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].parts.size(), 6u);
+  EXPECT_EQ(sent[0].parts[5].filename, "样本 1.txt");
+  EXPECT_EQ(sent[0].parts[5].data, "样本\n");
+  EXPECT_EQ(W(Json(r.out).get("data")->get("items")), R"([{"file_name":"样本 1.txt","item_index":1,"status":"uploaded"}])");
+}
+
 // Without a region the form has no zone part; the target defaults to the
 // current data directory.
 TEST(DataUploadWeb, NoZoneDefaultTarget) {

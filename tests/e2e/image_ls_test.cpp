@@ -9,6 +9,7 @@
 #include "e2e/image_fixture.h"
 #include "e2e/planted_target.h"
 #include "jsonv/json.h"
+#include "platform/path_text.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 #include "support/vorn_process.h"
@@ -242,6 +243,12 @@ TEST_F(ImageLs, Export) {
   EXPECT_EQ(testsupport::ReadFile(env.home() / "nine.tsv"),
             "镜像名称\t镜像URL\t标签\t编程环境\t创建人\t创建时间\t描述\t构建方式\t工具包及版本\n"
             "a\t:latest\t\t\t\t\t\t基于公网镜像\t\n");
+
+  auto chinese = Run({"--file", "镜像 列表.tsv", "--output", "json"});
+  ASSERT_EQ(chinese.exit_code, 0) << chinese.err;
+  EXPECT_EQ(jsonv::Write(Data(Json(chinese))), R"({"file":"镜像 列表.tsv","total":1})");
+  EXPECT_EQ(testsupport::ReadFile(env.home() / platform::Utf8Path("镜像 列表.tsv")),
+            testsupport::ReadFile(env.home() / "nine.tsv"));
 
   auto bad = Run({"--file", "no/such/dir/out.tsv"});
   EXPECT_EQ(bad.exit_code, 1);

@@ -8,6 +8,7 @@
 
 #include "container_fixture.h"
 #include "planted_target.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -88,6 +89,74 @@ TEST(TerminalDownload, MakesFoldersAndOverwrites) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(DataJSON(r), R"({"bytes":8,"path":"/work/r.csv","status":"ok","target":"out/sub/r.csv"})");
     EXPECT_EQ(Slurp(target), "x,y\n1,2\n");
+  }
+}
+
+// What a run left in the home folder, less vorn's own folders.
+std::vector<std::string> Made(const terminaltest::Container& k) {
+  std::vector<std::string> made;
+  for (auto& entry : k.s.env.outer().Tree()) {
+    if (!entry.starts_with(".")) made.push_back(std::move(entry));
+  }
+  return made;
+}
+
+// Targets named in other letters than ASCII, relative or absolute, are made
+// under their own names with the bytes received, and nothing else is.
+TEST(TerminalDownload, NonAsciiTargets) {
+  struct Case {
+    std::string target;  // under the home folder; absolute: from its full path
+    bool absolute;
+    std::vector<std::string> made;
+  } cases[] = {
+      {"目录/r.txt", false, {"目录", "目录/r.txt"}},
+      {"r 文.txt", true, {"r 文.txt"}},
+      {"é/样本 1/x.csv", false, {"é", "é/样本 1", "é/样本 1/x.csv"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    Container k;
+    k.Config();
+    k.fx.OnDownload("/work/r.csv", {File("x,y\n")});
+    const std::string target = c.absolute ? k.s.env.outer().Path(c.target) : c.target;
+    auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", target, "--output", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(DataJSON(r), R"({"bytes":4,"path":"/work/r.csv","status":"ok","target":)" +
+                               jsonv::Write(jsonv::Value(target)) + "}");
+    EXPECT_EQ(Slurp(platform::Utf8Path(k.s.env.outer().Path(c.made.back()))), "x,y\n");
+    EXPECT_EQ(Made(k), c.made);
+  }
+}
+
+// A device named as the target is refused with the command's own error, as
+// a file that is not a regular one (a port or a console that cannot even be
+// opened fails at the open): nothing is written to it, nothing of its name
+// is made, nothing is reported done.
+TEST(TerminalDownload, DeviceTargetIsRefused) {
+  struct Case {
+    const char* target;
+    bool may_fail_to_open;
+  } cases[] = {
+#ifdef _WIN32
+      {"NUL", false}, {"aux.txt", false}, {"nul.txt", false}, {"COM1", true}, {"CON", true},
+#else
+      {"/dev/null", false}, {"/dev/full", false},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    Container k;
+    k.Config();
+    k.fx.OnDownload("/work/r.csv", {File("x,y\n")});
+    auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", c.target, "--output", "json"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(BusinessCode(r), 83008);
+    const std::string refused = R"({"error":"write local file: )" + std::string(c.target) + R"( is not a regular file"})";
+    const std::string not_opened = R"({"error":"write local file: open )" + std::string(c.target) + ": ";
+    const std::string data = DataJSON(r);
+    EXPECT_TRUE(data == refused || (c.may_fail_to_open && data.starts_with(not_opened))) << data;
+    EXPECT_EQ(r.out.find(R"("ok")"), std::string::npos) << r.out;
+    EXPECT_EQ(Made(k), std::vector<std::string>{});
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "e2e/planted_target.h"
 #include "jsonv/json.h"
+#include "platform/path_text.h"
 #include "support/fake_platform.h"
 #include "support/regex_matchers.h"
 #include "support/session_fixture.h"
@@ -235,12 +236,13 @@ TEST_F(WorkflowLs, AllToFile) {
 
 TEST_F(WorkflowLs, OnePageExportAndCompleteFirstAnswer) {
   fp.On("GET", kList, fake::Answer::Json(ProjectPage(137, Records(1, 20))));
-  const std::string path = (env.home() / "page.tsv").string();
+  // A name in other letters than ASCII is written as it is.
+  const std::string path = platform::PathText(env.home() / platform::Utf8Path("流程 列表.tsv"));
   auto r = env.Run({"workflow", "ls", "--file", path, "--output", "json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Json(r).get("message")->as_string(), "已导出 20 条记录到 " + path);
   EXPECT_EQ(Num(Data(Json(r)), "total"), "137");
-  EXPECT_EQ(OutputLines(testsupport::ReadFile(path)).size(), 21u);
+  EXPECT_EQ(OutputLines(testsupport::ReadFile(platform::Utf8Path(path))).size(), 21u);
 
   fp.Reset();
   fp.On("GET", kList, fake::Answer::Json(ProjectPage(3, Records(1, 3))));
@@ -425,8 +427,11 @@ TEST_F(WorkflowLs, ExportFailures) {
     std::string error;
   } cases[] = {
       {missing, "写入文件失败: open " + missing + ": no such file or directory"},
-#ifndef _WIN32  // no devices among the files on Windows
       // A device is refused as it stands, before anything is written.
+#ifdef _WIN32
+      {"NUL", "写入文件失败: NUL is not a regular file"},
+      {"nul.txt", "写入文件失败: nul.txt is not a regular file"},
+#else
       {"/dev/full", "写入文件失败: /dev/full is not a regular file"},
 #endif
   };

@@ -262,6 +262,8 @@ TEST(WorkflowRun, Tables) {
       {"old workbook", "in.XLS", "x", "", "不支持该格式表格文件"},
       {"dot in a folder", "dir.v1/file", "id,name\nS1,a\n", "", "不支持该格式表格文件"},
       {"short xlsx row", "in.xlsx", xlsx, "", "必填参数 name"},
+      {"csv named in Chinese", "表格/样本 1.csv", "id,name\nS1,a\n", R"(S1={"call.name":"a"};)", ""},
+      {"xlsx named in Chinese", "表格/样本.xlsx", xlsx, "", "必填参数 name"},
   };
   for (const auto& c : cases) {
     Rig rig;

@@ -1,10 +1,13 @@
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/path_text.h"
 
 namespace testsupport {
 
@@ -34,26 +37,19 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-namespace {
-
 // Paths to and from UTF-8 text: the narrow form of a path is not UTF-8 on
 // Windows (each byte there becomes a character of its own).
-fs::path PathOf(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-std::string TextOf(const fs::path& p) {
-  const std::u8string u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
+using platform::PathText;
+using platform::Utf8Path;
 
-}  // namespace
-
-std::string TempDir::Path(std::string_view rel) const { return TextOf(path_ / PathOf(rel)); }
+std::string TempDir::Path(std::string_view rel) const { return PathText(path_ / Utf8Path(rel)); }
 
 std::string TempDir::Write(std::string_view rel, std::string_view content) const {
-  fs::path p = path_ / PathOf(rel);
+  fs::path p = path_ / Utf8Path(rel);
   std::error_code ec;
   fs::create_directories(p.parent_path(), ec);
   std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
-  return TextOf(p);
+  return PathText(p);
 }
 
 std::string ReadFile(const fs::path& p) {
@@ -65,8 +61,21 @@ std::string ReadFile(const fs::path& p) {
 
 std::string TempDir::Write(std::string_view rel, std::string_view content, unsigned mode) const {
   const std::string p = Write(rel, content);
-  fs::permissions(PathOf(p), static_cast<fs::perms>(mode));
+  fs::permissions(Utf8Path(p), static_cast<fs::perms>(mode));
   return p;
+}
+
+std::vector<std::string> TempDir::Tree() const {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(path_)) {
+    std::string rel = PathText(e.path().lexically_relative(path_));
+#ifdef _WIN32
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+#endif
+    out.push_back(std::move(rel));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 unsigned FileMode(const fs::path& p) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -26,6 +27,9 @@ class TempDir {
   std::string Write(std::string_view rel, std::string_view content) const;
   // The same, then the permission bits set to `mode` (0755 for a program).
   std::string Write(std::string_view rel, std::string_view content, unsigned mode) const;
+  // Everything below the folder, as UTF-8 paths relative to it with "/"
+  // between names, sorted.
+  std::vector<std::string> Tree() const;
 
  private:
   std::filesystem::path path_;

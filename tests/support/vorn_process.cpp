@@ -1,5 +1,6 @@
 #include "support/vorn_process.h"
 
+#include "platform/path_text.h"
 #include "support/session_fixture.h"
 
 namespace testsupport {
@@ -7,6 +8,15 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 VornEnv::VornEnv() = default;
+
+void VornEnv::MoveHome(std::string_view name) {
+  const fs::path to = home_.path() / platform::Utf8Path(name);
+  fs::create_directory(to);
+  for (const auto& e : fs::directory_iterator(home_.path())) {
+    if (e.path() != to) fs::rename(e.path(), to / e.path().filename());
+  }
+  profile_ = to;
+}
 
 std::map<std::string, std::string> VornEnv::Environment() const {
   std::map<std::string, std::string> env = SystemEnvironment(home());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -47,13 +48,19 @@ std::map<std::string, std::string> SystemEnvironment(const std::filesystem::path
 class VornEnv {
  public:
   VornEnv();
-  const std::filesystem::path& home() const { return home_.path(); }
+  const std::filesystem::path& home() const { return profile_; }
   std::filesystem::path config_path() const { return home() / ".vorn" / "config.yaml"; }
   std::filesystem::path history_path() const { return home() / ".cache" / "vorn" / "history.db"; }
 
   // Extra environment for every run (VORN_*, DBUS_SESSION_BUS_ADDRESS, ...).
   void SetEnv(const std::string& key, const std::string& value) { extra_[key] = value; }
   void UnsetEnv(const std::string& key) { extra_.erase(key); }
+  // Moves what the home folder holds into its new folder `name` (UTF-8),
+  // which is the home of every later run from then on: a profile folder
+  // named in other letters than ASCII. The first home stays the folder
+  // around it (outer()), so that a test sees what a run made elsewhere.
+  void MoveHome(std::string_view name);
+  const TempDir& outer() const { return home_; }
   // Caps the address space of every later run (bytes; 0 for no cap).
   void LimitAddressSpace(size_t bytes) { address_space_ = bytes; }
 
@@ -71,6 +78,7 @@ class VornEnv {
 
  private:
   TempDir home_;
+  std::filesystem::path profile_ = home_.path();
   std::map<std::string, std::string> extra_;
   size_t address_space_ = 0;
 };

@@ -1,6 +1,7 @@
 // Files on Windows: bytes written and read unchanged (no line-end
 // translation), replacing a file that exists, folders made with either
-// separator, own files that are folders refused, the profile folder as home.
+// separator, own files that are folders or devices refused, the profile
+// folder as home.
 #include <io.h>
 
 #include <fcntl.h>
@@ -78,6 +79,33 @@ TEST(WindowsFiles, OwnFilesMustBeRegular) {
   auto read_dir = platform::ReadRegularFile(dir.path);
   ASSERT_FALSE(read_dir);
   EXPECT_EQ(read_dir.error().kind, platform::InputError::Kind::Read);
+}
+
+// A device, also under a name with an extension as Windows reads it, is
+// refused through the handle opened: never written, and nothing of its name
+// is made. A file that is there is cut short only once it is known to be one.
+TEST(WindowsFiles, OwnFilesRefuseDevices) {
+  TempDir dir;
+  for (const std::string& device : {std::string("NUL"), std::string("nul.txt"), std::string("aux.txt"),
+                                    std::string("\\\\.\\NUL"), dir.path + "\\nul.txt", dir.path + "\\Aux .log"}) {
+    SCOPED_TRACE(device);
+    auto written = platform::WriteWholeFile(device, "data", 0600);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().Text(device, [](int) { return std::string("?"); }), device + " is not a regular file");
+    auto opened = platform::OpenOwnFile(device, _O_WRONLY | _O_CREAT | _O_TRUNC, 0600);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), device + " is not a regular file");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(platform::Utf16(dir.path))));
+
+  const std::string file = dir.path + "\\样本.txt";
+  ASSERT_TRUE(platform::WriteWholeFile(file, "a longer text", 0600));
+  auto kept = platform::OpenOwnFile(file, _O_RDWR | _O_CREAT, 0600);
+  ASSERT_TRUE(kept) << kept.error();
+  _close(*kept);
+  EXPECT_EQ(*platform::ReadRegularFile(file), "a longer text");
+  ASSERT_TRUE(platform::WriteWholeFile(file, "ab", 0600));
+  EXPECT_EQ(*platform::ReadRegularFile(file), "ab");
 }
 
 TEST(WindowsFiles, ReadAtReadsAtTheOffset) {

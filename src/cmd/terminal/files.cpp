@@ -1,13 +1,13 @@
 #include "cmd/terminal/files.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <ostream>
 
 #include "cmd/command.h"
 #include "codes/names.h"
 #include "platform/error_text.h"
 #include "platform/local_files.h"
+#include "platform/paths.h"
 #include "text/text_util.h"
 
 namespace cmd {
@@ -44,15 +44,15 @@ tl::expected<std::string, std::string> ReadLocalFile(const std::string& path) {
 }
 
 tl::expected<void, std::string> WriteLocalFile(const std::string& target, std::string_view data) {
-  const std::filesystem::path path = std::filesystem::path(target).lexically_normal();
-  const std::filesystem::path dir = path.parent_path();
+  const std::string path = platform::CleanPath(target);
+  const std::string dir = platform::ParentFolder(path);
   if (!dir.empty()) {
-    if (auto made = platform::MakeDirectories(dir.string(), 0755); !made) {
+    if (auto made = platform::MakeDirectories(dir, 0755); !made) {
       return tl::unexpected("create local directory: " + made.error());
     }
   }
-  if (auto written = platform::WriteWholeFile(path.string(), data, 0644); !written) {
-    return tl::unexpected("write local file: " + written.error().Text(path.string(), platform::SysErrorText));
+  if (auto written = platform::WriteWholeFile(path, data, 0644); !written) {
+    return tl::unexpected("write local file: " + written.error().Text(path, platform::SysErrorText));
   }
   return {};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jsonv/json.h"
+#include "platform/path_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -110,18 +111,22 @@ TEST(PushFileRefusal, Rules) {
 
 TEST(PushEntries, DirectoriesWalkedDuplicatesCollapsed) {
   testsupport::TempDir dir;
-  dir.Write("d/a.txt", "a");
-  dir.Write("d/sub/b.txt", "b");
-  dir.Write("d/sub/run.sh", "x");
-  dir.Write("d/a b.txt", "x");
-  std::filesystem::create_directories(dir.path() / "d" / "empty");
+  // Names in other letters than ASCII, the folder's own among them.
+  dir.Write("目录/a.txt", "a");
+  dir.Write("目录/子/样本.txt", "b");
+  dir.Write("目录/子/run.sh", "x");
+  dir.Write("目录/a b.txt", "x");
+  std::filesystem::create_directories(dir.path() / platform::Utf8Path("目录/empty"));
   // "/"-separated, as the walk gives its paths on every system.
-  const std::string d = std::filesystem::path(dir.Path("d")).generic_string();
+  std::string d = dir.Path("目录");
+#ifdef _WIN32
+  std::replace(d.begin(), d.end(), '\\', '/');
+#endif
   auto e = transfer::CollectPushEntries({d, d + "/a.txt", "/work/alice/remote.fq", "/work/alice/remote.fq"});
-  EXPECT_EQ(e.paths, (std::set<std::string>{d + "/a.txt", d + "/sub/b.txt", "/work/alice/remote.fq"}));
+  EXPECT_EQ(e.paths, (std::set<std::string>{d + "/a.txt", d + "/子/样本.txt", "/work/alice/remote.fq"}));
   std::vector<std::string> refusals = e.refusals;
   std::sort(refusals.begin(), refusals.end());
-  EXPECT_EQ(refusals, (std::vector<std::string>{"不支持文件类型 .sh，已跳过" + d + "/sub/run.sh\n",
+  EXPECT_EQ(refusals, (std::vector<std::string>{"不支持文件类型 .sh，已跳过" + d + "/子/run.sh\n",
                                                 "文件名不能包含  ，已跳过" + d + "/a b.txt\n"}));
 }
 

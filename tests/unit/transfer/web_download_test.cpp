@@ -48,6 +48,13 @@ TEST(WebDownload, LocalFileName) {
       {"LPT9", "LPT9", R"(invalid local file name "LPT9")"},
       {"console.txt", "console.txt", nullptr},
       {"com10", "com10", nullptr},
+      {"COM0", "COM0", R"(invalid local file name "COM0")"},
+      {"lpt0.txt", "lpt0.txt", R"(invalid local file name "lpt0.txt")"},
+      {"COM\u00b9", "COM\u00b9", "invalid local file name \"COM\u00b9\""},  // superscript digits
+      {"lpt\u00b2.log", "lpt\u00b2.log", "invalid local file name \"lpt\u00b2.log\""},
+      {"Com\u00b3 ", "Com\u00b3 ", "invalid local file name \"Com\u00b3 \""},
+      {"COM\u2074", "COM\u2074", nullptr},  // a superscript 4 names no port
+      {"com\u00b9\u00b9", "com\u00b9\u00b9", nullptr},
   };
   for (const auto& c : cases) {
     for (NameRules rules : {NameRules::Posix, NameRules::Windows}) {
