@@ -119,6 +119,35 @@ TEST(TerminalDownload, NoPartialFileIsEverUsed) {
   }
 }
 
+// A file whose answer announces a length past the 64-bit range, or two
+// lengths that differ, fails as a broken transfer: the file at the target
+// stays as it was.
+TEST(TerminalDownload, IllFramedLengthIsABrokenTransfer) {
+  struct Case {
+    std::vector<std::string> lengths;
+    std::string body;
+    std::string error;  // as the JSON text holds it
+  } cases[] = {
+      {{"9223372036854775808"}, "hello", R"(ill-formed answer: Content-Length \"9223372036854775808\" is out of range)"},
+      {{"5", "7"}, "1234567", "ill-formed answer: differing Content-Length values 5 and 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    Container k("", fake::Options::Raw());
+    k.Config();
+    Answer a = File(c.body);
+    for (const auto& n : c.lengths) a.Header("Content-Length", n);
+    k.fx.OnDownload("/work/f", {a});
+    const auto target = k.s.env.home() / "f";
+    Spit(target, "kept");
+    auto r = k.Run({"terminal", "download", "-p", "/work/f", "-t", "f", "--output", "json"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(BusinessCode(r), 83008);
+    EXPECT_EQ(DataJSON(r), R"({"error":"execd download: )" + c.error + R"("})");
+    EXPECT_EQ(Slurp(target), "kept");
+  }
+}
+
 // A link or a FIFO at the target is refused with the command's own error:
 // the link's file is neither written nor made, the FIFO never blocks.
 TEST(TerminalDownload, PlantedTargetIsRefused) {
