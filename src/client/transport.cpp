@@ -1,5 +1,6 @@
 #include "client/transport.h"
 
+#include "platform/answer_framing.h"
 #include "platform/curl_tls.h"
 #include "platform/libcurl.h"
 #include "text/text_util.h"
@@ -74,6 +75,7 @@ struct Hop {
   bool head_done = false;  // the final (non-1xx) head was received
   bool too_big = false;
   bool sink_refused = false;
+  platform::AnswerFraming framing;
   // Streamed request body.
   const RawBody* body = nullptr;
   size_t body_pos = 0;
@@ -83,6 +85,8 @@ struct Hop {
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* hop = static_cast<Hop*>(user);
   std::string_view line(data, size * n);
+  // An ill-framed head ends the exchange before any of its body is handed on.
+  if (!hop->framing.Take(line)) return 0;
   if (line.starts_with("HTTP/")) {
     hop->resp.headers.clear();
     hop->head_done = false;
@@ -320,6 +324,7 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
         return tl::unexpected(TransportError{Kind::Read, "answer body exceeds the limit of 64 MiB"});
       }
       if (hop.sink_refused) return tl::unexpected(TransportError{Kind::Read, "answer body refused by its reader"});
+      if (!hop.framing.error().empty()) return tl::unexpected(TransportError{Kind::Read, hop.framing.error()});
       // The attempt's time limit covers the whole answer: running out of it is
       // a network time-out even when the head had already arrived.
       if (hop.head_done && r.code != CURLE_OPERATION_TIMEDOUT) {

@@ -11,6 +11,7 @@
 #include "config/config.h"
 #include "output/emit.h"
 #include "output/width.h"
+#include "schema/handle.h"
 
 namespace cmd {
 
@@ -38,7 +39,7 @@ cli::Result PreRun(RunState& state, cli::Command& command) {
     return ToCliResult(tl::unexpected(codes::Error(codes::New(codes::kSystemError, jsonv::Value(std::move(details))))));
   }
   auto cfg = std::make_shared<config::Config>(without ? config::Config{} : std::move(*loaded));
-  auto ctx = NewContext(cfg, BoolFlag(command, "debug"), state.io);
+  auto ctx = NewContext(cfg, BoolFlag(command, "debug"), state.io, schema::CommandPathKey(command.CommandPath()));
   ctx->config_loaded = !without;
   ctx->format = ResolveOutputFormat(&command, without ? nullptr : cfg.get());
   command.context = ctx;

@@ -56,6 +56,13 @@ std::optional<MasterKeyBytes> KeyFromText(std::string_view text) {
 const std::string kErrUnusableKey =
     "token: the AES master key in the OS keyring is unusable (want standard base64 of 32 bytes)";
 
+// Why the credential store gave no key: a library that could not be loaded is
+// named as such (the store itself may well run).
+std::string NoKeyFrom(const platform::KeyringError& e) {
+  if (e.kind == platform::KeyringError::Kind::kNoLibrary) return "no AES master key available: " + e.message;
+  return kErrCryptoNoKeyring;
+}
+
 }  // namespace
 
 std::string Base64Encode(std::string_view bytes) {
@@ -197,18 +204,20 @@ tl::expected<MasterKeyBytes, std::string> MasterKey() {
   }
   // Only a definite "no such entry" makes a new key; a store that could not
   // be asked may well hold one.
-  if (!stored.error().not_found()) return tl::unexpected(kErrCryptoNoKeyring);
+  if (!stored.error().not_found()) return tl::unexpected(NoKeyFrom(stored.error()));
 
   MasterKeyBytes fresh;
   if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) {
     return tl::unexpected("token: generate master key: " + OpenSSLError());
   }
   std::string text = Base64Encode(std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()));
-  if (!store->Set(kKeyringService, kMasterKeyAccount, text)) return tl::unexpected(kErrCryptoNoKeyring);
+  if (auto set = store->Set(kKeyringService, kMasterKeyAccount, text); !set) {
+    return tl::unexpected(NoKeyFrom(set.error()));
+  }
   // Another process may have stored its own new key at the same time: use
   // whatever the store kept, so both encrypt under the same key.
   auto kept = store->Get(kKeyringService, kMasterKeyAccount);
-  if (!kept) return tl::unexpected(kErrCryptoNoKeyring);
+  if (!kept) return tl::unexpected(NoKeyFrom(kept.error()));
   auto key = KeyFromText(*kept);
   if (!key) return tl::unexpected(kErrUnusableKey);
   return *key;

@@ -21,7 +21,8 @@ inline constexpr std::string_view kMasterKeyAccount = "aes-master-key";
 // Environment variable that fixes the master key (standard Base64 of 32 bytes).
 inline constexpr const char* kMasterKeyEnv = "VORN_MASTER_KEY";
 
-// "no AES master key available (OS keyring unreachable)"
+// "no AES master key available (OS keyring unreachable)"; where the store's
+// library cannot be loaded, "no AES master key available: " and why instead.
 extern const std::string kErrCryptoNoKeyring;
 
 // Standard Base64 with padding.

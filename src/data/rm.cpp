@@ -31,12 +31,29 @@ tl::expected<int64_t, codes::Error> CountRemovable(const config::Config* cfg, cl
   return ReadCountAnswer(data, CountText::Leading).value_or(0);
 }
 
+codes::CliError DeletionFailure(codes::CliError e) {
+  std::string text = "deletion failed";
+  if (e.data.is_object()) {
+    jsonv::Object& details = e.data.as_object();
+    const jsonv::Value* msg = details.find("api_msg");
+    if (msg != nullptr && msg->is_string() && !msg->as_string().empty()) {
+      text = msg->as_string();
+      // It is the message now; kept, it would be told twice.
+      details.erase("api_msg");
+    }
+  }
+  e.entry.msg_en = text;
+  e.entry.msg_zh = text;
+  return e;
+}
+
 tl::expected<void, codes::Error> Remove(const config::Config* cfg, client::Client& http,
                                         const std::vector<std::string>& paths) {
   auto [zone, project] = ZoneProjectFromCfg(cfg);
   DeleteRequestBody body{project, paths, zone};
-  VORN_TRY(http.Do(client::WithModule({}, "data"), "POST", kRemoveDirectoryPath,
-                   {client::WithBody(body.ToJSON()), client::WithDomain()}));
+  auto done = http.Do(client::WithModule({}, "data"), "POST", kRemoveDirectoryPath,
+                      {client::WithBody(body.ToJSON()), client::WithDomain()});
+  if (!done) return tl::unexpected(codes::Error(DeletionFailure(std::move(done.error()))));
   return {};
 }
 

@@ -30,8 +30,13 @@ tl::expected<int64_t, codes::Error> CountRemovable(const config::Config* cfg, cl
                                                    const std::vector<std::string>& paths);
 
 // Deletes `paths` (one request, never retried); a failed request is the
-// client's CLI error.
+// client's CLI error told as DeletionFailure.
 tl::expected<void, codes::Error> Remove(const config::Config* cfg, client::Client& http,
                                         const std::vector<std::string>& paths);
+
+// A refused or failed deletion keeps its row (code, exit code, hint) and
+// speaks of the deletion: its message is the server's (taken out of the
+// details), else "deletion failed" (the details keep the cause).
+codes::CliError DeletionFailure(codes::CliError e);
 
 }  // namespace data

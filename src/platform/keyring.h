@@ -16,6 +16,7 @@ struct KeyringError {
   enum class Kind {
     kNotFound,     // the store answered: there is no such entry
     kUnreachable,  // no store answered (no bus, no service, time limit passed)
+    kNoLibrary,    // the library that reaches the store could not be loaded
     kFailed,       // the store answered with an error (locked, refused, ...)
   };
   Kind kind = Kind::kFailed;

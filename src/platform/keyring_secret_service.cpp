@@ -54,7 +54,7 @@ struct SecretApi {
 
 tl::expected<const SecretApi*, std::string> LoadSecretApi() {
   static SecretApi api{};
-  return LoadApi("libsecret", {"libsecret-1.so.0", "libsecret-1.so"}, api, [](SharedLibrary& lib) {
+  return LoadApi("libsecret", "libsecret-1-0", {"libsecret-1.so.0", "libsecret-1.so"}, api, [](SharedLibrary& lib) {
     return lib.Bind(api.dbus_error_quark, "g_dbus_error_quark") &&
            lib.Bind(api.io_error_quark, "g_io_error_quark") && lib.Bind(api.error_free, "g_error_free") &&
            lib.Bind(api.bus_get_sync, "g_bus_get_sync") &&
@@ -178,7 +178,7 @@ struct Call {
 };
 
 Result RunWithDeadline(std::chrono::milliseconds timeout, Op op) {
-  if (auto lib = Secret(); !lib) return tl::unexpected(KeyringError{KeyringError::Kind::kUnreachable, lib.error()});
+  if (auto lib = Secret(); !lib) return tl::unexpected(KeyringError{KeyringError::Kind::kNoLibrary, lib.error()});
   auto call = std::make_shared<Call>();
   std::thread worker([call, op = std::move(op)] {
     Result r = Connect(op, call->cancellable);

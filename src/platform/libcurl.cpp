@@ -9,7 +9,7 @@ namespace {
 tl::expected<const CurlApi*, std::string> Load() {
   static CurlApi api{};
   CURLcode (*global_init)(long) = nullptr;
-  auto loaded = LoadApi("libcurl", {"libcurl.so.4", "libcurl.so"}, api, [&](SharedLibrary& lib) {
+  auto loaded = LoadApi("libcurl", "libcurl4", {"libcurl.so.4", "libcurl.so"}, api, [&](SharedLibrary& lib) {
     return lib.Bind(global_init, "curl_global_init") && lib.Bind(api.easy_init, "curl_easy_init") &&
            lib.Bind(api.easy_cleanup, "curl_easy_cleanup") && lib.Bind(api.easy_setopt, "curl_easy_setopt") &&
            lib.Bind(api.easy_perform, "curl_easy_perform") && lib.Bind(api.easy_getinfo, "curl_easy_getinfo") &&

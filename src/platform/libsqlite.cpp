@@ -7,7 +7,7 @@ namespace {
 
 tl::expected<const SqliteApi*, std::string> Load() {
   static SqliteApi api{};
-  return LoadApi("libsqlite3", {"libsqlite3.so.0", "libsqlite3.so"}, api, [](SharedLibrary& lib) {
+  return LoadApi("libsqlite3", "libsqlite3-0", {"libsqlite3.so.0", "libsqlite3.so"}, api, [](SharedLibrary& lib) {
     return lib.Bind(api.open_v2, "sqlite3_open_v2") && lib.Bind(api.close, "sqlite3_close") &&
            lib.Bind(api.close_v2, "sqlite3_close_v2") && lib.Bind(api.busy_timeout, "sqlite3_busy_timeout") &&
            lib.Bind(api.db_config, "sqlite3_db_config") && lib.Bind(api.wal_hook, "sqlite3_wal_hook") &&

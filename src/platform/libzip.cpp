@@ -7,7 +7,7 @@ namespace {
 
 tl::expected<const ZipApi*, std::string> Load() {
   static ZipApi api{};
-  return LoadApi("libzip", {"libzip.so.4", "libzip.so"}, api, [](SharedLibrary& lib) {
+  return LoadApi("libzip", "libzip4", {"libzip.so.4", "libzip.so"}, api, [](SharedLibrary& lib) {
     return lib.Bind(api.error_init, "zip_error_init") && lib.Bind(api.error_fini, "zip_error_fini") &&
            lib.Bind(api.error_strerror, "zip_error_strerror") &&
            lib.Bind(api.source_buffer_create, "zip_source_buffer_create") &&

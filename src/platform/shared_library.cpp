@@ -24,6 +24,10 @@ tl::expected<SharedLibrary, std::string> SharedLibrary::Open(std::initializer_li
   return tl::unexpected(errors);
 }
 
+std::string InstallHint(std::string_view package) {
+  return " (install the Debian package " + std::string(package) + ")";
+}
+
 void* SharedLibrary::Find(const char* symbol) {
   dlerror();
   void* p = dlsym(handle_, symbol);

@@ -3,6 +3,7 @@
 // commands which never reach the network or the credential store start
 // without mapping them (and their dependencies) at all.
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -32,14 +33,20 @@ class SharedLibrary {
   std::string error_;
 };
 
+// What a library that cannot be found comes with: " (install the Debian
+// package <package>)"; empty on Windows, whose libraries ship beside the
+// program.
+std::string InstallHint(std::string_view package);
+
 // Opens the first of `names` that loads and fills `api` through `bind`
 // (false when a symbol is missing); the error of either step starts
-// "cannot load <what>: ".
+// "cannot load <what>: ", and a library that none of the names opens ends
+// with the install hint of `package`, the Debian package that holds it.
 template <typename Api, typename BindFn>
-tl::expected<Api*, std::string> LoadApi(const std::string& what, std::initializer_list<const char*> names, Api& api,
-                                        BindFn bind) {
+tl::expected<Api*, std::string> LoadApi(const std::string& what, std::string_view package,
+                                        std::initializer_list<const char*> names, Api& api, BindFn bind) {
   auto lib = SharedLibrary::Open(names);
-  if (!lib) return tl::unexpected("cannot load " + what + ": " + lib.error());
+  if (!lib) return tl::unexpected("cannot load " + what + ": " + lib.error() + InstallHint(package));
   if (!bind(*lib)) return tl::unexpected("cannot load " + what + ": " + lib->Error());
   return &api;
 }

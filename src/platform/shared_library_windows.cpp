@@ -68,6 +68,8 @@ tl::expected<SharedLibrary, std::string> SharedLibrary::Open(std::initializer_li
   return tl::unexpected(errors);
 }
 
+std::string InstallHint(std::string_view) { return ""; }
+
 void* SharedLibrary::Find(const char* symbol) {
   void* p = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), symbol));
   if (p == nullptr && error_.empty()) error_ = name_ + ": missing symbol " + symbol;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "client/client.h"
 #include "codes/names.h"
@@ -56,17 +57,32 @@ PageSource ClientPageSource(client::Client& c, std::string zone) {
                                       int64_t limit) { return FetchProjectListPage(c, zone, keyword, role_codes, page, limit); };
 }
 
+namespace {
+
+// Whether `page` brings the very records of the `previous` page (by code and
+// id, in order): a server that ignores the page number.
+bool RepeatsPage(const std::vector<ProjectRecord>& page, std::span<const ProjectRecord> previous) {
+  return std::equal(page.begin(), page.end(), previous.begin(), previous.end(),
+                    [](const ProjectRecord& a, const ProjectRecord& b) { return a.Code == b.Code && a.ID == b.ID; });
+}
+
+}  // namespace
+
 tl::expected<std::vector<ProjectRecord>, codes::CliError> FetchAllProjectRecords(const PageSource& source,
                                                                                  const std::string& keyword,
                                                                                  const std::string& role_codes) {
   std::vector<ProjectRecord> all;
+  // A page may hold fewer records than asked for (a server keeps its own
+  // largest page size), so only the total, an empty page, a page that
+  // repeats the one before, or the bound on pages ends the walk.
+  size_t previous_start = 0;
   for (int64_t page = 1; page <= kProjectListMaxPages; ++page) {
     VORN_TRY_ASSIGN(auto got, source(keyword, role_codes, page, kProjectListAPIMaxLimit));
-    const auto n = static_cast<int64_t>(got.Records.size());
+    if (got.Records.empty()) break;
+    if (RepeatsPage(got.Records, std::span(all).subspan(previous_start))) break;
+    previous_start = all.size();
     all.insert(all.end(), std::make_move_iterator(got.Records.begin()), std::make_move_iterator(got.Records.end()));
-    // A short page is the last one: a server that ignores `page` must not
-    // make the client loop.
-    if (n == 0 || n < kProjectListAPIMaxLimit || static_cast<int64_t>(all.size()) >= got.Total) break;
+    if (static_cast<int64_t>(all.size()) >= got.Total) break;
   }
   return all;
 }

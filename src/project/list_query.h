@@ -56,8 +56,9 @@ tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& 
 
 // Every page from page 1 with kProjectListAPIMaxLimit, in the server's order.
 // Stops when the records reach the page's total, or a page comes back empty
-// or shorter than the limit, or after kProjectListMaxPages pages. The first
-// failing page is the result.
+// or with the very records of the page before (which are not taken again),
+// or after kProjectListMaxPages pages; a page shorter than the limit goes on.
+// The first failing page is the result.
 tl::expected<std::vector<ProjectRecord>, codes::CliError> FetchAllProjectRecords(const PageSource& source,
                                                                                  const std::string& keyword,
                                                                                  const std::string& role_codes);

@@ -4,6 +4,7 @@
 
 #include "codes/try.h"
 #include "jsonv/json.h"
+#include "platform/answer_framing.h"
 #include "platform/curl_tls.h"
 #include "platform/libcurl.h"
 #include "text/untrusted.h"
@@ -16,7 +17,14 @@ struct Sink {
   CURL* easy;
   const BodySink* sink;
   bool stopped = false;
+  platform::AnswerFraming framing;
 };
+
+// An ill-framed head ends the exchange before any of its body is delivered.
+size_t CheckHead(char* data, size_t size, size_t n, void* user) {
+  auto* s = static_cast<Sink*>(user);
+  return s->framing.Take(std::string_view(data, size * n)) ? size * n : 0;
+}
 
 size_t Deliver(char* data, size_t size, size_t n, void* user) {
   auto* s = static_cast<Sink*>(user);
@@ -54,7 +62,7 @@ tl::expected<int, ExchangeError> Exchange(const Request& req, const BodySink& si
   list = cx.slist_append(list, "Expect:");
   std::unique_ptr<curl_slist, decltype(cx.slist_free_all)> headers(list, cx.slist_free_all);
 
-  Sink s{&cx, e, &sink};
+  Sink s{&cx, e, &sink, false, {}};
   char errbuf[CURL_ERROR_SIZE] = {0};
   cx.easy_setopt(e, CURLOPT_URL, req.url.c_str());
   cx.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -67,6 +75,8 @@ tl::expected<int, ExchangeError> Exchange(const Request& req, const BodySink& si
   cx.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   cx.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Deliver);
   cx.easy_setopt(e, CURLOPT_WRITEDATA, &s);
+  cx.easy_setopt(e, CURLOPT_HEADERFUNCTION, &CheckHead);
+  cx.easy_setopt(e, CURLOPT_HEADERDATA, &s);
   cx.easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
   cx.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   platform::ApplyTlsVerification(cx, e);
@@ -77,6 +87,7 @@ tl::expected<int, ExchangeError> Exchange(const Request& req, const BodySink& si
   long status = 0;
   cx.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && s.stopped)) return static_cast<int>(status);
+  if (!s.framing.error().empty()) return tl::unexpected(ExchangeError{s.framing.error(), static_cast<int>(status)});
   std::string text = errbuf[0] != '\0' ? errbuf : cx.easy_strerror(rc);
   const bool cut = status > 0 && (rc == CURLE_PARTIAL_FILE || rc == CURLE_RECV_ERROR);
   return tl::unexpected(ExchangeError{std::move(text), static_cast<int>(status), cut});

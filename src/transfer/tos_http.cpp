@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/answer_framing.h"
 #include "platform/curl_tls.h"
 #include "platform/file_ops.h"
 #include "platform/libcurl.h"
@@ -29,6 +30,7 @@ struct Flow {
   Answer answer;
   int64_t sent = 0;  // bytes of the body handed over
   std::string read_error;
+  platform::AnswerFraming framing;
 };
 
 std::string_view TrimLine(std::string_view s) { return text::Trim(s, text::Blanks::SpaceTabLineEnds); }
@@ -36,6 +38,7 @@ std::string_view TrimLine(std::string_view s) { return text::Trim(s, text::Blank
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* flow = static_cast<Flow*>(user);
   std::string_view line(data, size * n);
+  if (!flow->framing.Take(line)) return 0;
   if (line.starts_with("HTTP/")) {
     // Each head (a 100 Continue one too) starts afresh.
     flow->answer.headers.clear();
@@ -189,6 +192,7 @@ tl::expected<Answer, SendError> Connection::Send(const Exchange& ex) {
   api.easy_setopt(e, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   if (rc != CURLE_OK) {
     if (!flow.read_error.empty()) return tl::unexpected(SendError{false, flow.read_error});
+    if (!flow.framing.error().empty()) return tl::unexpected(SendError{false, flow.framing.error()});
     std::string why = errbuf[0] != 0 ? std::string(errbuf) : std::string(api.easy_strerror(rc));
     return tl::unexpected(SendError{Retryable(rc), why});
   }

@@ -14,7 +14,8 @@ struct Container {
   fake::FakeExecd fx;
   Session s;
 
-  explicit Container(std::string prefix = "") : fx(fake::kExecdToken, std::move(prefix)) {}
+  explicit Container(std::string prefix = "", fake::Options opts = {})
+      : fx(fake::kExecdToken, std::move(prefix), std::move(opts)) {}
 
   // `extra` lines come last, so they win over the defaults above them.
   void Config(const std::string& extra = "") {

@@ -327,3 +327,51 @@ TEST(DataDownloadWeb, SilentServerEndsTheFile) {
 }
 
 }  // namespace
+
+// An answer whose Content-Length cannot frame its body (a length past the
+// 64-bit range, or two lengths that differ) fails the file before a byte is
+// written, whatever the body then brings; a length written twice alike
+// frames it well.
+TEST(DataDownloadWeb, IllFramedLengthFailsTheFile) {
+  auto with_lengths = [](std::string body, std::vector<std::string> lengths) {
+    Answer a = Answer::Text(std::move(body), 200, "application/octet-stream");
+    for (auto& n : lengths) a.Header("Content-Length", std::move(n));
+    return a;
+  };
+  struct Case {
+    const char* name;
+    Answer answer;
+    std::string message;  // empty: the file is written whole
+  } cases[] = {
+      {"a length past the 64-bit range", with_lengths("hello", {"9223372036854775808"}),
+       R"(ill-formed answer: Content-Length \"9223372036854775808\" is out of range)"},
+      {"two lengths that differ", with_lengths("1234567", {"5", "7"}),
+       "ill-formed answer: differing Content-Length values 5 and 7"},
+      {"a list of lengths that differ", with_lengths("1234567", {"7, 5"}),
+       "ill-formed answer: differing Content-Length values 7 and 5"},
+      {"a length that is no number", with_lengths("hello", {"5x"}),
+       R"(ill-formed answer: Content-Length \"5x\" is not a length)"},
+      {"one length written twice", with_lengths("1234567", {"7", "7, 7"}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dltest::Rig rig(fake::Options::Raw());
+    rig.File("/Files/a.txt", "f1", "a.txt");
+    rig.Serve("f1", c.answer);
+    const std::string dir = rig.work.Path("dl");
+    auto r = rig.Run({"-T", "web", "-t", dir, "-p", "/Files/a.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const jsonv::Value env = Json(r.out);
+    const auto& files = env.get("data")->get("files")->as_array();
+    ASSERT_EQ(files.size(), 1u) << r.out;
+    if (c.message.empty()) {
+      EXPECT_EQ(jsonv::Write(files[0]), Result("/Files/a.txt", "a.txt", Local(dir, "a.txt"), 7));
+      EXPECT_EQ(testsupport::ReadFile(rig.work.Path("dl/a.txt")), "1234567");
+      continue;
+    }
+    EXPECT_EQ(jsonv::Write(files[0]), Result("/Files/a.txt", "a.txt", "", 0, c.message));
+    EXPECT_EQ(env.get("message")->as_string(), "下载失败");
+    EXPECT_FALSE(fs::exists(rig.work.Path("dl/a.txt")));
+    EXPECT_EQ(rig.Downloads(), 1u);
+  }
+}

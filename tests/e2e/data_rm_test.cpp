@@ -121,25 +121,52 @@ TEST(DataRm, NothingToDelete) {
   EXPECT_EQ(t.out, "no files found or no permission a,b\n");
 }
 
+// A refused deletion fails (never retried) and speaks of the deletion: its
+// message is the server's, else "deletion failed". A server code selects a
+// row of data rm's own only; another command's (10601, a refused copy
+// batch) takes the data module's fallback row.
 TEST(DataRm, RefusedDeletionIsAFailure) {
-  Rig rig(R"({"code":0,"data":3})", Answer::Code(10201, "无权限"));
-  auto r = rig.env.Run({"data", "rm", "a", "--output", "json"});
-  EXPECT_NE(r.exit_code, 0);
-  auto env = Json(r.out);
-  ASSERT_TRUE(env.get("exit_code")) << r.out;
-  EXPECT_NE(env.get("exit_code")->number(), 0);
-  EXPECT_EQ(env.get("exit_code")->number(), r.exit_code);
-  EXPECT_EQ(jsonv::Write(*env.get("error")->get("detail")->get("api_msg")), R"("无权限")") << r.out;
-  EXPECT_EQ(jsonv::Write(*env.get("data")->get("api_msg")), R"("无权限")");
-  EXPECT_EQ(datatest::Deletions(rig.fp), 1u);  // never retried
+  struct Case {
+    const char* name;
+    Answer answer;
+    int exit_code;
+    int business_code;
+    std::string message;
+    std::string hint;
+  } cases[] = {
+      {"another command's code", Answer::Code(10601, "无权限"), 7, 10099, "无权限", "Retry or contact support"},
+      {"its own code", Answer::Code(10201, "系统目录"), 4, 10201, "系统目录",
+       "System folders cannot be deleted; choose another path"},
+      {"no message", Answer::Code(10601), 7, 10099, "deletion failed", "Retry or contact support"},
+      {"HTTP failure", Answer::Json("{}", 500), 7, 99999, "deletion failed", "Retry later"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(R"({"code":0,"data":3})", c.answer);
+    auto r = rig.env.Run({"data", "rm", "a", "--output", "json"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+    auto env = Json(r.out);
+    ASSERT_TRUE(env.get("exit_code")) << r.out;
+    EXPECT_EQ(env.get("exit_code")->number(), c.exit_code);
+    EXPECT_EQ(env.get("message")->as_string(), c.message);
+    EXPECT_EQ(env.get("error")->get("detail")->get("message")->as_string(), c.message);
+    EXPECT_EQ(env.get("error")->get("detail")->get("business_code")->number(), c.business_code);
+    EXPECT_EQ(env.get("error")->get("hint")->as_string(), c.hint);
+    EXPECT_EQ(datatest::Deletions(rig.fp), 1u);  // never retried
 
-  // The table form: the error lines on standard error after the prompt.
-  Rig table(R"({"code":0,"data":3})", Answer::Json("{}", 500));
-  auto t = table.env.Run({"data", "rm", "a"}, "y\n");
-  EXPECT_EQ(t.exit_code, 7);
-  EXPECT_EQ(t.out, kPrompt3);
-  EXPECT_NE(t.err.find("Error: "), std::string::npos) << t.err;
-  EXPECT_EQ(datatest::Deletions(table.fp), 1u);
+    // The table form: the error lines on standard error after the prompt.
+    Rig table(R"({"code":0,"data":3})", c.answer);
+    auto t = table.env.Run({"data", "rm", "a"}, "y\n");
+    EXPECT_EQ(t.exit_code, c.exit_code);
+    EXPECT_EQ(t.out, kPrompt3);
+    EXPECT_EQ(t.err, "Error: " + c.message + "\nbusiness_code: " + std::to_string(c.business_code) + "\nhint: " +
+                         c.hint + "\n");
+  }
+  // The server's code stays in the details.
+  Rig rig(R"({"code":0,"data":3})", Answer::Code(10601, "无权限"));
+  auto r = rig.env.Run({"data", "rm", "a", "--output", "json"});
+  EXPECT_EQ(jsonv::Write(*Json(r.out).get("data")), R"({"api_code":10601})");
+  EXPECT_EQ(Json(r.out).get("error")->get("detail")->get("api_code")->number(), 10601);
 }
 
 TEST(DataRm, FailedCountIsReported) {
@@ -149,7 +176,8 @@ TEST(DataRm, FailedCountIsReported) {
     int exit;
   } cases[] = {
       {"not logged in", Answer::Json(R"({"code":401,"msg":"token expired"})", 401), 3},
-      {"answer code", Answer::Code(10301, "busy"), 5},
+      {"answer code of its own", Answer::Code(10201, "busy"), 4},
+      {"answer code of another command", Answer::Code(10301, "busy"), 7},
       {"server error", Answer::Json("{}", 503), 7},
   };
   for (auto& c : cases) {

@@ -300,6 +300,7 @@ TEST(HistoryRecording, WithoutLibsqlite) {
   ASSERT_EQ(lines.size(), 1u) << ok.err;
   EXPECT_TRUE(lines[0].starts_with("warning: failed to open history database: " + cause)) << lines[0];
   EXPECT_NE(lines[0].find("libsqlite3.so.0"), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" (install the Debian package libsqlite3-0)")) << lines[0];
 
   struct Case {
     std::vector<std::string> args;

@@ -108,8 +108,9 @@ TEST(ProjectLs, PageSizeFromJSONInputAndFlagWins) {
 TEST(ProjectLs, AllPagesWithLocalFiltersNewestFirst) {
   projecttest::Session s;
   s.Config();
-  // Page 1 full (100 records, only two match), page 2 short: the fetch ends there.
-  std::string page1 = R"({"total":103,"records":[)";
+  // Page 1 full (100 records, only two match), page 2 short: the records
+  // reach the total there.
+  std::string page1 = R"({"total":102,"records":[)";
   for (int i = 0; i < 100; ++i) {
     if (i) page1 += ",";
     if (i == 10) {
@@ -123,7 +124,7 @@ TEST(ProjectLs, AllPagesWithLocalFiltersNewestFirst) {
   page1 += "]}";
   fake::Rule r1{"GET", kList, {{"page", "1"}}, {fake::Answer::Json(Ok(page1))}};
   fake::Rule r2{"GET", kList, {{"page", "2"}},
-                {fake::Answer::Json(Ok(R"({"total":103,"records":[
+                {fake::Answer::Json(Ok(R"({"total":102,"records":[
                    {"code":"PX-mid","name":"Gene alpha","createTime":"2026-01-01 00:00:00"},
                    {"code":"PX-mid2","name":"gene alpha","createTime":"2026-03-01 00:00:00"}]})"))}};
   s.fp.AddRule(r1);
@@ -145,6 +146,58 @@ TEST(ProjectLs, AllPagesWithLocalFiltersNewestFirst) {
   EXPECT_EQ(rows[0].get("project_id")->as_string(), "PX-new");
   EXPECT_EQ(rows[1].get("project_id")->as_string(), "PX-mid2");
   EXPECT_EQ(s.fp.Requests(kStats).at(0).body, R"({"projectIds":["PX-new","PX-mid2"],"zone":"yq"})");
+}
+
+// A page of `codes` ("P1", ...) named "gene <code>", with the server's total.
+std::string GenePage(const std::vector<std::string>& codes, int total) {
+  std::string page = R"({"total":)" + std::to_string(total) + R"(,"records":[)";
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (i) page += ",";
+    page += R"({"code":")" + codes[i] + R"(","name":"gene )" + codes[i] + R"(","zone":"yq","createTime":"2026-01-0)" +
+            codes[i].substr(1) + R"("})";
+  }
+  return Ok(page + "]}");
+}
+
+// Every page is fetched whatever page size the server keeps to: pages of
+// three projects under a total of nine give all nine; a server that ignores
+// the page number gives its one page once, each project counted once.
+TEST(ProjectLs, AllPagesWhateverPageSizeTheServerKeeps) {
+  struct Case {
+    const char* name;
+    bool ignores_page;
+    size_t requests;
+    std::vector<std::string> rows;  // newest first
+  } cases[] = {
+      {"pages of three", false, 3, {"P9", "P8", "P7", "P6", "P5", "P4", "P3", "P2", "P1"}},
+      {"page ignored", true, 2, {"P3", "P2", "P1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    projecttest::Session s;
+    s.Config();
+    if (c.ignores_page) {
+      s.fp.On("GET", kList, fake::Answer::Json(GenePage({"P1", "P2", "P3"}, 9)));
+    } else {
+      for (int page = 1; page <= 3; ++page) {
+        const std::string a = "P" + std::to_string(3 * page - 2), b = "P" + std::to_string(3 * page - 1),
+                          z = "P" + std::to_string(3 * page);
+        s.fp.AddRule({"GET", kList, {{"page", std::to_string(page)}}, {fake::Answer::Json(GenePage({a, b, z}, 9))}});
+      }
+    }
+    s.fp.On("POST", kStats, fake::Answer::Json(Ok("{}")));
+    s.fp.On("POST", kBilling, fake::Answer::Json(Ok("[]")));
+    auto r = s.Run({"project", "ls", "--output", "json", "--id", "P", "--name", "gene"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    auto list = s.fp.Requests(kList);
+    ASSERT_EQ(list.size(), c.requests);
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(Q(list[i], "page"), std::to_string(i + 1));
+    jsonv::Value data = Data(r.out);
+    EXPECT_EQ(jsonv::Write(*data.get("total")), std::to_string(c.rows.size()));
+    std::vector<std::string> rows;
+    for (const auto& row : data.get("projects")->as_array()) rows.push_back(row.get("project_id")->as_string());
+    EXPECT_EQ(rows, c.rows);
+  }
 }
 
 TEST(ProjectLs, TableAndNDJSONForms) {

@@ -160,20 +160,41 @@ TEST(TerminalDownload, DeviceTargetIsRefused) {
   }
 }
 
-// A file over the limit, or one whose body breaks off, never lands locally
-// and is never edited.
+// A file over the limit, one whose body breaks off, or one whose answer
+// announces a length past the 64-bit range or two lengths that differ (a
+// broken transfer, whatever the body then brings) never lands locally and
+// is never edited.
 TEST(TerminalDownload, NoPartialFileIsEverUsed) {
-  const Answer answers[] = {Answer::Generated((int64_t{32} << 20) + 1), Answer::Generated(4000, 1000)};
-  for (const Answer& a : answers) {
-    Container k;
+  auto with_lengths = [](std::string body, std::vector<std::string> lengths) {
+    Answer a = File(std::move(body));
+    for (auto& n : lengths) a.Header("Content-Length", std::move(n));
+    return a;
+  };
+  struct Case {
+    Answer answer;
+    std::string error;  // the JSON text of the error, or how it starts ("...")
+  } cases[] = {
+      {Answer::Generated((int64_t{32} << 20) + 1), "execd download: file larger than 32 MiB"},
+      {Answer::Generated(4000, 1000), "execd download: ..."},
+      {with_lengths("hello", {"9223372036854775808"}),
+       R"(execd download: ill-formed answer: Content-Length \"9223372036854775808\" is out of range)"},
+      {with_lengths("1234567", {"5", "7"}), "execd download: ill-formed answer: differing Content-Length values 5 and 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    Container k("", fake::Options::Raw());
     k.Config();
-    k.fx.OnDownload("/work/big", {a});
+    k.fx.OnDownload("/work/big", {c.answer});
     const auto target = k.s.env.home() / "big";
     Spit(target, "kept");
     auto r = k.Run({"terminal", "download", "-p", "/work/big", "-t", "big", "--output", "json"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(BusinessCode(r), 83008);
-    EXPECT_THAT(DataJSON(r), testing::StartsWith(R"({"error":"execd download: )"));
+    if (c.error.ends_with("...")) {
+      EXPECT_THAT(DataJSON(r), testing::StartsWith(R"({"error":")" + c.error.substr(0, c.error.size() - 3)));
+    } else {
+      EXPECT_EQ(DataJSON(r), R"({"error":")" + c.error + R"("})");
+    }
     EXPECT_EQ(Slurp(target), "kept");
     auto e = k.Run({"terminal", "edit", "-p", "/work/big", "--old", "a", "--new", "b"});
     EXPECT_EQ(e.exit_code, 1);
@@ -182,7 +203,7 @@ TEST(TerminalDownload, NoPartialFileIsEverUsed) {
   {
     Container k;
     k.Config();
-    k.fx.OnDownload("/work/big", {answers[0]});
+    k.fx.OnDownload("/work/big", {cases[0].answer});
     auto r = k.Run({"terminal", "read", "/work/big"});
     EXPECT_THAT(r.err, testing::StartsWith("Error: Failed to read container file: execd download: file larger than 32 MiB\n"));
   }

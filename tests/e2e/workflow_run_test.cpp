@@ -322,6 +322,7 @@ TEST(WorkflowRun, WorkbookWithoutLibzip) {
   const std::string error = envelope->get("data")->get("error")->as_string();
   EXPECT_EQ(error.rfind("打开 xlsx 失败: cannot load libzip: ", 0), 0u) << error;
   EXPECT_THAT(error, HasSubstr("libzip.so.4"));
+  EXPECT_THAT(error, testing::EndsWith(" (install the Debian package libzip4)"));
   EXPECT_FALSE(rig.Last(kSave).has_value());
 
   r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.csv", "id,name\nS1,a\n"), "--output", "json"});

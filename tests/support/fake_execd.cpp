@@ -8,7 +8,8 @@
 
 namespace fake {
 
-FakeExecd::FakeExecd(std::string token, std::string prefix) : token_(std::move(token)), prefix_(std::move(prefix)) {}
+FakeExecd::FakeExecd(std::string token, std::string prefix, Options opts)
+    : fp_(std::move(opts)), token_(std::move(token)), prefix_(std::move(prefix)) {}
 
 void FakeExecd::Add(std::string method, std::string path, std::map<std::string, std::string> query,
                     std::vector<Answer> answers) {

@@ -28,8 +28,10 @@ inline constexpr const char* kExecdToken = "execd-token-1";
 
 class FakeExecd {
  public:
-  // `prefix`: the path the daemon is served under ("/TASK-P1234-x").
-  explicit FakeExecd(std::string token = kExecdToken, std::string prefix = "");
+  // `prefix`: the path the daemon is served under ("/TASK-P1234-x"); `opts`
+  // those of the fake platform beneath (Options::Raw() for answers written
+  // by hand).
+  explicit FakeExecd(std::string token = kExecdToken, std::string prefix = "", Options opts = {});
 
   // "http://127.0.0.1:PORT" and the prefix: the value of terminal_url.
   std::string BaseURL() const { return fp_.BaseURL() + prefix_; }

@@ -19,7 +19,9 @@
 // gzip as a real server does; optionally over TLS). The raw-socket mode writes
 // answers by hand (one request per connection unless kept alive) and can
 // misbehave as no well-made server does: close the connection before
-// answering, send a body byte by byte, or stop half-way through the body.
+// answering, send a body byte by byte, stop half-way through the body, or
+// announce lengths of its own (Content-Length headers among the answer's
+// headers take the place of the one it would send).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -166,7 +166,14 @@ class RawServer : public FakePlatform::Server {
     const bool generated = a.generated_bytes >= 0;
     std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + ReasonPhrase(a.status) + "\r\n";
     head += "Content-Type: " + a.content_type + "\r\n";
-    head += "Content-Length: " + std::to_string(generated ? a.generated_bytes : static_cast<int64_t>(a.body.size())) + "\r\n";
+    // An answer that names its own Content-Length (one or several, true or
+    // not) is sent with those alone.
+    const bool own_length = std::any_of(a.headers.begin(), a.headers.end(),
+                                        [](const auto& h) { return strcasecmp(h.first.c_str(), "Content-Length") == 0; });
+    if (!own_length) {
+      head += "Content-Length: " + std::to_string(generated ? a.generated_bytes : static_cast<int64_t>(a.body.size())) +
+              "\r\n";
+    }
     if (!keep_alive_) head += "Connection: close\r\n";
     for (const auto& [k, v] : a.headers) head += k + ": " + v + "\r\n";
     head += "\r\n";

@@ -45,17 +45,27 @@ TEST(SharedLibrary, LoadApiNamesTheLibraryInEachFailure) {
     std::initializer_list<const char*> names;
     const char* symbol;
     std::string error;
+    std::string end;  // how the error ends
   } cases[] = {
-      {{"libvorn-nothing.so.9"}, "curl_free", "cannot load thing: " + std::string(kNothing9) + ": "},
+      // A library that is not there names the package that holds it (on
+      // Windows the libraries ship beside the program).
+      {{"libvorn-nothing.so.9"}, "curl_free", "cannot load thing: " + std::string(kNothing9) + ": ",
+#ifdef _WIN32
+       ""},
+#else
+       " (install the Debian package libthing-7)"},
+#endif
       {{"libcurl.so.4"}, "curl_no_such_function",
-       "cannot load thing: " + std::string(kCurl) + ": missing symbol curl_no_such_function"},
+       "cannot load thing: " + std::string(kCurl) + ": missing symbol curl_no_such_function",
+       "missing symbol curl_no_such_function"},
   };
   for (const auto& c : cases) {
     Api api{};
-    auto got = platform::LoadApi("thing", c.names, api,
+    auto got = platform::LoadApi("thing", "libthing-7", c.names, api,
                                  [&](platform::SharedLibrary& lib) { return lib.Bind(api.fn, c.symbol); });
     ASSERT_FALSE(got) << c.symbol;
     EXPECT_EQ(got.error().rfind(c.error, 0), 0u) << got.error();
+    EXPECT_TRUE(got.error().ends_with(c.end)) << got.error();
   }
 }
 

@@ -28,6 +28,7 @@ struct FakeServer {
   int64_t total = -1;  // -1: n
   bool ignore_page = false;
   int64_t empty_from_page = 0;  // 0: never
+  int64_t max_limit = 0;        // the server's own largest page; 0: none
   std::vector<Call> calls;
 
   project::PageSource Source() {
@@ -36,6 +37,7 @@ struct FakeServer {
       ProjectPage p;
       p.Total = total < 0 ? n : total;
       if (empty_from_page > 0 && page >= empty_from_page) return tl::expected<ProjectPage, codes::CliError>(p);
+      if (max_limit > 0) limit = std::min(limit, max_limit);
       int64_t start = ignore_page ? 0 : (page - 1) * limit;
       for (int64_t i = start; i < std::min(n, start + limit); ++i) {
         char code[32];
@@ -52,17 +54,21 @@ TEST(FetchAllProjectRecords, StopRules) {
     const char* name;
     int64_t n, total;
     bool ignore_page;
-    int64_t empty_from;
+    int64_t empty_from, max_limit;
     size_t want_calls, want_records;
   } cases[] = {
-      {"230 projects: three pages", 230, -1, false, 0, 3, 230},
-      {"total 250, empty second page", 100, 250, false, 2, 2, 100},
-      {"total 0 with a full first page", 100, 0, false, 0, 1, 100},
-      {"exactly 200: stop at the total", 200, -1, false, 0, 2, 200},
-      {"short page ends even when total is larger", 150, 900, false, 0, 2, 150},
-      {"server ignoring page with full pages stops at the cap", 100, 1000000000, true, 0,
+      {"230 projects: three pages", 230, -1, false, 0, 0, 3, 230},
+      {"total 250, empty second page", 100, 250, false, 2, 0, 2, 100},
+      {"total 0 with a full first page", 100, 0, false, 0, 0, 1, 100},
+      {"exactly 200: stop at the total", 200, -1, false, 0, 0, 2, 200},
+      {"a short page is no end while the total is larger", 150, 900, false, 0, 0, 3, 150},
+      {"a server that keeps to pages of 3: every page up to the total", 9, -1, false, 0, 3, 3, 9},
+      {"pages of 3 and a total the server never reaches", 7, 9, false, 0, 3, 4, 7},
+      {"a server ignoring page: its first page once", 9, -1, true, 0, 3, 2, 3},
+      {"a server ignoring page with full pages", 100, 1000000000, true, 0, 0, 2, 100},
+      {"new records on every page stop at the bound on pages", 1000000000, -1, false, 0, 0,
        static_cast<size_t>(project::kProjectListMaxPages), 100 * static_cast<size_t>(project::kProjectListMaxPages)},
-      {"no projects", 0, 0, false, 0, 1, 0},
+      {"no projects", 0, 0, false, 0, 0, 1, 0},
   };
   for (const auto& c : cases) {
     FakeServer s;
@@ -70,10 +76,20 @@ TEST(FetchAllProjectRecords, StopRules) {
     s.total = c.total;
     s.ignore_page = c.ignore_page;
     s.empty_from_page = c.empty_from;
+    s.max_limit = c.max_limit;
     auto got = project::FetchAllProjectRecords(s.Source(), "kw", "roles");
     ASSERT_TRUE(got) << c.name;
     EXPECT_EQ(s.calls.size(), c.want_calls) << c.name;
     EXPECT_EQ(got->size(), c.want_records) << c.name;
+    // Each project once, in the server's order.
+    for (size_t i = 0; i < got->size(); ++i) {
+      char code[32];
+      std::snprintf(code, sizeof code, "P%03zu", i + 1);
+      if ((*got)[i].Code != code) {
+        ADD_FAILURE() << c.name << ": record " << i << " is " << (*got)[i].Code;
+        break;
+      }
+    }
     for (size_t i = 0; i < s.calls.size(); ++i) {
       EXPECT_EQ(s.calls[i].page, static_cast<int64_t>(i + 1)) << c.name;
       EXPECT_EQ(s.calls[i].limit, 100) << c.name;
