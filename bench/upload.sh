@@ -24,7 +24,7 @@
 # file (its size, all of it zeros); no pass/fail on figures.
 #   bench/upload.sh web|oss [runs (default 3)] [bytes (default 2147483648)]
 # The build tree is $BENCH_BUILD_DIR, else build-tests, else build (see
-# bench/lib.sh).
+# bench/lib.sh); BENCH_VORN names another vorn (a build to compare with).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib.sh
@@ -85,7 +85,7 @@ chmod 600 "$HOME/.vorn/config.yaml"
 
 src="$work/big.bin"
 truncate -s "$bytes" "$src"
-vorn=("$bdir/vorn" data upload --type "$mode" -p "$src" -t /Files/RawData --output json)
+vorn=("${BENCH_VORN:-$bdir/vorn}" data upload --type "$mode" -p "$src" -t /Files/RawData --output json)
 if [[ "$mode" == web ]]; then
   bench/compare_rates.py --goal ">= 0.95x" --cpu-goal "<= 1.3x" --memory-goal "<= 16 MiB" \
     "$runs" "$bytes" "web upload of $bytes bytes (sparse file) to bench/upload_sink" \
