@@ -29,11 +29,20 @@ TEST_F(TokenTest, KeyIsMadeOnlyWhenTheStoreHasNoEntry) {
 
 TEST_F(TokenTest, FailedReadNeverReplacesTheKey) {
   keyring_->Put("vorn-cli", "aes-master-key", std::string(44, 'A'));
-  for (auto kind : {KeyringError::Kind::kUnreachable, KeyringError::Kind::kFailed}) {
-    keyring_->FailGets(kind);
+  struct Case {
+    KeyringError::Kind kind;
+    std::string error;
+  } cases[] = {
+      {KeyringError::Kind::kUnreachable, "no AES master key available (OS keyring unreachable)"},
+      {KeyringError::Kind::kFailed, "no AES master key available (OS keyring unreachable)"},
+      // The store's library is missing: said so, with why.
+      {KeyringError::Kind::kNoLibrary, "no AES master key available: injected keyring failure"},
+  };
+  for (const auto& c : cases) {
+    keyring_->FailGets(c.kind);
     auto key = config::MasterKey();
     ASSERT_FALSE(key);
-    EXPECT_EQ(key.error(), "no AES master key available (OS keyring unreachable)");
+    EXPECT_EQ(key.error(), c.error);
   }
   EXPECT_EQ(keyring_->sets(), 0);
   EXPECT_EQ(MasterKeyEntry(), std::string(44, 'A'));
