@@ -135,13 +135,19 @@ TEST(DataPush, TableUploadForm) {
     const char* msg;
     const char* name;
     const char* shown;
+    std::string local = "data.csv";  // under a fresh folder
+    std::string sent_name = "data.csv";
   } cases[] = {
       {{"-b"}, "上传完成", "data", "上传完成\n"},
       {{"my_table", "--table"}, "", "my_table", "上传成功\n"},
+      // A file and folder named in other letters than ASCII are read and
+      // sent under the file's own name.
+      {{"-b"}, "上传完成", "样本 1", "上传完成\n", "表格 é/样本 1.csv", "样本 1.csv"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.local);
     testsupport::TempDir dir;
-    const std::string file = dir.Write("data.csv", "a,b\r\n1,2\n");
+    const std::string file = dir.Write(c.local, "a,b\r\n1,2\n");
     Rig rig;
     rig.fp.On("POST", transfer::kPushTablePath,
               Answer::Json(std::string(R"({"code":0,"msg":")") + c.msg + "\"}"));
@@ -159,7 +165,7 @@ TEST(DataPush, TableUploadForm) {
     EXPECT_EQ(reqs[0].parts[1].name, "name");
     EXPECT_EQ(reqs[0].parts[1].data, c.name);
     EXPECT_EQ(reqs[0].parts[2].name, "file");
-    EXPECT_EQ(reqs[0].parts[2].filename, "data.csv");
+    EXPECT_EQ(reqs[0].parts[2].filename, c.sent_name);
     EXPECT_EQ(reqs[0].parts[2].content_type, "application/octet-stream");
     EXPECT_EQ(reqs[0].parts[2].data, "a,b\r\n1,2\n");
     EXPECT_EQ(reqs[0].Header("X-Domain-Code"), "P1");

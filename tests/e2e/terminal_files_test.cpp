@@ -101,28 +101,31 @@ std::vector<std::string> Made(const terminaltest::Container& k) {
   return made;
 }
 
-// Targets named in other letters than ASCII, relative or absolute, are made
-// under their own names with the bytes received, and nothing else is.
+// Remote files and targets named in other letters than ASCII, relative or
+// absolute: each target is made under its own name with the bytes received,
+// and nothing else is.
 TEST(TerminalDownload, NonAsciiTargets) {
   struct Case {
+    std::string remote;
     std::string target;  // under the home folder; absolute: from its full path
     bool absolute;
     std::vector<std::string> made;
   } cases[] = {
-      {"目录/r.txt", false, {"目录", "目录/r.txt"}},
-      {"r 文.txt", true, {"r 文.txt"}},
-      {"é/样本 1/x.csv", false, {"é", "é/样本 1", "é/样本 1/x.csv"}},
+      {"/work/r.csv", "目录/r.txt", false, {"目录", "目录/r.txt"}},
+      {"/work/r.csv", "r 文.txt", true, {"r 文.txt"}},
+      {"/work/样本 1.csv", "é/样本 1/样本 1.csv", false, {"é", "é/样本 1", "é/样本 1/样本 1.csv"}},
+      {"/工作/Jörg.csv", "Jörg.csv", true, {"Jörg.csv"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.target);
+    SCOPED_TRACE(c.remote + " " + c.target);
     Container k;
     k.Config();
-    k.fx.OnDownload("/work/r.csv", {File("x,y\n")});
+    k.fx.OnDownload(c.remote, {File("x,y\n")});
     const std::string target = c.absolute ? k.s.env.outer().Path(c.target) : c.target;
-    auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", target, "--output", "json"});
+    auto r = k.Run({"terminal", "download", "-p", c.remote, "-t", target, "--output", "json"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(DataJSON(r), R"({"bytes":4,"path":"/work/r.csv","status":"ok","target":)" +
-                               jsonv::Write(jsonv::Value(target)) + "}");
+    EXPECT_EQ(DataJSON(r), R"({"bytes":4,"path":)" + jsonv::Write(jsonv::Value(c.remote)) +
+                               R"(,"status":"ok","target":)" + jsonv::Write(jsonv::Value(target)) + "}");
     EXPECT_EQ(Slurp(platform::Utf8Path(k.s.env.outer().Path(c.made.back()))), "x,y\n");
     EXPECT_EQ(Made(k), c.made);
   }
