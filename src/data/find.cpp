@@ -194,14 +194,20 @@ tl::expected<output::Outcome, codes::Error> RunFind(config::Config* cfg, client:
   jsonv::Object payload;
   payload.set("path", req.start_path);
   payload.set("filters", req.filters);
-  payload.set("items", jsonv::Value(rows));
+  jsonv::Value records;
+  if (o.ndjson) {
+    records = jsonv::Value(std::move(rows));
+    payload.set("items", jsonv::Value(jsonv::Array()));
+  } else {
+    payload.set("items", jsonv::Value(std::move(rows)));
+  }
   payload.set("page", Int(page));
   payload.set("page_size", Int(size));
   payload.set("total", Int(*total));
 
   return output::Outcome{jsonv::Value(std::move(payload)),
                          {output::WithExitCode(0), output::WithPagination(page, size, *total),
-                          output::WithTable(RenderDataFindTable()), output::WithRecords(jsonv::Value(std::move(rows))),
+                          output::WithTable(RenderDataFindTable()), output::WithRecords(std::move(records)),
                           output::WithSummary(n, n, 0)}};
 }
 

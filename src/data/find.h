@@ -73,6 +73,9 @@ struct FindOptions {
   FindCriteria criteria;
   int64_t page = 1;
   int64_t page_size = kDefaultPageSize;
+  // The rows go to the NDJSON records alone (one line each), else to the
+  // payload's "items" alone: a page is never held twice.
+  bool ndjson = false;
 };
 
 // Checks, one POST of the search body, the payload to show. Any failure of

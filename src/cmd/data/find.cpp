@@ -68,6 +68,7 @@ RunResult Find(const Run& run) {
   o.criteria = data::FindCriteriaFromMerged(merged);
   o.page = run.command.GetInt("page");
   o.page_size = run.command.GetInt("page-size");
+  o.ndjson = run.ctx.format == output::Format::Ndjson;
   return Emit(run, data::RunFind(run.ctx.config.get(), *run.ctx.client, o));
 }
 
