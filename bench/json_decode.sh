@@ -146,8 +146,8 @@ row() {  # row NAME ANSWER_BYTES vorn-args...
     rc=$?
   local kb
   kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-  printf '%-28s exit %-3s peak RSS %7.1f MiB (%.1fx the answer)' "$name" "$rc" "$(echo "$kb/1024" | bc -l)" \
-    "$(echo "$kb*1024/$bytes" | bc -l)"
+  printf '%-28s exit %-3s peak RSS %7.1f MiB (%.1fx the answer)' "$name" "$rc" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v k="$kb" -v b="$bytes" 'BEGIN { print k * 1024 / b }')"
   [ "$rc" = 0 ] || printf ' [%s]' "$(head -c 160 "$work/err.txt" | tr '\n' ' ')"
   if [ -z "${BENCH_NO_CALLGRIND:-}" ] && [ "$rc" -lt 128 ]; then
     valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$vorn" "$@" >/dev/null 2>&1 || true
