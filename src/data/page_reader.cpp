@@ -1,5 +1,8 @@
 #include "data/page_reader.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "codes/try.h"
 #include "data/flex.h"
 #include "jsonv/members.h"
@@ -26,23 +29,24 @@ tl::expected<int64_t, std::string> ReadTotal(const jsonv::Object& o) {
   return fi.value;
 }
 
-// DecodeMetaPage; with `release` each record is emptied once handed over,
-// so that the rows made of the records take the room of the decoded answer.
-tl::expected<int64_t, std::string> Decode(const jsonv::Value& data, RecordDecoder& d,
-                                          const std::function<void(MetaQueryRecord&&)>& each, bool release) {
+// DecodeMetaPage; from a `data` the caller hands over (not const), each
+// record is emptied once handed on, so that the rows made of the records
+// take the room of the decoded answer.
+template <typename Data>
+tl::expected<int64_t, std::string> Decode(Data& data, RecordDecoder& d,
+                                          const std::function<void(MetaQueryRecord&&)>& each) {
   if (data.is_null()) return 0;
   if (!data.is_object()) return tl::unexpected(std::string("cannot unmarshal the answer's data: not an object"));
-  const jsonv::Object& o = data.as_object();
-  const jsonv::Value* recs = o.find("records");
+  auto& o = data.as_object();
+  auto* recs = o.find("records");
   if (!recs) recs = o.find_ci("records");
   if (recs && !recs->is_null()) {
     if (!recs->is_array()) return tl::unexpected(std::string("cannot unmarshal records: not an array"));
     VORN_TRY(jsonv::CheckPageRecords(recs->as_array().size()));
-    for (const jsonv::Value& r : recs->as_array()) {
+    for (auto& r : recs->as_array()) {
       VORN_TRY(d.Whole(r));
       each(d.Finish());
-      // The caller owns the answer (see Finish): the value is not const.
-      if (release) const_cast<jsonv::Value&>(r) = jsonv::Value();
+      if constexpr (!std::is_const_v<Data>) r = jsonv::Value();
     }
   }
   return ReadTotal(o);
@@ -52,7 +56,7 @@ tl::expected<int64_t, std::string> Decode(const jsonv::Value& data, RecordDecode
 
 tl::expected<int64_t, std::string> DecodeMetaPage(const jsonv::Value& data, RecordDecoder& d,
                                                   const std::function<void(MetaQueryRecord&&)>& each) {
-  return Decode(data, d, each, false);
+  return Decode(data, d, each);
 }
 
 MetaPageReader::MetaPageReader(const RecordSink& into) : into_(into) {
@@ -120,13 +124,13 @@ tl::expected<int64_t, std::string> MetaPageReader::Finish(client::Response& resp
     // Every record went by while reading; the list is left empty in `data`.
     VORN_TRY(jsonv::CheckPageRecords(count_));
     if (error_) return tl::unexpected(*error_);
-    return resp.Data ? Decode(*resp.Data, decoder_, none, false) : 0;
+    return resp.Data ? Decode(std::as_const(*resp.Data), decoder_, none) : 0;
   }
   into_.restart();
   if (!resp.Data) return 0;
   RecordDecoder whole(false);
   whole.Keep(into_.fields);
-  return Decode(*resp.Data, whole, into_.each, true);
+  return Decode(*resp.Data, whole, into_.each);
 }
 
 }  // namespace data

@@ -53,6 +53,7 @@ class Object {
   Value* find(std::string_view key);
   // Member name compared without regard to ASCII case (server answers).
   const Value* find_ci(std::string_view key) const;
+  Value* find_ci(std::string_view key) { return const_cast<Value*>(std::as_const(*this).find_ci(key)); }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
 
   const std::vector<Member>& members() const { return members_; }
