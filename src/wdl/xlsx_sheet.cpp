@@ -126,7 +126,7 @@ std::string Sheet::Shown(const std::string& stored) const {
   if (!value) return stored;  // no number: kept as it is
   const XlsxNumberFormat* format = formats_.Of(style_);
   std::optional<std::string> shown;
-  if (format != nullptr && !format->ShowsStored()) shown = format->Show(*value, formats_.date1904);
+  if (format != nullptr) shown = format->Show(*value, formats_.date1904);
   return shown ? *std::move(shown) : XlsxGeneralText(*value);
 }
 
