@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "cmd/command.h"
+#include "cmd/error_hints.h"
 #include "cmd/history_recorder.h"
-#include "cmd/token_hint.h"
 #include "codes/cli_error.h"
 #include "codes/names.h"
 #include "config/config.h"
@@ -151,6 +151,9 @@ int Main(const std::vector<std::string>& args, const Streams& io) {
     codes::CliError err = std::move(*failed);
     // "Not logged in" with a token on file that cannot be opened: say so.
     if (cfg != nullptr) ExplainSealedToken(err, *cfg);
+    // Without libcurl no platform call could be made: say which package
+    // brings it, whatever the command made of the failure.
+    ExplainMissingCurl(err);
     std::string lang = (cfg != nullptr && cfg->Lang == "zh") ? "zh" : "en";
     const Format format = ResolveOutputFormat(executed, cfg);
     const int exit_code = err.ExitCode();

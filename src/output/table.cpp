@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <ostream>
 #include <span>
 
@@ -276,10 +277,18 @@ void Draw(std::ostream& w, const Layout& t) {
     for (size_t c = 0; c < cols; ++c) c < r.size() ? grid.Add(r[c].text) : grid.AddMissing();
   }
   const size_t grid_rows = first_body + rows.size();
+  // In a column without a limit of its own, a line wider than
+  // kMaxPaddedWidth widens nothing: every other row would be padded to it.
+  std::vector<int> counted(cols, kMaxPaddedWidth);
+  for (size_t c = 0; c < cols; ++c) {
+    if (At(t.max_widths, c, 0) > 0) counted[c] = std::numeric_limits<int>::max();
+  }
   std::vector<int> width(cols, 0);
   for (size_t r = 0; r < grid_rows; ++r) {
     for (size_t c = 0; c < cols; ++c) {
-      for (const Line& l : grid.Cell(r, c)) width[c] = std::max(width[c], l.width);
+      for (const Line& l : grid.Cell(r, c)) {
+        if (l.width <= counted[c]) width[c] = std::max(width[c], l.width);
+      }
     }
   }
   // Cut to the column's limit: the limit counts the characters of all the

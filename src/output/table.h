@@ -39,9 +39,15 @@ struct Cell {
 // wrapped in ESC "[3Xm" and ESC "[0m".
 Cell Colored(std::string text, Color color);
 
+// The widest a column without a limit of its own is padded to, in cells. A
+// longer line in it is written whole, followed by its one blank, and sets
+// the width of no other cell.
+inline constexpr int kMaxPaddedWidth = 1024;
+
 struct ListTableConfig {
   std::vector<std::string> Headers;
-  // Largest display width of column i; 0, negative or missing: no limit.
+  // Largest display width of column i; 0, negative or missing: no limit
+  // (cells are not cut, and the column is padded to kMaxPaddedWidth at most).
   std::vector<int> MaxWidths;
   // Alignment of the data cells of column i; missing or Default: left.
   std::vector<Align> Alignments;

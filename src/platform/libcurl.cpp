@@ -1,15 +1,22 @@
 #include "platform/libcurl.h"
 
+#include <atomic>
+
 #include "platform/shared_library.h"
 #include "platform/wait.h"
 
 namespace platform {
 namespace {
 
+constexpr const char* kPackage = "libcurl4";
+
+// Set once Curl() has its answer: CurlLoadFailure may then read it.
+std::atomic<bool> g_curl_tried{false};
+
 tl::expected<const CurlApi*, std::string> Load() {
   static CurlApi api{};
   CURLcode (*global_init)(long) = nullptr;
-  auto loaded = LoadApi("libcurl", "libcurl4", {"libcurl.so.4", "libcurl.so"}, api, [&](SharedLibrary& lib) {
+  auto loaded = LoadApi("libcurl", kPackage, {"libcurl.so.4", "libcurl.so"}, api, [&](SharedLibrary& lib) {
     return lib.Bind(global_init, "curl_global_init") && lib.Bind(api.easy_init, "curl_easy_init") &&
            lib.Bind(api.easy_cleanup, "curl_easy_cleanup") && lib.Bind(api.easy_setopt, "curl_easy_setopt") &&
            lib.Bind(api.easy_perform, "curl_easy_perform") && lib.Bind(api.easy_getinfo, "curl_easy_getinfo") &&
@@ -30,7 +37,15 @@ tl::expected<const CurlApi*, std::string> Load() {
 
 tl::expected<const CurlApi*, std::string> Curl() {
   static const tl::expected<const CurlApi*, std::string> loaded = Load();
+  g_curl_tried.store(true, std::memory_order_release);
   return loaded;
+}
+
+std::optional<CurlFailure> CurlLoadFailure() {
+  if (!g_curl_tried.load(std::memory_order_acquire)) return std::nullopt;
+  auto loaded = Curl();
+  if (loaded) return std::nullopt;
+  return CurlFailure{loaded.error(), std::string(PackageToInstall(kPackage))};
 }
 
 void ApplyStallLimit(const CurlApi& api, CURL* handle) {

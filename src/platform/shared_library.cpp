@@ -24,9 +24,7 @@ tl::expected<SharedLibrary, std::string> SharedLibrary::Open(std::initializer_li
   return tl::unexpected(errors);
 }
 
-std::string InstallHint(std::string_view package) {
-  return " (install the Debian package " + std::string(package) + ")";
-}
+std::string_view PackageToInstall(std::string_view package) { return package; }
 
 void* SharedLibrary::Find(const char* symbol) {
   dlerror();

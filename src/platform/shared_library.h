@@ -33,10 +33,17 @@ class SharedLibrary {
   std::string error_;
 };
 
+// The package to install for a library that cannot be loaded: `package`,
+// the Debian package that holds it; empty on Windows, whose libraries ship
+// beside the program.
+std::string_view PackageToInstall(std::string_view package);
+
 // What a library that cannot be found comes with: " (install the Debian
-// package <package>)"; empty on Windows, whose libraries ship beside the
-// program.
-std::string InstallHint(std::string_view package);
+// package <package>)"; empty on Windows.
+inline std::string InstallHint(std::string_view package) {
+  const std::string_view p = PackageToInstall(package);
+  return p.empty() ? std::string() : " (install the Debian package " + std::string(p) + ")";
+}
 
 // Opens the first of `names` that loads and fills `api` through `bind`
 // (false when a symbol is missing); the error of either step starts

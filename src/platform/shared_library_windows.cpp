@@ -68,7 +68,7 @@ tl::expected<SharedLibrary, std::string> SharedLibrary::Open(std::initializer_li
   return tl::unexpected(errors);
 }
 
-std::string InstallHint(std::string_view) { return ""; }
+std::string_view PackageToInstall(std::string_view) { return {}; }
 
 void* SharedLibrary::Find(const char* symbol) {
   void* p = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), symbol));

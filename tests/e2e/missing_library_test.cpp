@@ -7,10 +7,13 @@
 // libzip's WorkflowRun.WorkbookWithoutLibzip.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <memory>
 
+#include "codes/cli_error.h"
 #include "config_e2e_util.h"
 #include "support/fake_platform.h"
 #include "support/keyring_session.h"
@@ -71,14 +74,16 @@ TEST(MissingLibrary, SecretServiceNamesLibsecret) {
   EXPECT_THAT(hint, HasSubstr(package + ")")) << hint;
 }
 
-// Without libcurl no platform call can be made: the command fails as it
-// does when its call fails (data ls: 10305, exit 7), naming libcurl and its
-// package.
+// Without libcurl no platform call can be made: each command fails as it
+// does when its call fails (its own code, type, exit code and retryable
+// mark), naming libcurl and its package in the error, and its hint says which
+// package to install, in the user's language, whatever the command made of
+// the failure (region ls finds no regions).
 TEST(MissingLibrary, PlatformCallNamesLibcurl) {
   fake::FakePlatform fp;
   testsupport::VornEnv env;
-  env.WriteConfig(testsupport::SessionConfig(
-      {.base_url = fp.BaseURL(), .extra = "lang: en\ncurrent_region: yq\ncurrent_project: P1\n"}));
+  const std::string session = "current_region: yq\ncurrent_project: P1\n";
+  env.WriteConfig(testsupport::SessionConfig({.base_url = fp.BaseURL(), .extra = "lang: en\n" + session}));
   HideLibrary(env, {"libcurl.so.4", "libcurl.so"});
   auto r = env.Run({"data", "ls", "--output", "json"});
   EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
@@ -87,6 +92,67 @@ TEST(MissingLibrary, PlatformCallNamesLibcurl) {
   EXPECT_THAT(error, HasSubstr("cannot load libcurl: ")) << error;
   EXPECT_THAT(error, HasSubstr("libcurl.so.4"));
   EXPECT_THAT(error, EndsWith(" (install the Debian package libcurl4)"));
+
+  const std::string hint_en = "libcurl cannot be loaded: install or update the Debian package libcurl4, then retry";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"data", "ls"}, 10305},
+      {{"data", "find", "-n", "x"}, 10407},
+      {{"project", "ls"}, 99999},
+      {{"workflow", "ls"}, 30001},
+      {{"image", "ls"}, 20001},
+      {{"region", "ls"}, 70001},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--output", "json"});
+    auto run = env.Run(args);
+    // 99999: the system row, which the registry does not hold.
+    const codes::Entry* row = c.code == 99999 ? codes::FallbackRow("system") : codes::FindByCliCode(c.code);
+    ASSERT_NE(row, nullptr) << c.code;
+    EXPECT_EQ(run.exit_code, row->exit_code) << c.args[0] << " " << c.args[1] << run.out << run.err;
+    EXPECT_EQ(configtest::BusinessCode(run), c.code) << c.args[1];
+    const jsonv::Value envelope = configtest::Envelope(run);
+    const jsonv::Value& e = configtest::Member(envelope, "error");
+    EXPECT_EQ(configtest::Text(configtest::Member(e, "hint")), hint_en) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(configtest::Text(configtest::Member(e, "type")), row->type) << c.args[1];
+    const jsonv::Value& retryable = configtest::Member(e, "retryable");
+    EXPECT_TRUE(retryable.is_bool() && retryable.as_bool() == row->retryable) << c.args[1];
+    EXPECT_EQ(configtest::DataText(run, "detail_hint_en"), hint_en) << c.args[1];
+  }
+
+  // The error lines, in Chinese.
+  env.WriteConfig(testsupport::SessionConfig({.base_url = fp.BaseURL(), .extra = "lang: zh\n" + session}));
+  auto zh = env.Run({"data", "ls"});
+  EXPECT_EQ(zh.exit_code, 7);
+  EXPECT_THAT(zh.err, HasSubstr("\nhint: 无法加载 libcurl：请安装或更新 Debian 软件包 libcurl4 后重试\n")) << zh.err;
+  EXPECT_TRUE(fp.Requests().empty());
+}
+
+// A library under libcurl's name that loads but is no libcurl (zlib, which
+// these tests link) lacks its functions: the error names the first one
+// missing, and the hint the package, as for a library that is not there.
+TEST(MissingLibrary, LibcurlWithoutItsSymbols) {
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&zlibVersion), &info), 0);
+  ASSERT_NE(info.dli_fname, nullptr);
+  fake::FakePlatform fp;
+  testsupport::VornEnv env;
+  env.WriteConfig(testsupport::SessionConfig(
+      {.base_url = fp.BaseURL(), .extra = "lang: en\ncurrent_region: yq\ncurrent_project: P1\n"}));
+  const auto dir = env.home() / "libs";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"libcurl.so.4", "libcurl.so"}) std::filesystem::copy_file(info.dli_fname, dir / name);
+  env.SetEnv("LD_LIBRARY_PATH", dir.string());
+  auto r = env.Run({"data", "ls", "--output", "json"});
+  EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
+  EXPECT_EQ(configtest::BusinessCode(r), 10305);
+  EXPECT_THAT(configtest::ErrorText(r), EndsWith("cannot load libcurl: libcurl.so.4: missing symbol curl_global_init"));
+  const jsonv::Value envelope = configtest::Envelope(r);
+  EXPECT_EQ(configtest::Text(configtest::Member(configtest::Member(envelope, "error"), "hint")),
+            "libcurl cannot be loaded: install or update the Debian package libcurl4, then retry");
   EXPECT_TRUE(fp.Requests().empty());
 }
 

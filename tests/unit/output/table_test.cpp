@@ -177,6 +177,60 @@ TEST_F(TableTest, LongTableComesOutWhole) {
   EXPECT_TRUE(List({{"N"}, {}, {}, false}, rows) == want);
 }
 
+// Texts of a given width: `n` times `unit`.
+std::string Times(int n, std::string_view unit) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += unit;
+  return s;
+}
+
+// A column without a limit of its own pads to kMaxPaddedWidth cells at most:
+// a line past it is written whole and widens nothing, so one huge name cannot
+// pad every other row to its width. A column with a limit keeps its rule.
+TEST_F(TableTest, UnlimitedColumnsPadToTheBoundAtMost) {
+  static_assert(kMaxPaddedWidth == 1024);
+  const std::string at = Times(1024, "N");
+  const std::string past = Times(1025, "N");
+  const std::string wide_at = Times(512, "中");         // 1,024 cells
+  const std::string wide_past = "a" + Times(512, "中");  // the last one straddles the bound: 1,025
+  const std::string rule2 = "+---+\n";                  // a column 2 wide
+  struct Case {
+    const char* name;
+    ListTableConfig cfg;
+    std::vector<Row> rows;
+    std::string want;
+  } cases[] = {
+      {"a cell at the bound sets the width", {{"N"}, {}, {}, false}, {{at}, {"ab"}},
+       "+" + Times(1025, "-") + "+\n|N" + Times(1024, " ") + "|\n+" + Times(1025, "-") + "+\n|" + at + " |\n|ab" +
+           Times(1023, " ") + "|\n+" + Times(1025, "-") + "+\n"},
+      {"a cell past it is written whole", {{"N"}, {}, {}, false}, {{past}, {"ab"}},
+       rule2 + "|N  |\n" + rule2 + "|" + past + " |\n|ab |\n" + rule2},
+      {"wide characters at the bound", {{"N"}, {}, {}, false}, {{wide_at}, {"ab"}},
+       "+" + Times(1025, "-") + "+\n|N" + Times(1024, " ") + "|\n+" + Times(1025, "-") + "+\n|" + wide_at +
+           " |\n|ab" + Times(1023, " ") + "|\n+" + Times(1025, "-") + "+\n"},
+      {"a wide character straddling the bound", {{"N"}, {}, {}, false}, {{wide_past}, {"ab"}},
+       rule2 + "|N  |\n" + rule2 + "|" + wide_past + " |\n|ab |\n" + rule2},
+      {"right-aligned: nothing before it", {{"N"}, {}, {Align::Right}, false}, {{past}, {"ab"}},
+       rule2 + "|N  |\n" + rule2 + "|" + past + " |\n|ab |\n" + rule2},
+      {"each line counts alone", {{"N"}, {}, {}, false}, {{past + "\nabc"}},
+       "+----+\n|N   |\n+----+\n|" + past + " |\n|abc |\n+----+\n"},
+      {"the other columns keep their widths", {{"A", "B"}, {}, {}, false}, {{"x", past}, {"yy", "z"}},
+       "+---+--+\n|A  |B |\n+---+--+\n|x  |" + past + " |\n|yy |z |\n+---+--+\n"},
+      {"a column's own limit above the bound", {{"N"}, {1500}, {}, false}, {{Times(1400, "N")}, {"ab"}},
+       "+" + Times(1401, "-") + "+\n|N" + Times(1400, " ") + "|\n+" + Times(1401, "-") + "+\n|" +
+           Times(1400, "N") + " |\n|ab" + Times(1399, " ") + "|\n+" + Times(1401, "-") + "+\n"},
+      {"a column's own limit cuts as before", {{"N"}, {1100}, {}, false}, {{Times(2000, "N")}, {"ab"}},
+       "+" + Times(1101, "-") + "+\n|N" + Times(1100, " ") + "|\n+" + Times(1101, "-") + "+\n|" +
+           Times(1100, "N") + " |\n|ab" + Times(1099, " ") + "|\n+" + Times(1101, "-") + "+\n"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(List(c.cfg, c.rows) == c.want) << c.name;
+
+  // Key/value tables: the key column has no limit of its own.
+  std::ostringstream kv;
+  RenderKVTableNoHeader(kv, {{past, "1"}, {"ab", "2"}}, 80);
+  EXPECT_TRUE(kv.str() == "+---+--+\n|" + past + " |1 |\n|ab |2 |\n+---+--+\n");
+}
+
 TEST_F(TableTest, RightAlignmentWithPadding) {
   // "  ab" keeps its width 4 but is re-aligned flush right.
   EXPECT_EQ(List({{"H"}, {}, {Align::Right}, false}, {{"  ab"}, {"x"}}),

@@ -73,6 +73,7 @@ TEST(SharedLibrary, CurlLoadsOnceAndWorks) {
   auto a = platform::Curl();
   ASSERT_TRUE(a) << a.error();
   EXPECT_EQ(*a, *platform::Curl());
+  EXPECT_FALSE(platform::CurlLoadFailure());
   const platform::CurlApi& cx = **a;
   EXPECT_STREQ(cx.easy_strerror(CURLE_OK), "No error");
   CURLU* u = cx.url();
