@@ -209,10 +209,8 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   }
   if (resp.Code == 0 || req.skip_code_check) return resp;
   std::string msg = text::CapQuoted(ResolveMessage(resp, session.lang));
-  const int code = ClampInt(resp.Code);
-  codes::Entry row = settings_.own_codes ? codes::MapAPI(code, ctx.module, *settings_.own_codes)
-                                         : codes::MapAPI(code, ctx.module);
-  return tl::unexpected(codes::NewFromEntry(std::move(row), APIDetails(resp.Code, msg)));
+  return tl::unexpected(
+      codes::NewFromEntry(codes::MapAPI(ClampInt(resp.Code), ctx.module), APIDetails(resp.Code, msg)));
 }
 
 }  // namespace client

@@ -69,10 +69,6 @@ struct Settings {
   std::ostream* debug_stream = nullptr;
   // Waits between retries; the default is platform::WaitFor. Tests inject their own.
   Sleeper sleeper;
-  // The answer codes whose error rows the running command owns
-  // (codes/own_rows.h): any other answer code takes the module's fallback
-  // row. Unset (a client made outside a command): every registry row.
-  std::optional<codes::OwnCodes> own_codes;
 };
 
 // Per-call context: the module word that chooses the fallback error row, and

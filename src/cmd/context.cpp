@@ -7,7 +7,6 @@
 
 #include "client/client.h"
 #include "codes/names.h"
-#include "codes/own_rows.h"
 #include "config/config.h"
 #include "config/regions.h"
 #include "config/token_store.h"
@@ -63,8 +62,7 @@ Context* ContextOf(const cli::Command& command) {
   return nullptr;
 }
 
-std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool debug, Streams io,
-                                    std::optional<std::string_view> command) {
+std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool debug, Streams io) {
   auto ctx = std::make_shared<Context>();
   ctx->config = std::move(cfg);
   ctx->debug = debug;
@@ -74,7 +72,6 @@ std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool de
   settings.base_url = ctx->config->BaseURL;
   settings.debug = debug;
   settings.debug_stream = io.err;
-  if (command) settings.own_codes = codes::CommandAnswerCodes(*command);
   config::Config* record = ctx->config.get();
   settings.session = [record]() {
     client::Session s;

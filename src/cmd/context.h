@@ -5,7 +5,6 @@
 // format and the three streams.
 #include <iosfwd>
 #include <memory>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -90,11 +89,8 @@ struct Context {
 Context* ContextOf(const cli::Command& cmd);
 
 // The session objects over a configuration record (the pre-run hook's work;
-// tests use it to build a context of their own). The client of a `command`
-// ("data rm") maps the platform's answer codes to that command's own error
-// rows (codes/own_rows.h); without one, to any row.
-std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool debug, Streams io = {},
-                                    std::optional<std::string_view> command = std::nullopt);
+// tests use it to build a context of their own).
+std::shared_ptr<Context> NewContext(std::shared_ptr<config::Config> cfg, bool debug, Streams io = {});
 
 // The login check: a stored, non-empty, unexpired access token; otherwise the
 // CLI error `code` (the calling command's not-logged-in code).

@@ -11,7 +11,6 @@
 #include "config/config.h"
 #include "output/emit.h"
 #include "output/width.h"
-#include "schema/handle.h"
 
 namespace cmd {
 
@@ -39,7 +38,7 @@ cli::Result PreRun(RunState& state, cli::Command& command) {
     return ToCliResult(tl::unexpected(codes::Error(codes::New(codes::kSystemError, jsonv::Value(std::move(details))))));
   }
   auto cfg = std::make_shared<config::Config>(without ? config::Config{} : std::move(*loaded));
-  auto ctx = NewContext(cfg, BoolFlag(command, "debug"), state.io, schema::CommandPathKey(command.CommandPath()));
+  auto ctx = NewContext(cfg, BoolFlag(command, "debug"), state.io);
   ctx->config_loaded = !without;
   ctx->format = ResolveOutputFormat(&command, without ? nullptr : cfg.get());
   command.context = ctx;

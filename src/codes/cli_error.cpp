@@ -24,17 +24,6 @@ jsonv::Value AsMap(jsonv::Value details) {
   return details;
 }
 
-// The fallback row of the module (else the system row) standing in for an
-// answer code: its API code is that code.
-Entry UnknownAnswer(int api_code, std::string_view module) {
-  const Tables& t = GetTables();
-  auto fb = t.fallback.find(module);
-  if (module.empty() || fb == t.fallback.end()) fb = t.fallback.find("system");
-  Entry e = fb->second;
-  e.api_code = api_code;
-  return e;
-}
-
 }  // namespace
 
 std::string CliError::Error() const { return LocalizedError("en"); }
@@ -76,12 +65,11 @@ CliError NewFromEntry(Entry entry, jsonv::Value details) {
 Entry MapAPI(int api_code, std::string_view module) {
   const Tables& t = GetTables();
   if (auto it = t.registry.find(api_code); it != t.registry.end()) return it->second;
-  return UnknownAnswer(api_code, module);
-}
-
-Entry MapAPI(int api_code, std::string_view module, OwnCodes own) {
-  if (SelectsOwnRow(api_code, own)) return MapAPI(api_code, module);
-  return UnknownAnswer(api_code, module);
+  auto fb = t.fallback.find(module);
+  if (module.empty() || fb == t.fallback.end()) fb = t.fallback.find("system");
+  Entry e = fb->second;
+  e.api_code = api_code;
+  return e;
 }
 
 Entry MapHTTP(int status) { return HTTPRow(status); }

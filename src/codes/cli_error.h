@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "codes/entry.h"
-#include "codes/own_rows.h"
 #include "jsonv/value.h"
 
 namespace codes {
@@ -34,10 +33,6 @@ CliError New(int cli_code, jsonv::Value details = {});
 CliError NewFromEntry(Entry entry, jsonv::Value details = {});
 // The row for a server answer code within a module ("data", "workflow", ...).
 Entry MapAPI(int api_code, std::string_view module);
-// The same for a command owning the rows of `own` (codes/own_rows.h): a code
-// whose row is another command's takes the module's fallback row, as a code
-// the registry lacks does.
-Entry MapAPI(int api_code, std::string_view module, OwnCodes own);
 // The row for a failed HTTP exchange; 0 stands for no answer at all.
 Entry MapHTTP(int status);
 

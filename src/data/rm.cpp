@@ -31,7 +31,8 @@ tl::expected<int64_t, codes::Error> CountRemovable(const config::Config* cfg, cl
   return ReadCountAnswer(data, CountText::Leading).value_or(0);
 }
 
-codes::CliError DeletionFailure(codes::CliError e) {
+codes::CliError DeletionFailure(codes::CliError e, int64_t count) {
+  if (e.data.is_null()) e.data = jsonv::Value(jsonv::Object::Map());
   std::string text = "deletion failed";
   if (e.data.is_object()) {
     jsonv::Object& details = e.data.as_object();
@@ -41,19 +42,24 @@ codes::CliError DeletionFailure(codes::CliError e) {
       // It is the message now; kept, it would be told twice.
       details.erase("api_msg");
     }
+    details.set("total_count", jsonv::Value(static_cast<long long>(count)));
   }
   e.entry.msg_en = text;
   e.entry.msg_zh = text;
+  // The row's hint speaks of whatever the answer code names elsewhere (a
+  // refused copy, a query path), not of this deletion.
+  e.entry.hint_en.clear();
+  e.entry.hint_zh.clear();
   return e;
 }
 
 tl::expected<void, codes::Error> Remove(const config::Config* cfg, client::Client& http,
-                                        const std::vector<std::string>& paths) {
+                                        const std::vector<std::string>& paths, int64_t count) {
   auto [zone, project] = ZoneProjectFromCfg(cfg);
   DeleteRequestBody body{project, paths, zone};
   auto done = http.Do(client::WithModule({}, "data"), "POST", kRemoveDirectoryPath,
                       {client::WithBody(body.ToJSON()), client::WithDomain()});
-  if (!done) return tl::unexpected(codes::Error(DeletionFailure(std::move(done.error()))));
+  if (!done) return tl::unexpected(codes::Error(DeletionFailure(std::move(done.error()), count)));
   return {};
 }
 

@@ -29,14 +29,16 @@ std::vector<std::string> ResolveRmPaths(const std::string& cwd, const std::strin
 tl::expected<int64_t, codes::Error> CountRemovable(const config::Config* cfg, client::Client& http,
                                                    const std::vector<std::string>& paths);
 
-// Deletes `paths` (one request, never retried); a failed request is the
-// client's CLI error told as DeletionFailure.
+// Deletes `paths`, `count` files by CountRemovable (one request, never
+// retried); a failed request is the client's CLI error told as
+// DeletionFailure.
 tl::expected<void, codes::Error> Remove(const config::Config* cfg, client::Client& http,
-                                        const std::vector<std::string>& paths);
+                                        const std::vector<std::string>& paths, int64_t count);
 
-// A refused or failed deletion keeps its row (code, exit code, hint) and
-// speaks of the deletion: its message is the server's (taken out of the
-// details), else "deletion failed" (the details keep the cause).
-codes::CliError DeletionFailure(codes::CliError e);
+// A refused or failed deletion keeps its row's type, exit code and business
+// code and speaks of the deletion: its message is the server's (taken out of
+// the details), else "deletion failed", with no hint; the details keep the
+// cause and carry `total_count`, the count of files the deletion was for.
+codes::CliError DeletionFailure(codes::CliError e, int64_t count);
 
 }  // namespace data

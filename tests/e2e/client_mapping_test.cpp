@@ -75,10 +75,10 @@ TEST(ClientThroughCommand, AnswersBecomeErrors) {
       {"other 4xx", fake::Answer::Json("{}", 418), "en", "HTTP 418 error", 1},
       {"empty 500 is not retried", fake::Answer::Json("", 500), "en", "Service error", 1},
       {"503 with message_i18n", fake::Answer::Json(R"({"message_i18n":"维护中"})", 503), "en", "Service error: 维护中", 1},
-      // A code selects a row of the command's own only: region switch owns
-      // the region rows, not project switch's "Project not found".
-      {"code of a row of its own", fake::Answer::Code(70101, "gone"), "en", "Region not available or unknown: gone", 1},
-      {"code of another command's row", fake::Answer::Code(41001, "gone"), "en", "Unknown project module error: gone", 1},
+      // A registry code selects its row whichever command asked.
+      {"registry code", fake::Answer::Code(41001, "gone"), "en", "Project not found: gone", 1},
+      {"registry code of the region rows", fake::Answer::Code(70101, "gone"), "en",
+       "Region not available or unknown: gone", 1},
       {"unknown code under the project module", fake::Answer::Code(41999, "huh"), "en",
        "Unknown project module error: huh", 1},
       {"message before message_i18n (en)", fake::Answer::Json(R"({"code":5,"message":"a","message_i18n":"b"})"), "en",
@@ -86,9 +86,8 @@ TEST(ClientThroughCommand, AnswersBecomeErrors) {
       {"message_i18n before message (zh)", fake::Answer::Json(R"({"code":5,"message":"a","message_i18n":"b"})"), "zh",
        "Unknown project module error: b", 1},
       {"only message (zh)", fake::Answer::Json(R"({"code":5,"message":"a"})"), "zh", "Unknown project module error: a", 1},
-      {"network-class code of another command is no time-out", fake::Answer::Code(10609, "slow"), "en",
-       "Unknown project module error: slow", 1},
-      {"not-logged-in code of every command", fake::Answer::Code(60001, "who"), "en", "Not logged in: who", 1},
+      {"network-class code is retried twice", fake::Answer::Code(10609, "slow"), "en", "Network request timed out: slow", 3},
+      {"not-logged-in code", fake::Answer::Code(60001, "who"), "en", "Not logged in: who", 1},
       {"HTTP 401 with a network-class code is not retried", WithStatus(fake::Answer::Code(10609, "slow"), 401), "en",
        "Not logged in: slow", 1},
   };

@@ -122,23 +122,36 @@ TEST(DataRm, NothingToDelete) {
 }
 
 // A refused deletion fails (never retried) and speaks of the deletion: its
-// message is the server's, else "deletion failed". A server code selects a
-// row of data rm's own only; another command's (10601, a refused copy
-// batch) takes the data module's fallback row.
+// message is the server's, else "deletion failed", with no hint. Its type,
+// exit code and business code are those of the answer code's registry row
+// (or of the HTTP failure), whichever command that row is named for, and its
+// details carry the count the deletion was for.
 TEST(DataRm, RefusedDeletionIsAFailure) {
   struct Case {
     const char* name;
     Answer answer;
     int exit_code;
     int business_code;
+    std::string type;
     std::string message;
-    std::string hint;
+    std::string details;
   } cases[] = {
-      {"another command's code", Answer::Code(10601, "无权限"), 7, 10099, "无权限", "Retry or contact support"},
-      {"its own code", Answer::Code(10201, "系统目录"), 4, 10201, "系统目录",
-       "System folders cannot be deleted; choose another path"},
-      {"no message", Answer::Code(10601), 7, 10099, "deletion failed", "Retry or contact support"},
-      {"HTTP failure", Answer::Json("{}", 500), 7, 99999, "deletion failed", "Retry later"},
+      {"copy row's code", Answer::Code(10601, "无权限"), 2, 10601, "parameter_error", "无权限",
+       R"({"api_code":10601,"total_count":3})"},
+      {"query row's code", Answer::Code(10301, "不存在"), 5, 10301, "resource_not_found", "不存在",
+       R"({"api_code":10301,"total_count":3})"},
+      {"permission code", Answer::Code(10302), 4, 10302, "permission_denied", "deletion failed",
+       R"({"api_code":10302,"api_msg":"","total_count":3})"},
+      {"login code", Answer::Code(60003, "expired"), 3, 60003, "auth_failed", "expired",
+       R"({"api_code":60003,"total_count":3})"},
+      {"deletion row's code", Answer::Code(10201, "系统目录"), 4, 10201, "permission_denied", "系统目录",
+       R"({"api_code":10201,"total_count":3})"},
+      {"code no row has", Answer::Code(777777, "odd"), 7, 10099, "service_error", "odd",
+       R"({"api_code":777777,"total_count":3})"},
+      {"no message", Answer::Code(10601), 2, 10601, "parameter_error", "deletion failed",
+       R"({"api_code":10601,"api_msg":"","total_count":3})"},
+      {"HTTP failure", Answer::Json("{}", 500), 7, 99999, "service_error", "deletion failed",
+       R"({"api_code":0,"api_msg":"","http_status":500,"total_count":3})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,9 +162,12 @@ TEST(DataRm, RefusedDeletionIsAFailure) {
     ASSERT_TRUE(env.get("exit_code")) << r.out;
     EXPECT_EQ(env.get("exit_code")->number(), c.exit_code);
     EXPECT_EQ(env.get("message")->as_string(), c.message);
-    EXPECT_EQ(env.get("error")->get("detail")->get("message")->as_string(), c.message);
-    EXPECT_EQ(env.get("error")->get("detail")->get("business_code")->number(), c.business_code);
-    EXPECT_EQ(env.get("error")->get("hint")->as_string(), c.hint);
+    const jsonv::Value* error = env.get("error");
+    EXPECT_EQ(error->get("type")->as_string(), c.type);
+    EXPECT_EQ(error->get("detail")->get("message")->as_string(), c.message);
+    EXPECT_EQ(error->get("detail")->get("business_code")->number(), c.business_code);
+    EXPECT_EQ(error->get("hint"), nullptr) << r.out;
+    EXPECT_EQ(jsonv::Write(*env.get("data")), c.details);
     EXPECT_EQ(datatest::Deletions(rig.fp), 1u);  // never retried
 
     // The table form: the error lines on standard error after the prompt.
@@ -159,14 +175,31 @@ TEST(DataRm, RefusedDeletionIsAFailure) {
     auto t = table.env.Run({"data", "rm", "a"}, "y\n");
     EXPECT_EQ(t.exit_code, c.exit_code);
     EXPECT_EQ(t.out, kPrompt3);
-    EXPECT_EQ(t.err, "Error: " + c.message + "\nbusiness_code: " + std::to_string(c.business_code) + "\nhint: " +
-                         c.hint + "\n");
+    EXPECT_EQ(t.err, "Error: " + c.message + "\nbusiness_code: " + std::to_string(c.business_code) + "\n");
   }
-  // The server's code stays in the details.
-  Rig rig(R"({"code":0,"data":3})", Answer::Code(10601, "无权限"));
+}
+
+// A time-out code is retried on the count, which is idempotent, and never
+// on the deletion.
+TEST(DataRm, TimeOutCodeRetriesOnlyTheCount) {
+  Rig rig(R"({"code":0,"data":3})", Answer::Code(10609, "slow"));
   auto r = rig.env.Run({"data", "rm", "a", "--output", "json"});
-  EXPECT_EQ(jsonv::Write(*Json(r.out).get("data")), R"({"api_code":10601})");
-  EXPECT_EQ(Json(r.out).get("error")->get("detail")->get("api_code")->number(), 10601);
+  EXPECT_EQ(r.exit_code, 8) << r.out;
+  EXPECT_EQ(Json(r.out).get("message")->as_string(), "slow");
+  EXPECT_EQ(datatest::Deletions(rig.fp), 1u);
+  EXPECT_EQ(datatest::Counts(rig.fp), 1u);
+
+  testsupport::VornEnv env;
+  fake::FakePlatform fp;
+  datatest::WriteSession(env, fp, "/Files");
+  datatest::ServeRemoval(fp, Answer::Code(10609, "slow"));
+  auto counted = env.Run({"data", "rm", "a", "--output", "json"});
+  EXPECT_EQ(counted.exit_code, 8) << counted.out;
+  auto out = Json(counted.out);
+  ASSERT_TRUE(out.get("error")) << counted.out;
+  EXPECT_EQ(out.get("error")->get("detail")->get("business_code")->number(), 10609);
+  EXPECT_EQ(datatest::Counts(fp), 3u);
+  EXPECT_EQ(datatest::Deletions(fp), 0u);
 }
 
 TEST(DataRm, FailedCountIsReported) {
@@ -176,8 +209,8 @@ TEST(DataRm, FailedCountIsReported) {
     int exit;
   } cases[] = {
       {"not logged in", Answer::Json(R"({"code":401,"msg":"token expired"})", 401), 3},
-      {"answer code of its own", Answer::Code(10201, "busy"), 4},
-      {"answer code of another command", Answer::Code(10301, "busy"), 7},
+      {"answer code", Answer::Code(10301, "busy"), 5},
+      {"deletion row's code", Answer::Code(10201, "busy"), 4},
       {"server error", Answer::Json("{}", 503), 7},
   };
   for (auto& c : cases) {

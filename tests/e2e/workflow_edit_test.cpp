@@ -203,4 +203,21 @@ TEST_F(WorkflowEdit, ServiceFailuresOfDetailAndSave) {
   EXPECT_EQ(fp.Count("PUT", kVersionPath), 2u);  // never retried
 }
 
+// An answer code whose registry row is a permission row refuses the save as
+// an edit the user may not make, naming the identifier typed.
+TEST_F(WorkflowEdit, PermissionCodeOfTheSave) {
+  UpToDetail();
+  Put(fake::Answer::Code(30003, "denied"));
+  auto r = Edit({"--current-version", "1.1.2", "--output", "json"});
+  EXPECT_EQ(r.exit_code, 4) << r.out << r.err;
+  auto e = jsonv::Parse(r.out);
+  ASSERT_TRUE(e.has_value()) << r.out;
+  EXPECT_EQ(e->get("error")->get("detail")->get("business_code")->number(), 30603);
+  EXPECT_EQ(e->get("error")->get("hint")->as_string(), std::string("No permission to edit workflow ") + kID);
+  EXPECT_EQ(jsonv::Write(*e->get("data")),
+            std::string(R"({"api_msg":"denied","detail_message_en":"No permission to edit workflow )") + kID +
+                R"(","detail_message_zh":"无权限编辑流程 )" + kID + R"("})");
+  EXPECT_EQ(fp.Count("PUT", kVersionPath), 1u);
+}
+
 }  // namespace

@@ -231,4 +231,22 @@ TEST_F(WorkflowRm, PermissionTreeFailureStopsBeforeLookUps) {
   EXPECT_EQ(fp.Count("GET", kList), 0u);
 }
 
+// A deletion answered with a code whose registry row is a not-found row (the
+// workflow module's or the data query's) is a missing workflow; one target
+// reports its own error.
+TEST_F(WorkflowRm, NotFoundCodesOfTheDeletion) {
+  for (int code : {30601, 10301}) {
+    SCOPED_TRACE(code);
+    Perms();
+    ByID(kID, Page(Row(kID, "w1")));
+    Delete(kID, fake::Answer::Code(code, "gone"));
+    auto r = env.Run({"workflow", "rm", "-i", kID, "-w", "1.0.0", "-y"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, std::string("Error: Workflow list query failed\nbusiness_code: 30001\nhint: Workflow ") + kID +
+                         " not found\n");
+    EXPECT_EQ(Deletes(), 1u);
+    fp.Reset();
+  }
+}
+
 }  // namespace

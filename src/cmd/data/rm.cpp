@@ -64,7 +64,7 @@ RunResult Rm(const Run& run) {
       return {};
     }
   }
-  VORN_TRY(data::Remove(cfg, *run.ctx.client, paths));
+  VORN_TRY(data::Remove(cfg, *run.ctx.client, paths, count));
   return Done(run, count, "deleting " + std::to_string(count) + " file(s) (including folders)");
 }
 
