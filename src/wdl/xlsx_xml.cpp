@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "codes/try.h"
+#include "platform/keyed_hash.h"
 
 namespace wdl::xlsxml {
 namespace {
@@ -21,17 +22,12 @@ constexpr int kMaxDepth = 256;
 constexpr size_t kMaxNames = 4096;
 constexpr long long kMaxTagBytes = 8LL << 20;
 
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 struct Context {
   XML_Parser parser;
   Handler& handler;
   int depth = 0;
   XML_Index last_event = 0;  // where the latest event ended
-  std::unordered_set<std::string, NameHash, std::equal_to<>> names;
+  std::unordered_set<std::string, platform::KeyedTextHash, std::equal_to<>> names;
 
   // expat holds the bytes past the end of the latest event, and only
   // those: each tag, comment or instruction is bounded by itself.
