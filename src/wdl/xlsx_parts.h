@@ -39,6 +39,11 @@ class Budget {
 // each cell style points at its format once the styles are read: a cell
 // finds its format by its style's index, whatever ids the workbook chose.
 struct Formats {
+  Formats() = default;
+  // Not copied: the styles point into its own list of codes.
+  Formats(const Formats&) = delete;
+  Formats& operator=(const Formats&) = delete;
+
   // The custom codes by format id, in the order read until Resolve sorts
   // them (of two with one id the later one holds).
   std::vector<std::pair<int, XlsxNumberFormat>> custom;
