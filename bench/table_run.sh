@@ -3,7 +3,10 @@
 # fake platform: `vorn workflow run --table` with CSV tables of 10, 1,000 and
 # 10,000 rows beside curl posting the same request body, the 10,000 rows as
 # an XLSX workbook (texts in shared strings, numbers as numbers, as Excel
-# saves them), then a CSV table of a million rows (about 10 MB) and
+# saves them), 100,000 cells shown through 40,000 custom number formats
+# whose ids are plain and whose ids are multiples of 42,043 (the bucket
+# count of a hash table of that many ids hashed to themselves), then a CSV
+# table of a million rows (about 10 MB) and
 # `vorn analysis run -p` with a command file of 16 MiB of one-character
 # lines. Prints wall time, peak memory (/usr/bin/time -v), callgrind
 # instruction counts and each run's outcome; no pass/fail. vorn runs with the
@@ -91,47 +94,72 @@ def table(rows):
             f.write(",".join(str(c) for c in cells(i)) + "\n")
     return path
 
-def xlsx_table(rows):
-    """The same table as an XLSX workbook of one sheet."""
-    path = f"{work}/table_{rows}.xlsx"
+def write_xlsx(path, rows, formats=None, styles=None):
+    """An XLSX workbook of one sheet (texts in shared strings, numbers as
+    numbers, as Excel saves them). A cell is a value or (value, style index);
+    `formats` are the custom number formats (id, code), `styles` the number
+    format id of each cell style."""
     strings, index = [], {}
     def cell(ref, v):
-        if isinstance(v, int):
-            return f'<c r="{ref}"><v>{v}</v></c>'
+        v, style = v if isinstance(v, tuple) else (v, None)
+        s = "" if style is None else f' s="{style}"'
+        if isinstance(v, (int, float)):
+            return f'<c r="{ref}"{s}><v>{v}</v></c>'
         if v not in index:
             index[v] = len(strings)
             strings.append(v)
-        return f'<c r="{ref}" t="s"><v>{index[v]}</v></c>'
+        return f'<c r="{ref}"{s} t="s"><v>{index[v]}</v></c>'
     sheet = []
-    for r, values in enumerate([HEADER] + [cells(i) for i in range(rows)], start=1):
+    for r, values in enumerate(rows, start=1):
         sheet.append(f'<row r="{r}">' + "".join(cell("ABCDE"[k] + str(r), v) for k, v in enumerate(values)) + "</row>")
     main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
     rels = "http://schemas.openxmlformats.org/package/2006/relationships"
     kind = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
     types = "application/vnd.openxmlformats-officedocument.spreadsheetml."
     head = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    style_type, style_rel, style_part = "", "", {}
+    if styles is not None:
+        style_type = f'<Override PartName="/xl/styles.xml" ContentType="{types}styles+xml"/>'
+        style_rel = f'<Relationship Id="rId3" Type="{kind}styles" Target="styles.xml"/>'
+        style_part = {"xl/styles.xml": f'<styleSheet {main}><numFmts count="{len(formats)}">'
+            + "".join(f'<numFmt numFmtId="{i}" formatCode="{escape(c, {chr(34): "&quot;"})}"/>' for i, c in formats)
+            + f'</numFmts><cellXfs count="{len(styles)}">'
+            + "".join(f'<xf numFmtId="{i}" applyNumberFormat="1"/>' for i in styles) + "</cellXfs></styleSheet>"}
     parts = {
         "[Content_Types].xml": '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
             '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
             '<Default Extension="xml" ContentType="application/xml"/>'
             f'<Override PartName="/xl/workbook.xml" ContentType="{types}sheet.main+xml"/>'
             f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{types}worksheet+xml"/>'
-            f'<Override PartName="/xl/sharedStrings.xml" ContentType="{types}sharedStrings+xml"/></Types>',
+            f'<Override PartName="/xl/sharedStrings.xml" ContentType="{types}sharedStrings+xml"/>{style_type}</Types>',
         "_rels/.rels": f'<Relationships xmlns="{rels}">'
             f'<Relationship Id="rId1" Type="{kind}officeDocument" Target="xl/workbook.xml"/></Relationships>',
         "xl/workbook.xml": f'<workbook {main} xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
             '<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>',
         "xl/_rels/workbook.xml.rels": f'<Relationships xmlns="{rels}">'
             f'<Relationship Id="rId1" Type="{kind}worksheet" Target="worksheets/sheet1.xml"/>'
-            f'<Relationship Id="rId2" Type="{kind}sharedStrings" Target="sharedStrings.xml"/></Relationships>',
+            f'<Relationship Id="rId2" Type="{kind}sharedStrings" Target="sharedStrings.xml"/>{style_rel}</Relationships>',
         "xl/worksheets/sheet1.xml": f'<worksheet {main}><sheetData>' + "".join(sheet) + "</sheetData></worksheet>",
         "xl/sharedStrings.xml": f'<sst {main} count="{len(strings)}" uniqueCount="{len(strings)}">'
             + "".join(f"<si><t>{escape(t)}</t></si>" for t in strings) + "</sst>",
+        **style_part,
     }
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, text in parts.items():
             z.writestr(name, head + text)
     return path
+
+def xlsx_table(rows):
+    """The same table as an XLSX workbook."""
+    return write_xlsx(f"{work}/table_{rows}.xlsx", [HEADER] + [cells(i) for i in range(rows)])
+
+def xlsx_formats(ids, cells_count):
+    """A workbook of `cells_count` rows whose second cell is a number shown
+    through one of len(ids) custom number formats, numbered by ids: cell
+    style k + 1 names format ids[k]."""
+    formats = [(fid, f'0.00" u{k}"') for k, fid in enumerate(ids)]
+    rows = [["id", "name"]] + [[f"S{i:06d}", (i + 0.5, 1 + i % len(ids))] for i in range(cells_count)]
+    return write_xlsx(f"{work}/formats_{ids[1]}.xlsx", rows, formats, [0] + list(ids))
 
 def measure(argv):
     """(seconds, peak KiB, exit code, error text) of one run."""
@@ -199,6 +227,20 @@ fake = Fake()
 row(f"vorn workflow run --table, 10000 rows, XLSX ({os.path.getsize(workbook) / 1e6:.1f} MB)", argv)
 fake.stop()
 
+# 100,000 cells through 40,000 custom number formats, their ids chosen
+# plainly, then as multiples of 42,043: a hash table of ids that hashes
+# each id to itself, with that many buckets, puts every one in one bucket.
+format_runs = {}
+for label, ids in (("plain format ids", [164 + k for k in range(40000)]),
+                   ("format ids k*42043", [42043 * (k + 1) for k in range(40000)])):
+    workbook = xlsx_formats(ids, 100000)
+    argv = [vorn, "workflow", "run", "-n", "tiny", "--table", workbook, "--output", "json"]
+    format_runs[label] = json.loads(sent_body(argv, save))["analyseParams"]
+    fake = Fake()
+    row(f"vorn workflow run --table, 1e5 cells, {label}", argv, with_instructions=False)
+    fake.stop()
+formats_same = format_runs["plain format ids"] == format_runs["format ids k*42043"] and len(format_runs["plain format ids"]) == 100000
+
 fake = Fake()
 
 million = f"{work}/million.csv"
@@ -229,6 +271,9 @@ print(f"\nworkflow run --table, 10,000 rows: peak {peak['vorn workflow run --tab
       "(goal <= 32 MiB)")
 print(f"workflow run --table, 10,000 rows from XLSX: peak "
       f"{peak[next(k for k in peak if 'XLSX' in k)] / 1024:.1f} MiB; the same runs sent as from the CSV: {xlsx_same}")
+formatted = [secs for label, secs, _, _, _ in rows_out if "1e5 cells" in label]
+print(f"workflow run --table, 1e5 cells in 40,000 number formats: ids k*42043 take "
+      f"{formatted[1] / formatted[0]:.2f}x the plain ids (goal <= 2x); the same runs sent: {formats_same}")
 print("1e6-row table and 16 MiB lines file: goal within 128 MiB, or a clear error")
 for what, code, error in outcomes:
     print(f"  {what}: exit {code}" + (f", {error}" if error else ""))

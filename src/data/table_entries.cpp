@@ -7,6 +7,7 @@
 #include "data/table_text.h"
 #include "jsonv/members.h"
 #include "output/text_form.h"
+#include "platform/keyed_hash.h"
 
 namespace data {
 
@@ -65,7 +66,7 @@ jsonv::Array FlattenExcelTree(jsonv::Array nodes) {
 jsonv::Array MergeExcelLists(const jsonv::Array& user, const jsonv::Array& inner) {
   // Ids and names are kept apart: a table without an id whose name happens
   // to equal another table's id is a different table.
-  std::unordered_set<std::string> seen;
+  std::unordered_set<std::string, platform::KeyedTextHash> seen;
   jsonv::Array out;
   auto take = [&](const jsonv::Array& list) {
     for (const auto& entry : list) {

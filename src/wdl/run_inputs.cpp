@@ -8,6 +8,7 @@
 #include "codes/names.h"
 #include "codes/try.h"
 #include "platform/error_text.h"
+#include "platform/keyed_hash.h"
 #include "task/run_failed.h"
 #include "jsonv/json.h"
 #include "jsonv/members.h"
@@ -195,7 +196,7 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
 EntityInputs InputsFromTable(InputTable table) {
   auto kept = std::make_shared<const InputTable>(std::move(table));
   // Each entity's last row, whose inputs every row of the entity sends.
-  std::unordered_map<std::string_view, size_t> last;
+  std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> last;
   for (size_t i = 0; i < kept->rows.size(); ++i) {
     const auto& row = kept->rows[i];
     if (!row.empty() && !row.front().empty()) last[row.front()] = i;

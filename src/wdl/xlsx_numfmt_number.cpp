@@ -242,9 +242,48 @@ bool IsFixedDigit(const Section& s, size_t i, bool after_first) {
   return i < s.size() && (s[i].kind == Kind::kFixed || (after_first && IsDigit(s, i) && s[i].ch == '0'));
 }
 
+// A value of the fraction formats as units / 10^places, exactly its 15-digit
+// decimal form. Fractions need products past 64 bits (a 15-digit numerator
+// by a 15-digit denominator).
+using Wide = unsigned __int128;
+struct Exact {
+  Wide units = 0;
+  Wide scale = 1;  // 10^places
+};
+
+// Below 10^15, so that units stay below 10^15. Past 30 places nothing rounds
+// to a numerator (part × denominator stays below 0.1), so that is zero.
+Exact ToExact(double value) {
+  const Decimal d = ToDecimal(value);
+  Exact x;
+  const long places = static_cast<long>(d.digits.size()) - d.exp;
+  if (d.digits.empty() || places > 30) return x;
+  for (char c : d.digits) x.units = x.units * 10 + static_cast<unsigned>(c - '0');
+  for (long i = 0; i < places; ++i) x.scale *= 10;
+  for (long i = places; i < 0; ++i) x.units *= 10;
+  return x;
+}
+
+// round(part × den / scale), half away from zero.
+Wide RoundedTimes(Wide part, Wide den, Wide scale) {
+  const Wide t = part * den;
+  const Wide rem = t % scale;
+  return t / scale + (rem >= scale - rem ? 1 : 0);
+}
+
+std::string WideText(Wide n) {
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+    n /= 10;
+  } while (n != 0);
+  return s;
+}
+
 // "# ?/?" and the like: the closest fraction with a denominator of as many
-// digits as given, or the fixed denominator written. Shown without the
-// blanks that align fractions in a column.
+// digits as given, or the fixed denominator written; both worked out on the
+// decimal form, as the other number formats round. Shown without the blanks
+// that align fractions in a column.
 std::optional<std::string> Fractional(const Section& s, size_t slash, double value) {
   if (value >= 1e15) return std::nullopt;
   size_t num_begin = slash;
@@ -264,24 +303,28 @@ std::optional<std::string> Fractional(const Section& s, size_t slash, double val
   if (den_digits > 3 || (den_digits == 0 && fixed == 0)) return std::nullopt;
   size_t int_end = kNone;  // just after the whole number's last placeholder
   for (size_t i = num_begin; i-- > 0 && int_end == kNone;) int_end = IsDigit(s, i) ? i + 1 : kNone;
-  double whole = int_end == kNone ? 0 : std::floor(value);
-  const double part = value - whole;
-  long long num = 0, den = 1;
+  const Exact x = ToExact(value);
+  Wide whole = int_end == kNone ? 0 : x.units / x.scale;
+  const Wide part = x.units - whole * x.scale;
+  Wide num = 0, den = 1;
   if (fixed > 0) {
-    den = fixed;
-    num = std::llround(part * static_cast<double>(den));
+    den = static_cast<Wide>(fixed);
+    num = RoundedTimes(part, den, x.scale);
   } else {
+    // The error of p/q is |part × q − p × scale| / (q × scale); the first
+    // denominator keeps a tie.
     const long most = den_digits == 1 ? 9 : den_digits == 2 ? 99 : 999;
-    double best = 2;
+    Wide best = 0;
     for (long q = 1; q <= most; ++q) {
-      const long long p = std::llround(part * static_cast<double>(q));
-      const double err = std::fabs(part - static_cast<double>(p) / static_cast<double>(q));
-      if (err < best - 1e-12) best = err, num = p, den = q;
+      const Wide p = RoundedTimes(part, static_cast<Wide>(q), x.scale);
+      const Wide a = part * static_cast<Wide>(q), b = p * x.scale;
+      const Wide err = a > b ? a - b : b - a;
+      if (q == 1 || err * den < best * static_cast<Wide>(q)) best = err, num = p, den = static_cast<Wide>(q);
     }
   }
   if (int_end != kNone && num == den) whole += 1, num = 0;
   Layout none;
-  const std::string whole_digits = whole == 0 ? "" : Scaled(ToDecimal(whole), 0);
+  const std::string whole_digits = whole == 0 ? "" : WideText(whole);
   size_t int_begin = kNone;
   for (size_t i = 0; i < int_end && int_begin == kNone && int_end != kNone; ++i) int_begin = IsDigit(s, i) ? i : kNone;
   std::string out;
@@ -294,7 +337,7 @@ std::optional<std::string> Fractional(const Section& s, size_t slash, double val
   } else {
     out = Integer(s, 0, num_begin, whole_digits, none, value);
   }
-  if (int_end == kNone || num != 0) out += std::to_string(num) + "/" + std::to_string(den);
+  if (int_end == kNone || num != 0) out += WideText(num) + "/" + WideText(den);
   for (size_t i = den_end; i < s.size(); ++i) out += Shown(s[i], value);
   return out;
 }

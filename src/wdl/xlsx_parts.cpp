@@ -1,6 +1,8 @@
 #include "wdl/xlsx_parts.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "wdl/xlsx_numfmt.h"
 
@@ -18,12 +20,23 @@ long Number(const char* text, long fallback) {
 
 }  // namespace
 
+void Formats::Resolve() {
+  std::stable_sort(custom.begin(), custom.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  styles.clear();
+  styles.reserve(style_ids.size());
+  for (const int id : style_ids) {
+    // The last of the codes with this id.
+    auto it = std::upper_bound(custom.begin(), custom.end(), id, [](int v, const auto& e) { return v < e.first; });
+    const bool found = it != custom.begin() && std::prev(it)->first == id;
+    styles.push_back(found ? &std::prev(it)->second : XlsxBuiltinNumberFormat(id));
+  }
+  style_ids = std::vector<int>();
+}
+
 const XlsxNumberFormat* Formats::Of(std::string_view style) const {
   long index = Number(std::string(style).c_str(), -1);
   if (index < 0 || static_cast<size_t>(index) >= styles.size()) return nullptr;
-  const int id = styles[static_cast<size_t>(index)];
-  auto it = custom.find(id);
-  return it != custom.end() ? &it->second : XlsxBuiltinNumberFormat(id);
+  return styles[static_cast<size_t>(index)];
 }
 
 void ItemText::Start(std::string_view name, int depth) {
@@ -74,17 +87,19 @@ void Styles::Start(std::string_view name, int depth, const xlsxml::Attributes& a
   if (list_ == List::kNumFmts && name == "numFmt") {
     const char* code = attrs.Get("formatCode");
     XlsxNumberFormat format(code == nullptr ? "" : code);
-    // An entry of the map: the key, the format and about two pointers.
-    if (!budget_.Take(sizeof(int) + sizeof(format) + 2 * sizeof(void*) + format.HeldBytes())) return Fail(kTooLarge);
-    formats_.custom.insert_or_assign(static_cast<int>(Number(attrs.Get("numFmtId"), -1)), std::move(format));
+    // An entry of the list, twice over for the list's spare room.
+    if (!budget_.Take(2 * sizeof(decltype(formats_.custom)::value_type) + format.HeldBytes())) return Fail(kTooLarge);
+    formats_.custom.emplace_back(static_cast<int>(Number(attrs.Get("numFmtId"), -1)), std::move(format));
   } else if (list_ == List::kCellXfs && name == "xf") {
-    if (!budget_.Take(sizeof(int))) return Fail(kTooLarge);
-    formats_.styles.push_back(static_cast<int>(Number(attrs.Get("numFmtId"), 0)));
+    // The id, then the format it resolves to.
+    if (!budget_.Take(2 * (sizeof(int) + sizeof(void*)))) return Fail(kTooLarge);
+    formats_.style_ids.push_back(static_cast<int>(Number(attrs.Get("numFmtId"), 0)));
   }
 }
 
 void Styles::End(std::string_view, int depth) {
   if (depth == 1) list_ = List::kNone;
+  if (depth == 0) formats_.Resolve();
 }
 
 }  // namespace wdl::xlsxparts

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "wdl/xlsx.h"
@@ -35,12 +35,24 @@ class Budget {
 };
 
 // The cell styles' number formats and the workbook's date system. Each
-// custom code is read once, when the styles are, not for every cell.
+// custom code is read once, when the styles are, not for every cell, and
+// each cell style points at its format once the styles are read: a cell
+// finds its format by its style's index, whatever ids the workbook chose.
 struct Formats {
-  std::unordered_map<int, XlsxNumberFormat> custom;  // by format id
-  std::vector<int> styles;                           // format id by cell style
+  Formats() = default;
+  // Not copied: the styles point into its own list of codes.
+  Formats(const Formats&) = delete;
+  Formats& operator=(const Formats&) = delete;
+
+  // The custom codes by format id, in the order read until Resolve sorts
+  // them (of two with one id the later one holds).
+  std::vector<std::pair<int, XlsxNumberFormat>> custom;
+  std::vector<int> style_ids;                   // format id by cell style, until Resolve
+  std::vector<const XlsxNumberFormat*> styles;  // format by cell style (null for none)
   bool date1904 = false;
 
+  // Points each cell style at its custom or built-in format.
+  void Resolve();
   // The number format of a cell style; null for none.
   const XlsxNumberFormat* Of(std::string_view style) const;
 };

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "codes/try.h"
+#include "platform/keyed_hash.h"
 
 namespace wdl::xlsxml {
 namespace {
@@ -21,19 +22,18 @@ constexpr int kMaxDepth = 256;
 constexpr size_t kMaxNames = 4096;
 constexpr long long kMaxTagBytes = 8LL << 20;
 
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 struct Context {
   XML_Parser parser;
   Handler& handler;
   int depth = 0;
-  XML_Index last_event = 0;  // where the latest event began
-  std::unordered_set<std::string, NameHash, std::equal_to<>> names;
+  XML_Index last_event = 0;  // where the latest event ended
+  std::unordered_set<std::string, platform::KeyedTextHash, std::equal_to<>> names;
 
-  void Mark() { last_event = XML_GetCurrentByteIndex(parser); }
+  // expat holds the bytes past the end of the latest event, and only
+  // those: each tag, comment or instruction is bounded by itself.
+  void Mark() {
+    last_event = std::max(last_event, XML_GetCurrentByteIndex(parser) + XML_GetCurrentByteCount(parser));
+  }
   // Keeps count of the distinct names; false past the limit.
   bool Note(const char* name) {
     std::string_view n(name);
@@ -81,6 +81,11 @@ void XMLCALL OnText(void* data, const XML_Char* s, int len) {
   c->StopOnFailure();
 }
 
+// Comments, processing instructions, white space outside the root and the
+// XML declaration: nothing the readers want, but each ends a piece expat
+// holds.
+void XMLCALL OnOther(void* data, const XML_Char*, int) { static_cast<Context*>(data)->Mark(); }
+
 // Workbook parts have no document type: refusing one refuses entity
 // definitions (nested expansions, external files) before any is read.
 void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -113,6 +118,7 @@ tl::expected<void, std::string> Parse(const Source& source, Handler& handler) {
   XML_SetElementHandler(parser.get(), OnStart, OnEnd);
   XML_SetCharacterDataHandler(parser.get(), OnText);
   XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
+  XML_SetDefaultHandlerExpand(parser.get(), OnOther);
   long long fed = 0;
   for (bool last = false; !last;) {
     // expat reads a tag that has not ended again from its start at every

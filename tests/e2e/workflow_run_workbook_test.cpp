@@ -143,6 +143,27 @@ TEST_F(WorkflowRunWorkbook, FractionsAndNoNumbers) {
             R"(S2={"call.a":"3/4","call.b":"INF","call.c":"Infinity","call.name":"3/10"};)");
 }
 
+// Fractions round the number's decimal form as "0.0" and "0.00" do, though
+// each double lies just below the half (optional inputs go as numbers).
+TEST_F(WorkflowRunWorkbook, FractionsRoundTheDecimalForm) {
+  rig.fp.Reset();
+  rig.Platform(Balance("100"),
+               Detail(0, R"j({"call.name":"String","call.a":"String (optional)","call.b":"String (optional)",)j"
+                         R"j("call.c":"String (optional)"})j"));
+  const std::string data =
+      Row(1, Inline("A1", "id") + Inline("B1", "name") + Inline("C1", "a") + Inline("D1", "b") + Inline("E1", "c")) +
+      Row(2, Inline("A2", "S1") + R"(<c r="B2" s="1"><v>2.05</v></c><c r="C2" s="2"><v>2.05</v></c>)"
+                                  R"(<c r="D2" s="3"><v>2.675</v></c><c r="E2" s="4"><v>2.675</v></c>)") +
+      Row(3, Inline("A3", "S2") + R"(<c r="B3" s="3"><v>0.285</v></c><c r="C3" s="4"><v>0.285</v></c>)");
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", data}},
+                                        .num_fmts = {{164, "# ?/10"}, {165, "0.0"}, {166, "# ?\?/100"}},
+                                        .cell_formats = {0, 164, 165, 166, 2}})),
+            "");
+  EXPECT_EQ(rig.SentInputs(),
+            R"(S1={"call.a":2.1,"call.b":"2 68/100","call.c":2.68,"call.name":"2 1/10"};)"
+            R"(S2={"call.a":0.29,"call.name":"29/100"};)");
+}
+
 TEST_F(WorkflowRunWorkbook, CellReferenceBeyondTheSheet) {
   const std::string header = Row(1, Inline("A1", "id") + Inline("B1", "name"));
   EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", header + Row(2, Inline("XFE2", "x"))}}})),

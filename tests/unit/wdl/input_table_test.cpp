@@ -182,6 +182,23 @@ TEST(ReadFirstSheetRows, NumberFormats) {
   EXPECT_EQ(*got, (Rows{{"2024-05-01", "01-01-04"}}));
 }
 
+// Format ids are the workbook's own: any number, listed in any order, a
+// later code of one id replacing the earlier, a custom code replacing the
+// built-in one of its id; an id with no code shows the number as stored.
+TEST(ReadFirstSheetRows, FormatIdsAsTheWorkbookChoseThem) {
+  const std::string data =
+      R"(<row r="1"><c r="A1" s="1"><v>2.5</v></c><c r="B1" s="2"><v>2.5</v></c><c r="C1" s="3"><v>2.5</v></c>)"
+      R"(<c r="D1" s="4"><v>2.5</v></c><c r="E1" s="5"><v>2.5</v></c><c r="F1" s="6"><v>2.5</v></c>)"
+      R"(<c r="G1" s="7"><v>2.5</v></c></row>)";
+  auto got = ReadFirstSheetRows(testsupport::BuildXlsx(
+      {.sheets = {{"S", data}},
+       .num_fmts = {{126129, "0.000"}, {42043, "0.0"}, {200, "0"}, {84086, "0.00"}, {200, "0.0000"}, {2, "#"},
+                    {-5, "0.00000"}},
+       .cell_formats = {0, 42043, 84086, 126129, 200, 2, 999999, -5}}));
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_EQ(*got, (Rows{{"2.5", "2.50", "2.500", "2.5000", "3", "2.5", "2.50000"}}));
+}
+
 // A cell whose value is no number keeps its text, formatted or not; fixed
 // denominators of fractions show their zeros.
 TEST(ReadFirstSheetRows, NoNumberAndFractions) {

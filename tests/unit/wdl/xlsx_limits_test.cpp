@@ -175,5 +175,36 @@ TEST(XlsxLimits, ShapesOfXmlBeyondAnyWorkbook) {
   }
 }
 
+// The bound holds for each tag, comment or instruction by itself: long ones
+// one after another, with nothing between them, are read.
+TEST(XlsxLimits, LongPiecesOneAfterAnother) {
+  const std::string fill(size_t{7} << 20, 'a');
+  const std::string comment = "<!--" + fill + "-->";
+  const std::string tag = "<x a=\"" + fill + "\"/>";
+  const std::string open_tag = "<x a=\"" + fill + "\">";
+  const std::string instruction = "<?fill " + fill + "?>";
+  const std::string row = "<row r=\"1\">" + Inline("A1", "id") + "</row>";
+  struct Case {
+    const char* name;
+    std::string data;
+    std::string prolog;
+  } cases[] = {
+      {"comments", comment + comment + row, ""},
+      {"empty tags", tag + tag + row, ""},
+      {"start tags", open_tag + open_tag + "</x></x>" + row, ""},
+      {"instructions", instruction + instruction + row, ""},
+      {"a comment, a tag and an instruction", comment + tag + instruction + row, ""},
+      {"comments before the root", row, comment + comment},
+  };
+  for (const auto& c : cases) {
+    auto got = ReadFirstSheetRows(testsupport::BuildXlsx({.sheets = {{"S", c.data}}, .sheet_prolog = c.prolog}));
+    if (!got.has_value()) {
+      ADD_FAILURE() << c.name << ": " << got.error().text;
+      continue;
+    }
+    EXPECT_EQ(*got, (Rows{{"id"}})) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace wdl

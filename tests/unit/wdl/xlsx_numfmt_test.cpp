@@ -87,6 +87,14 @@ TEST(FormatXlsxNumber, Numbers) {
       {0.5, "# ?/123456789012345", "61728394506173/123456789012345"},
       {0.5, "# ?/1234567890123456", std::nullopt},  // more digits than a double holds
       {2, "# ?/10 \\k\\g", "2 kg"},
+      // Fractions round the decimal form, as "0.0" does (the doubles lie
+      // just below these halves).
+      {2.05, "# ?/10", "2 1/10"},
+      {2.675, "# ?\?/100", "2 68/100"},
+      {0.285, "# ?\?/100", "29/100"},
+      {1e-300, "# ?/123456789012345", "0"},
+      // A numerator past 64 bits.
+      {999999999999999, "?/999999999999999", "999999999999998000000000000001/999999999999999"},
       {42, "\"Total: \"General", "Total: 42"},
       {0.1, "General\" units\"", "0.1 units"},
       {42, "@", "42"},
