@@ -16,7 +16,9 @@ std::string ExportCell(std::string_view s);
 // writes `body` into it; every write and the close are checked. A link or a
 // special file at `path` is refused (platform::WriteWholeFile). Fails with
 // "open|write|close <path>: <reason>", "<path> is a symbolic link; refusing
-// to follow it", "<path> is not a regular file".
+// to follow it", "<path> is not a regular file", and before anything is
+// opened a path the local file system would not keep as named
+// (CheckLocalTarget).
 tl::expected<void, std::string> WriteExportFile(const std::string& path, std::string_view body);
 
 }  // namespace params

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/file_ops.h"
+#include "platform/file_time.h"
 #include "platform/random.h"
 #include "platform/utf16_windows.h"
 
@@ -31,7 +32,7 @@ int MakeTempFile(std::string& tmpl) {
     unsigned char r[6];
     RandomBytes(r, sizeof r);
     for (size_t i = 0; i < 6; ++i) tmpl[tmpl.size() - 6 + i] = kChars[r[i] % (sizeof kChars - 1)];
-    const int fd = _wopen(Utf16(tmpl).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, kReadWrite);
+    const int fd = _wopen(Win32Path(tmpl).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, kReadWrite);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -39,7 +40,7 @@ int MakeTempFile(std::string& tmpl) {
 }
 
 int OpenForReading(const std::string& path) {
-  return _wopen(Utf16(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  return _wopen(Win32Path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 int SetOwnerOnly(int) { return 0; }
@@ -52,8 +53,8 @@ void SyncFolder(const std::string&) {}
 // virus scanner, an indexer) may hold it open without sharing its deletion
 // for a moment: such a refusal is tried again for about a second.
 int ReplaceFile(const std::string& from, const std::string& to) {
-  const std::wstring src = Utf16(from);
-  const std::wstring dst = Utf16(to);
+  const std::wstring src = Win32Path(from);
+  const std::wstring dst = Win32Path(to);
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     const DWORD err = GetLastError();
@@ -66,7 +67,7 @@ int ReplaceFile(const std::string& from, const std::string& to) {
   }
 }
 
-int RemoveFile(const std::string& path) { return _wunlink(Utf16(path).c_str()); }
+int RemoveFile(const std::string& path) { return _wunlink(Win32Path(path).c_str()); }
 
 ssize_t ReadSome(int fd, void* buf, size_t n) {
   return _read(fd, buf, n > 0x40000000u ? 0x40000000u : static_cast<unsigned>(n));
@@ -88,7 +89,7 @@ ssize_t ReadAt(int fd, void* buf, size_t n, int64_t offset) {
 }
 
 tl::expected<std::string, int> RealPath(const std::string& path) {
-  const HANDLE h = CreateFileW(Utf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE h = CreateFileW(Win32Path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return tl::unexpected(ErrnoOfWindowsError(GetLastError()));
   std::wstring out(MAX_PATH, L'\0');
@@ -111,7 +112,7 @@ tl::expected<std::string, int> RealPath(const std::string& path) {
 }
 
 tl::expected<EntryType, int> EntryTypeOf(const std::string& path) {
-  const DWORD attrs = GetFileAttributesW(Utf16(path).c_str());
+  const DWORD attrs = GetFileAttributesW(Win32Path(path).c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) {
     const DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return EntryType::kMissing;
@@ -131,10 +132,9 @@ tl::expected<FileStamp, int> StampOf(int fd) {
   s.device = info.dwVolumeSerialNumber;
   s.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   s.size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-  // FILETIME counts 100-nanosecond steps since 1601; only differences matter.
   const uint64_t ticks =
       (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
-  s.mtime_ns = static_cast<int64_t>(ticks) * 100;
+  s.mtime_ns = UnixNanosOfFileTime(ticks);
   return s;
 }
 

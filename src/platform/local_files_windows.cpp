@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_names.h"
 #include "platform/local_files.h"
 #include "platform/path_text.h"
 #include "platform/utf16_windows.h"
@@ -20,11 +21,11 @@ constexpr int kReadWrite = _S_IREAD | _S_IWRITE;
 
 // Opens `path` in binary mode, never inherited by a child process.
 int OpenBinary(const std::string& path, int flags) {
-  return _wopen(Utf16(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, kReadWrite);
+  return _wopen(Win32Path(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, kReadWrite);
 }
 
 bool IsDirectory(const std::string& path) {
-  const DWORD attrs = GetFileAttributesW(Utf16(path).c_str());
+  const DWORD attrs = GetFileAttributesW(Win32Path(path).c_str());
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -35,17 +36,24 @@ struct OwnOpenFailure {
   int sys_errno = 0;
 };
 
+// Whether Windows takes the last element of `path` for a device (CON, COM0,
+// LPT¹, "nul.txt"), whatever stands in the folder: such a path is never
+// opened.
+bool NamesDevice(const std::string& path) { return IsWindowsDeviceName(WindowsLastElement(path)); }
+
 // Opens what stands at `path` without truncating it and without following a
 // link (a folder opens too), then refuses, through the handle, what is not a
 // file on a disk: a device (NUL, COM1, CON, also as "aux.txt"), a pipe, a
 // folder, a link or another reparse point. What is checked is what was
-// opened, and a device is never written. Only then is the file truncated,
+// opened, and a device is never written; a name Windows takes for a device
+// is refused before it is opened at all. Only then is the file truncated,
 // when `flags` ask for it.
 tl::expected<int, OwnOpenFailure> OpenOwn(const std::string& path, int flags) {
+  if (NamesDevice(path)) return tl::unexpected(OwnOpenFailure{NotRegularText(path)});
   const int mode = flags & (_O_RDONLY | _O_WRONLY | _O_RDWR);
   const DWORD access = mode == _O_WRONLY ? GENERIC_WRITE : mode == _O_RDWR ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   const DWORD disposition = (flags & _O_CREAT) == 0 ? OPEN_EXISTING : (flags & _O_EXCL) != 0 ? CREATE_NEW : OPEN_ALWAYS;
-  const HANDLE h = CreateFileW(Utf16(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+  const HANDLE h = CreateFileW(Win32Path(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
@@ -121,7 +129,8 @@ tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, m
 }
 
 tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
-  const DWORD attrs = GetFileAttributesW(Utf16(path).c_str());
+  if (NamesDevice(path)) return tl::unexpected(NotRegularText(path));
+  const DWORD attrs = GetFileAttributesW(Win32Path(path).c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) {
     const DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return {};
@@ -138,12 +147,12 @@ tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t) 
   for (size_t pos = root + 1; pos <= dir.size(); ++pos) {
     if (pos != dir.size() && dir[pos] != '/' && dir[pos] != '\\') continue;
     const std::string part = dir.substr(0, pos);
-    if (_wmkdir(Utf16(part).c_str()) == 0) continue;
+    if (_wmkdir(Win32Path(part, kWindowsMaxFolderPath).c_str()) == 0) continue;
     const int err = errno;
     if (err == EEXIST || IsDirectory(part)) continue;
     return tl::unexpected("mkdir " + part + ": " + std::strerror(err));
   }
-  if (GetFileAttributesW(Utf16(dir).c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (GetFileAttributesW(Win32Path(dir).c_str()) == INVALID_FILE_ATTRIBUTES) {
     return tl::unexpected("mkdir " + dir + ": " + std::strerror(ENOENT));
   }
   if (!IsDirectory(dir)) return tl::unexpected("mkdir " + dir + ": not a directory");

@@ -1,10 +1,8 @@
 #include "platform/paths.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/home.h"
 #include "platform/path_text.h"
 
 namespace platform {
@@ -31,25 +29,6 @@ std::string CurrentFolder() {
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
   return ec ? std::string() : PathText(cwd);
-}
-
-bool IsFolder(std::string_view path) {
-  std::error_code ec;
-  return fs::is_directory(Utf8Path(path), ec);
-}
-
-std::vector<std::string> FilesUnder(std::string_view dir) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(Utf8Path(dir), fs::directory_options::skip_permission_denied, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code type_ec;
-    if (fs::is_directory(it->symlink_status(type_ec)) || type_ec) continue;
-    std::string text = PathText(it->path());
-    if constexpr (kPathSeparator != '/') std::replace(text.begin(), text.end(), kPathSeparator, '/');
-    out.push_back(std::move(text));
-  }
-  return out;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -48,8 +49,13 @@ std::wstring ProgramDir() {
 tl::expected<SharedLibrary, std::string> SharedLibrary::Open(std::initializer_list<const char*> names) {
   std::string errors;
   const std::wstring dir = ProgramDir();
+  // "libsqlite3.so.0" and "libsqlite3.so" both give "libsqlite3.dll": each
+  // DLL is tried, and named in the message, once.
+  std::vector<std::string> tried;
   for (const char* soname : names) {
     for (const std::string& name : DllNames(soname)) {
+      if (std::find(tried.begin(), tried.end(), name) != tried.end()) continue;
+      tried.push_back(name);
       // Only the program's own folder and the system folders: never the
       // current folder, where anyone may have left a DLL of that name.
       HMODULE h = nullptr;

@@ -23,6 +23,29 @@ std::string Utf8(std::wstring_view utf16) {
   return s;
 }
 
+namespace {
+
+// The folder a relative `path` is read against: the working folder, or for
+// "X:name" the working folder of drive X; empty when it cannot be read.
+std::string WorkingFolderOf(std::string_view path) {
+  std::wstring buf(MAX_PATH, L'\0');
+  const wchar_t drive[] = {static_cast<wchar_t>(WindowsDriveRelative(path)), L':', L'\0'};
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(buf.size());
+    const DWORD n = drive[0] != 0 ? GetFullPathNameW(drive, size, buf.data(), nullptr)
+                                  : GetCurrentDirectoryW(size, buf.data());
+    if (n == 0) return {};
+    if (n < size) return Utf8(std::wstring_view(buf.data(), n));
+    buf.resize(n);
+  }
+}
+
+}  // namespace
+
+std::wstring Win32Path(std::string_view path, size_t limit) {
+  return Utf16(WindowsLongPath(path, WorkingFolderOf(path), limit));
+}
+
 std::string WindowsErrorText(unsigned long code) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(

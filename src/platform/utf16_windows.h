@@ -4,10 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/long_path.h"
+
 namespace platform {
 
 std::wstring Utf16(std::string_view utf8);
 std::string Utf8(std::wstring_view utf16);
+
+// A local path as a Win32 file call takes it: in UTF-16, and from `limit`
+// characters on in the long form (WindowsLongPath) made against the working
+// folder. Only the call gets it: messages keep the path as it was.
+std::wstring Win32Path(std::string_view path, size_t limit = kWindowsMaxPath);
 
 // The system's message for an error code, without its closing full stop and
 // line end.

@@ -1,42 +1,15 @@
 #include "transfer/web_download.h"
 
-#include <algorithm>
-#include <array>
 #include <set>
 
 #include "client/client.h"
+#include "params/local_target.h"
 #include "platform/local_files.h"
 #include "platform/paths.h"
-#include "text/quote.h"
 #include "text/text_util.h"
-#include "text/utf8.h"
 
 namespace transfer {
 namespace {
-
-bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
-
-// CON, PRN, AUX, NUL, COM0-9, LPT0-9 (the digit also a superscript 1, 2 or
-// 3), CONIN$ and CONOUT$, before any extension and trailing blanks, in any
-// letter case.
-bool IsWindowsDeviceName(std::string_view name) {
-  std::string stem = text::LowerASCII(name.substr(0, name.find('.')));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  static const std::array<std::string_view, 6> kFixed = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-  for (auto d : kFixed) {
-    if (stem == d) return true;
-  }
-  if (!stem.starts_with("com") && !stem.starts_with("lpt")) return false;
-  const std::string_view digit = std::string_view(stem).substr(3);
-  static const std::array<std::string_view, 3> kSuperscripts = {"\u00b9", "\u00b2", "\u00b3"};
-  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') ||
-         std::find(kSuperscripts.begin(), kSuperscripts.end(), digit) != kSuperscripts.end();
-}
-
-// The form two local paths are compared in: Windows file names ignore case.
-std::string SameFileKey(const std::string& path, NameRules rules) {
-  return rules == NameRules::Windows ? text::LowerUnicode(path) : path;
-}
 
 WebFileResult Failed(const WebFile& f, std::string message) {
   WebFileResult r;
@@ -48,29 +21,13 @@ WebFileResult Failed(const WebFile& f, std::string message) {
 
 }  // namespace
 
-tl::expected<std::string, std::string> LocalFileName(std::string_view remote_name, NameRules rules) {
-  const size_t cut = remote_name.find_last_of("/\\");
-  const std::string_view name = cut == std::string_view::npos ? remote_name : remote_name.substr(cut + 1);
-  const auto refuse = [&] { return tl::unexpected("invalid local file name " + text::Quote(remote_name)); };
-  if (name.empty() || name == "." || name == "..") return refuse();
-  for (size_t i = 0; i < name.size();) {
-    size_t len = 0;
-    const char32_t cp = text::DecodeRune(name, i, &len);
-    if (!text::InvalidRune(cp, len) && IsControl(cp)) return refuse();
-    i += len;
-  }
-  if (rules == NameRules::Windows && (name.find(':') != std::string_view::npos || IsWindowsDeviceName(name))) {
-    return refuse();
-  }
-  return std::string(name);
-}
-
 tl::expected<std::string, std::string> PrepareLocalDir(std::string_view raw_target) {
   std::string dir(text::TrimSpace(raw_target));
   if (dir.empty()) {
     dir = platform::CurrentFolder();
     if (dir.empty()) dir = ".";
   }
+  if (auto named = params::CheckLocalTarget(dir); !named) return tl::unexpected("create target dir: " + named.error());
   if (auto made = platform::MakeDirectories(dir, 0755); !made) return tl::unexpected("create target dir: " + made.error());
   return dir;
 }

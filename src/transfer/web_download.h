@@ -18,6 +18,7 @@
 #include <tl/expected.hpp>
 
 #include "transfer/download_check.h"
+#include "transfer/local_name.h"
 
 namespace client {
 class Client;
@@ -29,26 +30,11 @@ inline constexpr const char* kDownloadFilePath = "/api/data/file/downloadFile";
 // The most of an error answer's body that is read (and shown).
 inline constexpr size_t kErrorBodyBytes = 4096;
 
-// Which file system's rules a local name must follow.
-enum class NameRules { Posix, Windows };
-#ifdef _WIN32
-inline constexpr NameRules kHostNameRules = NameRules::Windows;
-#else
-inline constexpr NameRules kHostNameRules = NameRules::Posix;
-#endif
-
-// The local name of a remote file: the text after the last "/" or "\" of its
-// record's name. "", ".", ".." and names holding a control character are
-// refused with `invalid local file name "<name>"` (the name Go-quoted); under
-// Windows rules also names holding ":" and device names (CON, NUL, COM1, ...
-// with or without an extension). A name that passes joined to a folder
-// always lies directly in that folder.
-tl::expected<std::string, std::string> LocalFileName(std::string_view remote_name,
-                                                     NameRules rules = kHostNameRules);
-
 // The folder files are written into: the target trimmed of white space; when
 // that is empty, the working directory (or "." when it cannot be read). It is
-// created with its missing parents (0755); failure: "create target dir: ...".
+// created with its missing parents (0755); failure: "create target dir: ...",
+// also for a target the local file system would not keep as named
+// (params::CheckLocalTarget).
 tl::expected<std::string, std::string> PrepareLocalDir(std::string_view raw_target);
 
 // base_url + "/api/data/file/downloadFile?id=..&projectId=..&zone=.." (keys

@@ -189,6 +189,97 @@ TEST(DataDownloadWeb, NonAsciiNamesLandAsTheyAre) {
   }
 }
 
+// Names Windows would write under another one (without their last dot or
+// blank, over another file of the batch or of the user's) or refuses
+// (? * < > " |): on Windows each fails as an invalid local name before its
+// bytes are asked for, and the user's file of the shorter name stays as it
+// was; elsewhere each is a file of its own.
+TEST(DataDownloadWeb, NamesWindowsWouldChange) {
+  struct Case {
+    std::string name;
+    std::string refusal;  // on Windows; empty: written there too
+  } cases[] = {
+      {"x.txt", ""},
+      {"x.txt.", R"(invalid local file name "x.txt.")"},
+      {"x.txt ", R"(invalid local file name "x.txt ")"},
+      {"报告.pdf", ""},
+      {"报告.pdf.", R"(invalid local file name "报告.pdf.")"},
+      {"keep.txt.", R"(invalid local file name "keep.txt.")"},
+      {"q?.txt", R"(invalid local file name "q?.txt")"},
+      {"a*.txt", R"(invalid local file name "a*.txt")"},
+      {"a<b.txt", R"(invalid local file name "a<b.txt")"},
+      {"a>b.txt", R"(invalid local file name "a>b.txt")"},
+      {"a\"b.txt", R"(invalid local file name "a\"b.txt")"},
+      {"a|b.txt", R"(invalid local file name "a|b.txt")"},
+  };
+#ifdef _WIN32
+  constexpr bool kWindows = true;
+#else
+  constexpr bool kWindows = false;
+#endif
+  dltest::Rig rig;
+  rig.work.Write("dl/keep.txt", "mine");
+  std::string paths;
+  std::vector<std::string> tree = {"dl", "dl/keep.txt"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string n = std::to_string(i);
+    const std::string json_name = jsonv::Write(jsonv::Value(c.name));
+    rig.File("/Files/n" + n, "f" + n, json_name.substr(1, json_name.size() - 2), 10 + i);
+    const bool written = !kWindows || c.refusal.empty();
+    if (written) {
+      rig.Serve("f" + n, Answer::Generated(10 + i));
+      tree.push_back("dl/" + c.name);
+    }
+    paths += (i == 0 ? "" : ",") + std::string("/Files/n") + n;
+  }
+  rig.fp.ExpectEveryRuleUsed();
+  auto r = rig.Run({"-T", "web", "-t", "dl", "-p", paths});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto env = Json(r.out);
+  const auto& files = env.get("data")->get("files")->as_array();
+  ASSERT_EQ(files.size(), std::size(cases)) << r.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const bool written = !kWindows || c.refusal.empty();
+    EXPECT_EQ(files[i].get("status")->as_string(), written ? "success" : "failed");
+    EXPECT_EQ(files[i].get("local_path")->as_string(), written ? Local("dl", c.name) : "");
+    if (!written) {
+      EXPECT_EQ(files[i].get("message")->as_string(), c.refusal);
+    } else {
+      EXPECT_EQ(testsupport::ReadFile(platform::Utf8Path(rig.work.Path("dl/" + c.name))),
+                fake::PatternText(0, 10 + i));
+    }
+  }
+  EXPECT_EQ(rig.Downloads(), kWindows ? 2u : std::size(cases));
+  EXPECT_EQ(testsupport::ReadFile(rig.work.Path("dl/keep.txt")), "mine");
+  std::sort(tree.begin(), tree.end());
+  EXPECT_EQ(rig.work.Tree(), tree);
+}
+
+// A target folder ending in a dot: Windows would make it without the dot,
+// so there it is refused before anything is fetched; elsewhere the files go
+// into the folder so named.
+TEST(DataDownloadWeb, TargetEndingInADot) {
+  dltest::Rig rig;
+  rig.File("/Files/a.txt", "f1", "a.txt");
+#ifdef _WIN32
+  auto r = rig.Run({"-T", "web", "-t", "out.", "-p", "/Files/a.txt"});
+  EXPECT_EQ(r.exit_code, 7);
+  auto env = Json(r.out);
+  EXPECT_EQ(env.get("error")->get("detail")->get("business_code")->number(), 99999);
+  EXPECT_EQ(DataText(env), R"({"error":"create target dir: invalid local file name \"out.\""})");
+  EXPECT_EQ(rig.Downloads(), 0u);
+  EXPECT_EQ(rig.work.Tree(), std::vector<std::string>{});
+#else
+  rig.Serve("f1", Answer::Generated(4));
+  auto r = rig.Run({"-T", "web", "-t", "out.", "-p", "/Files/a.txt"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(testsupport::ReadFile(rig.work.Path("out./a.txt")), fake::PatternText(0, 4));
+#endif
+}
+
 TEST(DataDownloadWeb, BlankTargetIsTheWorkingDirectory) {
   for (const char* target : {"", "  "}) {
     dltest::Rig rig;

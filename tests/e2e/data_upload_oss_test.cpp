@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
+#include "platform/path_text.h"
 #include "support/fake_object_store.h"
 #include "support/sha256.h"
 #include "transfer/oss_upload.h"
@@ -198,14 +200,18 @@ TEST(DataUploadOss, LargeFilesGoInParts) {
 
 // A profile folder named in other letters than ASCII holds the settings,
 // the history and the checkpoint of an upload that broke off, which the next
-// run resumes from; nothing is made beside it.
+// run resumes from; nothing is made beside it. The checkpoint holds the
+// file's time of last change in nanoseconds since 1970.
 TEST(DataUploadOss, NonAsciiProfileFolder) {
   const std::string profile = "Jörg Smith 测试";
   OssRig rig;
   rig.Serve(rig.Token());
   rig.env.MoveHome(profile);
-  const std::vector<std::string> upload = {"--type", "oss", "--path", rig.Sparse("m.bin", int64_t{50} << 20),
-                                           "--target", "/Files/R/"};
+  const std::string file = rig.Sparse("m.bin", int64_t{50} << 20);
+  // 2024-05-06 07:08:09 UTC
+  const std::chrono::sys_seconds changed{std::chrono::seconds{1714979289}};
+  std::filesystem::last_write_time(platform::Utf8Path(file), std::chrono::file_clock::from_sys(changed));
+  const std::vector<std::string> upload = {"--type", "oss", "--path", file, "--target", "/Files/R/"};
   // The last of the three parts fails until the store takes it again.
   rig.store.AddFault({.op = StoreOp::UploadPart, .part = 3, .nth = 0, .status = 500});
   auto broken = rig.Run("upload", upload, "json", transfertest::kLargeTransferLimit);
@@ -218,6 +224,8 @@ TEST(DataUploadOss, NonAsciiProfileFolder) {
   }
   ASSERT_EQ(checkpoints.size(), 1u);
   EXPECT_TRUE(checkpoints[0].ends_with(".json")) << checkpoints[0];
+  const std::string checkpoint = testsupport::ReadFile(platform::Utf8Path(rig.env.outer().Path(checkpoints[0])));
+  EXPECT_NE(checkpoint.find(R"("file_mtime_ns": 1714979289000000000,)"), std::string::npos) << checkpoint;
 
   rig.store.ClearFaults();
   auto resumed = rig.Run("upload", upload, "json", transfertest::kLargeTransferLimit);

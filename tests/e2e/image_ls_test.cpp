@@ -257,6 +257,40 @@ TEST_F(ImageLs, Export) {
                                   "no such file or directory\nbusiness_code: 20001\n"));
 }
 
+// An export file name ending in a dot, which Windows would write without
+// it, and a device name, which Windows would take for the device, are
+// refused there before anything is opened; elsewhere the first is a file
+// of that name.
+TEST_F(ImageLs, ExportNamesWindowsWouldChange) {
+  fp.On("GET", kList, fake::Answer::Json(PrivatePage(1, R"([{"image_name":"a"}])")));
+#ifdef _WIN32
+  struct Case {
+    std::string file, error;
+  } cases[] = {
+      {"镜像.tsv.", "invalid local file name \"镜像.tsv.\""},
+      {"COM0", "COM0 is not a regular file"},
+      {"lpt\u00b9.tsv", "lpt\u00b9.tsv is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto r = Run({"--file", c.file});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, StartsWith("Error: Image list query failed: 写入文件失败: " + c.error + "\nbusiness_code: 20001\n"));
+  }
+  std::vector<std::string> made;
+  for (const std::string& entry : env.outer().Tree()) {
+    if (!entry.starts_with(".")) made.push_back(entry);
+  }
+  EXPECT_EQ(made, std::vector<std::string>{});
+#else
+  auto r = Run({"--file", "镜像.tsv.", "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(jsonv::Write(Data(Json(r))), R"({"file":"镜像.tsv.","total":1})");
+  EXPECT_EQ(testsupport::ReadFile(env.home() / "镜像.tsv."), "镜像名称\t镜像URL\t标签\t编程环境\t创建人\t创建时间\t描述\na\t:latest\t\t\t\t\t\n");
+#endif
+}
+
 // A link or a FIFO at the export path is refused: nothing is written
 // through the link, the FIFO never blocks.
 TEST_F(ImageLs, ExportToAPlantedPathIsRefused) {

@@ -132,35 +132,80 @@ TEST(TerminalDownload, NonAsciiTargets) {
 }
 
 // A device named as the target is refused with the command's own error, as
-// a file that is not a regular one (a port or a console that cannot even be
-// opened fails at the open): nothing is written to it, nothing of its name
-// is made, nothing is reported done.
+// a file that is not a regular one (on Windows by its name, before anything
+// is opened, also where Wine makes no device of it): nothing is written to
+// it, nothing of its name is made, nothing is reported done.
 TEST(TerminalDownload, DeviceTargetIsRefused) {
-  struct Case {
-    const char* target;
-    bool may_fail_to_open;
-  } cases[] = {
+  const char* cases[] = {
 #ifdef _WIN32
-      {"NUL", false}, {"aux.txt", false}, {"nul.txt", false}, {"COM1", true}, {"CON", true},
+      "NUL", "aux.txt", "nul.txt", "COM1", "CON", "COM0", "LPT\u00b9", "conout$.log",
 #else
-      {"/dev/null", false}, {"/dev/full", false},
+      "/dev/null", "/dev/full",
 #endif
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.target);
+  for (const char* target : cases) {
+    SCOPED_TRACE(target);
     Container k;
     k.Config();
     k.fx.OnDownload("/work/r.csv", {File("x,y\n")});
-    auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", c.target, "--output", "json"});
+    auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", target, "--output", "json"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(BusinessCode(r), 83008);
-    const std::string refused = R"({"error":"write local file: )" + std::string(c.target) + R"( is not a regular file"})";
-    const std::string not_opened = R"({"error":"write local file: open )" + std::string(c.target) + ": ";
-    const std::string data = DataJSON(r);
-    EXPECT_TRUE(data == refused || (c.may_fail_to_open && data.starts_with(not_opened))) << data;
+    EXPECT_EQ(DataJSON(r), R"({"error":"write local file: )" + std::string(target) + R"( is not a regular file"})");
     EXPECT_EQ(r.out.find(R"("ok")"), std::string::npos) << r.out;
     EXPECT_EQ(Made(k), std::vector<std::string>{});
   }
+}
+
+// A target ending in a dot: Windows would write it without the dot, so it
+// is refused there before the file is asked for; elsewhere it is written
+// under its name.
+TEST(TerminalDownload, TargetEndingInADot) {
+  for (const std::string target : {"r.txt.", "目录/r.txt."}) {
+    SCOPED_TRACE(target);
+    Container k;
+    k.Config();
+#ifdef _WIN32
+    auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", target, "--output", "json"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(BusinessCode(r), 83008);
+    EXPECT_EQ(DataJSON(r), R"({"error":"write local file: invalid local file name \")" + target + R"(\""})");
+    EXPECT_EQ(k.fx.Requests().size(), 0u);
+    EXPECT_EQ(Made(k), std::vector<std::string>{});
+#else
+    k.fx.OnDownload("/work/r.csv", {File("x,y\n")});
+    auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", target, "--output", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Slurp(k.s.env.home() / target), "x,y\n");
+#endif
+  }
+}
+
+// A file more than 300 characters deep below the home folder is written,
+// through folders made for it, and read back for an upload: on Windows
+// through the long form of the path, which the output never shows.
+TEST(TerminalFiles, DeepPathWrittenAndReadBack) {
+  // 24 folders of 13 characters (two of them Chinese) and the file: 322
+  // characters below the home folder.
+  std::string rel = "deep";
+  for (int i = 10; i < 34; ++i) rel += "/folder-" + std::to_string(i) + "-样本";
+  rel += "/r.csv";
+  Container k;
+  k.Config();
+  k.fx.OnDownload("/work/r.csv", {File("x,y\n1,2\n")});
+  k.fx.OnMkdir({Answer::Json("{}")});
+  k.fx.OnUpload({Answer::Json("{}", 201)});
+  auto down = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", rel, "--output", "json"});
+  ASSERT_EQ(down.exit_code, 0) << down.err;
+  EXPECT_EQ(DataJSON(down), R"({"bytes":8,"path":"/work/r.csv","status":"ok","target":")" + rel + R"("})");
+  const std::string absolute = k.s.env.outer().Path(rel);
+  EXPECT_EQ(Slurp(platform::Utf8Path(absolute)), "x,y\n1,2\n");
+
+  auto up = k.Run({"terminal", "upload", "-p", "/work/back.csv", "-f", absolute, "--output", "json"});
+  ASSERT_EQ(up.exit_code, 0) << up.err;
+  EXPECT_EQ(DataJSON(up), R"({"bytes":8,"file":)" + jsonv::Write(jsonv::Value(absolute)) +
+                              R"(,"path":"/work/back.csv","status":"ok"})");
+  EXPECT_EQ(k.fx.RequestsTo("POST", "/files/upload").at(0).parts.at(1).data, "x,y\n1,2\n");
 }
 
 // A file over the limit, one whose body breaks off, or one whose answer

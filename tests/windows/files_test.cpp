@@ -1,12 +1,14 @@
 // Files on Windows: bytes written and read unchanged (no line-end
 // translation), replacing a file that exists, folders made with either
-// separator, own files that are folders or devices refused, the profile
-// folder as home.
+// separator, own files that are folders or devices refused, paths past 260
+// characters, file times, the profile folder as home.
 #include <io.h>
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "platform/file_ops.h"
 #include "platform/home.h"
 #include "platform/local_files.h"
+#include "platform/paths.h"
 #include "windows_test_util.h"
 
 namespace {
@@ -82,13 +85,20 @@ TEST(WindowsFiles, OwnFilesMustBeRegular) {
 }
 
 // A device, also under a name with an extension as Windows reads it, is
-// refused through the handle opened: never written, and nothing of its name
-// is made. A file that is there is cut short only once it is known to be one.
+// refused by its name before anything is opened (also the names Wine makes
+// no device of), and through the handle opened: never written, and nothing
+// of its name is made. A file that is there is cut short only once it is
+// known to be one.
 TEST(WindowsFiles, OwnFilesRefuseDevices) {
   TempDir dir;
-  for (const std::string& device : {std::string("NUL"), std::string("nul.txt"), std::string("aux.txt"),
-                                    std::string("\\\\.\\NUL"), dir.path + "\\nul.txt", dir.path + "\\Aux .log"}) {
+  for (const std::string& device :
+       {std::string("NUL"), std::string("nul.txt"), std::string("aux.txt"), std::string("\\\\.\\NUL"),
+        dir.path + "\\nul.txt", dir.path + "\\Aux .log", std::string("CON"), std::string("COM0"),
+        dir.path + "\\LPT\u00b9", dir.path + "/conin$.txt", dir.path + "\\CONOUT$"}) {
     SCOPED_TRACE(device);
+    auto present = platform::CheckOwnFileIfPresent(device);
+    ASSERT_FALSE(present);
+    EXPECT_EQ(present.error(), device + " is not a regular file");
     auto written = platform::WriteWholeFile(device, "data", 0600);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().Text(device, [](int) { return std::string("?"); }), device + " is not a regular file");
@@ -123,6 +133,65 @@ TEST(WindowsFiles, ReadAtReadsAtTheOffset) {
   EXPECT_TRUE(stamp->regular);
   EXPECT_EQ(stamp->size, 10);
   _close(fd);
+}
+
+// A file time set to the 100 nanoseconds is read back as Unix nanoseconds.
+TEST(WindowsFiles, StampOfGivesUnixNanoseconds) {
+  TempDir dir;
+  const std::string path = dir.path + "\\t";
+  ASSERT_TRUE(platform::WriteWholeFile(path, "x", 0600));
+  const int fd = platform::OpenForReading(path);
+  ASSERT_GE(fd, 0);
+  // 2024-05-06 07:08:09.1234567 UTC
+  const uint64_t ticks = 116444736000000000u + 17149792891234567u;
+  FILETIME ft{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  const HANDLE h = CreateFileW(platform::Utf16(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
+  CloseHandle(h);
+  auto stamp = platform::StampOf(fd);
+  _close(fd);
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->mtime_ns, 1714979289123456700);
+}
+
+// Paths past 260 characters, relative or absolute, with either separator:
+// folders made, files written, read, renamed, walked and removed.
+TEST(WindowsFiles, LongPaths) {
+  TempDir dir;
+  std::string rel = "deep";
+  for (int i = 10; i < 34; ++i) rel += (i % 2 == 0 ? "\\folder-" : "/folder-") + std::to_string(i) + "-样本";
+  const std::string deep = dir.path + "\\" + rel;
+  ASSERT_GT(deep.size(), 300u);
+  ASSERT_TRUE(platform::MakeDirectories(deep, 0700));
+  EXPECT_TRUE(platform::IsFolder(deep));
+  const std::string file = deep + "\\r.csv";
+  ASSERT_TRUE(platform::WriteWholeFile(file, "x,y\n", 0600));
+  EXPECT_TRUE(platform::CheckOwnFileIfPresent(file));
+  EXPECT_EQ(*platform::EntryTypeOf(file), platform::EntryType::kRegular);
+  EXPECT_EQ(*platform::ReadRegularFile(file), "x,y\n");
+
+  std::string tmp = deep + "\\r.csv.tmp-XXXXXX";
+  const int fd = platform::MakeTempFile(tmp);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(_write(fd, "new", 3), 3);
+  _close(fd);
+  ASSERT_EQ(platform::ReplaceFile(tmp, file), 0);
+  // The same file through a path relative to the working folder.
+  const std::wstring was = std::filesystem::current_path().wstring();
+  std::filesystem::current_path(std::filesystem::path(platform::Utf16(dir.path)));
+  auto relative = platform::ReadRegularFile(rel + "/r.csv");
+  const std::vector<std::string> walked = platform::FilesUnder("deep");
+  std::filesystem::current_path(std::filesystem::path(was));
+  ASSERT_TRUE(relative);
+  EXPECT_EQ(*relative, "new");
+  std::string shown = rel + "/r.csv";
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  EXPECT_EQ(walked, std::vector<std::string>{shown});
+
+  EXPECT_EQ(platform::RemoveFile(file), 0);
+  EXPECT_EQ(*platform::EntryTypeOf(file), platform::EntryType::kMissing);
 }
 
 TEST(WindowsFiles, HomeIsTheProfileFolder) {

@@ -22,6 +22,11 @@ target_link_libraries(with_env PRIVATE vorn_lib)
 # Listed when ctest runs (under Wine), not when the program is linked.
 gtest_discover_tests(windows_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
+# The DLLs the README tells a user to copy are those the build put beside
+# vorn.exe (run on the Linux side, no Wine).
+add_test(NAME WindowsReadme.DllsAsBuilt
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_dlls.sh ${CMAKE_SOURCE_DIR}/README.md $<TARGET_FILE_DIR:vorn>)
+
 set(VORN_HOST_BUILD_DIR "" CACHE PATH "A host (Linux) build tree with the tests, for the fake platform")
 if(VORN_HOST_BUILD_DIR)
   add_test(NAME WindowsSmoke.Commands

@@ -5,6 +5,7 @@
 #include "cmd/terminal/call.h"
 #include "codes/names.h"
 #include "codes/try.h"
+#include "params/local_target.h"
 #include "text/text_util.h"
 
 namespace cmd {
@@ -47,6 +48,9 @@ RunResult Download(const Run& run) {
   const std::string target(text::TrimSpace(run.command.GetString("target")));
   if (path.empty() || target.empty()) {
     return tl::unexpected(Fail(codes::kTerminalReadFailed, "--path and --target are required"));
+  }
+  if (auto named = params::CheckLocalTarget(target); !named) {
+    return tl::unexpected(Fail(codes::kTerminalReadFailed, "write local file: " + named.error()));
   }
   auto content = execd->DownloadFile(path);
   if (!content) return tl::unexpected(Fail(codes::kTerminalReadFailed, content.error()));

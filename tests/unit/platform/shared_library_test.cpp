@@ -18,11 +18,15 @@ constexpr const char* kNothing = "libvorn-nothing.so:";
 constexpr const char* kCurl = "libcurl.so.4";
 #endif
 
+// Each file tried is named once, also where two sonames give one DLL name
+// (libvorn-nothing.so.9 is tried as libvorn-nothing.dll too).
 TEST(SharedLibrary, MissingLibraryNamesEveryTry) {
   auto lib = platform::SharedLibrary::Open({"libvorn-nothing.so.9", "libvorn-nothing.so"});
   ASSERT_FALSE(lib);
   EXPECT_NE(lib.error().find(kNothing9), std::string::npos) << lib.error();
-  EXPECT_NE(lib.error().find(kNothing), std::string::npos) << lib.error();
+  const size_t first = lib.error().find(kNothing);
+  EXPECT_NE(first, std::string::npos) << lib.error();
+  EXPECT_EQ(lib.error().find(kNothing, first + 1), std::string::npos) << lib.error();
 }
 
 TEST(SharedLibrary, MissingSymbolIsReportedAndLeavesNull) {
