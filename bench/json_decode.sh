@@ -9,10 +9,15 @@
 #     200,000 members (BENCH_MEMBERS) that the command ignores: as it is, with
 #     one name repeated at its end, with a member `1e-400` (a number our own
 #     reader leaves to the library reader), with both, and with `1e-400` and
-#     a file name in Latin-1 (the library reader reads a mended copy). These
-#     rows give CPU and wall seconds instead of instructions, within
-#     BENCH_LIMIT seconds of CPU (default 600; a run cut off there ends by a
-#     signal, exit code above 128).
+#     a file name in Latin-1 (the library reader reads a mended copy);
+#   - data ls of an answer that carries an ignored object of 100,000 members
+#     (BENCH_NAMES) named by bench/colliding_names: plain names, and names
+#     chosen so that the unseeded std::hash puts them all into a few slots of
+#     a table of positions (goal: within 2x the time of the plain names), on
+#     our own reader and, with a member `1e-400`, on the library reader.
+# The object rows give CPU and wall seconds instead of instructions, within
+# BENCH_LIMIT seconds of CPU (default 600; a run cut off there ends by a
+# signal, exit code above 128).
 # Each row: exit code, peak RSS (/usr/bin/time -v), the answer's size, and,
 # unless BENCH_NO_CALLGRIND is set, the instructions (callgrind) with the
 # share of the table drawing. BENCH_KEEP_PROFILES names a folder that keeps
@@ -27,7 +32,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib.sh
-BENCH_BUILD_DIR=${1:-${BENCH_BUILD_DIR:-}} bench_build vorn fake_platform
+BENCH_BUILD_DIR=${1:-${BENCH_BUILD_DIR:-}} bench_build vorn fake_platform colliding_names
 vorn=${BENCH_VORN:-$bdir/vorn}
 fake=${BENCH_FAKE:-$bdir/tests/fake_platform}
 
@@ -123,6 +128,29 @@ open(work + "/members", "w").write("{:,}".format(members))
 print("answers: %d members, %d bytes" % (members, len(open(work + "/objects_plain.json", "rb").read())))
 PY
 
+# The answers of the chosen-name rows: the same object with plain names and
+# with names that collide.
+names=${BENCH_NAMES:-100000}
+"$bdir/bench/colliding_names" "$names" plain >"$work/names_plain.txt"
+"$bdir/bench/colliding_names" "$names" >"$work/names_colliding.txt"
+python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+record = ('{"id":"f1","name":"sample.fq","searchName":"sample.fq","dataType":0,"fileSize":"1024",'
+          '"createTime":"2024-05-06 07:08:09","menuPath":"/Files"}')
+rules = json.load(open(work + "/rules.json"))
+for kind in ("plain", "colliding"):
+    names = open("%s/names_%s.txt" % (work, kind)).read().split()
+    members = ",".join('"%s":%d' % (n, i) for i, n in enumerate(names))
+    for case, tail in (("names_" + kind, ""), ("names_%s_library" % kind, ',"tiny":1e-400')):
+        body = '{"code":0,"data":{"total":1,"records":[' + record + ']},"extra":{' + members + tail + '}}'
+        open("%s/%s.json" % (work, case), "w").write(body)
+        rules.append({"method": "POST", "path": "/api/data/file/meta/query", "body_has": '"%s"' % case,
+                      "body_file": "%s/%s.json" % (work, case)})
+json.dump(rules, open(work + "/rules.json", "w"))
+print("answers: %d chosen names, %d bytes" % (len(names), len(body)))
+PY
+
 mkfifo "$work/port.fifo"
 "$fake" --rules "$work/rules.json" >"$work/port.fifo" &
 fake_pid=$!
@@ -171,7 +199,7 @@ row "  the same, --output ndjson" "$wf_bytes" workflow ls --all --output ndjson
 echo "  (goal for workflow ls --all: a peak of at most 24 MiB in every format)"
 row "image ls (64 MiB tiny)" "$tiny_bytes" image ls
 
-timed_row() {  # timed_row NAME CASE: data ls of the answer of CASE
+timed_row() {  # timed_row NAME CASE: data ls of the answer of CASE; its CPU seconds in $work/cpu
   local name=$1 case=$2 rc=0
   # No instruction counts here: a build that is slow on these answers would
   # take hours under callgrind.
@@ -183,6 +211,7 @@ timed_row() {  # timed_row NAME CASE: data ls of the answer of CASE
     /Elapsed \(wall clock\)/ {n = split($2, t, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + t[i]}
     END {printf "%-38s exit %-3s CPU %8.2f s  wall %8.2f s  peak RSS %7.1f MiB", name, rc, user + sys, wall, kb / 1024}
   ' "$work/time.txt"
+  awk -F': ' '/User time/ {user = $2} /System time/ {sys = $2} END {print user + sys}' "$work/time.txt" >"$work/cpu"
   [ "$rc" = 0 ] || printf ' [%s]' "$( (head -c 160 "$work/err.txt"; grep -o '"error": *"[^"]*"' "$work/out.txt" | head -n 1) | tr '\n' ' ')"
   printf '\n'
 }
@@ -193,3 +222,16 @@ timed_row "$m, a repeated name" objects_repeat
 timed_row "$m, 1e-400" objects_tiny
 timed_row "$m, both" objects_both
 timed_row "$m, 1e-400, Latin-1 name" objects_legacy
+
+ratio() {  # ratio PLAIN_SECONDS: the last row's CPU time over it
+  awk -v a="$(cat "$work/cpu")" -v b="$1" 'BEGIN { printf "  chosen names / plain names: %.2fx (goal: at most 2x)\n", (b > 0 ? a / b : 0) }'
+}
+n=$(echo "$names" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta')
+timed_row "$n plain names" names_plain
+plain_cpu=$(cat "$work/cpu")
+timed_row "$n chosen names" names_colliding
+ratio "$plain_cpu"
+timed_row "$n plain names, 1e-400" names_plain_library
+plain_cpu=$(cat "$work/cpu")
+timed_row "$n chosen names, 1e-400" names_colliding_library
+ratio "$plain_cpu"

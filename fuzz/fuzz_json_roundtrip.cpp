@@ -1,5 +1,9 @@
 // The JSON writer against the reader: whatever parses must write and parse
-// back to an equal value, compact and indented, maps and records alike.
+// back to an equal value, compact and indented, maps and records alike. A
+// number beyond the largest double reads as an infinity, which the writer
+// writes as null: for a value holding one, the round trip must hold from its
+// written text on.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +32,21 @@ void Check(const jsonv::Value& v, jsonv::WriteOptions wo, jsonv::ParseOptions po
   }
 }
 
+bool HoldsInfinity(const jsonv::Value& v) {
+  if (v.is_double()) return std::isinf(v.as_double());
+  if (v.is_array()) {
+    for (const auto& item : v.as_array()) {
+      if (HoldsInfinity(item)) return true;
+    }
+  }
+  if (v.is_object()) {
+    for (const auto& m : v.as_object().members()) {
+      if (HoldsInfinity(m.second)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!v) {
       if (v.error().empty()) abort();
       continue;
+    }
+    if (HoldsInfinity(*v)) {
+      v = jsonv::Parse(jsonv::Write(*v), po);
+      if (!v || HoldsInfinity(*v)) abort();
     }
     Check(*v, {.indent = false, .escape_html = true}, po);
     Check(*v, {.indent = true, .escape_html = false}, po);

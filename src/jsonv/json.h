@@ -68,11 +68,12 @@ struct ParseOptions {
 // Decodes one JSON value. Fails on a UTF-8 byte-order mark, trailing text,
 // nesting deeper than kMaxDepth, more values than max_values and every syntax
 // error. Numbers become floating numbers that remember their literal text
-// (integers their decimal text). A repeated member name keeps the last value
-// at the place of its first. In strings, names included, each byte that
-// begins no well-formed UTF-8 sequence reads as one U+FFFD, as the writer
-// writes it, and so does each surrogate escape that is not a high one
-// followed by the escape of a low one.
+// (integers their decimal text); one beyond the largest double (1e400) is the
+// infinity of its sign, which fails only a reader of a field that takes it.
+// A repeated member name keeps the last value at the place of its first. In
+// strings, names included, each byte that begins no well-formed UTF-8
+// sequence reads as one U+FFFD, as the writer writes it, and so does each
+// surrogate escape that is not a high one followed by the escape of a low one.
 tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts = {});
 
 struct WriteOptions {
@@ -83,7 +84,8 @@ struct WriteOptions {
 };
 
 // Encodes a value. Non-finite floating numbers cannot be written: they come
-// out as null (the program never builds them; decoded input cannot hold them).
+// out as null (the program never builds them; in decoded input they stand
+// for numbers beyond the largest double).
 std::string Write(const Value& v, WriteOptions opts = {});
 void WriteTo(std::string& out, const Value& v, WriteOptions opts = {});
 

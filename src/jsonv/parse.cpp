@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "jsonv/json.h"
+#include "jsonv/number.h"
 #include "jsonv/reader.h"
 
 namespace jsonv {
@@ -16,20 +17,22 @@ std::string TooManyValues(size_t most) {
 // literal text and deep input never recurses on the C++ stack.
 class Builder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit Builder(const detail::ReadLimits& limits)
-      : records_(limits.objects_as_records), max_depth_(limits.max_depth), max_values_(limits.max_values) {}
+  // `beyond`: the numbers of the text that Mend replaced (reader.h).
+  Builder(const detail::ReadLimits& limits, std::vector<std::pair<size_t, std::string>> beyond)
+      : records_(limits.objects_as_records),
+        max_depth_(limits.max_depth),
+        max_values_(limits.max_values),
+        beyond_(std::move(beyond)) {}
 
   bool null() override { return add(Value()); }
   bool boolean(bool b) override { return add(Value(b)); }
   bool number_integer(number_integer_t v) override {
-    return add(Value::Number(static_cast<double>(v), std::to_string(v)));
+    return number(Value::Number(static_cast<double>(v), std::to_string(v)));
   }
   bool number_unsigned(number_unsigned_t v) override {
-    return add(Value::Number(static_cast<double>(v), std::to_string(v)));
+    return number(Value::Number(static_cast<double>(v), std::to_string(v)));
   }
-  bool number_float(number_float_t v, const string_t& s) override {
-    return add(Value::Number(v, s));
-  }
+  bool number_float(number_float_t v, const string_t& s) override { return number(Value::Number(v, s)); }
   bool string(string_t& s) override { return add(Value(std::move(s))); }
   bool binary(binary_t&) override { return false; }
 
@@ -66,6 +69,17 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     Value v;
     std::string key;
   };
+
+  // A number, or the infinity of the number that stood in its place.
+  bool number(Value v) {
+    if (next_beyond_ < beyond_.size() && beyond_[next_beyond_].first == numbers_) {
+      std::string& literal = beyond_[next_beyond_++].second;
+      const double infinity = detail::Overflowed(literal).value_or(0);
+      v = Value::Number(infinity, std::move(literal));
+    }
+    ++numbers_;
+    return add(std::move(v));
+  }
 
   bool push() {
     if (static_cast<int>(stack_.size()) >= max_depth_) {
@@ -108,6 +122,9 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   Value root_;
   std::string error_;
   std::vector<uint32_t> slots_;  // scratch of MergeRepeatedNames
+  std::vector<std::pair<size_t, std::string>> beyond_;
+  size_t next_beyond_ = 0;
+  size_t numbers_ = 0;  // the numbers read so far
 };
 
 }  // namespace
@@ -115,9 +132,9 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
 namespace detail {
 
 tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLimits& limits) {
-  const std::optional<std::string> mended = MendStrings(text);
-  if (mended) text = *mended;
-  Builder b(limits);
+  std::optional<Mended> mended = Mend(text);
+  if (mended) text = mended->text;
+  Builder b(limits, mended ? std::move(mended->beyond) : std::vector<std::pair<size_t, std::string>>());
   bool ok = false;
   try {
     ok = nlohmann::json::sax_parse(text.begin(), text.end(), &b, nlohmann::json::input_format_t::json, true);

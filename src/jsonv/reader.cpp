@@ -1,10 +1,11 @@
 // Our own JSON reader, for speed: one pass over the text straight into
 // values, each object and list sized exactly once. It takes only text that is
 // plainly valid (but for ill-formed UTF-8 and lone surrogates in strings,
-// which both readers read as U+FFFD); anything else (syntax errors, rare
-// number forms, nesting too deep) it leaves to the library reader in
-// parse.cpp, which then decides and words the error, so both readers accept
-// and build the same values.
+// which both readers read as U+FFFD, and numbers beyond the largest double,
+// which both read as infinities); anything else (syntax errors, numbers
+// nearer to zero than the smallest double, nesting too deep) it leaves to
+// the library reader in parse.cpp, which then decides and words the error,
+// so both readers accept and build the same values.
 #include "jsonv/reader.h"
 
 #include <bit>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <iterator>
 
+#include "jsonv/number.h"
 #include "jsonv/utf8.h"
 
 #if defined(__SSE2__)
@@ -24,7 +26,6 @@ namespace jsonv::detail {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void AppendUTF8(std::string& out, unsigned cp) {
   if (cp < 0x80) {
@@ -430,27 +431,10 @@ class Reader {
   // other numbers remember the text as written.
   bool ReadNumber(Value& v) {
     const char* start = p_;
-    if (*p_ == '-') ++p_;
-    if (p_ == end_ || !IsDigit(*p_)) return false;
-    if (*p_ == '0') {
-      ++p_;
-    } else {
-      while (p_ != end_ && IsDigit(*p_)) ++p_;
-    }
     bool integer = true;
-    if (p_ != end_ && *p_ == '.') {
-      integer = false;
-      ++p_;
-      if (p_ == end_ || !IsDigit(*p_)) return false;
-      while (p_ != end_ && IsDigit(*p_)) ++p_;
-    }
-    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-      integer = false;
-      ++p_;
-      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (p_ == end_ || !IsDigit(*p_)) return false;
-      while (p_ != end_ && IsDigit(*p_)) ++p_;
-    }
+    const char* stop = ScanNumber(p_, end_, integer);
+    if (stop == nullptr) return false;
+    p_ = stop;
     if (integer) {
       int64_t i = 0;
       auto r = std::from_chars(start, p_, i);
@@ -467,7 +451,13 @@ class Reader {
     }
     double d = 0;
     auto r = std::from_chars(start, p_, d);
-    if (r.ec != std::errc() || r.ptr != p_) return false;
+    if (r.ptr != p_) return false;
+    if (r.ec != std::errc()) {
+      // Nearer to zero than the smallest double: left to the library reader.
+      const std::optional<double> beyond = Overflowed(std::string_view(start, static_cast<size_t>(p_ - start)));
+      if (!beyond) return false;
+      d = *beyond;
+    }
     v = Value::Number(d, std::string(start, p_));
     return true;
   }

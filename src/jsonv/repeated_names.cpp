@@ -3,7 +3,6 @@
 // they come and merge them here once the object ends, in time linear in their
 // number (a member-by-member search for each name would take hours on an
 // object of a million members).
-#include <functional>
 #include <utility>
 
 #include "jsonv/reader.h"
@@ -12,7 +11,7 @@ namespace jsonv::detail {
 namespace {
 
 // Up to this many members, names are compared pairwise; beyond, a table of
-// positions by hash of the name, at most half full, finds them.
+// positions by hash of the name (NameHash), at most half full, finds them.
 constexpr size_t kPairwise = 16;
 
 }  // namespace
@@ -39,7 +38,7 @@ bool MergeRepeatedNames(std::vector<ObjectMember>& members, size_t start, std::v
       }
       return kept;
     }
-    size_t h = std::hash<std::string_view>()(key) & mask;
+    size_t h = NameHash(key) & mask;
     for (; slots[h] != 0; h = (h + 1) & mask) {
       if (m[slots[h] - 1].first == key) return slots[h] - 1;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // A decoded JSON value as text that shows every detail two readers must agree
-// on: the kind of each object (record or map), member order, and the literal
-// text each number was read from. Shared by the reader tests and the fuzz
+// on: the kind of each object (record or map), member order, and the value
+// and literal text of each number (infinities as +Inf and -Inf). Shared by the reader tests and the fuzz
 // target that compares the two readers.
+#include <cmath>
 #include <string>
 
 #include "jsonv/json.h"
@@ -11,8 +12,11 @@ namespace testsupport {
 
 inline std::string DescribeJson(const jsonv::Value& v) {
   switch (v.kind()) {
-    case jsonv::Kind::Double:
-      return "n(" + jsonv::FormatFloat(v.as_double()) + "|" + v.literal() + ")";
+    case jsonv::Kind::Double: {
+      const double d = v.as_double();
+      const std::string value = std::isinf(d) ? (d > 0 ? "+Inf" : "-Inf") : jsonv::FormatFloat(d);
+      return "n(" + value + "|" + v.literal() + ")";
+    }
     case jsonv::Kind::String:
       return "s" + jsonv::Quote(v.as_string());
     case jsonv::Kind::Array: {

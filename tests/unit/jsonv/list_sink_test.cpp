@@ -31,7 +31,9 @@ TEST(ListSink, TakesTheElementsOfThatOneListOnly) {
       {R"({"data":{"records":[1]},"data":null})", 0, ""},
       {R"({"data":{"records":[{"a":1,"a":2}]}})", 0, ""},
       // Text the library reader decides.
-      {R"({"data":{"records":[1,2],"total":1e400}})", 0, ""},
+      {R"({"data":{"records":[1,2],"total":1e-400}})", 0, ""},
+      // A number beyond the largest double is our own reader's too.
+      {R"({"data":{"records":[1,-1e400],"total":1e400}})", 1, "1null"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

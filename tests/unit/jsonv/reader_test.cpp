@@ -30,7 +30,11 @@ TEST(JsonReader, TakesWhatTheLibraryTakesAndBuildsTheSame) {
       {"0", true}, {"-0", true}, {"1.50", true}, {"1E+5", true}, {"-1.5e-3", true}, {"5e-324", true},
       {"9223372036854775807", true}, {"-9223372036854775808", true}, {"9223372036854775808", true},
       {"18446744073709551615", true}, {"18446744073709551616", true}, {"-9223372036854775809", true},
-      {"123456789012345678901234567890", true}, {"1e-400", false}, {"1e400", false},
+      {"123456789012345678901234567890", true}, {"1e-400", false}, {"-2E-400", false},
+      {"1e-99999999999999999999", false}, {"0.0001e312", true}, {"0e99999", true},
+      // Beyond the largest double: infinities, whatever the form.
+      {"1e400", true}, {"-1e400", true}, {"1.5E+309", true}, {"-0.001e99999999999999999999", true},
+      {"1" + std::string(400, '0'), true}, {"[1e400,-1e400,\"1e400\"]", true}, {R"({"k":1e400,"k":2})", true},
       {"01", false}, {"1.", false}, {".5", false}, {"-", false}, {"+1", false}, {"1e", false},
       {R"("a\"b\\c\/d\b\f\n\r\t")", true}, {R"("\u00e9\u4e2d\ud83d\ude00\u0000")", true},
       {"\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\x7f\"", true}, {"\"\xc3\x28\"", true}, {"\"\xed\xa0\x80\"", true},

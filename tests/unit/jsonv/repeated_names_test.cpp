@@ -1,7 +1,10 @@
 // A member name that stands more than once in an object keeps the value of
 // its last member at the place of its first, in both readers, in small
-// objects (names compared pairwise) and large ones (names found by hash).
+// objects (names compared pairwise) and large ones (names found by hash);
+// names chosen against an unkeyed hash find no shared slots.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +37,20 @@ std::vector<std::string> Names(size_t n, size_t distinct) {
   return out;
 }
 
+// `n` distinct names whose unkeyed std::hash (the one the standard library
+// gives every program, so anyone can search it offline) agrees in the low 20
+// bits but for the lowest 10: in any table of 2^10 to 2^20 slots indexed by
+// it they all fall into the first 1,024 slots.
+std::vector<std::string> ChosenNames(size_t n) {
+  std::vector<std::string> out;
+  char name[] = "c000000";  // "c" and six base-36 digits of a counter
+  for (unsigned i = 0; out.size() < n; ++i) {
+    for (unsigned v = i, d = 6; d >= 1; --d, v /= 36) name[d] = "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36];
+    if (std::hash<std::string_view>()(std::string_view(name, 7)) % (size_t{1} << 20) < 1024) out.emplace_back(name, 7);
+  }
+  return out;
+}
+
 TEST(RepeatedNames, LastValueAtThePlaceOfTheFirst) {
   auto with = [](std::vector<std::string> names, std::vector<std::string> more) {
     names.insert(names.end(), more.begin(), more.end());
@@ -53,6 +70,7 @@ TEST(RepeatedNames, LastValueAtThePlaceOfTheFirst) {
       {"1,000 members, each name twice", Names(1000, 500)},
       {"1,000 members of one name", Names(1000, 1)},
       {"5,000 members, the middle one again", with(Names(5000, 5000), {"k2500"})},
+      {"chosen names, the first ones again", with(ChosenNames(2000), ChosenNames(50))},
   };
   for (bool records : {true, false}) {
     const jsonv::detail::ReadLimits limits{.objects_as_records = records, .max_depth = jsonv::kMaxDepth,
@@ -72,6 +90,24 @@ TEST(RepeatedNames, LastValueAtThePlaceOfTheFirst) {
       EXPECT_EQ(jsonv::Write(*lib), want_nested) << c.what;
     }
   }
+}
+
+// The names of an object of 4,000 members, chosen to share the first slots
+// of a table indexed by the unkeyed hash, spread over the merge's table of
+// 8,192 slots as random names do: with linear probing, a few probes each
+// (with the unkeyed hash, about a thousand each).
+TEST(RepeatedNames, ChosenNamesShareNoSlots) {
+  const std::vector<std::string> names = ChosenNames(4000);
+  constexpr size_t kSlots = 8192;
+  std::vector<bool> taken(kSlots);
+  size_t probes = 0;
+  for (const auto& name : names) {
+    size_t h = jsonv::detail::NameHash(name) % kSlots;
+    for (; taken[h]; h = (h + 1) % kSlots) ++probes;
+    taken[h] = true;
+    ++probes;
+  }
+  EXPECT_LT(probes, 4 * names.size());
 }
 
 }  // namespace
