@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "text/quote.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "text/utf8.h"
 
 namespace transfer {
@@ -51,7 +52,9 @@ WebFileResult Failed(const WebFile& f, std::string message) {
 tl::expected<std::string, std::string> LocalFileName(std::string_view remote_name, NameRules rules) {
   const size_t cut = remote_name.find_last_of("/\\");
   const std::string_view name = cut == std::string_view::npos ? remote_name : remote_name.substr(cut + 1);
-  const auto refuse = [&] { return tl::unexpected("invalid local file name " + text::Quote(remote_name)); };
+  const auto refuse = [&] {
+    return tl::unexpected("invalid local file name " + text::Quote(text::CapQuoted(remote_name)));
+  };
   if (name.empty() || name == "." || name == "..") return refuse();
   for (size_t i = 0; i < name.size();) {
     size_t len = 0;
