@@ -41,8 +41,9 @@ tl::expected<void, codes::CliError> SyncWorkspaceStatus(config::Config& cfg, con
   if (auto saved = config::Save(cfg); !saved) warn("save workspace status: " + saved.error());
   if (!status.empty() && !IsWorkspaceReady(status)) {
     jsonv::Object d = jsonv::Object::Map();
-    d.set("error", "container not ready (status=" + text::CapQuoted(status) + ")");
-    d.set("workspace_status", status);
+    const std::string shown = text::CapQuoted(status);
+    d.set("error", "container not ready (status=" + shown + ")");
+    d.set("workspace_status", shown);
     return tl::unexpected(codes::New(codes::kTerminalNotReady, jsonv::Value(std::move(d))));
   }
   return {};

@@ -13,6 +13,7 @@
 #include "support/fake_platform.h"
 #include "support/session_fixture.h"
 #include "support/vorn_process.h"
+#include "container_fixture.h"
 #include "workflow_run_rig.h"
 
 namespace {
@@ -55,6 +56,29 @@ void RunSession(fake::FakePlatform& fp, const testsupport::VornEnv& env, const s
       {.base_url = fp.BaseURL(), .extra = "history_enabled: false\nlang: en\ncurrent_project: P1234\n"}));
   fp.On("GET", wfruntest::kBalance, Answer::Json(wfruntest::Balance("100")));
   fp.On("GET", wfruntest::kDetail, Answer::Json(detail));
+}
+
+// What the command printed when asked for JSON and for a table: the exit
+// code and business code of its failure, data.error beginning with `error`,
+// and no more than kMostShown bytes in all.
+void ExpectQuotedByItsStart(const testsupport::RunResult& j, const testsupport::RunResult& t, int exit_code,
+                            int business_code, const std::string& error) {
+  EXPECT_EQ(j.exit_code, exit_code) << j.err.substr(0, 300);
+  EXPECT_LT(j.out.size() + j.err.size(), kMostShown) << j.out.substr(0, 300);
+  auto doc = jsonv::Parse(j.out);
+  ASSERT_TRUE(doc && doc->is_object()) << j.out.substr(0, 300);
+  const jsonv::Value* e = doc->get("error");
+  ASSERT_TRUE(e != nullptr && e->is_object()) << j.out.substr(0, 300);
+  EXPECT_EQ(e->get("detail")->get("business_code")->number(), business_code);
+  const jsonv::Value* data_error = doc->get("data") ? doc->get("data")->get("error") : nullptr;
+  ASSERT_TRUE(data_error != nullptr && data_error->is_string()) << j.out.substr(0, 300);
+  EXPECT_THAT(data_error->as_string(), StartsWith(error));
+  EXPECT_THAT(data_error->as_string(), HasSubstr("…"));
+
+  EXPECT_EQ(t.exit_code, exit_code);
+  EXPECT_LT(t.out.size() + t.err.size(), kMostShown) << t.err.substr(0, 300);
+  EXPECT_THAT(t.err, HasSubstr(error));
+  EXPECT_THAT(t.err, HasSubstr("…"));
 }
 
 TEST(QuotedError, AHugeValueIsQuotedByItsStart) {
@@ -116,27 +140,37 @@ TEST(QuotedError, AHugeValueIsQuotedByItsStart) {
     fake::FakePlatform fp;
     testsupport::VornEnv env;
     c.setup(fp, env);
-
     std::vector<std::string> json_args = c.args;
     json_args.insert(json_args.end(), {"--output", "json"});
     auto j = env.Run(json_args, "", std::chrono::seconds(60), env.home());
-    EXPECT_EQ(j.exit_code, c.exit_code) << j.err.substr(0, 300);
-    EXPECT_LT(j.out.size(), kMostShown) << j.out.substr(0, 300);
-    auto doc = jsonv::Parse(j.out);
-    ASSERT_TRUE(doc && doc->is_object()) << j.out.substr(0, 300);
-    const jsonv::Value* error = doc->get("error");
-    ASSERT_TRUE(error != nullptr && error->is_object()) << j.out.substr(0, 300);
-    EXPECT_EQ(error->get("detail")->get("business_code")->number(), c.business_code);
-    const jsonv::Value* data_error = doc->get("data") ? doc->get("data")->get("error") : nullptr;
-    ASSERT_TRUE(data_error != nullptr && data_error->is_string()) << j.out.substr(0, 300);
-    EXPECT_THAT(data_error->as_string(), StartsWith(c.error));
-    EXPECT_THAT(data_error->as_string(), HasSubstr("…"));
-
     auto t = env.Run(c.args, "", std::chrono::seconds(60), env.home());
-    EXPECT_EQ(t.exit_code, c.exit_code);
-    EXPECT_LT(t.out.size() + t.err.size(), kMostShown) << t.err.substr(0, 300);
-    EXPECT_THAT(t.err, HasSubstr(c.error));
-    EXPECT_THAT(t.err, HasSubstr("…"));
+    ExpectQuotedByItsStart(j, t, c.exit_code, c.business_code, c.error);
+  }
+}
+
+// The same for what the assistant service answers a container command; its
+// answers are read up to 4 MiB.
+TEST(QuotedError, TheAssistantsValuesAreQuotedByTheirStart) {
+  const std::string long_text(size_t{1} << 20, 'x');
+  struct Case {
+    const char* name;
+    fake::Answer status;  // the answer to the workspace status call
+    int business_code;
+    std::string error;
+  } cases[] = {
+      {"a workspace status of a megabyte", fake::AssistantOk(R"({"status":")" + long_text + R"("})"), 83013,
+       "container not ready (status=xxx"},
+      {"an answer code of a megabyte", fake::AssistantRejected("\"" + long_text + "\"", "no"), 83014,
+       "ruzivar POST /chat_svr/intelligent_analysis_get_workspace_status failed (ret=xxx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminaltest::Container k;
+    k.Config("terminal_task_id: t1\n");
+    k.s.fa.On(fake::AssistantCall::Status, c.status);
+    auto j = k.Run({"terminal", "exec", "true", "--output", "json"});
+    auto t = k.Run({"terminal", "exec", "true"});
+    ExpectQuotedByItsStart(j, t, 1, c.business_code, c.error);
   }
 }
 
