@@ -1,4 +1,4 @@
-// An error that quotes what the platform or a file handed over quotes its
+// An error that quotes what a service or a file handed over quotes its
 // start only: a value of many megabytes leaves the error line and the
 // envelope's data.error a few kilobytes long, under the error's own exit
 // code and business code.
