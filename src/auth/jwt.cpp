@@ -4,6 +4,7 @@
 
 #include "codes/try.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "jsonv/json.h"
 
 namespace auth {
@@ -73,7 +74,7 @@ tl::expected<jsonv::Object, std::string> ExtractJWTClaims(std::string_view token
     if (!raw) return tl::unexpected("invalid JWT payload encoding: " + raw.error());
   }
   auto parsed = jsonv::Parse(*raw);
-  if (!parsed) return tl::unexpected("invalid JWT payload JSON: " + parsed.error());
+  if (!parsed) return tl::unexpected("invalid JWT payload JSON: " + text::CapQuoted(parsed.error()));
   if (parsed->is_null()) return jsonv::Object::Map();
   if (!parsed->is_object()) return tl::unexpected(std::string("invalid JWT payload JSON: not an object"));
   return parsed->as_object();

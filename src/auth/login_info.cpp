@@ -139,7 +139,7 @@ tl::expected<std::string, std::string> ResolveRuzivarUserIDFromLogin(const termi
   std::string_view hash = TrimSpace(info->UserHashID);
   if (hash.empty()) return std::string();
   auto identity = rc.FetchUserIdentity("", hash);
-  if (!identity) return tl::unexpected("ruzivar get_user_id for " + std::string(hash) + ": " + identity.error());
+  if (!identity) return tl::unexpected("ruzivar get_user_id for " + text::CapQuoted(hash) + ": " + identity.error());
   return identity->UserID;
 }
 

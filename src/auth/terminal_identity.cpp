@@ -6,6 +6,7 @@
 #include "config/token_store.h"
 #include "text/quote.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace auth {
 namespace {
@@ -39,7 +40,8 @@ tl::expected<TerminalIdentity, codes::CliError> ResolveTerminalIdentity(config::
   }
   std::string id = NormalizeRuzivarUserID(candidate);
   if (id.empty()) {
-    return UserIDError("invalid ruzivar user_id " + text::Quote(candidate) + " (expected numeric platform id)",
+    return UserIDError(
+        "invalid ruzivar user_id " + text::Quote(text::CapQuoted(candidate)) + " (expected numeric platform id)",
                        "vorn config set user_id <numeric_id>");
   }
   return TerminalIdentity{bundle->AccessToken, std::move(id)};

@@ -4,13 +4,14 @@
 
 #include "codes/try.h"
 #include "jsonv/json.h"
+#include "text/untrusted.h"
 
 namespace client {
 namespace {
 
 tl::expected<void, std::string> TypeError(const jsonv::Value& v, std::string_view field, std::string_view want) {
   std::string what = jsonv::KindName(v);
-  if (v.is_double() && !v.literal().empty()) what += " " + v.literal();
+  if (v.is_double() && !v.literal().empty()) what += " " + text::CapQuoted(v.literal());
   return tl::unexpected("cannot decode " + what + " into field " + std::string(field) + " of type " + std::string(want));
 }
 
@@ -33,8 +34,9 @@ tl::expected<void, std::string> DecodeCode(const jsonv::Value* v, int64_t& out) 
 
 tl::expected<const jsonv::Value*, std::string> Response::ParseBody() const {
   if (body_) return body_.get();
-  VORN_TRY_ASSIGN(auto parsed, jsonv::Parse(RawBody));
-  body_ = std::make_shared<jsonv::Value>(std::move(parsed));
+  auto parsed = jsonv::Parse(RawBody);
+  if (!parsed) return tl::unexpected(text::CapQuoted(parsed.error()));
+  body_ = std::make_shared<jsonv::Value>(std::move(*parsed));
   return body_.get();
 }
 

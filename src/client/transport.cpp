@@ -155,6 +155,10 @@ std::string OpWord(std::string_view method) {
   return op;
 }
 
+// A URL as an error text quotes it: its password masked before it is cut
+// short, so that no cut can leave a piece of it unmasked.
+std::string QuotedURL(std::string_view url) { return "\"" + text::CapQuoted(text::MaskURLUserInfo(url)) + "\""; }
+
 struct HopResult {
   CURLcode code = CURLE_OK;
   std::string error;
@@ -292,7 +296,7 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
     return tl::unexpected(TransportError{Kind::Create, "invalid method \"" + req.method + "\""});
   }
   if (OriginOf(req.url).empty()) {
-    return tl::unexpected(TransportError{Kind::Create, "parse \"" + req.url + "\": invalid URL"});
+    return tl::unexpected(TransportError{Kind::Create, "parse " + QuotedURL(req.url) + ": invalid URL"});
   }
   // A value from the configuration or the server must not split the request.
   for (const auto& [name, value] : req.headers) {
@@ -313,7 +317,10 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
     long timeout_ms = 0;
     if (limited) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return tl::unexpected(TransportError{Kind::Network, op + " \"" + req.url + "\": context deadline exceeded"});
+      if (left <= 0) {
+        return tl::unexpected(
+            TransportError{Kind::Network, op + " " + QuotedURL(req.url) + ": context deadline exceeded"});
+      }
       timeout_ms = static_cast<long>(left);
     }
     Hop hop;
@@ -330,7 +337,7 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
       if (hop.head_done && r.code != CURLE_OPERATION_TIMEDOUT) {
         return tl::unexpected(TransportError{Kind::Read, r.error});
       }
-      return tl::unexpected(TransportError{Kind::Network, op + " \"" + req.url + "\": " + r.error});
+      return tl::unexpected(TransportError{Kind::Network, op + " " + QuotedURL(req.url) + ": " + r.error});
     }
     hop.resp.url = url;
     int s = hop.resp.status;
@@ -349,7 +356,8 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
       }
     }
     if (redirects + 1 >= 10) {
-      return tl::unexpected(TransportError{Kind::Network, op + " \"" + r.redirect_url + "\": stopped after 10 redirects"});
+      return tl::unexpected(
+          TransportError{Kind::Network, op + " " + QuotedURL(r.redirect_url) + ": stopped after 10 redirects"});
     }
     url = r.redirect_url;
   }

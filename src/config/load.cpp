@@ -11,6 +11,7 @@
 #include "config/config_keys.h"
 #include "platform/local_files.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace config {
 namespace {
@@ -51,7 +52,7 @@ tl::expected<std::int64_t, std::string> ToInt(const std::string& key, const std:
   // The range test comes before any conversion: casting an out-of-range double is undefined.
   if (!s.empty() && end == s.c_str() + s.size() && errno == 0 && d >= -9.2e18 && d <= 9.2e18 && std::trunc(d) == d)
     return static_cast<std::int64_t>(d);
-  return Unexpected("'" + key + "' cannot parse \"" + text + "\" as an integer");
+  return Unexpected("'" + key + "' cannot parse \"" + text::CapQuoted(text) + "\" as an integer");
 }
 
 tl::expected<bool, std::string> ToBool(const std::string& key, const std::string& text, bool yaml_words) {
@@ -61,7 +62,7 @@ tl::expected<bool, std::string> ToBool(const std::string& key, const std::string
     if (l == "yes" || l == "on" || l == "y") return true;
     if (l == "no" || l == "off" || l == "n") return false;
   }
-  return Unexpected("'" + key + "' cannot parse \"" + text + "\" as a boolean");
+  return Unexpected("'" + key + "' cannot parse \"" + text::CapQuoted(text) + "\" as a boolean");
 }
 
 std::string StrError(int err) { return std::strerror(err); }

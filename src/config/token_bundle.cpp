@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "jsonv/json.h"
 #include "timefmt/timefmt.h"
 
@@ -29,7 +30,7 @@ tl::expected<ExpiryTime, std::string> ParseExpiryTime(std::string_view text) {
   std::string_view t = text::TrimSpace(text);
   if (auto v = timefmt::ParseRFC3339(t)) return *v;
   if (auto v = ParseLocal(t)) return *v;
-  return Unexpected("unparseable expiry time: " + jsonv::Quote(text, false));
+  return Unexpected("unparseable expiry time: " + jsonv::Quote(text::CapQuoted(text), false));
 }
 
 bool TokenBundle::IsExpired(std::chrono::system_clock::time_point now) const {
@@ -50,7 +51,7 @@ std::string BundleToJSON(const TokenBundle& b) {
 
 tl::expected<TokenBundle, std::string> BundleFromJSON(std::string_view text) {
   auto v = jsonv::Parse(text);
-  if (!v) return Unexpected(v.error());
+  if (!v) return Unexpected(text::CapQuoted(v.error()));
   if (v->is_null()) return TokenBundle{};
   if (!v->is_object()) return Unexpected("json: cannot unmarshal into a token bundle: not an object");
   TokenBundle b;

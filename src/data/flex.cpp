@@ -8,6 +8,7 @@
 #include "jsonv/json.h"
 #include "text/quote.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace data {
 namespace {
@@ -67,12 +68,12 @@ tl::expected<void, std::string> FlexInt::UnmarshalJSON(std::string_view raw) {
   if (ParseFloat(s, d)) {
     // [-2^63, 2^63) holds exactly the doubles whose truncation fits.
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
-      return tl::unexpected("integer " + text::Quote(s) + " out of range");
+      return tl::unexpected("integer " + text::Quote(text::CapQuoted(s)) + " out of range");
     }
     value = static_cast<int64_t>(std::trunc(d));
     return {};
   }
-  return tl::unexpected("cannot parse " + text::Quote(s) + " as integer");
+  return tl::unexpected("cannot parse " + text::Quote(text::CapQuoted(s)) + " as integer");
 }
 
 tl::expected<void, std::string> FlexString::UnmarshalJSON(std::string_view raw) {

@@ -6,6 +6,7 @@
 #include "codes/try.h"
 #include "data/flex.h"
 #include "jsonv/members.h"
+#include "text/untrusted.h"
 
 namespace data {
 namespace {
@@ -21,10 +22,11 @@ tl::expected<int64_t, std::string> ReadTotal(const jsonv::Object& o) {
   const std::string& lit = total->literal();
   FlexInt fi;
   if (lit.empty() || lit.find_first_of(".eE") != std::string::npos) {
-    return tl::unexpected("cannot unmarshal number " + RawJSONText(*total) + " into field total of type int64");
+    return tl::unexpected("cannot unmarshal number " + text::CapQuoted(RawJSONText(*total)) +
+                          " into field total of type int64");
   }
   if (auto ok = fi.UnmarshalJSON(lit); !ok) {
-    return tl::unexpected("cannot unmarshal number " + lit + " into field total of type int64");
+    return tl::unexpected("cannot unmarshal number " + text::CapQuoted(lit) + " into field total of type int64");
   }
   return fi.value;
 }

@@ -8,6 +8,7 @@
 #include "params/text.h"
 #include "platform/error_text.h"
 #include "platform/local_files.h"
+#include "text/untrusted.h"
 
 namespace params {
 namespace {
@@ -137,7 +138,7 @@ tl::expected<jsonv::Object, std::string> MergeJSONInput(std::string_view json_fl
   if (!text) return tl::make_unexpected(text.error());
   if (!text->empty()) {
     auto decoded = jsonv::Parse(*text);
-    if (!decoded) return tl::make_unexpected("invalid JSON input: " + decoded.error());
+    if (!decoded) return tl::make_unexpected("invalid JSON input: " + text::CapQuoted(decoded.error()));
     if (decoded->is_object()) {
       merged = std::move(decoded->as_object());
       merged.set_record(false);

@@ -1,10 +1,13 @@
 #include "params/local_target.h"
 
 #include "text/quote.h"
+#include "text/untrusted.h"
 
 namespace params {
 
-std::string InvalidLocalNameText(std::string_view name) { return "invalid local file name " + text::Quote(name); }
+std::string InvalidLocalNameText(std::string_view name) {
+  return "invalid local file name " + text::Quote(text::CapQuoted(name));
+}
 
 tl::expected<void, std::string> CheckLocalTarget(std::string_view path, platform::NameRules rules) {
   if (rules == platform::NameRules::Windows && platform::WindowsDropsNameEnd(platform::WindowsLastElement(path))) {

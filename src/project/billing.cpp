@@ -8,6 +8,7 @@
 #include "text/text_util.h"
 #include "jsonv/members.h"
 #include "text/quote.h"
+#include "text/untrusted.h"
 
 namespace project {
 
@@ -124,7 +125,7 @@ tl::expected<int64_t, codes::Error> FetchFailedTaskCount(client::Client& c, cons
   if (it == stats->end() || it->second.empty()) return 0;
   auto n = ParseDecimalInt(it->second);
   if (!n) {
-    return tl::unexpected(codes::Error::Plain("parse failed task count " + text::Quote(it->second) +
+    return tl::unexpected(codes::Error::Plain("parse failed task count " + text::Quote(text::CapQuoted(it->second)) +
                                               ": invalid decimal integer"));
   }
   return *n;

@@ -179,10 +179,11 @@ tl::expected<std::string, codes::CliError> SaveProject(client::Client& c, const 
   return code;
 }
 
-codes::CliError CreatedButFailed(const std::string& code, const std::string& error) {
+codes::CliError CreatedButFailed(const std::string& project_code, const std::string& error) {
+  const std::string code = text::CapQuoted(project_code);
   jsonv::Object details;
   details.set("error", error + " (project " + code + " was created on the platform)");
-  details.set("project_id", code);
+  details.set("project_id", project_code);
   details.set("detail_hint_zh", "项目 " + code + " 已在平台创建，请勿重复创建；可执行 vorn project switch --id " + code +
                                     " 切换到该项目");
   details.set("detail_hint_en", "project " + code + " was created on the platform; do not create it again, run vorn "

@@ -9,6 +9,7 @@
 #include "data/flex.h"
 #include "jsonv/members.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace task {
 
@@ -75,7 +76,7 @@ tl::expected<std::string, codes::CliError> GetResourceID(client::Client& http, c
     if (&cfg != &catalogue.front()) models += "\n";
     models += cfg.model_value;
   }
-  return tl::unexpected(RunFailed("匹配不到计算资源 " + raw_flag + "\n可选择以下机型：\n" + models));
+  return tl::unexpected(RunFailed("匹配不到计算资源 " + raw_flag + "\n可选择以下机型：\n" + text::CapQuoted(models)));
 }
 
 tl::expected<std::string, codes::CliError> FetchProjectName(client::Client& http, const std::string& code) {

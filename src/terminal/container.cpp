@@ -5,6 +5,7 @@
 #include "config/token_crypto.h"
 #include "platform/host_port.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace terminal {
 namespace {
@@ -30,7 +31,7 @@ tl::expected<void, std::string> CheckExecdURL(std::string_view url) {
     auto hp = platform::ParseHostPort(rest.substr(0, rest.find_first_of("/?#")));
     if (hp && hp->loopback) return {};
   }
-  return tl::unexpected("execd url must use https: " + std::string(url));
+  return tl::unexpected("execd url must use https: " + text::CapQuoted(url));
 }
 
 bool ContainerRecorded(const config::Config& cfg) {

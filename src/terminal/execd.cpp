@@ -8,6 +8,7 @@
 #include "terminal/ruzivar_client.h"
 #include "text/quote.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace terminal {
 namespace {
@@ -135,7 +136,8 @@ tl::expected<std::string, RunFailure> ExecdClient::RunOnSession(const std::strin
     return fold.TakeOutput();
   }
   if (status == 404) {
-    return tl::unexpected(RunFailure{std::string(kSessionLost) + " execd session " + text::Quote(session_id) +
+    return tl::unexpected(RunFailure{std::string(kSessionLost) + " execd session " +
+                                         text::Quote(text::CapQuoted(session_id)) +
                                          " not found",
                                      ""});
   }

@@ -109,7 +109,9 @@ tl::expected<Answer, std::string> Fetch(const Request& req, size_t max_body) {
 }
 
 tl::expected<jsonv::Object, std::string> DecodeObject(std::string_view body) {
-  VORN_TRY_ASSIGN(jsonv::Value parsed, jsonv::Parse(body));
+  auto read = jsonv::Parse(body);
+  if (!read) return tl::unexpected(text::CapQuoted(read.error()));
+  jsonv::Value parsed = std::move(*read);
   if (parsed.is_null()) return jsonv::Object::Map();
   if (!parsed.is_object()) {
     return tl::unexpected(std::string("cannot decode ") + jsonv::KindName(parsed) + " into an object");

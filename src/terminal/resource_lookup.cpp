@@ -2,6 +2,7 @@
 
 #include "codes/names.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace terminal {
 namespace {
@@ -33,7 +34,8 @@ tl::expected<ChosenResource, codes::CliError> ResolveResourceFromItems(const std
   }
   jsonv::Object d = jsonv::Object::Map();
   d.set("error", "无效的 resource_id: " + std::string(want));
-  d.set("hint", ids.empty() ? std::string(kListHint) : std::string(kListHint) + "（当前有效 id: " + ids + "）");
+  d.set("hint", ids.empty() ? std::string(kListHint)
+                            : std::string(kListHint) + "（当前有效 id: " + text::CapQuoted(ids) + "）");
   return tl::unexpected(codes::New(codes::kTerminalOpenFailed, jsonv::Value(std::move(d))));
 }
 

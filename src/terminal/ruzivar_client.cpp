@@ -66,7 +66,7 @@ tl::expected<Map, std::string> RuzivarClient::Post(std::string_view path, const 
     if (const jsonv::Value* m = answer.find("msg"); m != nullptr && m->is_string() && !TrimSpace(m->as_string()).empty()) {
       msg = text::CapQuoted(m->as_string());
     }
-    const std::string ret_text = ret == nullptr ? "<nil>" : output::DefaultText(*ret);
+    const std::string ret_text = ret == nullptr ? "<nil>" : text::CapQuoted(output::DefaultText(*ret));
     return tl::unexpected("ruzivar POST " + p + " failed (ret=" + ret_text + "): " + msg);
   }
   return answer;
@@ -135,7 +135,7 @@ tl::expected<CloseRunningResult, std::string> RuzivarClient::CloseRunningWorkspa
   CloseRunningResult result;
   VORN_TRY_ASSIGN(result.creds, StartWorkspace(accessToken, userID, projectID, zone, ""));
   if (TrimSpace(result.creds.TaskID).empty() || TrimSpace(result.creds.WorkspaceID).empty()) {
-    result.error = "missing task_id/workspace_id for close (status=" + result.creds.Status + ")";
+    result.error = "missing task_id/workspace_id for close (status=" + text::CapQuoted(result.creds.Status) + ")";
     return result;
   }
   if (auto closed = CloseWorkspace(accessToken, userID, result.creds.TaskID, result.creds.WorkspaceID, zone); !closed) {

@@ -11,6 +11,7 @@
 #include "terminal/container.h"
 #include "terminal/ruzivar_client.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace terminal {
 namespace {
@@ -40,8 +41,9 @@ tl::expected<void, codes::CliError> SyncWorkspaceStatus(config::Config& cfg, con
   if (auto saved = config::Save(cfg); !saved) warn("save workspace status: " + saved.error());
   if (!status.empty() && !IsWorkspaceReady(status)) {
     jsonv::Object d = jsonv::Object::Map();
-    d.set("error", "container not ready (status=" + status + ")");
-    d.set("workspace_status", status);
+    const std::string shown = text::CapQuoted(status);
+    d.set("error", "container not ready (status=" + shown + ")");
+    d.set("workspace_status", shown);
     return tl::unexpected(codes::New(codes::kTerminalNotReady, jsonv::Value(std::move(d))));
   }
   return {};
@@ -137,7 +139,8 @@ tl::expected<std::unique_ptr<ExecdClient>, codes::CliError> OpenSession(config::
   if (!session_project.empty() && !current.empty() && session_project != current) {
     const std::string upper = UpperASCII(session_project);
     jsonv::Object d = jsonv::Object::Map();
-    d.set("error", "saved container belongs to project " + upper + ", current project is " + cfg.CurrentProject);
+    d.set("error", "saved container belongs to project " + text::CapQuoted(upper) + ", current project is " +
+                       text::CapQuoted(cfg.CurrentProject));
     d.set("session_project", upper);
     d.set("current_project", cfg.CurrentProject);
     return tl::unexpected(codes::New(codes::kTerminalOtherProject, jsonv::Value(std::move(d))));

@@ -38,7 +38,7 @@ bool HasControl(std::string_view s) {
 }
 
 std::string ControlRefusal(std::string_view what, std::string_view value) {
-  return std::string(what) + " " + jsonv::Quote(value, false) + " from the server holds control characters";
+  return std::string(what) + " " + jsonv::Quote(CapQuoted(value), false) + " from the server holds control characters";
 }
 
 bool IsHeaderValueSafe(std::string_view s) {

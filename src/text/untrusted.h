@@ -13,9 +13,9 @@ namespace text {
 // do; one that does is refused before it is saved or sent.
 bool HasControl(std::string_view s);
 
-// The error text that refuses such a value: `what`, the value as a JSON
-// string (its control characters escaped) and "from the server holds
-// control characters".
+// The error text that refuses such a value: `what`, the value (cut as
+// CapQuoted cuts it) as a JSON string, its control characters escaped, and
+// "from the server holds control characters".
 std::string ControlRefusal(std::string_view what, std::string_view value);
 
 // Whether a header field value may go on the wire: no control character but

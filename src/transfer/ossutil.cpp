@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "text/quote.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace transfer {
 namespace {
@@ -49,7 +50,8 @@ bool HasParentSegment(std::string_view p) {
 bool LeavesTarget(std::string_view p) { return IsAbsoluteLocal(p) || HasParentSegment(p); }
 
 codes::CliError PathOutside(std::string_view p) {
-  return DataRefusal("ossutil path " + text::Quote(p) + " outside target directory", {{"path", std::string(p)}});
+  const std::string shown = text::CapQuoted(p);
+  return DataRefusal("ossutil path " + text::Quote(shown) + " outside target directory", {{"path", shown}});
 }
 
 }  // namespace
@@ -72,15 +74,17 @@ tl::expected<void, codes::CliError> ValidateCommand(const std::vector<std::strin
   }
   if (expected_binary.empty()) return tl::unexpected(DataRefusal(kNotFoundOnPath));
   if (words[0] != expected_binary && words[0] != "ossutil") {
-    return tl::unexpected(DataRefusal("binary path mismatch: expected " + expected_binary + ", got " + words[0]));
+    return tl::unexpected(
+        DataRefusal("binary path mismatch: expected " + expected_binary + ", got " + text::CapQuoted(words[0])));
   }
   if (!OssutilWordAllowed(words[1])) {
+    const std::string sub = text::CapQuoted(words[1]);
     return tl::unexpected(
-        DataRefusal("ossutil subcommand " + text::Quote(words[1]) + " not in allowed list", {{"subcmd", words[1]}}));
+        DataRefusal("ossutil subcommand " + text::Quote(sub) + " not in allowed list", {{"subcmd", sub}}));
   }
   for (size_t i = 2; i < words.size(); ++i) {
     if (!words[i].starts_with('-')) continue;
-    const std::string name(FlagName(words[i]));
+    const std::string name = text::CapQuoted(FlagName(words[i]));
     if (!OssutilWordAllowed(name)) {
       return tl::unexpected(DataRefusal("ossutil flag " + text::Quote(name) + " not in whitelist", {{"flag", name}}));
     }
@@ -90,7 +94,7 @@ tl::expected<void, codes::CliError> ValidateCommand(const std::vector<std::strin
 
 tl::expected<void, codes::CliError> CheckCopyIntoTarget(const std::vector<std::string>& words) {
   if (words.size() < 2 || words[1] != "cp") {
-    const std::string sub = words.size() < 2 ? std::string() : words[1];
+    const std::string sub = words.size() < 2 ? std::string() : text::CapQuoted(words[1]);
     return tl::unexpected(
         DataRefusal("ossutil subcommand " + text::Quote(sub) + " not allowed for download", {{"subcmd", sub}}));
   }
@@ -111,8 +115,9 @@ tl::expected<void, codes::CliError> CheckCopyIntoTarget(const std::vector<std::s
     }
     if (IsStorageURI(w)) {
       if (!first_local.empty()) {
-        return tl::unexpected(DataRefusal("ossutil source " + text::Quote(first_local) + " must be a storage URI",
-                                          {{"path", first_local}}));
+        const std::string shown = text::CapQuoted(first_local);
+        return tl::unexpected(
+            DataRefusal("ossutil source " + text::Quote(shown) + " must be a storage URI", {{"path", shown}}));
       }
       continue;
     }

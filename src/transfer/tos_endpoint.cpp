@@ -5,17 +5,18 @@
 
 #include "platform/host_port.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "transfer/tos_sign.h"
 
 namespace transfer::tos {
 tl::expected<Endpoint, std::string> ParseEndpoint(std::string_view text) {
-  const std::string quoted = "\"" + std::string(text) + "\"";
+  const std::string quoted = "\"" + text::CapQuoted(text) + "\"";
   auto fail = [&](std::string why) { return tl::unexpected("invalid endpoint " + quoted + ": " + why); };
   Endpoint ep;
   std::string_view rest = text;
   if (size_t sep = rest.find("://"); sep != std::string_view::npos) {
     std::string scheme = text::LowerASCII(rest.substr(0, sep));
-    if (scheme != "http" && scheme != "https") return fail("unsupported scheme \"" + scheme + "\"");
+    if (scheme != "http" && scheme != "https") return fail("unsupported scheme \"" + text::CapQuoted(scheme) + "\"");
     ep.https = scheme == "https";
     rest.remove_prefix(sep + 3);
   }

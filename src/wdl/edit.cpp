@@ -8,6 +8,7 @@
 #include "params/accessors.h"
 #include "perm/perm.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "wdl/edit_form.h"
 #include "wdl/errors.h"
 #include "wdl/lookup.h"
@@ -17,13 +18,15 @@
 namespace wdl {
 namespace {
 
-codes::CliError NotFound(const std::string& identifier, const std::string& version) {
+codes::CliError NotFound(const std::string& id_text, const std::string& version) {
+  const std::string identifier = text::CapQuoted(id_text);
   return WdlError(codes::kWdlEditNotFound,
                   {{"detail_message_zh", "流程 " + identifier + " 版本 " + version + " 不存在"},
                    {"detail_message_en", "Workflow " + identifier + " version " + version + " not found"}});
 }
 
-codes::CliError NoEditPermission(const std::string& identifier) {
+codes::CliError NoEditPermission(const std::string& id_text) {
+  const std::string identifier = text::CapQuoted(id_text);
   return WdlError(codes::kWdlEditPermissionDenied, {{"detail_message_zh", "无权限编辑流程 " + identifier},
                                                     {"detail_message_en", "No permission to edit workflow " + identifier}});
 }

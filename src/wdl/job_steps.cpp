@@ -7,6 +7,7 @@
 #include "codes/try.h"
 #include "jsonv/members.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace wdl {
 namespace {
@@ -18,7 +19,7 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 }
 
 std::string RangeError(const std::string& key, size_t shards) {
-  return key + "的线程数取值范围为" + ShardRange(static_cast<int64_t>(shards));
+  return text::CapQuoted(key) + "的线程数取值范围为" + ShardRange(static_cast<int64_t>(shards));
 }
 
 tl::expected<std::string, std::string> ShardText(const jsonv::Object& o, const char* key) {
@@ -42,7 +43,7 @@ tl::expected<StepMap, std::string> DecodeStepMap(const jsonv::Value& data) {
   for (const auto& [key, list] : data.as_object().members()) {
     std::vector<JobStepShard> shards;
     if (!list.is_null() && !list.is_array()) {
-      return tl::unexpected("step " + key + " is " + jsonv::KindName(list) + ", not a list");
+      return tl::unexpected("step " + text::CapQuoted(key) + " is " + jsonv::KindName(list) + ", not a list");
     }
     if (list.is_array()) {
       for (const auto& item : list.as_array()) {
@@ -55,7 +56,7 @@ tl::expected<StepMap, std::string> DecodeStepMap(const jsonv::Value& data) {
             VORN_TRY_ASSIGN(*fields[i], ShardText(o, keys[i]));
           }
         } else if (!item.is_null()) {
-          return tl::unexpected("a shard of " + key + " is " + jsonv::KindName(item));
+          return tl::unexpected("a shard of " + text::CapQuoted(key) + " is " + jsonv::KindName(item));
         }
         shards.push_back(std::move(s));
       }

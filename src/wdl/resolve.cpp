@@ -7,6 +7,7 @@
 #include "params/accessors.h"
 #include "perm/perm.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "wdl/list_page.h"
 
 namespace wdl {
@@ -117,7 +118,7 @@ tl::expected<InfoPayload, codes::CliError> FetchWdlPrivateInfo(client::Client& c
     if ((*parsed)->is_object()) body = (*parsed)->as_object();
   }
   if (const jsonv::Value* et = body.find("error_type"); et != nullptr && et->is_string() && !et->as_string().empty()) {
-    return tl::unexpected(Fail(codes::kWdlInfoFailed, StrFromMap(body, "message")));
+    return tl::unexpected(Fail(codes::kWdlInfoFailed, text::CapQuoted(StrFromMap(body, "message"))));
   }
   const jsonv::Value* data = body.find("data");
   const bool in_data = data != nullptr && data->is_object() && !data->as_object().empty();

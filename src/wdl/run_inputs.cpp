@@ -16,6 +16,7 @@
 #include "platform/local_files.h"
 #include "text/quote.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace wdl {
 
@@ -43,7 +44,7 @@ tl::expected<void, codes::CliError> Unambiguous(const std::string& short_name, c
   if (fulls.size() < 2) return {};
   std::string names;
   for (const std::string& f : fulls) names += (names.empty() ? "" : ", ") + f;
-  return tl::unexpected(RunFailed("参数名 " + short_name + " 对应多个输入: " + names));
+  return tl::unexpected(RunFailed("参数名 " + text::CapQuoted(short_name) + " 对应多个输入: " + text::CapQuoted(names)));
 }
 
 bool Optional(const std::string& rule) { return rule.find("(optional)") != std::string::npos; }
@@ -76,14 +77,14 @@ tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, con
   for (const auto& r : rules.required) {
     VORN_TRY(Unambiguous(r.short_name, *r.full_names));
     jsonv::Value* v = given.find(r.short_name);
-    if (v == nullptr) return tl::unexpected(RunFailed("必填参数 " + r.short_name));
+    if (v == nullptr) return tl::unexpected(RunFailed("必填参数 " + text::CapQuoted(r.short_name)));
     if (r.text) *v = output::DefaultText(*v);
   }
   jsonv::Object out = jsonv::Object::Map();
   out.members().reserve(given.size());
   for (auto& [key, value] : given.members()) {
     auto it = rules.names.find(key);
-    if (it == rules.names.end()) return tl::unexpected(RunFailed("参数非法 " + key));
+    if (it == rules.names.end()) return tl::unexpected(RunFailed("参数非法 " + text::CapQuoted(key)));
     VORN_TRY(Unambiguous(key, it->second));
     // Distinct keys are distinct short names, hence distinct full names.
     out.members().emplace_back(it->second.front(), std::move(value));
@@ -176,14 +177,15 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
   auto content = platform::ReadRegularFile(path);
   if (!content) return tl::unexpected(BadJSONFile(content.error().Text(path, platform::SysErrorText)));
   auto doc = jsonv::Parse(*content, {.objects_as_records = true});
-  if (!doc) return tl::unexpected(BadJSONFile(doc.error()));
+  if (!doc) return tl::unexpected(BadJSONFile(text::CapQuoted(doc.error())));
   if (!doc->is_object()) {
     return tl::unexpected(BadJSONFile(jsonv::MismatchInto(*doc, "an object of entities")));
   }
   KnownInputs out;
   for (const auto& [entity, value] : doc->as_object().members()) {
     if (!value.is_object()) {
-      return tl::unexpected(BadJSONFile(jsonv::MismatchInto(value, "the inputs of entity " + text::Quote(entity))));
+      const std::string what = "the inputs of entity " + text::Quote(text::CapQuoted(entity));
+      return tl::unexpected(BadJSONFile(jsonv::MismatchInto(value, what)));
     }
     jsonv::Object inputs = jsonv::Object::Map();
     for (const auto& [k, v] : value.as_object().members()) inputs.set(k, v);

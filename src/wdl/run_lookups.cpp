@@ -9,6 +9,7 @@
 #include "jsonv/json.h"
 #include "jsonv/members.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 
 namespace wdl {
 
@@ -54,7 +55,7 @@ jsonv::MemberStatus ReadDetail(const jsonv::Object& o, WorkflowDetail& d) {
       continue;
     }
     if (!rule.is_string()) {
-      return tl::unexpected(jsonv::MismatchInto(rule, "the rule of input " + name));
+      return tl::unexpected(jsonv::MismatchInto(rule, "the rule of input " + text::CapQuoted(name)));
     }
     d.inputs[name] = rule.as_string();
   }

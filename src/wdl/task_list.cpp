@@ -10,6 +10,7 @@
 #include "jsonv/members.h"
 #include "params/accessors.h"
 #include "platform/civil_time.h"
+#include "text/untrusted.h"
 #include "timefmt/timefmt.h"
 
 namespace wdl {
@@ -26,7 +27,7 @@ constexpr std::pair<const char*, const char*> kStatusLabels[] = {
 tl::expected<long long, std::string> ReadStamp(std::string_view s) {
   size_t pos = 0;
   std::tm tm{};
-  if (!timefmt::ReadDateTime(s, pos, ' ', tm)) return tl::unexpected("cannot parse \"" + std::string(s) + "\"");
+  if (!timefmt::ReadDateTime(s, pos, ' ', tm)) return tl::unexpected("cannot parse \"" + text::CapQuoted(s) + "\"");
   long long nanos = 0;
   if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
     const size_t start = ++pos;
@@ -36,9 +37,9 @@ tl::expected<long long, std::string> ReadStamp(std::string_view s) {
       scale /= 10;
       ++pos;
     }
-    if (pos == start) return tl::unexpected("cannot parse \"" + std::string(s) + "\"");
+    if (pos == start) return tl::unexpected("cannot parse \"" + text::CapQuoted(s) + "\"");
   }
-  if (pos != s.size()) return tl::unexpected("extra text in \"" + std::string(s) + "\"");
+  if (pos != s.size()) return tl::unexpected("extra text in \"" + text::CapQuoted(s) + "\"");
   return static_cast<long long>(platform::FromUtc(tm)) * 1000000000LL + nanos;
 }
 

@@ -6,6 +6,7 @@
 #include "codes/names.h"
 #include "params/accessors.h"
 #include "text/text_util.h"
+#include "text/untrusted.h"
 #include "wdl/errors.h"
 
 namespace wdl {
@@ -77,9 +78,10 @@ tl::expected<void, codes::CliError> ValidateNewVersionAgainstMax(const jsonv::Ob
                                                                  const std::string& new_version,
                                                                  const std::string& new_name) {
   if (new_version.empty() || CompareWorkflowVersions(new_version, current_version) <= 0) return {};
-  const std::string max = MaxWorkflowVersion(row);
-  if (max.empty() || CompareWorkflowVersions(new_version, max) > 0) return {};
-  const std::string name = new_name.empty() ? params::StrFromMap(row, "name") : new_name;
+  const std::string highest = MaxWorkflowVersion(row);
+  if (highest.empty() || CompareWorkflowVersions(new_version, highest) > 0) return {};
+  const std::string name = text::CapQuoted(new_name.empty() ? params::StrFromMap(row, "name") : new_name);
+  const std::string max = text::CapQuoted(highest);
   return tl::unexpected(WdlError(
       codes::kWdlEditBadVersion,
       {{"detail_message_zh", "workflow " + name + " 更新版本/" + new_version + "小于当前最大版本 " + max + "!"},

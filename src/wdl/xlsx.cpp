@@ -5,6 +5,7 @@
 
 #include "codes/try.h"
 #include "platform/libzip.h"
+#include "text/untrusted.h"
 #include "wdl/xlsx_numfmt.h"
 #include "wdl/xlsx_parts.h"
 #include "wdl/xlsx_xml.h"
@@ -34,12 +35,14 @@ class Workbook {
     zip_stat_t st;
     zx_.stat_init(&st);
     if (zx_.stat(zip_, name.c_str(), 0, &st) != 0) {
-      if (required) return tl::unexpected(name + ": no such part");
+      if (required) return tl::unexpected(text::CapQuoted(name) + ": no such part");
       return false;
     }
-    if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxPartBytes) return tl::unexpected(name + ": part too large");
+    if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxPartBytes) {
+      return tl::unexpected(text::CapQuoted(name) + ": part too large");
+    }
     std::unique_ptr<zip_file_t, decltype(zx_.fclose)> f(zx_.fopen(zip_, name.c_str(), 0), zx_.fclose);
-    if (!f) return tl::unexpected(name + ": " + zx_.strerror(zip_));
+    if (!f) return tl::unexpected(text::CapQuoted(name) + ": " + zx_.strerror(zip_));
     zip_uint64_t total = 0;
     auto source = [&](char* buffer, size_t size) -> tl::expected<size_t, std::string> {
       zip_int64_t n = zx_.fread(f.get(), buffer, size);
@@ -51,7 +54,7 @@ class Workbook {
     auto parsed = xlsxml::Parse(source, handler);
     if (!parsed) {
       if (parsed.error() == xlsxparts::kTooLarge) return tl::unexpected(parsed.error());
-      return tl::unexpected(name + ": " + parsed.error());
+      return tl::unexpected(text::CapQuoted(name) + ": " + parsed.error());
     }
     return true;
   }
@@ -181,7 +184,7 @@ tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workboo
   Book first;
   auto read = wb.Read(book, first, true);
   if (!read) return opening(read.error());
-  if (!first.has_sheet) return opening(book + ": no sheet");
+  if (!first.has_sheet) return opening(text::CapQuoted(book) + ": no sheet");
   std::string sheet_part, shared_part, styles_part;
   auto rels = ReadRelationships(wb, book, [&](std::string_view id, std::string_view type, std::string target) {
     if (id == first.sheet_id) sheet_part = target;
@@ -189,7 +192,9 @@ tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workboo
     if (EndsWith(type, "/styles")) styles_part = std::move(target);
   });
   if (!rels) return opening(rels.error());
-  if (sheet_part.empty()) return opening(book + ": sheet " + first.sheet_name + " has no part");
+  if (sheet_part.empty()) {
+    return opening(text::CapQuoted(book) + ": sheet " + text::CapQuoted(first.sheet_name) + " has no part");
+  }
 
   xlsxparts::Budget budget;
   xlsxparts::SharedStrings shared(budget);

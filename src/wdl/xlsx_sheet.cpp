@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "text/untrusted.h"
 #include "wdl/xlsx_numfmt.h"
 #include "wdl/xlsx_parts.h"
 
@@ -80,7 +81,7 @@ void Sheet::StartRow(const xlsxml::Attributes& attrs) {
   const char* r = attrs.Get("r");
   const long last = static_cast<long>(rows_.size());
   const long number = r == nullptr ? last + 1 : RowNumber(r);
-  const std::string shown = r == nullptr ? std::to_string(number) : r;
+  const std::string shown = r == nullptr ? std::to_string(number) : text::CapQuoted(r);
   if (number > kMaxRows) return Fail("row " + shown + " beyond the sheet's last row");
   if (number <= last) return Fail("row " + shown + " out of order");
   if (!budget_.Take(static_cast<size_t>(number - last) * sizeof(std::vector<std::string>))) return Fail(kTooLarge);
@@ -102,13 +103,13 @@ void Sheet::StartCell(const xlsxml::Attributes& attrs) {
     for (; i < ref_.size() && ref_[i] >= 'A' && ref_[i] <= 'Z' && col <= kMaxColumns; ++i) {
       col = col * 26 + (ref_[i] - 'A' + 1);
     }
-    if (i == 0) return Fail("cell " + ref_ + " out of order");
+    if (i == 0) return Fail("cell " + text::CapQuoted(ref_) + " out of order");
     if (col > kMaxColumns || RowNumber(std::string_view(ref_).substr(i)) > kMaxRows) {
-      return Fail("cell " + ref_ + " beyond the sheet's limits");
+      return Fail("cell " + text::CapQuoted(ref_) + " beyond the sheet's limits");
     }
     column_ = col - 1;
   }
-  if (column_ < next_column_) return Fail("cell " + ref_ + " out of order");
+  if (column_ < next_column_) return Fail("cell " + text::CapQuoted(ref_) + " out of order");
   next_column_ = column_ + 1;
   const char* t = attrs.Get("t");
   const char* s = attrs.Get("s");
@@ -135,7 +136,9 @@ void Sheet::EndCell() {
   const std::string* text = &own;
   if (type_ == "s") {
     const long i = Index(value_);
-    if (i < 0 || static_cast<size_t>(i) >= shared_.size()) return Fail("cell " + ref_ + ": no shared string " + value_);
+    if (i < 0 || static_cast<size_t>(i) >= shared_.size()) {
+      return Fail("cell " + text::CapQuoted(ref_) + ": no shared string " + text::CapQuoted(value_));
+    }
     text = &shared_[static_cast<size_t>(i)];
   } else if (type_ == "inlineStr") {
     own = std::move(inline_.text());

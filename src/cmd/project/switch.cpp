@@ -14,6 +14,7 @@
 #include "output/text_form.h"
 #include "project/detail.h"
 #include "project/switch.h"
+#include "text/untrusted.h"
 
 namespace cmd {
 namespace {
@@ -99,7 +100,7 @@ RunResult Switch(const Run& run) {
                                                                 zone, id, name));
   if (!target.Zone.empty() && target.Zone != zone) {
     jsonv::Object details;
-    details.set("error", "project " + target.Code + " does not belong to current region " + zone);
+    details.set("error", "project " + text::CapQuoted(target.Code) + " does not belong to current region " + zone);
     details.set("code", target.Code);
     details.set("region", zone);
     return tl::unexpected(codes::Error(codes::New(codes::kProjectOtherRegion, std::move(details))));
