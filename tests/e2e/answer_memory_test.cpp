@@ -1,24 +1,22 @@
 // Answers within the client's bounds that used to take gigabytes once
 // decoded: the billing groups, the dictionary lists of the project
 // catalogue, and the three answers of project ls. Each command ends with
-// its listing or a clear error under its own code, within 512 MiB and in a
-// 1 GiB address space. Skipped under the sanitizers, whose shadow memory
-// alone needs more address space than the cap.
+// its listing or a clear error under its own code, within the memory
+// budget of e2e/memory_budget.h.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "data_session.h"
+#include "e2e/memory_budget.h"
+#include "jsonv/json.h"
 #include "jsonv/members.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-constexpr size_t kAddressSpace = size_t{1} << 30;
-constexpr long kBudgetKiB = 512 * 1024;
 const char* const kTooManyRecords = "too many records: more than 50000 in one page";
 
 constexpr const char* kBillingGroups = "/api/billing/vornBilling/listByUser";
@@ -48,29 +46,15 @@ struct Served {
   std::string answer;
 };
 
-class AnswerMemory : public ::testing::Test {
+class AnswerMemory : public testsupport::MemoryBudget {
  protected:
-  void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "address space capped only without the sanitizers";
-#endif
-    datatest::WriteSession(env, fp, "/Files", "history_enabled: false\navailable_regions:\n  - Beijing\n");
-    env.LimitAddressSpace(kAddressSpace);
-  }
-
-  // Runs vorn against the answers; the run, its peak checked.
+  // Runs vorn against the answers (the rules before them dropped); the run,
+  // its peak checked.
   testsupport::RunResult Run(const std::vector<std::string>& args, std::vector<Served> answers) {
     fp.Reset();
     for (Served& s : answers) fp.On(s.method, s.path, fake::Answer::Json(std::move(s.answer)));
-    auto r = env.Run(args, "", std::chrono::seconds(180));
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_NE(r.exit_code, -1) << "killed: " << r.err.substr(0, 300);
-    EXPECT_LT(r.peak_rss_kib, kBudgetKiB) << "peak of " << r.peak_rss_kib / 1024 << " MiB";
-    return r;
+    return RunWithinBudget(args);
   }
-
-  fake::FakePlatform fp;
-  testsupport::VornEnv env;
 };
 
 // The billing groups are at most a page's worth, refused while the list is
