@@ -3,8 +3,8 @@
 // caller whichever way the answer is decoded: while the reader reads it, so
 // that a long list never stands in memory as decoded values all at once, or
 // from the decoded answer when it had to be read whole (a repeated member
-// name, a number only the library reader takes, the list under a name in
-// other letter case). A list of more elements than jsonv::kMaxPageRecords is
+// name, a number only the library reader takes, `data` named in other
+// letter case). A list of more elements than jsonv::kMaxPageRecords is
 // refused while it is read: the elements past the bound are read and
 // counted, never handed over.
 #include <cstddef>

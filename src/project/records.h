@@ -56,8 +56,9 @@ struct ProjectRecord {
 struct ProjectPage {
   std::vector<ProjectRecord> Records;  // records
   int64_t Total = 0;                   // total
-  // Each record's JSON text, in order, when asked for: what the walk over
-  // every page compares to find a page that repeats the one before.
+  // Each record's JSON text as decoded (every member), in order, when asked
+  // for: what the walk over every page compares to find a page that repeats
+  // the one before.
   std::vector<std::string> Texts;
 };
 
