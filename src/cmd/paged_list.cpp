@@ -7,7 +7,12 @@ tl::expected<project::RecordPage, codes::Error> FetchListPages(bool all, int fai
   auto page = first();
   if (!page) return tl::unexpected(Fail(failed_code, page.error().Text()));
   if (all && static_cast<int64_t>(page->records.size()) < page->total) {
-    auto more = later(page->total);
+    // The first page starts the walk: it counts toward its bounds.
+    project::WalkBudget budget;
+    auto more = budget.Ask()
+                    .and_then([&] { return budget.Keep(page->records); })
+                    .map_error([](std::string e) { return codes::Error::Plain(std::move(e)); })
+                    .and_then([&] { return later(page->total, budget); });
     if (!more) return tl::unexpected(Fail(failed_code, more.error().Text()));
     for (auto& r : *more) page->records.push_back(std::move(r));
   }

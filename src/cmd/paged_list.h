@@ -11,17 +11,21 @@
 #include <tl/expected.hpp>
 
 #include "cmd/command.h"
+#include "project/page_walk.h"
 #include "project/record_page.h"
 
 namespace cmd {
 
 using FirstListPage = std::function<tl::expected<project::RecordPage, codes::Error>()>;
-// The pages after the first of a list that counts `total` records.
-using LaterListPages = std::function<tl::expected<jsonv::Array, codes::Error>(int64_t total)>;
+// The pages after the first of a list that counts `total` records, within
+// `budget`, which has counted the first page.
+using LaterListPages =
+    std::function<tl::expected<jsonv::Array, codes::Error>(int64_t total, project::WalkBudget& budget)>;
 
 // The first page and, when `all` asks for every page and the first did not
 // hold the whole list, the records of the pages after it appended. A failed
-// request is `failed_code` with the failure's text.
+// request, or a walk past its bounds, is `failed_code` with the failure's
+// text.
 tl::expected<project::RecordPage, codes::Error> FetchListPages(bool all, int failed_code, const FirstListPage& first,
                                                                const LaterListPages& later);
 

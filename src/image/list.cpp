@@ -52,17 +52,12 @@ tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Clien
 
 tl::expected<jsonv::Array, codes::Error> FetchAllImageListRecords(client::Client& c, const ListRequest& first,
                                                                   bool is_public, int64_t total, int64_t first_page,
-                                                                  int64_t page_size) {
-  if (page_size <= 0) page_size = 20;
-  const int64_t pages = total / page_size + (total % page_size > 0 ? 1 : 0);
-  jsonv::Array out;
+                                                                  int64_t page_size, project::WalkBudget& budget) {
   ListRequest next = first;
-  for (int64_t n = first_page; n < pages; ++n) {
-    next.query["page"] = {std::to_string(n + 1)};
-    VORN_TRY_ASSIGN(auto page, FetchImageListPage(c, next, is_public));
-    for (auto& r : page.records) out.push_back(std::move(r));
-  }
-  return out;
+  return project::WalkPages(first_page + 1, project::PageCount(total, page_size), budget, [&](int64_t n) {
+    next.query["page"] = {std::to_string(n)};
+    return FetchImageListPage(c, next, is_public);
+  });
 }
 
 jsonv::Array FilterPublicImageRecordsByName(jsonv::Array records, const std::string& name, const std::string& url) {

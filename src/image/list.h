@@ -10,6 +10,7 @@
 #include "client/text.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
+#include "project/page_walk.h"
 #include "project/record_page.h"
 
 namespace client {
@@ -43,11 +44,13 @@ tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Clien
 
 // The pages after `first_page` of a listing whose first request `first`
 // asked for that page with `page_size` records (0 or less counts as 20) and
-// whose first answer counted `total`: their records in order. The first
-// failure ends the walk.
+// whose first answer counted `total`: their records in order. The pages and
+// records count toward `budget` (which has counted the first page): more
+// pages than it allows fail before any is asked for. The first failure ends
+// the walk.
 tl::expected<jsonv::Array, codes::Error> FetchAllImageListRecords(client::Client& c, const ListRequest& first,
                                                                   bool is_public, int64_t total, int64_t first_page,
-                                                                  int64_t page_size);
+                                                                  int64_t page_size, project::WalkBudget& budget);
 
 // With both a name and a URL: the records whose `name` contains the name,
 // letter case ignored; otherwise the records unchanged.

@@ -1,8 +1,10 @@
 #include "project/billing.h"
 
 #include <charconv>
+#include <set>
 
 #include "client/client.h"
+#include "client/list_reader.h"
 #include "codes/names.h"
 #include "codes/try.h"
 #include "text/text_util.h"
@@ -38,8 +40,19 @@ std::optional<bool> BillingIsArrears(const BillingInfo* billing) {
 
 namespace {
 
-// The statistics answer: project code -> the `error` text of its entry.
-tl::expected<std::map<std::string, std::string>, std::string> DecodeStatistics(const jsonv::Value& data) {
+// The answer's `data`, read where it is (null when there is none).
+const jsonv::Value& DataOf(const client::Response& resp) {
+  static const jsonv::Value kNull;
+  return resp.Data ? *resp.Data : kNull;
+}
+
+// The project codes asked about, for looking each up.
+using Asked = std::set<std::string_view>;
+
+// The statistics answer: project code -> the `error` text of its entry, for
+// the codes asked about (every entry is checked all the same).
+tl::expected<std::map<std::string, std::string>, std::string> DecodeStatistics(const jsonv::Value& data,
+                                                                               const Asked& asked) {
   std::map<std::string, std::string> out;
   if (data.is_null()) return out;
   VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(data, "data"));
@@ -49,7 +62,7 @@ tl::expected<std::map<std::string, std::string>, std::string> DecodeStatistics(c
       VORN_TRY_ASSIGN(auto entry, jsonv::AsObject(m.second, m.first));
       VORN_TRY(jsonv::ReadText(*entry, "error", text));
     }
-    out[m.first] = text;
+    if (asked.contains(m.first)) out[m.first] = std::move(text);
   }
   return out;
 }
@@ -73,7 +86,7 @@ std::map<std::string, int64_t> FetchFailedTaskCountsBatch(client::Client& c, con
                     {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone),
                      client::WithIdempotent(true)});
   if (!resp) return out;
-  auto stats = DecodeStatistics(resp->Data.value_or(jsonv::Value()));
+  auto stats = DecodeStatistics(DataOf(*resp), Asked(codes.begin(), codes.end()));
   if (!stats) return out;
   for (const auto& code : codes) {
     auto it = stats->find(code);
@@ -85,27 +98,30 @@ std::map<std::string, int64_t> FetchFailedTaskCountsBatch(client::Client& c, con
 
 std::map<std::string, BillingInfo> FetchProjectBillingBatch(client::Client& c, const std::vector<std::string>& codes,
                                                             const std::string& zone) {
-  std::map<std::string, BillingInfo> out;
-  if (codes.empty()) return out;
+  std::map<std::string, BillingInfo> found;
+  if (codes.empty()) return found;
   jsonv::Object body = jsonv::Object::Record();
   body.set("projectCodes", CodeList(codes));
+  // The items are read one by one; only those of the codes asked about stay.
+  const Asked asked(codes.begin(), codes.end());
+  client::ListReader list(
+      {},
+      [&](jsonv::Value&& item) -> tl::expected<void, std::string> {
+        if (item.is_null()) return {};
+        VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(item, "data"));
+        std::string code;
+        std::optional<BillingInfo> billing;
+        VORN_TRY(jsonv::ReadText(*obj, "projectCode", code));
+        VORN_TRY(jsonv::ReadNested(*obj, "billing", billing, DecodeBillingInfo));
+        if (billing && asked.contains(code)) found[code] = std::move(*billing);
+        return {};
+      },
+      [&found] { found.clear(); });
   auto resp = c.Do(client::WithModule({}, "project"), "POST", "/api/billing/vornBillingProject/listRecord_body",
-                    {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone),
-                     client::WithIdempotent(true)});
-  if (!resp || !resp->Data || resp->Data->is_null()) return out;
-  if (!resp->Data->is_array()) return out;
-  std::map<std::string, BillingInfo> found;
-  for (const auto& item : resp->Data->as_array()) {
-    if (item.is_null()) continue;
-    auto obj = jsonv::AsObject(item, "data");
-    if (!obj) return out;
-    std::string code;
-    std::optional<BillingInfo> billing;
-    if (!jsonv::ReadText(**obj, "projectCode", code) || !jsonv::ReadNested(**obj, "billing", billing, DecodeBillingInfo)) {
-      return out;
-    }
-    if (!code.empty() && billing) found[code] = *billing;
-  }
+                   {client::WithBody(body), client::WithDomain(), client::WithDomainZone(zone),
+                    client::WithIdempotent(true), list.Take()});
+  // Any failure, a `data` that is no list included, leaves the groups unknown.
+  if (!resp || !list.Finish(*resp) || (resp->Data && !resp->Data->is_null() && !resp->Data->is_array())) return {};
   return found;
 }
 
@@ -116,7 +132,7 @@ tl::expected<int64_t, codes::Error> FetchFailedTaskCount(client::Client& c, cons
   body.set("zone", zone);
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "task"), "POST", "/api/task/vornTask/getProjectTaskStatistics",
                                   {client::WithBody(body), client::WithDomain(), client::WithIdempotent(true)}));
-  auto stats = DecodeStatistics(resp.Data.value_or(jsonv::Value()));
+  auto stats = DecodeStatistics(DataOf(resp), Asked{project_code});
   if (!stats) {
     return tl::unexpected(
         codes::Error(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal task statistics: " + stats.error()))));

@@ -4,6 +4,7 @@
 
 #include "auth/regions_api.h"
 #include "client/client.h"
+#include "client/list_reader.h"
 #include "codes/names.h"
 #include "codes/try.h"
 #include "text/text_util.h"
@@ -37,15 +38,22 @@ tl::expected<std::vector<BillingRecord>, std::string> DecodeBillingRecords(const
 tl::expected<std::vector<BillingRecord>, codes::CliError> FetchBillingGroupsByUser(client::Client& c) {
   client::Query q;
   q["sources"] = {"1,99"};
+  // The groups become records as they are read, at most a page's worth.
+  std::vector<BillingRecord> groups;
+  client::ListReader list({}, client::RecordsInto(groups, "billing group", DecodeBillingRecord),
+                          [&groups] { groups.clear(); });
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "billing"), "GET", "/api/billing/vornBilling/listByUser",
-                                  {client::WithQuery(std::move(q)), client::WithIdempotent(true)}));
-  if (!resp.Data) return std::vector<BillingRecord>{};
-  auto groups = DecodeBillingRecords(*resp.Data);
-  if (!groups) {
+                                  {client::WithQuery(std::move(q)), client::WithIdempotent(true), list.Take()}));
+  // What is left of `data` (the list emptied) tells a `data` that is no list.
+  auto read = list.Finish(resp).and_then([&]() -> tl::expected<void, std::string> {
+    if (!resp.Data) return {};
+    return DecodeBillingRecords(*resp.Data).map([](auto&&) {});
+  });
+  if (!read) {
     return tl::unexpected(
-        codes::New(codes::kBillingListFailed, codes::ErrorDetail("unmarshal billing groups: " + groups.error())));
+        codes::New(codes::kBillingListFailed, codes::ErrorDetail("unmarshal billing groups: " + read.error())));
   }
-  return std::move(*groups);
+  return groups;
 }
 
 tl::expected<BillingRecord, codes::CliError> FindBillingGroupByName(const std::vector<BillingRecord>& groups,

@@ -4,6 +4,7 @@
 
 #include "auth/regions_api.h"
 #include "client/client.h"
+#include "client/list_reader.h"
 #include "codes/names.h"
 #include "codes/try.h"
 #include "text/text_util.h"
@@ -41,6 +42,7 @@ jsonv::MemberStatus DecodeToolsAnswer(const jsonv::Object& o, std::vector<OmicsT
   if (!list->is_array()) {
     return tl::unexpected("cannot unmarshal " + std::string(jsonv::KindName(*list)) + " into field list of type array");
   }
+  VORN_TRY(jsonv::CheckPageRecords(list->as_array().size()));
   for (const auto& item : list->as_array()) {
     OmicsTool t;
     if (!item.is_null()) {
@@ -72,14 +74,31 @@ tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Cl
   client::Query q;
   q["parentCode"] = {parent_code};
   if (!tags.empty()) q["tags"] = {tags};
+  // The entries are decoded as they are read, at most a page's worth; the
+  // disabled ones are dropped at once.
+  std::vector<DictEntry> entries;
+  auto decode = client::RecordsInto(entries, "dictionary entry", DecodeEntry);
+  client::ListReader list(
+      {},
+      [&](jsonv::Value&& v) {
+        return decode(std::move(v)).map([&] {
+          if (!entries.back().Enabled) entries.pop_back();
+        });
+      },
+      [&entries] { entries.clear(); });
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "system"), "GET", "/api/system/vornDict/misc/listByParentCode",
-                                  {client::WithQuery(std::move(q)), client::WithIdempotent(true)}));
-  if (!resp.Data) return std::vector<DictEntry>{};
-  auto entries = DecodeDictEntries(*resp.Data);
-  if (!entries) {
-    return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal dict: " + entries.error())));
+                                  {client::WithQuery(std::move(q)), client::WithIdempotent(true), list.Take()}));
+  // What is left of `data` (the list emptied) tells a `data` that is no list.
+  auto read = list.Finish(resp).and_then([&]() -> tl::expected<void, std::string> {
+    if (!resp.Data) return {};
+    return DecodeDictEntries(*resp.Data).map([](auto&&) {});
+  });
+  entries = EnabledSorted(std::move(entries));
+  read = read.and_then([&] { return CheckDictItems(entries); });
+  if (!read) {
+    return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal dict: " + read.error())));
   }
-  return EnabledSorted(std::move(*entries));
+  return entries;
 }
 
 std::string NormalizeCatalogKey(std::string_view text) {
@@ -92,20 +111,66 @@ std::string NormalizeCatalogKey(std::string_view text) {
 
 namespace {
 
-// Every "|"-separated piece, trimmed (empty pieces kept).
-std::vector<std::string> SplitPieces(std::string_view value) {
-  std::vector<std::string> out;
+// Every "|"-separated piece of a value, trimmed (empty pieces too), to `fn`.
+template <class Fn>
+void ForEachPiece(std::string_view value, Fn fn) {
   size_t start = 0;
   while (true) {
     size_t bar = value.find('|', start);
-    out.emplace_back(text::TrimSpace(value.substr(start, bar == std::string_view::npos ? bar : bar - start)));
+    fn(text::TrimSpace(value.substr(start, bar == std::string_view::npos ? bar : bar - start)));
     if (bar == std::string_view::npos) break;
     start = bar + 1;
   }
+}
+
+// Every "|"-separated piece, trimmed (empty pieces kept).
+std::vector<std::string> SplitPieces(std::string_view value) {
+  std::vector<std::string> out;
+  ForEachPiece(value, [&out](std::string_view piece) { out.emplace_back(piece); });
   return out;
 }
 
+// Counts the rows a catalogue list makes and their text.
+class CatalogRows {
+ public:
+  tl::expected<void, std::string> Add(size_t text) {
+    if (auto ok = jsonv::CheckPageRecords(++rows_); !ok) return ok;
+    text_ += text;
+    if (text_ > kMaxCatalogRowsText) {
+      return tl::unexpected("too large: the rows of one list take more than " +
+                            std::to_string(kMaxCatalogRowsText >> 20) + " MiB");
+    }
+    return {};
+  }
+
+ private:
+  size_t rows_ = 0;
+  size_t text_ = 0;
+};
+
 }  // namespace
+
+tl::expected<void, std::string> CheckDictItems(const std::vector<DictEntry>& entries) {
+  CatalogRows rows;
+  for (const auto& e : entries) {
+    tl::expected<void, std::string> ok;
+    ForEachPiece(e.Value, [&](std::string_view item) {
+      if (ok && !item.empty()) ok = rows.Add(e.Name.size() + item.size());
+    });
+    if (!ok) return ok;
+  }
+  return {};
+}
+
+tl::expected<void, std::string> CheckOmicsToolRows(const std::vector<DictEntry>& entries, const ToolsByCode& tools) {
+  CatalogRows rows;
+  for (const auto& e : entries) {
+    auto it = tools.find(e.Code);
+    if (it == tools.end()) continue;
+    for (const auto& t : it->second) VORN_TRY(rows.Add(t.Name.size() + t.Description.size()));
+  }
+  return {};
+}
 
 std::vector<std::string> DictValueItems(std::string_view value) {
   std::vector<std::string> items = SplitPieces(value);
@@ -117,12 +182,15 @@ tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv:
   ToolsByCode out;
   if (data.is_null()) return out;
   VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(data, "data"));
+  size_t count = 0;  // the tools of the whole answer, bounded as a page
   for (const auto& m : obj->members()) {
     std::vector<OmicsTool> tools;
     if (!m.second.is_null()) {
       VORN_TRY_ASSIGN(auto entry, jsonv::AsObject(m.second, m.first));
       VORN_TRY(DecodeToolsAnswer(*entry, tools));
     }
+    count += tools.size();
+    VORN_TRY(jsonv::CheckPageRecords(count));
     out[m.first] = std::move(tools);
   }
   return out;
@@ -143,7 +211,8 @@ tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::C
                   c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/listResearchDirectionTools",
                        {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)}));
   if (!resp.Data) return ToolsByCode{};
-  auto tools = DecodeResearchDirectionTools(*resp.Data);
+  auto tools = DecodeResearchDirectionTools(*resp.Data).and_then(
+      [&](ToolsByCode t) { return CheckOmicsToolRows(entries, t).map([&] { return std::move(t); }); });
   if (!tools) {
     return tl::unexpected(
         codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal omics tools: " + tools.error())));

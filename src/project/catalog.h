@@ -2,6 +2,7 @@
 // The platform dictionary's preset lists behind projects (tags, omics
 // technologies), the catalogue key that matches user input against them,
 // and the rows of `vorn project tags`, `omics` and `omics_tools`.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -39,10 +40,20 @@ tl::expected<std::vector<DictEntry>, std::string> DecodeDictEntries(const jsonv:
 // Keeps the enabled entries, ordered by Sort, then Name (byte order).
 std::vector<DictEntry> EnabledSorted(std::vector<DictEntry> entries);
 
-// GET listByParentCode (tags only when not empty), idempotent. Client errors
-// unchanged; an undecodable answer: 99999.
+// Most text the rows of one catalogue list may hold: the tag rows (an
+// entry's name with each item of its value) and the tools of the omics rows.
+inline constexpr size_t kMaxCatalogRowsText = size_t{64} << 20;
+
+// GET listByParentCode (tags only when not empty), idempotent; the entries
+// are decoded as they are read. Client errors unchanged; an undecodable
+// answer, a list of more than jsonv::kMaxPageRecords entries or values whose
+// items make more than jsonv::kMaxPageRecords rows or kMaxCatalogRowsText of
+// them: 99999.
 tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Client& c, const std::string& parent_code,
                                                                       const std::string& tags);
+// The items of the entries' values counted as rows, each with its entry's
+// name: past jsonv::kMaxPageRecords rows or kMaxCatalogRowsText, the error.
+tl::expected<void, std::string> CheckDictItems(const std::vector<DictEntry>& entries);
 
 // Trimmed, Unicode lower-cased, every " " and "-" turned into "_".
 std::string NormalizeCatalogKey(std::string_view text);
@@ -57,9 +68,14 @@ struct OmicsTool {
 // Tools of each technology code.
 using ToolsByCode = std::map<std::string, std::vector<OmicsTool>>;
 
+// A list of tools, or all of them, past jsonv::kMaxPageRecords is refused.
 tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv::Value& data);
+// The tools the entries' rows show (a code's tools with each entry of that
+// code) counted as rows, within the same bounds.
+tl::expected<void, std::string> CheckOmicsToolRows(const std::vector<DictEntry>& entries, const ToolsByCode& tools);
 // GET listResearchDirectionTools for the entries' non-empty codes (joined
-// by ","); no request when there are none.
+// by ","); no request when there are none. Rows of the entries past those
+// bounds: 99999, as an undecodable answer.
 tl::expected<ToolsByCode, codes::CliError> FetchResearchDirectionTools(client::Client& c,
                                                                       const std::vector<DictEntry>& entries);
 

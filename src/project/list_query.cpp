@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
-#include <span>
 
 #include "client/client.h"
+#include "client/list_reader.h"
 #include "codes/names.h"
 #include "codes/try.h"
+#include "jsonv/json.h"
+#include "project/page_walk.h"
 
 namespace project {
 
@@ -34,36 +36,48 @@ std::string ProjectListRoleCodes(std::string_view role) {
 tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& c, const std::string& zone,
                                                                 const std::string& keyword,
                                                                 const std::string& role_codes, int64_t page,
-                                                                int64_t limit) {
+                                                                int64_t limit, bool texts) {
   client::Query q;
   q["page"] = {std::to_string(page)};
   q["limit"] = {std::to_string(limit)};
   q["keyword"] = {keyword};
   if (!role_codes.empty()) q["currentDomainUser.roleCodes"] = {role_codes};
+  // The records become project records as they are read.
+  ProjectPage got;
+  client::ListReader records(
+      {"records"},
+      [&](jsonv::Value&& v) -> tl::expected<void, std::string> {
+        VORN_TRY_ASSIGN(auto rec, DecodeProjectRecord(v));
+        if (texts) got.Texts.push_back(jsonv::Write(v));
+        got.Records.push_back(std::move(rec));
+        return {};
+      },
+      [&] { got = ProjectPage{}; });
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/userPageProjects",
                                   {client::WithQuery(std::move(q)), client::WithDomain(), client::WithDomainZone(zone),
-                                   client::WithIdempotent(true)}));
-  if (!resp.Data) return ProjectPage{};
-  auto page_rec = DecodeProjectPage(*resp.Data);
-  if (!page_rec) {
+                                   client::WithIdempotent(true), records.Take()}));
+  // The rest of `data` (its shape and total), the records left out of it.
+  auto rest = records.Finish(resp).and_then(
+      [&] { return resp.Data ? DecodeProjectPage(*resp.Data) : tl::expected<ProjectPage, std::string>(); });
+  if (!rest) {
     return tl::unexpected(
-        codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal project list: " + page_rec.error())));
+        codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal project list: " + rest.error())));
   }
-  return *page_rec;
+  got.Total = rest->Total;
+  return got;
 }
 
 PageSource ClientPageSource(client::Client& c, std::string zone) {
   return [&c, zone = std::move(zone)](const std::string& keyword, const std::string& role_codes, int64_t page,
-                                      int64_t limit) { return FetchProjectListPage(c, zone, keyword, role_codes, page, limit); };
+                                      int64_t limit, bool texts) {
+    return FetchProjectListPage(c, zone, keyword, role_codes, page, limit, texts);
+  };
 }
 
 namespace {
 
-// Whether `page` brings the very records of the `previous` page (by code and
-// id, in order): a server that ignores the page number.
-bool RepeatsPage(const std::vector<ProjectRecord>& page, std::span<const ProjectRecord> previous) {
-  return std::equal(page.begin(), page.end(), previous.begin(), previous.end(),
-                    [](const ProjectRecord& a, const ProjectRecord& b) { return a.Code == b.Code && a.ID == b.ID; });
+codes::CliError WalkFailure(const std::string& error) {
+  return codes::New(codes::kSystemError, codes::ErrorDetail("project list: " + error));
 }
 
 }  // namespace
@@ -72,17 +86,23 @@ tl::expected<std::vector<ProjectRecord>, codes::CliError> FetchAllProjectRecords
                                                                                  const std::string& keyword,
                                                                                  const std::string& role_codes) {
   std::vector<ProjectRecord> all;
+  WalkBudget budget;
   // A page may hold fewer records than asked for (a server keeps its own
-  // largest page size), so only the total, an empty page, a page that
-  // repeats the one before, or the bound on pages ends the walk.
-  size_t previous_start = 0;
-  for (int64_t page = 1; page <= kProjectListMaxPages; ++page) {
-    VORN_TRY_ASSIGN(auto got, source(keyword, role_codes, page, kProjectListAPIMaxLimit));
-    if (got.Records.empty()) break;
-    if (RepeatsPage(got.Records, std::span(all).subspan(previous_start))) break;
-    previous_start = all.size();
+  // largest page size), so only the total, an empty page or a page that
+  // repeats the one before (each record's text the same) ends the walk; the
+  // walk's bounds fail it.
+  std::vector<std::string> previous;
+  for (int64_t page = 1;; ++page) {
+    if (auto ok = budget.Ask(); !ok) return tl::unexpected(WalkFailure(ok.error()));
+    VORN_TRY_ASSIGN(auto got, source(keyword, role_codes, page, kProjectListAPIMaxLimit, true));
+    if (got.Records.empty() || (page > 1 && got.Texts.size() == got.Records.size() && got.Texts == previous)) break;
+    for (size_t i = 0; i < got.Records.size(); ++i) {
+      const size_t text = i < got.Texts.size() ? got.Texts[i].size() : 0;
+      if (auto ok = budget.Keep(sizeof(ProjectRecord) + text); !ok) return tl::unexpected(WalkFailure(ok.error()));
+    }
     all.insert(all.end(), std::make_move_iterator(got.Records.begin()), std::make_move_iterator(got.Records.end()));
     if (static_cast<int64_t>(all.size()) >= got.Total) break;
+    previous = std::move(got.Texts);
   }
   return all;
 }
@@ -120,7 +140,7 @@ tl::expected<ListResult, codes::CliError> QueryProjectList(const PageSource& sou
     out.Records.assign(std::make_move_iterator(filtered.begin() + start), std::make_move_iterator(filtered.begin() + end));
     return out;
   }
-  VORN_TRY_ASSIGN(auto page, source(keyword, role_codes, q.Page, q.PageSize));
+  VORN_TRY_ASSIGN(auto page, source(keyword, role_codes, q.Page, q.PageSize, false));
   out.Total = page.Total;
   out.Records = ApplyProjectListFilters(std::move(page.Records), q);
   return out;

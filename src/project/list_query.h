@@ -22,8 +22,6 @@ namespace project {
 inline constexpr int64_t kProjectListAPIMaxLimit = 100;
 // Largest page size a caller may ask for.
 inline constexpr int64_t kProjectListMaxPageSize = 100;
-// Most pages one all-pages fetch asks for, whatever the server's total says.
-inline constexpr int64_t kProjectListMaxPages = 1000;
 
 // The resolved parameters of one list query.
 struct ListQuery {
@@ -41,24 +39,28 @@ bool IsValidProjectListRole(std::string_view role);
 // The server's role-code filter of a role value; empty for an empty or unknown one.
 std::string ProjectListRoleCodes(std::string_view role);
 
-// One page of userPageProjects for a keyword and role-code filter.
+// One page of userPageProjects for a keyword and role-code filter; `texts`
+// asks for each record's text as well.
 using PageSource = std::function<tl::expected<ProjectPage, codes::CliError>(
-    const std::string& keyword, const std::string& role_codes, int64_t page, int64_t limit)>;
+    const std::string& keyword, const std::string& role_codes, int64_t page, int64_t limit, bool texts)>;
 
 // The page source over the platform client for one zone (zone code).
 PageSource ClientPageSource(client::Client& c, std::string zone);
 
-// One page; an undecodable answer is 99999 "unmarshal project list: ...".
+// One page, its records decoded as they are read; an undecodable answer, or
+// a page of more than jsonv::kMaxPageRecords records, is 99999 "unmarshal
+// project list: ...".
 tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& c, const std::string& zone,
                                                                 const std::string& keyword,
                                                                 const std::string& role_codes, int64_t page,
-                                                                int64_t limit);
+                                                                int64_t limit, bool texts = false);
 
 // Every page from page 1 with kProjectListAPIMaxLimit, in the server's order.
 // Stops when the records reach the page's total, or a page comes back empty
-// or with the very records of the page before (which are not taken again),
-// or after kProjectListMaxPages pages; a page shorter than the limit goes on.
-// The first failing page is the result.
+// or with the very records of the page before (each record's text the same;
+// those are not taken again); a page shorter than the limit goes on. The
+// first failing page is the result; a walk past the bounds of
+// project/page_walk.h is 99999 "project list: <bound>".
 tl::expected<std::vector<ProjectRecord>, codes::CliError> FetchAllProjectRecords(const PageSource& source,
                                                                                  const std::string& keyword,
                                                                                  const std::string& role_codes);

@@ -95,14 +95,19 @@ tl::expected<ProjectPage, std::string> DecodeProjectPage(const jsonv::Value& dat
   if (!recs->is_array()) return tl::unexpected(std::string("cannot unmarshal into field records of type array"));
   VORN_TRY(jsonv::CheckPageRecords(recs->as_array().size()));
   for (const auto& item : recs->as_array()) {
-    ProjectRecord rec;
-    if (!item.is_null()) {
-      VORN_TRY_ASSIGN(auto o, jsonv::AsObject(item, "records"));
-      VORN_TRY(DecodeRecord(*o, rec));
-    }
+    VORN_TRY_ASSIGN(auto rec, DecodeProjectRecord(item));
     page.Records.push_back(std::move(rec));
   }
   return page;
+}
+
+tl::expected<ProjectRecord, std::string> DecodeProjectRecord(const jsonv::Value& item) {
+  ProjectRecord rec;
+  if (!item.is_null()) {
+    VORN_TRY_ASSIGN(auto o, jsonv::AsObject(item, "records"));
+    VORN_TRY(DecodeRecord(*o, rec));
+  }
+  return rec;
 }
 
 tl::expected<ProjectDetail, std::string> DecodeProjectDetail(const jsonv::Value& data) {

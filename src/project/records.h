@@ -56,6 +56,10 @@ struct ProjectRecord {
 struct ProjectPage {
   std::vector<ProjectRecord> Records;  // records
   int64_t Total = 0;                   // total
+  // Each record's JSON text as decoded (every member), in order, when asked
+  // for: what the walk over every page compares to find a page that repeats
+  // the one before.
+  std::vector<std::string> Texts;
 };
 
 struct ProjectExtra {
@@ -98,6 +102,8 @@ struct ProjectDetail {
 // The user record nested in several answers (username, email).
 tl::expected<void, std::string> DecodeUserInfo(const jsonv::Object& o, UserInfo& u);
 tl::expected<void, std::string> DecodeBillingInfo(const jsonv::Object& o, BillingInfo& out);
+// One record of a page (null: the zero record).
+tl::expected<ProjectRecord, std::string> DecodeProjectRecord(const jsonv::Value& item);
 tl::expected<ProjectPage, std::string> DecodeProjectPage(const jsonv::Value& data);
 tl::expected<ProjectDetail, std::string> DecodeProjectDetail(const jsonv::Value& data);
 

@@ -60,21 +60,18 @@ tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const s
 }
 
 tl::expected<jsonv::Array, codes::Error> FetchAllWdlListRecords(client::Client& c, const ListRequest& first,
-                                                                bool is_public, int64_t total, int64_t page_size) {
+                                                                bool is_public, int64_t total, int64_t page_size,
+                                                                project::WalkBudget& budget) {
   if (page_size <= 0) page_size = 20;
-  const int64_t pages = total / page_size + (total % page_size > 0 ? 1 : 0);
-  jsonv::Array out;
-  for (int64_t n = 2; n <= pages; ++n) {
+  return project::WalkPages(2, project::PageCount(total, page_size), budget, [&](int64_t n) {
     client::Query q = first.query;
     if (is_public) {
       q["page"] = {std::to_string(n)};
     } else {
       q["offset"] = {std::to_string(page_size * (n - 1))};
     }
-    VORN_TRY_ASSIGN(auto page, FetchWdlListPage(c, first.path, q, is_public));
-    for (auto& r : page.records) out.push_back(std::move(r));
-  }
-  return out;
+    return FetchWdlListPage(c, first.path, q, is_public);
+  });
 }
 
 }  // namespace wdl

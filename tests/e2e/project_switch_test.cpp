@@ -121,27 +121,33 @@ TEST(ProjectSwitch, FallbackToListAndByName) {
 
 // The project is looked for on every page, whatever page size the server
 // keeps to; a server that ignores the page number is asked twice, not a
-// thousand times.
+// thousand times. Records that carry neither code nor id are told apart by
+// the rest of their text.
 TEST(ProjectSwitch, FoundOnAnyPageOfAServerWithSmallPages) {
-  auto page = [](int first) {
+  auto page = [](int first, bool with_code) {
     std::string records;
     for (int i = first; i < first + 3; ++i) {
       if (i > first) records += ",";
-      records += R"({"code":"P)" + std::to_string(i) + R"(","name":"gene )" + std::to_string(i) + R"(","zone":"yq"})";
+      const std::string code = with_code ? R"("code":"P)" + std::to_string(i) + R"(",)" : "";
+      records += "{" + code + R"("name":"gene )" + std::to_string(i) + R"(","zone":"yq"})";
     }
     return fake::Answer::Json(Ok(R"({"total":9,"records":[)" + records + "]}"));
   };
   struct Case {
     const char* name;
     bool ignores_page;
+    bool with_code;
     std::string wanted;
     int exit_code;
     std::string want;
     size_t list_calls;
   } cases[] = {
-      {"on the third page", false, "gene 8", 0, R"("current_project": "P8")", 3},
-      {"nowhere", false, "gene 10", 5, R"("error": "no project with exact name \"gene 10\" in region yq")", 3},
-      {"server ignoring page", true, "gene 8", 5, R"("error": "no project with exact name \"gene 8\" in region yq")", 2},
+      {"on the third page", false, true, "gene 8", 0, R"("current_project": "P8")", 3},
+      {"nowhere", false, true, "gene 10", 5, R"("error": "no project with exact name \"gene 10\" in region yq")", 3},
+      {"nowhere among records without code or id", false, false, "gene 10", 5,
+       R"("error": "no project with exact name \"gene 10\" in region yq")", 3},
+      {"server ignoring page", true, true, "gene 8", 5,
+       R"("error": "no project with exact name \"gene 8\" in region yq")", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,9 +155,11 @@ TEST(ProjectSwitch, FoundOnAnyPageOfAServerWithSmallPages) {
     s.Config();
     s.fp.On("GET", kDetail, fake::Answer::Json("{}", 500));
     if (c.ignores_page) {
-      s.fp.On("GET", kList, page(1));
+      s.fp.On("GET", kList, page(1, c.with_code));
     } else {
-      for (int n = 1; n <= 3; ++n) s.fp.AddRule({"GET", kList, {{"page", std::to_string(n)}}, {page(3 * n - 2)}});
+      for (int n = 1; n <= 3; ++n) {
+        s.fp.AddRule({"GET", kList, {{"page", std::to_string(n)}}, {page(3 * n - 2, c.with_code)}});
+      }
     }
     auto r = s.Run({"project", "switch", "--output", "json", "--name", c.wanted});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;

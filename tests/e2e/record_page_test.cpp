@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data_session.h"
+#include "e2e/data_session.h"
+#include "e2e/memory_budget.h"
 #include "jsonv/json.h"
 #include "jsonv/members.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr size_t kAddressSpace = size_t{1} << 30;
-constexpr long kBudgetKiB = 512 * 1024;
 const char* const kTooManyRecords = "too many records: more than 50000 in one page";
 const char* const kTooManyValues = "too many values: more than 4194304 in one JSON text";
 
@@ -30,16 +29,8 @@ std::string Records(const std::string& head, size_t n, const std::string& tail) 
   return body + tail;
 }
 
-class RecordPage : public ::testing::Test {
+class RecordPage : public testsupport::MemoryBudget {
  protected:
-  void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "address space capped only without the sanitizers";
-#endif
-    datatest::WriteSession(env, fp, "/Files", "history_enabled: false\navailable_regions:\n  - Beijing\n");
-    env.LimitAddressSpace(kAddressSpace);
-  }
-
   // Runs vorn against `answer` served at `method path` (the rules before it
   // dropped); the run, its peak checked.
   testsupport::RunResult Run(const std::vector<std::string>& args, const std::string& method, const std::string& path,
@@ -49,15 +40,8 @@ class RecordPage : public ::testing::Test {
     fp.On("GET", "/api/data/vornExcel/excelList/cli", fake::Answer::Json(R"({"code":0,"data":[]})"));
     fp.On("GET", "/api/data/vornExcel/excelListInner", fake::Answer::Json(R"({"code":0,"data":[]})"));
     fp.On(method, path, fake::Answer::Json(std::move(answer)));  // the later rule wins
-    auto r = env.Run(args, "", std::chrono::seconds(180));
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_NE(r.exit_code, -1) << "killed: " << r.err.substr(0, 300);
-    EXPECT_LT(r.peak_rss_kib, kBudgetKiB) << "peak of " << r.peak_rss_kib / 1024 << " MiB";
-    return r;
+    return RunWithinBudget(args);
   }
-
-  fake::FakePlatform fp;
-  testsupport::VornEnv env;
 };
 
 // 4,194,298 records fill the value cap with the envelope's six values. The

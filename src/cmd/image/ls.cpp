@@ -173,8 +173,9 @@ RunResult RunImageList(const Run& run, const std::string& project) {
   VORN_TRY_ASSIGN(auto page,
                   FetchListPages(
                       in.all, failed_code, [&] { return image::FetchImageListPage(c, first, in.is_public); },
-                      [&](int64_t total) {
-                        return image::FetchAllImageListRecords(c, first, in.is_public, total, in.page, request_size);
+                      [&](int64_t total, project::WalkBudget& budget) {
+                        return image::FetchAllImageListRecords(c, first, in.is_public, total, in.page, request_size,
+                                                               budget);
                       }));
   jsonv::Array records = std::move(page.records);
   const int64_t total = page.total;

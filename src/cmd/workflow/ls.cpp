@@ -128,8 +128,8 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
   const wdl::ListRequest first = wdl::BuildWdlListParams(q);
 
   auto first_page = [&] { return wdl::FetchWdlListPage(c, first.path, first.query, q.is_public); };
-  auto later_pages = [&](int64_t total) {
-    return wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size);
+  auto later_pages = [&](int64_t total, project::WalkBudget& budget) {
+    return wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size, budget);
   };
   VORN_TRY_ASSIGN(auto page, FetchListPages(in.all, failed_code, first_page, later_pages));
   jsonv::Array records = std::move(page.records);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "project/list_query.h"
+#include "jsonv/members.h"
+#include "project/page_walk.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ struct FakeServer {
   std::vector<Call> calls;
 
   project::PageSource Source() {
-    return [this](const std::string& kw, const std::string& roles, int64_t page, int64_t limit) {
+    return [this](const std::string& kw, const std::string& roles, int64_t page, int64_t limit, bool texts) {
       calls.push_back({kw, roles, page, limit});
       ProjectPage p;
       p.Total = total < 0 ? n : total;
@@ -43,6 +45,7 @@ struct FakeServer {
         char code[32];
         std::snprintf(code, sizeof code, "P%03lld", static_cast<long long>(i + 1));
         p.Records.push_back(Rec(code, "name" + std::to_string(i + 1), "2026-01-01 00:00:" + std::string(code + 1)));
+        if (texts) p.Texts.push_back(std::string(R"({"code":")") + code + R"("})");
       }
       return tl::expected<ProjectPage, codes::CliError>(p);
     };
@@ -66,8 +69,8 @@ TEST(FetchAllProjectRecords, StopRules) {
       {"pages of 3 and a total the server never reaches", 7, 9, false, 0, 3, 4, 7},
       {"a server ignoring page: its first page once", 9, -1, true, 0, 3, 2, 3},
       {"a server ignoring page with full pages", 100, 1000000000, true, 0, 0, 2, 100},
-      {"new records on every page stop at the bound on pages", 1000000000, -1, false, 0, 0,
-       static_cast<size_t>(project::kProjectListMaxPages), 100 * static_cast<size_t>(project::kProjectListMaxPages)},
+      {"new records on each of the most pages a walk asks for", 100 * project::kMaxWalkPages, -1, false, 0, 0,
+       static_cast<size_t>(project::kMaxWalkPages), 100 * static_cast<size_t>(project::kMaxWalkPages)},
       {"no projects", 0, 0, false, 0, 0, 1, 0},
   };
   for (const auto& c : cases) {
@@ -98,9 +101,77 @@ TEST(FetchAllProjectRecords, StopRules) {
   }
 }
 
+// Records that carry neither code nor id are told apart by their whole
+// text: only a page whose every record reads the same as on the page before
+// ends the walk.
+TEST(FetchAllProjectRecords, RepeatedPageByEachRecordsText) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> pages;  // the texts of pages 1, 2, ...; the last repeats
+    size_t want_calls, want_records;
+  } cases[] = {
+      {"three pages of records without code or id", {{R"({"n":1})"}, {R"({"n":2})"}, {R"({"n":3})"}, {}}, 4, 3},
+      {"the same text again", {{R"({"n":1})"}, {R"({"n":1})"}}, 2, 1},
+      {"the same records in another order", {{"{}", R"({"n":1})"}, {R"({"n":1})", "{}"}, {}}, 3, 4},
+      {"one record more than the page before", {{"{}"}, {"{}", "{}"}, {}}, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t calls = 0;
+    project::PageSource src = [&](const std::string&, const std::string&, int64_t page, int64_t, bool texts) {
+      ++calls;
+      EXPECT_TRUE(texts);
+      ProjectPage p;
+      p.Total = 1000;
+      p.Texts = c.pages[std::min(static_cast<size_t>(page), c.pages.size()) - 1];
+      p.Records.resize(p.Texts.size());
+      return tl::expected<ProjectPage, codes::CliError>(p);
+    };
+    auto got = project::FetchAllProjectRecords(src, "", "");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(calls, c.want_calls);
+    EXPECT_EQ(got->size(), c.want_records);
+  }
+}
+
+// Past the most pages, records or memory a walk may take, the walk fails
+// rather than give a listing that looks complete.
+TEST(FetchAllProjectRecords, PastTheWalksBoundsFails) {
+  struct Case {
+    const char* name;
+    int64_t records_a_page;
+    size_t text;  // each record's text
+    size_t want_calls;
+    const char* want;
+  } cases[] = {
+      {"a page more than the most", 1, 2, static_cast<size_t>(project::kMaxWalkPages),
+       "project list: too many pages: more than 1000 in one listing"},
+      {"records of long texts", 4, 16 << 20, 4,
+       "project list: too large: the records of one listing take more than 256 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t calls = 0;
+    project::PageSource src = [&](const std::string&, const std::string&, int64_t page, int64_t, bool) {
+      ++calls;
+      ProjectPage p;
+      p.Total = 1000000000;
+      p.Records.resize(static_cast<size_t>(c.records_a_page));
+      // Every page differs from the one before.
+      p.Texts.assign(p.Records.size(), std::string(c.text, page % 2 ? 'a' : 'b'));
+      return tl::expected<ProjectPage, codes::CliError>(p);
+    };
+    auto got = project::FetchAllProjectRecords(src, "", "");
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().CliCode(), 99999);
+    EXPECT_EQ(jsonv::TextOf(got.error().data, "error"), c.want);
+    EXPECT_EQ(calls, c.want_calls);
+  }
+}
+
 TEST(FetchAllProjectRecords, FirstFailureDropsEverything) {
   int calls = 0;
-  project::PageSource src = [&](const std::string&, const std::string&, int64_t page, int64_t) {
+  project::PageSource src = [&](const std::string&, const std::string&, int64_t page, int64_t, bool) {
     ++calls;
     if (page == 2) return tl::expected<ProjectPage, codes::CliError>(tl::unexpected(codes::New(40099)));
     ProjectPage p;
@@ -162,7 +233,7 @@ TEST(QueryProjectList, PagingAndTotals) {
 
 TEST(QueryProjectList, LocalPagingOverFilteredCount) {
   // 45 filtered records: page 3 of 20 gives 41..45, page 4 none; total 45.
-  project::PageSource src = [](const std::string&, const std::string&, int64_t, int64_t) {
+  project::PageSource src = [](const std::string&, const std::string&, int64_t, int64_t, bool) {
     ProjectPage p;
     for (int i = 1; i <= 45; ++i) {
       char t[32];

@@ -1,0 +1,173 @@
+// The walks over every page of a list (workflow ls -a, image ls -a and the
+// project list that project ls and project switch walk): whatever count the
+// server reports, a walk asks for at most 1,000 pages and keeps at most
+// 1,000,000 records (and 256 MiB of them as it counts them); past a bound it
+// ends with a clear error under the command's own code, never with a
+// listing that looks complete. The runs get 1 GiB of address space (not
+// under the sanitizers, whose shadow memory alone needs more), so that a
+// walk without end fails soon.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data_session.h"
+#include "e2e/project_fixture.h"
+#include "support/fake_platform.h"
+#include "support/vorn_process.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr const char* kWorkflows = "/workflow/api/v1/workflows/";
+constexpr const char* kPublicSearch = "/api/publib/vornRes/search";
+constexpr const char* kImages = "/mirabook/api/vorn/image/list";
+constexpr const char* kProjects = "/api/project/vornProject/userPageProjects";
+
+// `n` copies of `record`, comma-separated.
+std::string Repeat(const std::string& record, size_t n) {
+  std::string s;
+  s.reserve((record.size() + 1) * n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i) s += ',';
+    s += record;
+  }
+  return s;
+}
+
+std::string WorkflowPage(long long count, const std::string& records) {
+  return R"({"count":)" + std::to_string(count) + R"(,"workflow_list":[)" + records + "]}";
+}
+std::string SearchPage(long long total, const std::string& records) {
+  return R"({"code":0,"data":{"total":)" + std::to_string(total) + R"(,"records":[)" + records + "]}}";
+}
+std::string ImagePage(long long total, const std::string& records) {
+  return R"({"code":0,"data":{"total":)" + std::to_string(total) + R"(,"record":[)" + records + "]}}";
+}
+
+void LimitAddressSpace(testsupport::VornEnv& env) {
+#if !defined(__SANITIZE_ADDRESS__)
+  env.LimitAddressSpace(size_t{1} << 30);
+#else
+  (void)env;
+#endif
+}
+
+struct Walk {
+  const char* name;
+  std::vector<std::string> args;
+  const char* path;
+  std::string answer;  // every page
+  size_t want_requests;
+  const char* want;  // the command's failure, then the bound's
+};
+
+class ListWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    datatest::WriteSession(env, fp, "/Files", "history_enabled: false\n");
+    LimitAddressSpace(env);
+  }
+
+  void Check(const Walk& w) {
+    SCOPED_TRACE(w.name);
+    fp.Reset();
+    fp.On("GET", w.path, fake::Answer::Json(w.answer));
+    auto r = env.Run(w.args, "", std::chrono::seconds(60));
+    EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 300);
+    EXPECT_THAT(r.err, HasSubstr(w.want)) << r.err.substr(0, 300);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fp.Requests(w.path).size(), w.want_requests);
+  }
+
+  fake::FakePlatform fp;
+  testsupport::VornEnv env;
+};
+
+// A count of a billion asks for more pages than a walk may: the walk fails
+// before it asks for a second page.
+TEST_F(ListWalk, TooManyPagesFailBeforeTheSecondPage) {
+  const std::string one = Repeat("{}", 1000);
+  const Walk walks[] = {
+      {"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows, WorkflowPage(1000000000, one), 1,
+       "Workflow list query failed: too many pages: more than 1000 in one listing"},
+      {"workflow ls -p -a", {"workflow", "ls", "-p", "-a"}, kPublicSearch, SearchPage(1000000000, one), 1,
+       "Public library workflow query failed: too many pages: more than 1000 in one listing"},
+      {"image ls -a", {"image", "ls", "-a"}, kImages, ImagePage(1000000000, one), 1,
+       "Image list query failed: too many pages: more than 1000 in one listing"},
+      {"image ls -p -a --file", {"image", "ls", "-p", "-a", "--file", "images.tsv"}, kPublicSearch,
+       SearchPage(1000000000, one), 1,
+       "Public library image query failed: too many pages: more than 1000 in one listing"},
+  };
+  for (const Walk& w : walks) Check(w);
+}
+
+// The most pages are walked; pages of 50,000 records reach the most records
+// a walk keeps on the 21st.
+TEST_F(ListWalk, TooManyRecordsFailOnThePageThatBringsThem) {
+  const std::string page = Repeat("{}", 50000);
+  const Walk walks[] = {
+      // Pages of 1,000 asked for: 1,000 pages to a count of a million.
+      {"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows, WorkflowPage(1000000, page), 21,
+       "Workflow list query failed: too many records: more than 1000000 in one listing"},
+      // Pages of 2,000 asked for.
+      {"image ls -a", {"image", "ls", "-a"}, kImages, ImagePage(2000000, page), 21,
+       "Image list query failed: too many records: more than 1000000 in one listing"},
+  };
+  for (const Walk& w : walks) Check(w);
+}
+
+// Records of 1,500 numbers each: the memory the records of a walk take ends
+// it on its fourth page of 1,000 records.
+TEST_F(ListWalk, RecordsTooLargeFail) {
+  const std::string numbers = Repeat("0", 1500);
+  const std::string page = Repeat(R"({"a":[)" + numbers + "]}", 1000);
+  Check({"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows, WorkflowPage(1000000, page), 4,
+         "Workflow list query failed: too large: the records of one listing take more than 256 MiB"});
+}
+
+// The walk of every project page (project ls with both filters) asks for at
+// most 1,000 pages, each page new to the walk.
+TEST(ProjectWalk, TooManyPagesFail) {
+  projecttest::Session s;
+  s.Config();
+  LimitAddressSpace(s.env);
+  fake::Rule rule{"GET", kProjects, {}, {}};
+  for (int n = 1; n <= 1001; ++n) {
+    rule.answers.push_back(fake::Answer::Json(projecttest::Ok(
+        R"({"total":1000000000,"records":[{"code":"P)" + std::to_string(n) + R"(","name":"gene"}]})")));
+  }
+  s.fp.AddRule(std::move(rule));
+  auto r = s.Run({"project", "ls", "--id", "P", "--name", "gene"});
+  EXPECT_EQ(r.exit_code, 7) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("project list: too many pages: more than 1000 in one listing"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(s.fp.Requests(kProjects).size(), 1000u);
+}
+
+// A page is the one before again only when each of its records reads the
+// same: records of one code and no id, named apart, are three pages.
+TEST(ProjectWalk, RecordsAlikeOnlyInCodeAndIdAreNoRepeatedPage) {
+  projecttest::Session s;
+  s.Config();
+  fake::Rule rule{"GET", kProjects, {}, {}};
+  for (int n = 1; n <= 3; ++n) {
+    rule.answers.push_back(fake::Answer::Json(projecttest::Ok(
+        R"({"total":3,"records":[{"code":"P1","name":"gene )" + std::to_string(n) + R"("}]})")));
+  }
+  s.fp.AddRule(std::move(rule));
+  s.fp.On("POST", "/api/task/vornTask/getProjectTaskStatistics", fake::Answer::Json(projecttest::Ok("{}")));
+  s.fp.On("POST", "/api/billing/vornBillingProject/listRecord_body", fake::Answer::Json(projecttest::Ok("[]")));
+  auto r = s.Run({"project", "ls", "--id", "P", "--name", "gene", "--output", "json"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(s.fp.Requests(kProjects).size(), 3u);
+  const jsonv::Value data = projecttest::Data(r.out);
+  EXPECT_EQ(jsonv::Write(*data.get("total")), "3");
+  std::vector<std::string> names;
+  for (const auto& p : data.get("projects")->as_array()) names.push_back(p.get("project_name")->as_string());
+  EXPECT_EQ(names, (std::vector<std::string>{"gene 1", "gene 2", "gene 3"}));
+}
+
+}  // namespace
