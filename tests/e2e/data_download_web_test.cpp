@@ -350,17 +350,20 @@ TEST(DataDownloadWeb, SilentServerEndsTheFile) {
 // bits of its own.
 struct EarlierFile {
   static constexpr const char* kText = "an earlier file, longer than any new one\n";
-  const dltest::Rig& rig;
-  std::string rel;  // under the working directory: "dl/a.txt"
+  fs::path path;
 
-  EarlierFile(const dltest::Rig& r, std::string at) : rig(r), rel(std::move(at)) { rig.work.Write(rel, kText, 0640); }
+  // `rel` ("dl/a.txt") under `root`.
+  EarlierFile(const testsupport::TempDir& root, const std::string& rel)
+      : path(platform::Utf8Path(root.Write(rel, kText, 0640))) {}
   // Still as it was, and alone in its folder: no temporary file is left.
   void ExpectKept() const {
-    EXPECT_EQ(testsupport::ReadFile(rig.work.Path(rel)), kText);
+    EXPECT_EQ(testsupport::ReadFile(path), kText);
 #ifndef _WIN32
-    EXPECT_EQ(testsupport::FileMode(rig.work.Path(rel)), 0640u);
+    EXPECT_EQ(testsupport::FileMode(path), 0640u);
 #endif
-    EXPECT_EQ(rig.work.Tree(), (std::vector<std::string>{"dl", rel}));
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(path.parent_path())) beside.push_back(platform::PathText(e.path().filename()));
+    EXPECT_EQ(beside, std::vector<std::string>{platform::PathText(path.filename())});
   }
 };
 
@@ -404,7 +407,7 @@ TEST(DataDownloadWeb, BrokenTransferKeepsTheEarlierFile) {
     rig.env.SetEnv("VORN_TEST_STALL_SECONDS", "1");
     rig.File("/Files/a.txt", "f1", "a.txt", c.listed);
     rig.Serve("f1", c.answer);
-    EarlierFile earlier(rig, "dl/a.txt");
+    EarlierFile earlier(rig.work, "dl/a.txt");
     auto r = rig.Run({"-T", "web", "-t", "dl", "-p", "/Files/a.txt"});
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -510,9 +513,12 @@ TEST(DataDownloadWeb, UnwritableTargetFailsBeforeTheRequest) {
 #ifndef _WIN32
 // Ctrl-C at the terminal, or SIGINT or SIGTERM sent to vorn, in the middle
 // of a transfer ends vorn as the signal does, and leaves the file from
-// before as it was, with no temporary file beside it.
+// before as it was, with no temporary file beside it. Under Wine
+// (support/pty_run.h) Ctrl-C at the console ends vorn.exe with the exit code
+// STATUS_CONTROL_C_EXIT, and leaves the file as well.
 TEST(DataDownloadWeb, InterruptedTransferKeepsTheEarlierFile) {
-  if (testsupport::ConsoleUnderWine()) GTEST_SKIP() << "POSIX signals";
+  constexpr unsigned kStatusControlCExit = 0xC000013A;
+  const bool wine = testsupport::ConsoleUnderWine();
   struct Case {
     const char* name;
     int sig;
@@ -523,18 +529,20 @@ TEST(DataDownloadWeb, InterruptedTransferKeepsTheEarlierFile) {
       {"SIGTERM", SIGTERM, false},
   };
   for (const auto& c : cases) {
+    if (wine && !c.typed) continue;  // signals sent with kill are POSIX's
     SCOPED_TRACE(c.name);
     dltest::Rig rig;
     rig.File("/Files/a.txt", "f1", "a.txt", 300003);
     rig.Serve("f1", StallingAfter300000());
-    EarlierFile earlier(rig, "dl/a.txt");
-    testsupport::PtyRun run(rig.env, {"data", "download", "-T", "web", "-t", rig.work.Path("dl"), "-p", "/Files/a.txt"});
+    // vorn runs in its home folder, which holds the target folder.
+    EarlierFile earlier(rig.env.outer(), "dl/a.txt");
+    testsupport::PtyRun run(rig.env, {"data", "download", "-T", "web", "-t", "dl", "-p", "/Files/a.txt"});
     ASSERT_TRUE(run.started());
     // The transfer is under way once a file beside the earlier one holds bytes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wine ? 120 : 30);
     bool under_way = false;
-    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         !under_way && std::chrono::steady_clock::now() < deadline;) {
-      for (const auto& e : fs::directory_iterator(rig.work.Path("dl"))) {
+    while (!under_way && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& e : fs::directory_iterator(earlier.path.parent_path())) {
         std::error_code ec;
         if (e.path().filename() != "a.txt" && fs::file_size(e.path(), ec) > 0 && !ec) under_way = true;
       }
@@ -546,8 +554,15 @@ TEST(DataDownloadWeb, InterruptedTransferKeepsTheEarlierFile) {
     } else {
       ASSERT_EQ(::kill(run.pid(), c.sig), 0);
     }
-    const int status = run.Reap();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+    if (wine) {
+      ASSERT_TRUE(run.WaitForEnd(deadline));
+      const int status = run.Reap();
+      // A Linux process status keeps the low byte of a Windows exit code.
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (kStatusControlCExit & 0xff)) << status;
+    } else {
+      const int status = run.Reap();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+    }
     earlier.ExpectKept();
   }
 }
