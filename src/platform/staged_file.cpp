@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/error_text.h"
 #include "platform/file_ops.h"
@@ -148,7 +149,9 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
     fd = ::open(f.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, f.replaces_ ? 0600 : bits);
     if (fd < 0 && errno != EEXIST && errno != EINTR) break;
   }
-  const auto refused = [&](int err) { return tl::unexpected("create temporary file beside " + target + ": " + SysErrorText(err)); };
+  const auto refused = [&](int err) {
+    return tl::unexpected("create temporary file beside " + target + ": " + SysErrorText(err));
+  };
   if (fd < 0) {
     const int err = errno;
     f.temp_.clear();

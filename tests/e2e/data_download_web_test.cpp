@@ -361,9 +361,15 @@ struct EarlierFile {
 #ifndef _WIN32
     EXPECT_EQ(testsupport::FileMode(path), 0640u);
 #endif
-    std::vector<std::string> beside;
-    for (const auto& e : fs::directory_iterator(path.parent_path())) beside.push_back(platform::PathText(e.path().filename()));
-    EXPECT_EQ(beside, std::vector<std::string>{platform::PathText(path.filename())});
+    EXPECT_EQ(Beside(), std::vector<std::string>{platform::PathText(path.filename())});
+  }
+  // The names in the file's folder.
+  std::vector<std::string> Beside() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path.parent_path())) {
+      names.push_back(platform::PathText(e.path().filename()));
+    }
+    return names;
   }
 };
 
@@ -384,6 +390,12 @@ Answer StallingAfter300000() {
 // of that name from before exactly as it was, with nothing beside it.
 TEST(DataDownloadWeb, BrokenTransferKeepsTheEarlierFile) {
   using fake::Misbehave;
+#ifdef _WIN32
+  // Wine's sockets end the connection without a reset: it reads as a cut.
+  const std::string kResetText = "...transfer closed...";
+#else
+  const std::string kResetText = "...Recv failure...";
+#endif
   struct Case {
     const char* name;
     Answer answer;
@@ -398,7 +410,7 @@ TEST(DataDownloadWeb, BrokenTransferKeepsTheEarlierFile) {
       {"cut after 300,000 of 400,000 bytes", Answer::Generated(400000, 300000), 400000, true,
        "...transfer closed with 100000 bytes remaining to read..."},
       {"reset within the body", Misbehaving(Answer::Generated(400000, 300000), Misbehave::ResetAfterCut), 400000,
-       true, "...Connection reset by peer..."},
+       true, kResetText},
       {"silent within the body", StallingAfter300000(), 300003, false, "...Operation too slow..."},
   };
   for (const auto& c : cases) {
@@ -514,10 +526,9 @@ TEST(DataDownloadWeb, UnwritableTargetFailsBeforeTheRequest) {
 // Ctrl-C at the terminal, or SIGINT or SIGTERM sent to vorn, in the middle
 // of a transfer ends vorn as the signal does, and leaves the file from
 // before as it was, with no temporary file beside it. Under Wine
-// (support/pty_run.h) Ctrl-C at the console ends vorn.exe with the exit code
-// STATUS_CONTROL_C_EXIT, and leaves the file as well.
+// (support/pty_run.h) the same holds for vorn.exe ended by Ctrl-C at the
+// console.
 TEST(DataDownloadWeb, InterruptedTransferKeepsTheEarlierFile) {
-  constexpr unsigned kStatusControlCExit = 0xC000013A;
   const bool wine = testsupport::ConsoleUnderWine();
   struct Case {
     const char* name;
@@ -555,10 +566,15 @@ TEST(DataDownloadWeb, InterruptedTransferKeepsTheEarlierFile) {
       ASSERT_EQ(::kill(run.pid(), c.sig), 0);
     }
     if (wine) {
+      // A Wine console that no program reads from leaves the terminal as it
+      // is, and the Ctrl-C reaches Wine's processes as SIGINT, which ends
+      // them: vorn.exe gets no say. Windows removes the temporary file once
+      // the process's handles are closed, a moment later.
       ASSERT_TRUE(run.WaitForEnd(deadline));
-      const int status = run.Reap();
-      // A Linux process status keeps the low byte of a Windows exit code.
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (kStatusControlCExit & 0xff)) << status;
+      run.Reap();
+      while (earlier.Beside().size() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     } else {
       const int status = run.Reap();
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;

@@ -120,7 +120,7 @@ TEST(WindowsFiles, StagedFileReplacesTheTargetOnlyOnCommit) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
     return n;
   };
-  const std::string target = dir.path + "\样本.txt";
+  const std::string target = dir.path + "\\样本.txt";
   ASSERT_TRUE(platform::WriteWholeFile(target, "the earlier content", 0600));
   {
     auto file = platform::StagedFile::Begin(target, 0666);
@@ -138,7 +138,7 @@ TEST(WindowsFiles, StagedFileReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(*platform::ReadRegularFile(target), "new");
   EXPECT_EQ(entries(), 1u);
 
-  for (const std::string& refused : {dir.path, dir.path + "\nul.txt", std::string("NUL")}) {
+  for (const std::string& refused : {dir.path, dir.path + "\\nul.txt", std::string("NUL")}) {
     SCOPED_TRACE(refused);
     auto begun = platform::StagedFile::Begin(refused, 0666);
     EXPECT_EQ(begun ? "begun" : begun.error(), refused + " is not a regular file");

@@ -30,7 +30,8 @@ if(VORN_HOST_BUILD_DIR)
   # The console cases: the Linux test program starts vorn.exe under Wine on
   # a pseudo-terminal (tests/support/pty_run.h), each run in a profile
   # folder of its own.
-  foreach(console_case HiddenPrompt:HiddenPrompt.* HostileLog:HostileLog.ATerminalShowsTheTextHarmless)
+  foreach(console_case HiddenPrompt:HiddenPrompt.* HostileLog:HostileLog.ATerminalShowsTheTextHarmless
+          DownloadCtrlC:DataDownloadWeb.InterruptedTransferKeepsTheEarlierFile)
     string(REPLACE ":" ";" console_case "${console_case}")
     list(GET console_case 0 case_name)
     list(GET console_case 1 case_filter)
