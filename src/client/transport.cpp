@@ -73,6 +73,7 @@ struct Hop {
   const HttpRequest* req = nullptr;
   HttpResponse resp;
   bool head_done = false;  // the final (non-1xx) head was received
+  bool http1 = false;      // the latest status line is of HTTP/1.x
   bool too_big = false;
   bool sink_refused = false;
   platform::AnswerFraming framing;
@@ -90,10 +91,14 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   if (line.starts_with("HTTP/")) {
     hop->resp.headers.clear();
     hop->head_done = false;
+    hop->http1 = line.starts_with("HTTP/1.");
     size_t sp = line.find(' ');
     hop->resp.status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
   } else if (Trim(line).empty()) {
     hop->head_done = hop->resp.status >= 200;
+    const std::string* coding = FindHeader(hop->resp.headers, "Transfer-Encoding");
+    hop->resp.close_delimited = hop->http1 && FindHeader(hop->resp.headers, "Content-Length") == nullptr &&
+                                (coding == nullptr || text::LowerASCII(*coding).find("chunked") == std::string::npos);
   } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
     hop->resp.headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
   }

@@ -69,6 +69,10 @@ struct HttpResponse {
   Headers headers;
   std::string body;
   std::string url;  // the URL that gave this answer (after followed redirects)
+  // The body ran until the server closed the connection (HTTP/1 with
+  // neither a Content-Length nor chunked coding): where it ended says
+  // nothing of whether it came whole.
+  bool close_delimited = false;
 };
 
 struct TransportError {

@@ -137,9 +137,15 @@ tl::expected<void, std::string> MakePrivateDir(const std::string& dir) {
   return {};
 }
 
+tl::expected<int, WriteError> OpenOwnForWriting(const std::string& path, int flags, mode_t mode) {
+  auto fd = OpenOwn(path, flags, mode);
+  if (!fd) return tl::unexpected(WriteError{"open", fd.error().sys_errno, std::move(fd.error().refusal)});
+  return *fd;
+}
+
 tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode) {
-  auto opened = OpenOwn(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
-  if (!opened) return tl::unexpected(WriteError{"open", opened.error().sys_errno, std::move(opened.error().refusal)});
+  auto opened = OpenOwnForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (!opened) return tl::unexpected(std::move(opened.error()));
   const int fd = *opened;
   size_t done = 0;
   while (done < data.size()) {

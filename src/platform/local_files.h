@@ -90,6 +90,8 @@ struct WriteError {
   // caller's own wording.
   std::string Text(const std::string& path, std::string (*sys)(int)) const;
 };
+// OpenOwnFile with its failure told as the WriteError of the step "open".
+tl::expected<int, WriteError> OpenOwnForWriting(const std::string& path, int flags, mode_t mode);
 // Creates the file at `path` (with `mode`, less the umask) or truncates the
 // one there, and writes `data` whole. What stands at the path is opened as
 // OpenOwnFile opens it: a symbolic link is refused, never followed, and a

@@ -161,9 +161,15 @@ tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t) 
 
 tl::expected<void, std::string> MakePrivateDir(const std::string& dir) { return MakeDirectories(dir, 0700); }
 
-tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t) {
-  auto opened = OpenOwn(path, _O_WRONLY | _O_CREAT | _O_TRUNC);
-  if (!opened) return tl::unexpected(WriteError{"open", opened.error().sys_errno, std::move(opened.error().refusal)});
+tl::expected<int, WriteError> OpenOwnForWriting(const std::string& path, int flags, mode_t) {
+  auto fd = OpenOwn(path, flags);
+  if (!fd) return tl::unexpected(WriteError{"open", fd.error().sys_errno, std::move(fd.error().refusal)});
+  return *fd;
+}
+
+tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode) {
+  auto opened = OpenOwnForWriting(path, _O_WRONLY | _O_CREAT | _O_TRUNC, mode);
+  if (!opened) return tl::unexpected(std::move(opened.error()));
   const int fd = *opened;
   size_t done = 0;
   while (done < data.size()) {

@@ -115,7 +115,7 @@ WebBatch CheckWebBatch(config::Config* cfg, client::Client& http, const std::vec
     } else if (rec->FileSize.value >= kWebMaxFileBytes) {
       out.items.push_back(ValidationItem(pending[i], codes::kDownloadItemWebTooLarge));
     } else {
-      out.files.push_back({pending[i], rec->ID, rec->Name});
+      out.files.push_back({pending[i], rec->ID, rec->Name, rec->FileSize.value});
     }
   }
   return out;

@@ -71,6 +71,7 @@ struct WebFile {
   std::string path;  // as listed
   std::string id;    // the record's id
   std::string name;  // the record's name
+  int64_t size = 0;  // the record's fileSize
 };
 
 // The web method's checks, in order: FastQ/BAM names (no request for those

@@ -68,7 +68,7 @@ std::vector<WebFileResult> DownloadWebFiles(client::Client& http, const std::vec
     }
     const std::string url = DownloadFileURL(http.BaseURL(), f.id, settings.project, settings.zone);
     if (settings.on_start) settings.on_start(url, local);
-    auto size = FetchToFile(http, url, local, settings.stop);
+    auto size = FetchToFile(http, url, local, f.size, settings.stop);
     if (!size) {
       results.push_back(Failed(f, size.error()));
       continue;

@@ -6,8 +6,9 @@
 //   auto dir = transfer::PrepareLocalDir(raw_target);            // "create target dir: ..."
 //   auto results = transfer::DownloadWebFiles(http, batch.files, {.dir = *dir, .project = p, .zone = z});
 //
-// A failed file never stops the batch and never leaves a partial file; each
-// result says what happened to its file.
+// A failed file never stops the batch, never leaves a partial file and never
+// harms the file of its name that was there before; each result says what
+// happened to its file.
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -42,15 +43,23 @@ tl::expected<std::string, std::string> PrepareLocalDir(std::string_view raw_targ
 std::string DownloadFileURL(std::string_view base_url, const std::string& id, const std::string& project,
                             const std::string& zone);
 
-// Streams one GET answer into `local_path` (created or truncated, 0666 less
-// the umask; a symbolic link or a non-regular file there is refused) through
-// the client's connection pool with its domain, client-app and token
-// headers, no time limit and `stop`. A 2xx answer is the file's content,
-// whatever it holds, and gives the bytes written. Failures, with no file left
-// behind: the transport's error text; "HTTP <status>: <first 4096 bytes of
-// the answer, trimmed>"; the open, write or close error.
+// Streams one GET answer into `local_path` through the client's connection
+// pool with its domain, client-app and token headers, no time limit and
+// `stop`. The answer is written beside the target (platform::StagedFile) and
+// takes its place only once it came whole: a file that was there keeps its
+// content until then, and its permission bits after (a new file: 0666 less
+// the umask); what cannot be written there (a link, a folder, a special or
+// read-only file) is refused before the request. A 2xx answer is the file's
+// content, whatever it holds, and gives the bytes written; only an answer
+// that ends with its connection (no length of its own) must bring the
+// `listed_bytes` of the file's record, when that is above 0. Failures, with
+// nothing of the answer left behind: the transport's error text; "HTTP
+// <status>: <first 4096 bytes of the answer, trimmed>"; "answer ended after
+// <n> bytes; the file has <listed_bytes> bytes"; the refusal of the target,
+// or the write or replace error.
 tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::string& url,
-                                               const std::string& local_path, std::stop_token stop = {});
+                                               const std::string& local_path, int64_t listed_bytes = 0,
+                                               std::stop_token stop = {});
 
 struct WebFileResult {
   std::string path;        // as listed
@@ -77,7 +86,8 @@ struct WebDownloadSettings {
 // Fetches the files in order, one result each. A file whose name is refused
 // (LocalFileName), or whose local file an earlier file of the batch already
 // wrote ("local file <path> already written in this batch"), fails before
-// its request; a file from before the run is overwritten.
+// its request; a file from before the run is replaced once its new content
+// came whole.
 std::vector<WebFileResult> DownloadWebFiles(client::Client& http, const std::vector<WebFile>& files,
                                             const WebDownloadSettings& settings);
 

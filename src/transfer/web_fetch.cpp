@@ -1,14 +1,9 @@
 // One web download: a streamed GET whose 2xx body goes to a local file through
 // a fixed buffer, and whose error body is read no further than needed.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <memory>
+#include <utility>
 
 #include "client/client.h"
-#include "platform/error_text.h"
-#include "platform/local_files.h"
+#include "platform/staged_file.h"
 #include "text/text_util.h"
 #include "transfer/web_download.h"
 
@@ -23,87 +18,53 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The local file of one answer: opened on the first byte (or at the end for an
-// empty answer), written through a buffer, removed again unless it was
-// finished whole.
+// The local file of one answer, written through a buffer into a staged file
+// beside the target, which takes the target's place only once the answer is
+// whole.
 class FileSink {
  public:
-  explicit FileSink(const std::string& path) : path_(path) {}
-  FileSink(const FileSink&) = delete;
-  FileSink& operator=(const FileSink&) = delete;
-  ~FileSink() { Discard(); }
+  explicit FileSink(platform::StagedFile file) : file_(std::move(file)) { buf_.reserve(kWriteBuffer); }
 
-  // False, with failure() set, when the file cannot be opened or written.
+  // False, with failure() set, when the file cannot be written.
   bool Write(std::string_view chunk) {
-    if (fd_ < 0 && !Open()) return false;
     if (buf_.size() + chunk.size() > kWriteBuffer && !Flush()) return false;
-    if (chunk.size() >= kWriteBuffer) return WriteAll(chunk);
+    if (chunk.size() >= kWriteBuffer) return Put(chunk);
     buf_.append(chunk);
     return true;
   }
 
-  // Writes what is buffered and closes the file; it then stays.
+  // Writes what is buffered and puts the file in place.
   bool Finish() {
-    if (fd_ < 0 && !Open()) return false;
     if (!Flush()) return false;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-      failure_ = "close " + path_ + ": " + platform::SysErrorText(errno);
-      ::unlink(path_.c_str());
-      return false;
-    }
-    return true;
+    auto done = file_.Commit();
+    if (!done) failure_ = std::move(done.error());
+    return done.has_value();
   }
 
-  // Closes and removes a file that was not finished.
-  void Discard() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
-    ::unlink(path_.c_str());
-  }
-
-  int64_t bytes() const { return bytes_; }
+  int64_t bytes() const { return bytes_ + static_cast<int64_t>(buf_.size()); }
   const std::string& failure() const { return failure_; }
 
  private:
-  bool Open() {
-    auto fd = platform::OpenOwnFile(path_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (!fd) {
-      failure_ = fd.error();
-      return false;
-    }
-    fd_ = *fd;
-    buf_.reserve(kWriteBuffer);
-    return true;
-  }
-
   bool Flush() {
     if (buf_.empty()) return true;
-    const bool ok = WriteAll(buf_);
+    const bool ok = Put(buf_);
     buf_.clear();
     return ok;
   }
 
-  bool WriteAll(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failure_ = "write " + path_ + ": " + platform::SysErrorText(n < 0 ? errno : EIO);
-        return false;
-      }
-      data.remove_prefix(static_cast<size_t>(n));
-      bytes_ += n;
+  bool Put(std::string_view data) {
+    auto written = file_.Write(data);
+    if (!written) {
+      failure_ = std::move(written.error());
+      return false;
     }
+    bytes_ += static_cast<int64_t>(data.size());
     return true;
   }
 
-  const std::string path_;
-  int fd_ = -1;
+  platform::StagedFile file_;  // removed unless finished
   std::string buf_;
-  int64_t bytes_ = 0;
+  int64_t bytes_ = 0;  // written to the file
   std::string failure_;
 };
 
@@ -114,8 +75,11 @@ std::string StatusText(int status, std::string_view body) {
 }  // namespace
 
 tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::string& url,
-                                               const std::string& local_path, std::stop_token stop) {
-  FileSink file(local_path);
+                                               const std::string& local_path, int64_t listed_bytes,
+                                               std::stop_token stop) {
+  auto staged = platform::StagedFile::Begin(local_path, 0666);
+  if (!staged) return tl::unexpected(std::move(staged.error()));
+  FileSink file(std::move(*staged));
   bool file_failed = false;
   // The body of the latest answer that was not a success, as far as it is read.
   int error_status = 0;
@@ -149,6 +113,12 @@ tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::
   if (!resp) return tl::unexpected(std::move(resp.error().message));
   if (resp->status < 200 || resp->status > 299) {
     return tl::unexpected(StatusText(resp->status, resp->status == error_status ? error_body : std::string()));
+  }
+  // An answer that ended with its connection has no length of its own to be
+  // held to: the size the file's record lists stands in for it.
+  if (resp->close_delimited && listed_bytes > 0 && file.bytes() != listed_bytes) {
+    return tl::unexpected("answer ended after " + std::to_string(file.bytes()) + " bytes; the file has " +
+                          std::to_string(listed_bytes) + " bytes");
   }
   if (!file.Finish()) return tl::unexpected(file.failure());
   return file.bytes();

@@ -8,6 +8,18 @@
 #include "data_download_rig.h"
 #include "planted_target.h"
 #include "platform/path_text.h"
+#include "support/fake_execd.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "support/pty_run.h"
+#endif
 
 namespace {
 
@@ -138,7 +150,7 @@ TEST(DataDownloadWeb, LocalNamesAndOneWritePerFile) {
   rig.Serve("f4", Answer::Generated(3));
   rig.fp.ExpectEveryRuleUsed();
   const std::string dir = rig.work.Path("dl");
-  rig.work.Write("dl/old.txt", "an older file, longer than the new one");
+  rig.work.Write("dl/old.txt", "an older file, longer than the new one", 0640);
   auto r = rig.Run({"-T", "web", "-t", dir, "-p", "/Files/raw/a.txt,/Files/raw/up,/Files/raw/again.txt,/Files/raw/old.txt"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto env = Json(r.out);
@@ -153,6 +165,14 @@ TEST(DataDownloadWeb, LocalNamesAndOneWritePerFile) {
   EXPECT_EQ(jsonv::Write(files[3]), Result("/Files/raw/old.txt", "sub\\\\old.txt", Local(dir, "old.txt"), 3));
   EXPECT_EQ(testsupport::ReadFile(dir + "/a.txt"), fake::PatternText(0, 7));
   EXPECT_EQ(testsupport::ReadFile(dir + "/old.txt"), fake::PatternText(0, 3));
+#ifndef _WIN32
+  // The file replaced keeps its permission bits; a new one has the usual
+  // ones (0666 less the umask).
+  EXPECT_EQ(testsupport::FileMode(dir + "/old.txt"), 0640u);
+  const mode_t umask_bits = ::umask(022);
+  ::umask(umask_bits);
+  EXPECT_EQ(testsupport::FileMode(dir + "/a.txt"), 0666u & ~umask_bits);
+#endif
   EXPECT_EQ(rig.Downloads(), 2u);
   std::vector<std::string> entries;
   for (const auto& e : fs::recursive_directory_iterator(rig.work.path())) entries.push_back(e.path().string());
@@ -416,6 +436,244 @@ TEST(DataDownloadWeb, SilentServerEndsTheFile) {
     EXPECT_FALSE(fs::exists(rig.work.Path("dl/a.txt")));
   }
 }
+
+// A file from before the run where a download is to land, with permission
+// bits of its own.
+struct EarlierFile {
+  static constexpr const char* kText = "an earlier file, longer than any new one\n";
+  fs::path path;
+
+  // `rel` ("dl/a.txt") under `root`.
+  EarlierFile(const testsupport::TempDir& root, const std::string& rel)
+      : path(platform::Utf8Path(root.Write(rel, kText, 0640))) {}
+  // Still as it was, and alone in its folder: no temporary file is left.
+  void ExpectKept() const {
+    EXPECT_EQ(testsupport::ReadFile(path), kText);
+#ifndef _WIN32
+    EXPECT_EQ(testsupport::FileMode(path), 0640u);
+#endif
+    EXPECT_EQ(Beside(), std::vector<std::string>{platform::PathText(path.filename())});
+  }
+  // The names in the file's folder.
+  std::vector<std::string> Beside() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path.parent_path())) {
+      names.push_back(platform::PathText(e.path().filename()));
+    }
+    return names;
+  }
+};
+
+Answer Misbehaving(Answer a, fake::Misbehave how) {
+  a.misbehave = how;
+  return a;
+}
+
+// A body whose first 300,000 bytes come at once (more than vorn gathers
+// before it writes, so that some reach the disk), and the rest not within
+// a minute.
+Answer StallingAfter300000() {
+  return Answer::Chunked({{std::string(300000, 'b'), std::chrono::milliseconds(0)}, {"def", std::chrono::seconds(60)}},
+                         "application/octet-stream");
+}
+
+// A transfer that breaks, whichever way, fails its file and leaves the file
+// of that name from before exactly as it was, with nothing beside it.
+TEST(DataDownloadWeb, BrokenTransferKeepsTheEarlierFile) {
+  using fake::Misbehave;
+#ifdef _WIN32
+  // Wine's sockets end the connection without a reset: it reads as a cut.
+  const std::string kResetText = "...transfer closed...";
+#else
+  const std::string kResetText = "...Recv failure...";
+#endif
+  struct Case {
+    const char* name;
+    Answer answer;
+    long long listed;  // the record's fileSize
+    bool raw;          // served by the raw-socket fake
+    std::string message;  // the file's failure, or a part of it between "..."
+  } cases[] = {
+      {"cut short without a length", Misbehaving(Answer::Generated(5, 3), Misbehave::CloseDelimited), 5, true,
+       "answer ended after 3 bytes; the file has 5 bytes"},
+      {"cut after the first byte", Answer::Generated(5, 1), 5, true,
+       "...transfer closed with 4 bytes remaining to read..."},
+      {"cut after 300,000 of 400,000 bytes", Answer::Generated(400000, 300000), 400000, true,
+       "...transfer closed with 100000 bytes remaining to read..."},
+      {"reset within the body", Misbehaving(Answer::Generated(400000, 300000), Misbehave::ResetAfterCut), 400000,
+       true, kResetText},
+      {"silent within the body", StallingAfter300000(), 300003, false, "...Operation too slow..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dltest::Rig rig(c.raw ? fake::Options::Raw() : fake::Options{});
+    rig.env.SetEnv("VORN_TEST_STALL_SECONDS", "1");
+    rig.File("/Files/a.txt", "f1", "a.txt", c.listed);
+    rig.Serve("f1", c.answer);
+    EarlierFile earlier(rig.work, "dl/a.txt");
+    auto r = rig.Run({"-T", "web", "-t", "dl", "-p", "/Files/a.txt"});
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto env = Json(r.out);
+    EXPECT_EQ(env.get("message")->as_string(), "下载失败") << r.out;
+    const jsonv::Value& file = env.get("data")->get("files")->as_array().at(0);
+    EXPECT_EQ(file.get("status")->as_string(), "failed");
+    EXPECT_EQ(file.get("local_path")->as_string(), "");
+    const jsonv::Value* got = file.get("message");
+    const std::string message = got ? got->as_string() : "<none>";
+    if (c.message.starts_with("...")) {
+      EXPECT_NE(message.find(c.message.substr(3, c.message.size() - 6)), std::string::npos) << message;
+    } else {
+      EXPECT_EQ(message, c.message);
+    }
+    earlier.ExpectKept();
+  }
+}
+
+// An answer without a length (neither Content-Length nor chunked coding)
+// ends where the connection closes, which says nothing of whether it came
+// whole: its bytes, as decoded, must be as many as the file's record lists,
+// unless the record lists none. An answer with a length is taken as it is.
+TEST(DataDownloadWeb, AnswerWithoutALengthMustBeAsLongAsListed) {
+  using fake::Misbehave;
+  const auto no_length = [](Answer a) { return Misbehaving(std::move(a), Misbehave::CloseDelimited); };
+  struct Case {
+    const char* name;
+    Answer answer;
+    long long listed;
+    std::string content;  // written whole; empty: the file fails with `message`
+    std::string message;
+  } cases[] = {
+      {"as many bytes as listed", no_length(Answer::Generated(5)), 5, fake::PatternText(0, 5), ""},
+      {"fewer", no_length(Answer::Generated(5, 3)), 5, "", "answer ended after 3 bytes; the file has 5 bytes"},
+      {"more", no_length(Answer::Generated(7)), 5, "", "answer ended after 7 bytes; the file has 5 bytes"},
+      {"none listed", no_length(Answer::Generated(7)), 0, fake::PatternText(0, 7), ""},
+      {"gzip, as many decoded", no_length(fake::FakeExecd::GzipEvents("abcd", 1)), 5, "abcd\n", ""},
+      {"gzip, fewer decoded", no_length(fake::FakeExecd::GzipEvents("ab", 1)), 5, "",
+       "answer ended after 3 bytes; the file has 5 bytes"},
+      {"a length other than listed", Answer::Generated(7), 5, fake::PatternText(0, 7), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dltest::Rig rig(fake::Options::Raw());
+    rig.File("/Files/a.txt", "f1", "a.txt", c.listed);
+    rig.Serve("f1", c.answer);
+    const std::string dir = rig.work.Path("dl");
+    auto r = rig.Run({"-T", "web", "-t", dir, "-p", "/Files/a.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const jsonv::Value env = Json(r.out);
+    const jsonv::Value& file = env.get("data")->get("files")->as_array().at(0);
+    if (c.content.empty()) {
+      EXPECT_EQ(jsonv::Write(file), Result("/Files/a.txt", "a.txt", "", 0, c.message));
+      EXPECT_EQ(rig.work.Tree(), std::vector<std::string>{"dl"});
+      continue;
+    }
+    EXPECT_EQ(jsonv::Write(file),
+              Result("/Files/a.txt", "a.txt", Local(dir, "a.txt"), static_cast<long long>(c.content.size())));
+    EXPECT_EQ(testsupport::ReadFile(rig.work.Path("dl/a.txt")), c.content);
+  }
+}
+
+// A local file that cannot be written fails before its request and stays as
+// it was: a folder of that name, and a read-only file (which the superuser
+// may write all the same).
+TEST(DataDownloadWeb, UnwritableTargetFailsBeforeTheRequest) {
+  {
+    dltest::Rig rig;
+    rig.File("/Files/a.txt", "f1", "a.txt");
+    rig.work.Write("dl/a.txt/inside", "x");
+    const std::string dir = rig.work.Path("dl");
+    auto r = rig.Run({"-T", "web", "-t", dir, "-p", "/Files/a.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+#ifdef _WIN32
+    const std::string refusal = Local(dir, "a.txt") + " is not a regular file";
+#else
+    const std::string refusal = "open " + Local(dir, "a.txt") + ": is a directory";
+#endif
+    EXPECT_EQ(jsonv::Write(Json(r.out).get("data")->get("files")->as_array().at(0)),
+              Result("/Files/a.txt", "a.txt", "", 0, InJson(refusal)));
+    EXPECT_EQ(rig.work.Tree(), (std::vector<std::string>{"dl", "dl/a.txt", "dl/a.txt/inside"}));
+    EXPECT_EQ(rig.Downloads(), 0u);
+  }
+#ifndef _WIN32
+  if (::geteuid() != 0) {
+    dltest::Rig rig;
+    rig.File("/Files/a.txt", "f1", "a.txt");
+    rig.work.Write("dl/a.txt", "kept", 0444);
+    const std::string dir = rig.work.Path("dl");
+    auto r = rig.Run({"-T", "web", "-t", dir, "-p", "/Files/a.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(jsonv::Write(Json(r.out).get("data")->get("files")->as_array().at(0)),
+              Result("/Files/a.txt", "a.txt", "", 0, "open " + Local(dir, "a.txt") + ": permission denied"));
+    EXPECT_EQ(testsupport::ReadFile(rig.work.Path("dl/a.txt")), "kept");
+    EXPECT_EQ(testsupport::FileMode(rig.work.Path("dl/a.txt")), 0444u);
+    EXPECT_EQ(rig.work.Tree(), (std::vector<std::string>{"dl", "dl/a.txt"}));
+    EXPECT_EQ(rig.Downloads(), 0u);
+  }
+#endif
+}
+
+#ifndef _WIN32
+// Ctrl-C at the terminal, or SIGINT or SIGTERM sent to vorn, in the middle
+// of a transfer ends vorn as the signal does, and leaves the file from
+// before as it was, with no temporary file beside it. Under Wine
+// (support/pty_run.h) the same holds for vorn.exe ended by Ctrl-C at the
+// console.
+TEST(DataDownloadWeb, InterruptedTransferKeepsTheEarlierFile) {
+  const bool wine = testsupport::ConsoleUnderWine();
+  struct Case {
+    const char* name;
+    int sig;
+    bool typed;  // Ctrl-C typed at the terminal, else the signal sent with kill
+  } cases[] = {
+      {"Ctrl-C", SIGINT, true},
+      {"SIGINT", SIGINT, false},
+      {"SIGTERM", SIGTERM, false},
+  };
+  for (const auto& c : cases) {
+    if (wine && !c.typed) continue;  // signals sent with kill are POSIX's
+    SCOPED_TRACE(c.name);
+    dltest::Rig rig;
+    rig.File("/Files/a.txt", "f1", "a.txt", 300003);
+    rig.Serve("f1", StallingAfter300000());
+    // vorn runs in its home folder, which holds the target folder.
+    EarlierFile earlier(rig.env.outer(), "dl/a.txt");
+    testsupport::PtyRun run(rig.env, {"data", "download", "-T", "web", "-t", "dl", "-p", "/Files/a.txt"});
+    ASSERT_TRUE(run.started());
+    // The transfer is under way once a file beside the earlier one holds bytes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wine ? 120 : 30);
+    bool under_way = false;
+    while (!under_way && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& e : fs::directory_iterator(earlier.path.parent_path())) {
+        std::error_code ec;
+        if (e.path().filename() != "a.txt" && fs::file_size(e.path(), ec) > 0 && !ec) under_way = true;
+      }
+      if (!under_way) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(under_way) << run.seen();
+    if (c.typed) {
+      ASSERT_EQ(::write(run.master(), "\x03", 1), 1);
+    } else {
+      ASSERT_EQ(::kill(run.pid(), c.sig), 0);
+    }
+    if (wine) {
+      // A Wine console that no program reads from leaves the terminal as it
+      // is, and the Ctrl-C reaches Wine's processes as SIGINT, which ends
+      // them: vorn.exe gets no say. Windows removes the temporary file once
+      // the process's handles are closed, a moment later.
+      ASSERT_TRUE(run.WaitForEnd(deadline));
+      run.Reap();
+      while (earlier.Beside().size() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    } else {
+      const int status = run.Reap();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+    }
+    earlier.ExpectKept();
+  }
+}
+#endif
 
 }  // namespace
 

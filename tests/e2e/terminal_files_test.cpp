@@ -84,11 +84,20 @@ TEST(TerminalDownload, MakesFoldersAndOverwrites) {
   k.fx.OnDownload("/work/r.csv", {File("x,y\n1,2\n")});
   const auto target = k.s.env.home() / "out" / "sub" / "r.csv";
   for (const char* before : {"", "an older and longer file\n"}) {
-    if (*before != '\0') Spit(target, before);
+    if (*before != '\0') {
+      Spit(target, before);
+      std::filesystem::permissions(target, std::filesystem::perms(0640));
+    }
     auto r = k.Run({"terminal", "download", "-p", " /work/r.csv ", "-t", " out/sub/r.csv ", "--output", "json"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(DataJSON(r), R"({"bytes":8,"path":"/work/r.csv","status":"ok","target":"out/sub/r.csv"})");
     EXPECT_EQ(Slurp(target), "x,y\n1,2\n");
+#ifndef _WIN32
+    // A file overwritten keeps its permission bits.
+    if (*before != '\0') {
+      EXPECT_EQ(testsupport::FileMode(target), 0640u);
+    }
+#endif
   }
 }
 
@@ -208,22 +217,26 @@ TEST(TerminalFiles, DeepPathWrittenAndReadBack) {
   EXPECT_EQ(k.fx.RequestsTo("POST", "/files/upload").at(0).parts.at(1).data, "x,y\n1,2\n");
 }
 
-// A file over the limit, one whose body breaks off, or one whose answer
-// announces a length past the 64-bit range or two lengths that differ (a
-// broken transfer, whatever the body then brings) never lands locally and
-// is never edited.
+// A file over the limit, one whose body breaks off or whose connection is
+// reset, or one whose answer announces a length past the 64-bit range or
+// two lengths that differ (a broken transfer, whatever the body then
+// brings) never lands locally and is never edited: the local file from
+// before stays as it was, permission bits included, and alone.
 TEST(TerminalDownload, NoPartialFileIsEverUsed) {
   auto with_lengths = [](std::string body, std::vector<std::string> lengths) {
     Answer a = File(std::move(body));
     for (auto& n : lengths) a.Header("Content-Length", std::move(n));
     return a;
   };
+  Answer reset = Answer::Generated(400000, 300000);
+  reset.misbehave = fake::Misbehave::ResetAfterCut;
   struct Case {
     Answer answer;
     std::string error;  // the JSON text of the error, or how it starts ("...")
   } cases[] = {
       {Answer::Generated((int64_t{32} << 20) + 1), "execd download: file larger than 32 MiB"},
       {Answer::Generated(4000, 1000), "execd download: ..."},
+      {reset, "execd download: ..."},
       {with_lengths("hello", {"9223372036854775808"}),
        R"(execd download: ill-formed answer: Content-Length \"9223372036854775808\" is out of range)"},
       {with_lengths("1234567", {"5", "7"}), "execd download: ill-formed answer: differing Content-Length values 5 and 7"},
@@ -235,6 +248,7 @@ TEST(TerminalDownload, NoPartialFileIsEverUsed) {
     k.fx.OnDownload("/work/big", {c.answer});
     const auto target = k.s.env.home() / "big";
     Spit(target, "kept");
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
     auto r = k.Run({"terminal", "download", "-p", "/work/big", "-t", "big", "--output", "json"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(BusinessCode(r), 83008);
@@ -244,6 +258,10 @@ TEST(TerminalDownload, NoPartialFileIsEverUsed) {
       EXPECT_EQ(DataJSON(r), R"({"error":")" + c.error + R"("})");
     }
     EXPECT_EQ(Slurp(target), "kept");
+#ifndef _WIN32
+    EXPECT_EQ(testsupport::FileMode(target), 0640u);
+#endif
+    EXPECT_EQ(Made(k), std::vector<std::string>{"big"});
     auto e = k.Run({"terminal", "edit", "-p", "/work/big", "--old", "a", "--new", "b"});
     EXPECT_EQ(e.exit_code, 1);
     EXPECT_TRUE(k.fx.RequestsTo("POST", "/files/upload").empty());

@@ -170,7 +170,7 @@ class RawServer : public FakePlatform::Server {
     // not) is sent with those alone.
     const bool own_length = std::any_of(a.headers.begin(), a.headers.end(),
                                         [](const auto& h) { return strcasecmp(h.first.c_str(), "Content-Length") == 0; });
-    if (!own_length) {
+    if (!own_length && a.misbehave != Misbehave::CloseDelimited) {
       head += "Content-Length: " + std::to_string(generated ? a.generated_bytes : static_cast<int64_t>(a.body.size())) +
               "\r\n";
     }
@@ -185,8 +185,20 @@ class RawServer : public FakePlatform::Server {
       return false;
     }
     if (!SendAll(fd, head)) return false;
-    if (generated) return SendGenerated(fd, a);
+    if (a.misbehave == Misbehave::ResetAfterCut) {
+      SendGenerated(fd, a);
+      // Closed with a zero linger time, the connection ends with a reset.
+      linger abort{};
+      abort.l_onoff = 1;
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+      return false;
+    }
+    // A body without a length ends only where the connection closes.
+    if (generated) return SendGenerated(fd, a) && a.misbehave != Misbehave::CloseDelimited;
     switch (a.misbehave) {
+      case Misbehave::CloseDelimited:
+        SendAll(fd, a.body);
+        return false;
       case Misbehave::TruncatedBody:
         SendAll(fd, std::string_view(a.body).substr(0, a.body.size() / 2));
         return false;

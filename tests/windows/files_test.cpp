@@ -1,7 +1,7 @@
 // Files on Windows: bytes written and read unchanged (no line-end
-// translation), replacing a file that exists, folders made with either
-// separator, own files that are folders or devices refused, paths past 260
-// characters, file times, the profile folder as home.
+// translation), replacing a file that exists (also through a staged file),
+// folders made with either separator, own files that are folders or devices
+// refused, paths past 260 characters, file times, the profile folder as home.
 #include <io.h>
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include "platform/home.h"
 #include "platform/local_files.h"
 #include "platform/paths.h"
+#include "platform/staged_file.h"
 #include "windows_test_util.h"
 
 namespace {
@@ -116,6 +117,43 @@ TEST(WindowsFiles, OwnFilesRefuseDevices) {
   EXPECT_EQ(*platform::ReadRegularFile(file), "a longer text");
   ASSERT_TRUE(platform::WriteWholeFile(file, "ab", 0600));
   EXPECT_EQ(*platform::ReadRegularFile(file), "ab");
+}
+
+// A staged file takes its target's place only when committed: given up, it
+// leaves the target as it was and nothing beside it. A folder or a device at
+// the target is refused before anything is made.
+TEST(WindowsFiles, StagedFileReplacesTheTargetOnlyOnCommit) {
+  TempDir dir;
+  const std::filesystem::path folder(platform::Utf16(dir.path));
+  const auto entries = [&] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+  };
+  const std::string target = dir.path + "\\样本.txt";
+  ASSERT_TRUE(platform::WriteWholeFile(target, "the earlier content", 0600));
+  {
+    auto file = platform::StagedFile::Begin(target, 0666);
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(file->Write("lost"));
+    EXPECT_EQ(*platform::ReadRegularFile(target), "the earlier content");
+  }
+  EXPECT_EQ(*platform::ReadRegularFile(target), "the earlier content");
+  EXPECT_EQ(entries(), 1u);
+
+  auto file = platform::StagedFile::Begin(target, 0666);
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE(file->Write("new"));
+  ASSERT_TRUE(file->Commit());
+  EXPECT_EQ(*platform::ReadRegularFile(target), "new");
+  EXPECT_EQ(entries(), 1u);
+
+  for (const std::string& refused : {dir.path, dir.path + "\\nul.txt", std::string("NUL")}) {
+    SCOPED_TRACE(refused);
+    auto begun = platform::StagedFile::Begin(refused, 0666);
+    EXPECT_EQ(begun ? "begun" : begun.error(), refused + " is not a regular file");
+  }
+  EXPECT_EQ(entries(), 1u);
 }
 
 TEST(WindowsFiles, ReadAtReadsAtTheOffset) {

@@ -35,7 +35,8 @@ if(VORN_HOST_BUILD_DIR)
   # The console cases: the Linux test program starts vorn.exe under Wine on
   # a pseudo-terminal (tests/support/pty_run.h), each run in a profile
   # folder of its own.
-  foreach(console_case HiddenPrompt:HiddenPrompt.* HostileLog:HostileLog.ATerminalShowsTheTextHarmless)
+  foreach(console_case HiddenPrompt:HiddenPrompt.* HostileLog:HostileLog.ATerminalShowsTheTextHarmless
+          DownloadCtrlC:DataDownloadWeb.InterruptedTransferKeepsTheEarlierFile)
     string(REPLACE ":" ";" console_case "${console_case}")
     list(GET console_case 0 case_name)
     list(GET console_case 1 case_filter)
@@ -72,7 +73,7 @@ target_link_libraries(vorn_testsupport PUBLIC vorn_lib PkgConfig::LIBZIP PkgConf
 # check against the openssl program).
 set(VORN_WINDOWS_UNIT_EXCLUDED
   cli/shell_completion_test history/recorder_test params/export_file_test transfer/web_download_test
-  platform/local_files_test tokenstore/keyring_test
+  platform/local_files_test platform/staged_file_test tokenstore/keyring_test
   transfer/tos_multipart_test transfer/tos_put_test
   task/shell_cipher_test)
 file(GLOB_RECURSE VORN_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../unit/*.cpp)

@@ -46,7 +46,7 @@ struct FetchRig {
   testsupport::TempDir dir;
   std::string local = dir.Path("out.bin");
   tl::expected<int64_t, std::string> Fetch(const std::string& path = "/dl", std::stop_token stop = {}) {
-    return transfer::FetchToFile(*rig.http, fp.BaseURL() + path, local, stop);
+    return transfer::FetchToFile(*rig.http, fp.BaseURL() + path, local, 0, stop);
   }
 };
 
@@ -72,8 +72,9 @@ TEST(WebDownload, RefusesALinkOrFolderWhereTheFileGoes) {
   fs::remove(r.local);
   fs::create_directory(r.local);
   got = r.Fetch();
-  EXPECT_FALSE(got);
+  EXPECT_EQ(got ? "ok" : got.error(), "open " + r.local + ": is a directory");
   EXPECT_TRUE(fs::is_directory(r.local));
+  EXPECT_EQ(r.dir.Tree(), (std::vector<std::string>{"elsewhere", "out.bin"}));
 }
 
 // A write that fails half-way (the file size limit) fails the file and
@@ -91,7 +92,7 @@ TEST(WebDownload, AFailedWriteRemovesThePartialFile) {
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(got ? "ok" : got.error(), "write " + r.local + ": file too large");
-  EXPECT_FALSE(fs::exists(r.local));
+  EXPECT_TRUE(fs::is_empty(r.dir.path()));
 }
 
 TEST(WebDownload, AStopEndsTheRequestWithoutAFile) {
@@ -101,7 +102,7 @@ TEST(WebDownload, AStopEndsTheRequestWithoutAFile) {
   stop.request_stop();
   auto got = r.Fetch("/dl", stop.get_token());
   EXPECT_EQ(got ? "ok" : got.error(), "Get \"" + r.fp.BaseURL() + "/dl\": context canceled");
-  EXPECT_FALSE(fs::exists(r.local));
+  EXPECT_TRUE(fs::is_empty(r.dir.path()));
 }
 
 }  // namespace
