@@ -2,7 +2,6 @@
 
 #include "params/local_target.h"
 #include "params/text.h"
-#include "platform/error_text.h"
 #include "platform/local_files.h"
 
 namespace params {
@@ -18,7 +17,7 @@ std::string ExportCell(std::string_view s) {
 tl::expected<void, std::string> WriteExportFile(const std::string& path, std::string_view body) {
   if (auto named = CheckLocalTarget(path); !named) return named;
   auto written = platform::WriteWholeFile(path, body, 0666);
-  if (!written) return tl::unexpected(written.error().Text(path, platform::SysErrorText));
+  if (!written) return tl::unexpected(std::move(written.error()));
   return {};
 }
 

@@ -143,23 +143,4 @@ tl::expected<int, WriteError> OpenOwnForWriting(const std::string& path, int fla
   return *fd;
 }
 
-tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode) {
-  auto opened = OpenOwnForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
-  if (!opened) return tl::unexpected(std::move(opened.error()));
-  const int fd = *opened;
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      return tl::unexpected(WriteError{"write", err, ""});
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) return tl::unexpected(WriteError{"close", errno, ""});
-  return {};
-}
-
 }  // namespace platform

@@ -92,10 +92,12 @@ struct WriteError {
 };
 // OpenOwnFile with its failure told as the WriteError of the step "open".
 tl::expected<int, WriteError> OpenOwnForWriting(const std::string& path, int flags, mode_t mode);
-// Creates the file at `path` (with `mode`, less the umask) or truncates the
-// one there, and writes `data` whole. What stands at the path is opened as
-// OpenOwnFile opens it: a symbolic link is refused, never followed, and a
-// FIFO or a device is refused without waiting.
-tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode);
+// Writes `data` whole as the file at `path`, through a staged file
+// (staged_file.h): a file that stood there is replaced only once the new one
+// is whole, and keeps its permission bits; a new one gets `mode` less the
+// umask. A symbolic link, a FIFO, a device or a folder at the path is
+// refused, never followed or waited on. Errors name the path: "open P: ...",
+// "write P: ...", "P is not a regular file", ...
+tl::expected<void, std::string> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode);
 
 }  // namespace platform

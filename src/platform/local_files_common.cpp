@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/local_files.h"
+#include "platform/staged_file.h"
 
 namespace platform {
 
@@ -46,6 +47,13 @@ tl::expected<std::string, InputError> ReadStream(int fd, size_t max_bytes) {
 std::string WriteError::Text(const std::string& path, std::string (*sys)(int)) const {
   if (!refusal.empty()) return refusal;
   return op + " " + path + ": " + sys(sys_errno);
+}
+
+tl::expected<void, std::string> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode) {
+  auto file = StagedFile::Begin(path, static_cast<unsigned>(mode));
+  if (!file) return tl::unexpected(std::move(file.error()));
+  if (auto wrote = file->Write(data); !wrote) return wrote;
+  return file->Commit();
 }
 
 }  // namespace platform

@@ -167,23 +167,4 @@ tl::expected<int, WriteError> OpenOwnForWriting(const std::string& path, int fla
   return *fd;
 }
 
-tl::expected<void, WriteError> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode) {
-  auto opened = OpenOwnForWriting(path, _O_WRONLY | _O_CREAT | _O_TRUNC, mode);
-  if (!opened) return tl::unexpected(std::move(opened.error()));
-  const int fd = *opened;
-  size_t done = 0;
-  while (done < data.size()) {
-    const size_t chunk = std::min<size_t>(data.size() - done, 1u << 30);
-    const int n = _write(fd, data.data() + done, static_cast<unsigned>(chunk));
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      _close(fd);
-      return tl::unexpected(WriteError{"write", err, ""});
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (_close(fd) != 0) return tl::unexpected(WriteError{"close", errno, ""});
-  return {};
-}
-
 }  // namespace platform

@@ -149,9 +149,7 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
     fd = ::open(f.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, f.replaces_ ? 0600 : bits);
     if (fd < 0 && errno != EEXIST && errno != EINTR) break;
   }
-  const auto refused = [&](int err) {
-    return tl::unexpected("create temporary file beside " + target + ": " + SysErrorText(err));
-  };
+  const auto refused = [&](int err) { return tl::unexpected(f.CreateFailure(err)); };
   if (fd < 0) {
     const int err = errno;
     f.temp_.clear();

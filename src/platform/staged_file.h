@@ -55,6 +55,10 @@ class StagedFile {
   static std::string TempNameFor(const std::string& target, const unsigned char (&random)[8]);
   // "<op> T: <cause>" for an errno value.
   std::string Failure(const char* op, int sys_errno) const;
+  // Why the temporary file could not be made: a missing folder on the way
+  // is the target's own fault ("open T: <cause>"); anything else is told as
+  // "create temporary file beside T: <cause>".
+  std::string CreateFailure(int sys_errno) const;
   void Close();
 
   std::string target_;

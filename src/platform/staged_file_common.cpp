@@ -1,5 +1,6 @@
 // The parts of staged_file.h that are the same on every system.
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "platform/error_text.h"
@@ -31,6 +32,11 @@ std::string StagedFile::TempNameFor(const std::string& target, const unsigned ch
 
 std::string StagedFile::Failure(const char* op, int sys_errno) const {
   return std::string(op) + " " + target_ + ": " + SysErrorText(sys_errno);
+}
+
+std::string StagedFile::CreateFailure(int sys_errno) const {
+  if (sys_errno == ENOENT || sys_errno == ENOTDIR) return Failure("open", sys_errno);
+  return "create temporary file beside " + target_ + ": " + SysErrorText(sys_errno);
 }
 
 }  // namespace platform

@@ -47,13 +47,13 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
     unsigned char random[8];
     RandomBytes(random, sizeof random);
     f.temp_ = TempNameFor(target, random);
-    h = CreateFileW(Utf16(f.temp_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    h = CreateFileW(Win32Path(f.temp_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) err = GetLastError();
   }
   if (h == INVALID_HANDLE_VALUE) {
     f.temp_.clear();
-    return tl::unexpected("create temporary file beside " + target + ": " + SysErrorText(ErrnoOfWindowsError(err)));
+    return tl::unexpected(f.CreateFailure(ErrnoOfWindowsError(err)));
   }
   f.handle_ = reinterpret_cast<intptr_t>(h);
   // Where the file system cannot mark it, the file is still removed on every

@@ -52,7 +52,7 @@ tl::expected<void, std::string> WriteLocalFile(const std::string& target, std::s
     }
   }
   if (auto written = platform::WriteWholeFile(path, data, 0644); !written) {
-    return tl::unexpected("write local file: " + written.error().Text(path, platform::SysErrorText));
+    return tl::unexpected("write local file: " + written.error());
   }
   return {};
 }

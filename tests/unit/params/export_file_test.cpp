@@ -1,4 +1,5 @@
-// The export file writer: open, every write and the close are reported.
+// The export file writer: open, every write and the close are reported, and
+// a failed write leaves the file that was there as it was.
 #include "params/export_file.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,11 @@ TEST(ExportFile, WritesAndReportsFailures) {
   signal(SIGXFSZ, old_handler);
   ASSERT_FALSE(too_big);
   EXPECT_EQ(too_big.error(), "write " + path + ": file too large");
+  // ... and the file written before stays whole, alone in its folder.
+  EXPECT_EQ(testsupport::ReadFile(path), "a\tb\n");
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path().filename() != "no";
+  EXPECT_EQ(entries, 1u);
 }
 
 TEST(ExportFile, CellsStayOnOneLine) {

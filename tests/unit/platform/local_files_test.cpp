@@ -1,3 +1,4 @@
+#include "platform/error_text.h"
 #include "platform/local_files.h"
 
 #include <fcntl.h>
@@ -136,13 +137,13 @@ TEST_F(LocalFiles, WholeFileWritesAreNeverFollowed) {
       {"link", P("link") + " is a symbolic link; refusing to follow it"},
       {"dangling", P("dangling") + " is a symbolic link; refusing to follow it"},
       {"fifo", P("fifo") + " is not a regular file"},
-      {"folder", "open " + P("folder") + ": " + StrError(EISDIR)},
-      {"no/such/folder", "open " + P("no/such/folder") + ": " + StrError(ENOENT)},
+      {"folder", "open " + P("folder") + ": " + platform::SysErrorText(EISDIR)},
+      {"no/such/folder", "open " + P("no/such/folder") + ": " + platform::SysErrorText(ENOENT)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto written = platform::WriteWholeFile(P(c.name), "text", 0600);
-    EXPECT_EQ(written ? std::string() : written.error().Text(P(c.name), StrError), c.error);
+    EXPECT_EQ(written ? std::string() : written.error(), c.error);
     if (c.error.empty()) {
       EXPECT_EQ(testsupport::ReadFile(P(c.name)), "text");
     }
@@ -151,7 +152,7 @@ TEST_F(LocalFiles, WholeFileWritesAreNeverFollowed) {
   const int reader = open(P("fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   auto written = platform::WriteWholeFile(P("fifo"), "text", 0600);
-  EXPECT_EQ(written ? std::string() : written.error().Text(P("fifo"), StrError), P("fifo") + " is not a regular file");
+  EXPECT_EQ(written ? std::string() : written.error(), P("fifo") + " is not a regular file");
   char buf[8];
   EXPECT_EQ(read(reader, buf, sizeof buf), 0);
   close(reader);

@@ -84,7 +84,7 @@ TEST_F(StagedFiles, RefusesATargetThatCannotBeWritten) {
       {Path("dangling"), Path("dangling") + " is a symbolic link; refusing to follow it"},
       {Path("fifo"), Path("fifo") + " is not a regular file"},
       {Path("plain/under"), "open " + Path("plain/under") + ": not a directory"},
-      {Path("missing/a.txt"), "create temporary file beside " + Path("missing/a.txt") + ": no such file or directory"},
+      {Path("missing/a.txt"), "open " + Path("missing/a.txt") + ": no such file or directory"},
   };
   const auto before = Names();
   for (const auto& c : cases) {
