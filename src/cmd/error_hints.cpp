@@ -1,7 +1,7 @@
 #include "cmd/error_hints.h"
 
 #include "config/token_store.h"
-#include "platform/libcurl.h"
+#include "platform/libcurl_failure.h"
 
 namespace cmd {
 namespace {

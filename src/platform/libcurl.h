@@ -4,10 +4,11 @@
 // not link libcurl (and its two dozen dependencies) at start-up.
 #include <curl/curl.h>
 
-#include <optional>
 #include <string>
 
 #include <tl/expected.hpp>
+
+#include "platform/libcurl_failure.h"
 
 namespace platform {
 
@@ -32,14 +33,6 @@ struct CurlApi {
 // The loaded library, or why it could not be loaded. Thread-safe; the first
 // call loads it and runs curl_global_init.
 tl::expected<const CurlApi*, std::string> Curl();
-
-// Why libcurl is not at hand, when this process has tried to load it and
-// could not; nothing when it loaded or was never asked for. Never loads it.
-struct CurlFailure {
-  std::string error;    // Curl()'s error
-  std::string package;  // the package to install (PackageToInstall); may be empty
-};
-std::optional<CurlFailure> CurlLoadFailure();
 
 // Gives the handle's transfer up when no byte moves, either way, for the
 // stall limit (platform/wait.h): less than 1 byte a second over that time.
