@@ -102,7 +102,7 @@ TEST(WindowsFiles, OwnFilesRefuseDevices) {
     EXPECT_EQ(present.error(), device + " is not a regular file");
     auto written = platform::WriteWholeFile(device, "data", 0600);
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().Text(device, [](int) { return std::string("?"); }), device + " is not a regular file");
+    EXPECT_EQ(written.error(), device + " is not a regular file");
     auto opened = platform::OpenOwnFile(device, _O_WRONLY | _O_CREAT | _O_TRUNC, 0600);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), device + " is not a regular file");
