@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/error_text.h"
@@ -34,15 +35,22 @@ struct Records {
 // stop soon after the last record wanted.
 constexpr size_t kParsePiece = size_t{64} << 10;
 
+// libcsv's own first step for a field's buffer.
+constexpr size_t kFirstFieldStep = 128;
+
 // libcsv's space test: nothing counts as blank, so no field is trimmed.
 int NoBlank(unsigned char) { return 0; }
 
 void OnField(void* field, size_t n, void* data) {
   auto* r = static_cast<Records*>(data);
-  std::string f = n == 0 ? std::string() : std::string(static_cast<const char*>(field), n);
+  const std::string_view in(static_cast<const char*>(field), n);
   // A line end inside a quoted field reads as a line feed (outside quotes a
-  // carriage return ends the record).
-  for (size_t at; (at = f.find("\r\n")) != std::string::npos;) f.erase(at, 1);
+  // carriage return ends the record): one pass, whatever the field holds.
+  std::string f;
+  f.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (in[i] != '\r' || i + 1 == n || in[i + 1] != '\n') f.push_back(in[i]);
+  }
   r->current.push_back(std::move(f));
 }
 
@@ -92,6 +100,10 @@ tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedTe
   auto failed = [&] { return tl::unexpected(std::string(csv_strerror(csv_error(p.get())))); };
   for (size_t at = 0; at < text.size() && r.rows.size() < limit; at += kParsePiece) {
     const std::string_view piece = text.substr(at, kParsePiece);
+    // libcsv grows a field's buffer by a fixed step: a step as large as the
+    // buffer makes each growth double it, so a field of many megabytes costs
+    // a few copies instead of one per step.
+    csv_set_blk_size(p.get(), std::max<size_t>(kFirstFieldStep, p->entry_size));
     if (csv_parse(p.get(), piece.data(), piece.size(), OnField, OnRecord, &r) != piece.size()) return failed();
   }
   if (csv_fini(p.get(), OnField, OnRecord, &r) != 0) return failed();

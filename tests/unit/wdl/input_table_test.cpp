@@ -63,6 +63,21 @@ TEST(ReadDelimitedText, PiecesAndLimit) {
   EXPECT_EQ(*got, (Rows{{"a", "b"}, {"x", "y"}, {"x", "y"}}));
 }
 
+// A field of many megabytes, and one made of line ends, are read in time
+// linear in their size (a step-by-step buffer or an erase per line end would
+// take minutes here, and hours under the sanitizers).
+TEST(ReadDelimitedText, HugeFieldsInLinearTime) {
+  const std::string plain(48u << 20, 'v');
+  std::string crlf;
+  for (int i = 0; i < (4 << 20); ++i) crlf += "\r\n";
+  auto got = ReadDelimitedText("h," + plain + "\n\"" + crlf + "\",z\n", ',');
+  ASSERT_TRUE(got.has_value()) << got.error();
+  ASSERT_EQ(got->size(), 2u);
+  EXPECT_EQ((*got)[0][1].size(), plain.size());
+  EXPECT_EQ((*got)[1][0], std::string(4 << 20, '\n'));
+  EXPECT_EQ((*got)[1][1], "z");
+}
+
 // Each data row is a run: a table of more rows than one batch takes is
 // refused, whatever its form; exactly that many are read.
 TEST(ParseTableFile, RowLimit) {
