@@ -17,22 +17,29 @@ std::string TooManyValues(size_t most) {
 // literal text and deep input never recurses on the C++ stack.
 class Builder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  // `beyond`: the numbers of the text that Mend replaced (reader.h).
-  Builder(const detail::ReadLimits& limits, std::vector<std::pair<size_t, std::string>> beyond)
+  // `text`: the text as it came; `beyond`: its numbers that the Mender
+  // replaces, as far as it has walked (reader.h).
+  Builder(const detail::ReadLimits& limits, std::string_view text, const std::vector<detail::BeyondNumber>& beyond)
       : records_(limits.objects_as_records),
         max_depth_(limits.max_depth),
         max_values_(limits.max_values),
-        beyond_(std::move(beyond)) {}
+        text_(text),
+        beyond_(beyond) {}
 
   bool null() override { return add(Value()); }
   bool boolean(bool b) override { return add(Value(b)); }
   bool number_integer(number_integer_t v) override {
-    return number(Value::Number(static_cast<double>(v), std::to_string(v)));
+    if (const detail::BeyondNumber* b = NextBeyond()) return add(Infinity(*b));
+    return add(Value::Number(static_cast<double>(v), std::to_string(v)));
   }
   bool number_unsigned(number_unsigned_t v) override {
-    return number(Value::Number(static_cast<double>(v), std::to_string(v)));
+    if (const detail::BeyondNumber* b = NextBeyond()) return add(Infinity(*b));
+    return add(Value::Number(static_cast<double>(v), std::to_string(v)));
   }
-  bool number_float(number_float_t v, const string_t& s) override { return number(Value::Number(v, s)); }
+  bool number_float(number_float_t v, const string_t& s) override {
+    if (const detail::BeyondNumber* b = NextBeyond()) return add(Infinity(*b));
+    return add(Value::Number(v, s));
+  }
   bool string(string_t& s) override { return add(Value(std::move(s))); }
   bool binary(binary_t&) override { return false; }
 
@@ -46,7 +53,9 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool end_object() override {
-    detail::MergeRepeatedNames(stack_.back().v.as_object().members(), 0, slots_);
+    std::vector<ObjectMember>& members = stack_.back().v.as_object().members();
+    detail::MergeRepeatedNames(members, 0, slots_);
+    Fit(members);
     return pop();
   }
   bool start_array(std::size_t) override {
@@ -54,7 +63,10 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     stack_.push_back(Frame{Value(Array{}), {}});
     return true;
   }
-  bool end_array() override { return pop(); }
+  bool end_array() override {
+    Fit(stack_.back().v.as_array());
+    return pop();
+  }
 
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
     error_ = ex.what();
@@ -70,15 +82,26 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     std::string key;
   };
 
-  // A number, or the infinity of the number that stood in its place.
-  bool number(Value v) {
-    if (next_beyond_ < beyond_.size() && beyond_[next_beyond_].first == numbers_) {
-      std::string& literal = beyond_[next_beyond_++].second;
-      const double infinity = detail::Overflowed(literal).value_or(0);
-      v = Value::Number(infinity, std::move(literal));
-    }
-    ++numbers_;
-    return add(std::move(v));
+  // The number beyond the largest double that the number just read stands
+  // for, if it does.
+  const detail::BeyondNumber* NextBeyond() {
+    const size_t number = numbers_++;
+    if (next_beyond_ == beyond_.size() || beyond_[next_beyond_].index != number) return nullptr;
+    return &beyond_[next_beyond_++];
+  }
+
+  // Its infinity, with its text as written.
+  Value Infinity(const detail::BeyondNumber& b) const {
+    std::string literal(text_.substr(b.offset, b.length));
+    const double infinity = detail::Overflowed(literal).value_or(0);
+    return Value::Number(infinity, std::move(literal));
+  }
+
+  // A container grown element by element, at its exact size unless it is
+  // large (reader.h).
+  template <typename T>
+  static void Fit(std::vector<T>& v) {
+    if (v.size() <= detail::kLargeContainer) v.shrink_to_fit();
   }
 
   bool push() {
@@ -122,7 +145,8 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   Value root_;
   std::string error_;
   std::vector<uint32_t> slots_;  // scratch of MergeRepeatedNames
-  std::vector<std::pair<size_t, std::string>> beyond_;
+  std::string_view text_;
+  const std::vector<detail::BeyondNumber>& beyond_;
   size_t next_beyond_ = 0;
   size_t numbers_ = 0;  // the numbers read so far
 };
@@ -132,12 +156,11 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
 namespace detail {
 
 tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLimits& limits) {
-  std::optional<Mended> mended = Mend(text);
-  if (mended) text = mended->text;
-  Builder b(limits, mended ? std::move(mended->beyond) : std::vector<std::pair<size_t, std::string>>());
+  Mender mender(text);
+  Builder b(limits, text, mender.beyond());
   bool ok = false;
   try {
-    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &b, nlohmann::json::input_format_t::json, true);
+    ok = nlohmann::json::sax_parse(MendedBytes(mender), MendedBytes(), &b, nlohmann::json::input_format_t::json, true);
   } catch (const std::exception& e) {
     return tl::make_unexpected(std::string(e.what()));
   }

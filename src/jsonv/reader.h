@@ -2,6 +2,7 @@
 // The fast path of Parse (json.h); see reader.cpp.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,18 +53,85 @@ bool MergeRepeatedNames(std::vector<ObjectMember>& members, size_t start, std::v
 // up into one long run and make the merge quadratic.
 inline size_t NameHash(std::string_view name) { return static_cast<size_t>(platform::KeyedHash(name)); }
 
-// A copy of a text for the library reader, which refuses what Read reads in
-// its own way: every ill-formed UTF-8 byte inside a string replaced by U+FFFD
-// and every lone surrogate escape by \ufffd, as Read reads them, and every
-// number beyond the largest double by a zero of the same length (0e000...),
-// whose infinity LibraryRead puts back (mend.cpp).
-struct Mended {
-  std::string text;
-  // The numbers so replaced: each its place among the numbers of the text
-  // (the first is 0) and its text as written.
-  std::vector<std::pair<size_t, std::string>> beyond;
+// Containers of more elements than this are left with room to grow by both
+// readers rather than copied to their exact size, which would need a second
+// buffer of their size beside the first: for one of millions of elements
+// the copy alone takes hundreds of megabytes.
+inline constexpr size_t kLargeContainer = size_t{1} << 14;
+
+// A number of the text beyond the largest double: its place among the
+// numbers of the text (the first is 0) and where it stands in the text.
+struct BeyondNumber {
+  size_t index;
+  size_t offset;
+  size_t length;
 };
-// None when there is nothing to mend.
-std::optional<Mended> Mend(std::string_view text);
+
+// The text for the library reader, which refuses what Read reads in its own
+// way, handed out in pieces with that mended: every ill-formed UTF-8 byte
+// inside a string replaced by U+FFFD and every lone surrogate escape by
+// \ufffd, as Read reads them, and every number beyond the largest double by
+// a zero of the same length (0e000...), whose infinity LibraryRead puts back
+// (mend.cpp). No copy of the text is made.
+class Mender {
+ public:
+  explicit Mender(std::string_view text);
+  // The next piece of the mended text (possibly empty); false after the last.
+  bool Next(std::string_view& piece);
+  // The numbers replaced so far, in the order of the text.
+  const std::vector<BeyondNumber>& beyond() const { return beyond_; }
+
+ private:
+  std::string_view text_;
+  const char* p_;          // how far the text is walked
+  const char* run_;        // the start of the text not yet handed out
+  std::string_view due_;   // a replacement to hand out next
+  size_t zeros_ = 0;       // the digits of a zero to hand out after it
+  bool in_string_ = false;
+  size_t numbers_ = 0;     // the numbers passed so far
+  std::vector<BeyondNumber> beyond_;
+};
+
+// The bytes of a Mender's text one by one, as the library reader takes its
+// input; the default one is the end.
+class MendedBytes {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  MendedBytes() = default;
+  explicit MendedBytes(Mender& m) : m_(&m) { Load(); }
+  const char& operator*() const { return *p_; }
+  MendedBytes& operator++() {
+    if (++p_ == end_) Load();
+    return *this;
+  }
+  MendedBytes operator++(int) {
+    MendedBytes before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const MendedBytes& o) const { return p_ == o.p_; }
+
+ private:
+  void Load() {
+    std::string_view piece;
+    while (m_->Next(piece)) {
+      if (!piece.empty()) {
+        p_ = piece.data();
+        end_ = p_ + piece.size();
+        return;
+      }
+    }
+    p_ = end_ = nullptr;
+  }
+
+  Mender* m_ = nullptr;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+};
 
 }  // namespace jsonv::detail
