@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "jsonv/json.h"
@@ -14,15 +16,18 @@ std::string TooManyValues(size_t most) {
 
 // The library reader, for what our own (reader.cpp) does not take.
 // Builds Values straight from the SAX events, so decoded numbers keep their
-// literal text and deep input never recurses on the C++ stack.
+// literal text and deep input never recurses on the C++ stack; or, when it
+// only words what is wrong with a text, counts them and builds nothing.
 class Builder : public nlohmann::json_sax<nlohmann::json> {
  public:
   // `text`: the text as it came; `beyond`: its numbers that the Mender
   // replaces, as far as it has walked (reader.h).
-  Builder(const detail::ReadLimits& limits, std::string_view text, const std::vector<detail::BeyondNumber>& beyond)
+  Builder(const detail::ReadLimits& limits, std::string_view text, const std::vector<detail::BeyondNumber>& beyond,
+          bool build)
       : records_(limits.objects_as_records),
         max_depth_(limits.max_depth),
         max_values_(limits.max_values),
+        build_(build),
         text_(text),
         beyond_(beyond) {}
 
@@ -45,7 +50,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
 
   bool start_object(std::size_t) override {
     if (!push()) return false;
-    stack_.push_back(Frame{Value(Object(records_)), {}});
+    stack_.push_back(Frame{build_ ? Value(Object(records_)) : Value(), {}});
     return true;
   }
   bool key(string_t& k) override {
@@ -53,28 +58,33 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool end_object() override {
-    std::vector<ObjectMember>& members = stack_.back().v.as_object().members();
-    detail::MergeRepeatedNames(members, 0, slots_);
-    Fit(members);
+    if (build_) {
+      std::vector<ObjectMember>& members = stack_.back().v.as_object().members();
+      detail::MergeRepeatedNames(members, 0, slots_);
+      Fit(members);
+    }
     return pop();
   }
   bool start_array(std::size_t) override {
     if (!push()) return false;
-    stack_.push_back(Frame{Value(Array{}), {}});
+    stack_.push_back(Frame{build_ ? Value(Array{}) : Value(), {}});
     return true;
   }
   bool end_array() override {
-    Fit(stack_.back().v.as_array());
+    if (build_) Fit(stack_.back().v.as_array());
     return pop();
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t read, const std::string&, const nlohmann::detail::exception& ex) override {
     error_ = ex.what();
+    read_ = read;
     return false;
   }
 
   Value take() { return std::move(root_); }
   const std::string& error() const { return error_; }
+  // How much of its text the library reader had read when it found it faulty.
+  size_t read() const { return read_; }
 
  private:
   struct Frame {
@@ -123,6 +133,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
       error_ = TooManyValues(max_values_);
       return false;
     }
+    if (!build_) return true;
     if (stack_.empty()) {
       root_ = std::move(v);
       return true;
@@ -140,7 +151,9 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   bool records_;
   int max_depth_;
   size_t max_values_;
+  bool build_;
   size_t count_ = 0;
+  size_t read_ = 0;
   std::vector<Frame> stack_;
   Value root_;
   std::string error_;
@@ -151,23 +164,57 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   size_t numbers_ = 0;  // the numbers read so far
 };
 
+// The library reader's parse errors name their place as "at line L,
+// column C" in the text it read: the place made the one in `text`.
+std::string WithPlaceInText(std::string message, size_t read, const detail::Mender& mender, std::string_view text) {
+  const size_t at = mender.Origin(read);
+  constexpr std::string_view kLine = " at line ", kColumn = ", column ";
+  const size_t line = message.find(kLine);
+  const size_t column = line == std::string::npos ? line : message.find(kColumn, line);
+  if (at == std::string_view::npos || column == std::string::npos) return message;
+  const size_t digits = column + kColumn.size();
+  size_t stop = digits;
+  while (stop < message.size() && message[stop] >= '0' && message[stop] <= '9') ++stop;
+  const std::string_view before = text.substr(0, at);
+  const size_t newline = before.rfind('\n');
+  const size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
+  const auto lines = static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  return message.replace(line + kLine.size(), stop - line - kLine.size(),
+                         std::to_string(lines + 1) + std::string(kColumn) + std::to_string(at - line_start));
+}
+
+// The library reader over `text`, building what `b` builds.
+tl::expected<void, std::string> RunLibraryReader(std::string_view text, detail::Mender& mender, Builder& b) {
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(detail::MendedBytes(mender), detail::MendedBytes(), &b,
+                                   nlohmann::json::input_format_t::json, true);
+  } catch (const std::exception& e) {
+    return tl::make_unexpected(std::string(e.what()));
+  }
+  if (ok) return {};
+  if (b.error().empty()) return tl::make_unexpected(std::string("invalid JSON"));
+  return tl::make_unexpected(WithPlaceInText(b.error(), b.read(), mender, text));
+}
+
 }  // namespace
 
 namespace detail {
 
 tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLimits& limits) {
   Mender mender(text);
-  Builder b(limits, text, mender.beyond());
-  bool ok = false;
-  try {
-    ok = nlohmann::json::sax_parse(MendedBytes(mender), MendedBytes(), &b, nlohmann::json::input_format_t::json, true);
-  } catch (const std::exception& e) {
-    return tl::make_unexpected(std::string(e.what()));
-  }
-  if (!ok) {
-    return tl::make_unexpected(b.error().empty() ? std::string("invalid JSON") : b.error());
-  }
+  Builder b(limits, text, mender.beyond(), true);
+  auto ok = RunLibraryReader(text, mender, b);
+  if (!ok) return tl::make_unexpected(std::move(ok.error()));
   return b.take();
+}
+
+std::optional<std::string> DescribeFault(std::string_view text, const ReadLimits& limits) {
+  Mender mender(text, true);
+  Builder b(limits, text, mender.beyond(), false);
+  auto ok = RunLibraryReader(text, mender, b);
+  if (ok) return std::nullopt;
+  return std::move(ok.error());
 }
 
 }  // namespace detail
@@ -207,6 +254,9 @@ tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts)
       if (fast.status == detail::ReadStatus::Ok) return std::move(fast.value);
     }
   }
+  // The library reader words what is wrong with the text, building nothing;
+  // it builds the value only of a text that holds nothing wrong.
+  if (auto fault = detail::DescribeFault(text, limits)) return tl::make_unexpected(std::move(*fault));
   return detail::LibraryRead(text, limits);
 }
 

@@ -40,6 +40,11 @@ ReadResult Read(std::string_view text, const ReadLimits& limits);
 // The library reader alone, which takes what Read leaves (parse.cpp).
 tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLimits& limits);
 
+// What the library reader finds wrong with a text, in its words, building
+// nothing and reading every long token shortened (see Mender); none when it
+// reads the text whole. Its places are those of the text.
+std::optional<std::string> DescribeFault(std::string_view text, const ReadLimits& limits);
+
 // The members from `start` on, as read, made into the members of one object:
 // each name stays at the place where it first stood, with the value of its
 // last member; the later members of that name go. Whether any name stood
@@ -72,24 +77,52 @@ struct BeyondNumber {
 // inside a string replaced by U+FFFD and every lone surrogate escape by
 // \ufffd, as Read reads them, and every number beyond the largest double by
 // a zero of the same length (0e000...), whose infinity LibraryRead puts back
-// (mend.cpp). No copy of the text is made.
+// (mend.cpp). No copy of the text is made. Shortened, for a reading that
+// builds nothing and only words what is wrong with the text, it also leaves
+// out the middle of every long string, run of digits and run of blanks (an
+// error text shows no more than their start) and shortens such zeros
+// likewise, so that no
+// long token costs the library reader memory. The replacements and the
+// shortening move what follows them: Origin maps the places the library
+// reader names back to the text.
 class Mender {
  public:
-  explicit Mender(std::string_view text);
+  explicit Mender(std::string_view text, bool shorten = false);
   // The next piece of the mended text (possibly empty); false after the last.
   bool Next(std::string_view& piece);
   // The numbers replaced so far, in the order of the text.
   const std::vector<BeyondNumber>& beyond() const { return beyond_; }
+  // How far into the text a reader is that has taken `read` bytes of the
+  // mended text, the last of them from one of the last two pieces handed
+  // out; npos when it is further back.
+  size_t Origin(size_t read) const;
 
  private:
+  struct Piece {
+    std::string_view bytes;
+    size_t origin = 0;    // where in the text what it stands for begins
+    size_t consumed = 0;  // and how many bytes of the text that is
+  };
+  struct Handed {
+    size_t start = 0;  // bytes of the mended text handed out before it
+    Piece piece;
+  };
+  bool Walk(Piece& piece);
+
   std::string_view text_;
-  const char* p_;          // how far the text is walked
-  const char* run_;        // the start of the text not yet handed out
-  std::string_view due_;   // a replacement to hand out next
-  size_t zeros_ = 0;       // the digits of a zero to hand out after it
+  const char* p_;            // how far the text is walked
+  const char* run_;          // the start of the text not yet handed out
+  const bool shorten_;
+  Piece due_;                // a replacement to hand out next
+  size_t zeros_ = 0;         // the digits of a zero to hand out after it
+  size_t zeros_origin_ = 0;  // and where they stand in the text
   bool in_string_ = false;
-  size_t numbers_ = 0;     // the numbers passed so far
+  const char* string_start_ = nullptr;  // the content of a string not yet looked at for its length
+  const char* number_end_ = nullptr;    // the end of a long number being walked
+  size_t numbers_ = 0;       // the numbers passed so far
   std::vector<BeyondNumber> beyond_;
+  size_t handed_ = 0;
+  Handed last_, before_;
 };
 
 // The bytes of a Mender's text one by one, as the library reader takes its

@@ -20,7 +20,7 @@ const jsonv::detail::ReadLimits kLimits{.objects_as_records = true, .max_depth =
                                         .max_values = jsonv::kMaxValues};
 
 // A number nearer to zero than the smallest double and a byte that is not
-// UTF-8 send a text to the library reader, which then gets a mended copy.
+// UTF-8 send a text to the library reader, which then reads it mended.
 const char* const kToTheLibrary = "1e-400,\"caf\xe9\"";
 
 std::string Describe(const std::string& text) {
@@ -99,7 +99,7 @@ TEST(NumberRange, NestingAndTheCapOnValuesStillCount) {
   }
 }
 
-// The library reader reads a copy with such numbers replaced: its errors
+// The library reader reads the text with such numbers replaced: its errors
 // still name the places of the text as sent.
 TEST(NumberRange, LibraryErrorsNameThePlacesOfTheTextAsSent) {
   auto with = jsonv::detail::LibraryRead("[1e400,-1e400,1e-400,\n x]", kLimits);
