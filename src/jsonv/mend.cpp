@@ -4,6 +4,8 @@
 // through a Mender, which hands it the text piece by piece with these mended,
 // so that no mended copy of a whole answer is ever made.
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "jsonv/number.h"
 #include "jsonv/reader.h"
@@ -19,6 +21,15 @@ bool IsNumberByte(char c) { return IsDigit(c) || c == '-' || c == '+' || c == '.
 // handed out this many at a time.
 constexpr char kZeros[] = "0000000000000000000000000000000000000000000000000000000000000000";
 constexpr size_t kZerosLength = sizeof kZeros - 1;
+
+// U+FFFD as many times as ill-formed bytes are mended at once at most.
+constexpr size_t kReplacementsLength = 64;
+constexpr auto kReplacementsText = [] {
+  std::array<char, 3 * kReplacementsLength> text{};
+  for (size_t i = 0; i < text.size(); ++i) text[i] = kReplacement[i % 3];
+  return text;
+}();
+constexpr std::string_view kReplacements(kReplacementsText.data(), kReplacementsText.size());
 
 // How much of the start and of the end of a long string, run of digits or
 // run of blanks the Mender keeps when it leaves out the middle: more than an
@@ -94,9 +105,14 @@ bool Mender::Walk(Piece& piece) {
   // bytes there (none: they are left out).
   auto mend = [&](const char* at, size_t length, std::string_view with) {
     const auto origin = static_cast<size_t>(run_ - text_.data());
-    piece = {std::string_view(run_, static_cast<size_t>(at - run_)), origin, static_cast<size_t>(at - run_)};
-    due_ = {with, static_cast<size_t>(at - text_.data()), length};
-    if (with.empty()) piece.consumed += length;  // left out: counted with the piece before
+    const Piece replacement{with, static_cast<size_t>(at - text_.data()), length};
+    if (at == run_ && !with.empty()) {
+      piece = replacement;
+    } else {
+      piece = {std::string_view(run_, static_cast<size_t>(at - run_)), origin, static_cast<size_t>(at - run_)};
+      due_ = replacement;
+      if (with.empty()) piece.consumed += length;  // left out: counted with the piece before
+    }
     p_ = run_ = at + length;
     return true;
   };
@@ -173,7 +189,15 @@ bool Mender::Walk(Piece& piece) {
       }
     } else if (u >= 0x80) {
       const size_t n = UTF8Length(p_, end);
-      if (n == 0) return mend(p_, 1, kReplacement);
+      if (n == 0) {
+        // A run of such bytes is mended at once.
+        size_t bytes = 1;
+        while (bytes < kReplacementsLength && p_ + bytes != end && static_cast<unsigned char>(p_[bytes]) >= 0x80 &&
+               UTF8Length(p_ + bytes, end) == 0) {
+          ++bytes;
+        }
+        return mend(p_, bytes, kReplacements.substr(0, 3 * bytes));
+      }
       p_ += n;
     } else {
       ++p_;
