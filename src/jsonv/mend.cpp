@@ -54,8 +54,8 @@ const char* StringEnd(const char* p, const char* end) {
 
 }  // namespace
 
-Mender::Mender(std::string_view text, bool shorten)
-    : text_(text), p_(text.data()), run_(text.data()), shorten_(shorten) {}
+Mender::Mender(std::string_view text, bool shorten, bool beyond)
+    : text_(text), p_(text.data()), run_(text.data()), shorten_(shorten), mend_beyond_(beyond) {}
 
 bool Mender::Next(std::string_view& piece) {
   Piece next;
@@ -145,7 +145,7 @@ bool Mender::Walk(Piece& piece) {
       bool integer = true;
       if (ScanNumber(p_, stop, integer) == stop) {
         // A whole number of fewer than 309 digits fits a double.
-        if ((!integer || length > 308) && Overflowed(std::string_view(p_, length))) {
+        if (mend_beyond_ && (!integer || length > 308) && Overflowed(std::string_view(p_, length))) {
           // A zero of the same length (of at most 2 kKept bytes when
           // shortened) keeps the places the library reader's errors name.
           beyond_.push_back({numbers_++, static_cast<size_t>(p_ - text_.data()), length});

@@ -202,7 +202,7 @@ tl::expected<void, std::string> RunLibraryReader(std::string_view text, detail::
 namespace detail {
 
 tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLimits& limits) {
-  Mender mender(text);
+  Mender mender(text, false, !limits.refuse_beyond_double);
   Builder b(limits, text, mender.beyond(), true);
   auto ok = RunLibraryReader(text, mender, b);
   if (!ok) return tl::make_unexpected(std::move(ok.error()));
@@ -210,7 +210,7 @@ tl::expected<Value, std::string> LibraryRead(std::string_view text, const ReadLi
 }
 
 std::optional<std::string> DescribeFault(std::string_view text, const ReadLimits& limits) {
-  Mender mender(text, true);
+  Mender mender(text, true, !limits.refuse_beyond_double);
   Builder b(limits, text, mender.beyond(), false);
   auto ok = RunLibraryReader(text, mender, b);
   if (ok) return std::nullopt;
@@ -232,7 +232,8 @@ tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts)
   detail::ReadLimits limits{.objects_as_records = opts.objects_as_records,
                             .max_depth = kMaxDepth,
                             .max_values = opts.max_values,
-                            .sink = opts.sink};
+                            .sink = opts.sink,
+                            .refuse_beyond_double = opts.refuse_beyond_double};
   if (opts.sink != nullptr) {
     opts.sink->lists = 0;
     opts.sink->give_up = false;

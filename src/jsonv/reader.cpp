@@ -486,9 +486,10 @@ class Reader {
     auto r = std::from_chars(start, p_, d);
     if (r.ptr != p_) return false;
     if (r.ec != std::errc()) {
-      // Nearer to zero than the smallest double: left to the library reader.
+      // Nearer to zero than the smallest double, or beyond the largest one
+      // where that fails the text: left to the library reader.
       const std::optional<double> beyond = Overflowed(std::string_view(start, static_cast<size_t>(p_ - start)));
-      if (!beyond) return false;
+      if (!beyond || limits_.refuse_beyond_double) return false;
       d = *beyond;
     }
     v = Value::Number(d, std::string(start, p_));

@@ -22,6 +22,7 @@ struct ReadLimits {
   int max_depth = 0;
   size_t max_values = 0;
   ListSink* sink = nullptr;  // see json.h
+  bool refuse_beyond_double = false;  // see json.h
 };
 
 enum class ReadStatus {
@@ -87,7 +88,9 @@ struct BeyondNumber {
 // reader names back to the text.
 class Mender {
  public:
-  explicit Mender(std::string_view text, bool shorten = false);
+  // `beyond`: whether numbers beyond the largest double are mended (when
+  // not, the library reader refuses them).
+  explicit Mender(std::string_view text, bool shorten = false, bool beyond = true);
   // The next piece of the mended text (possibly empty); false after the last.
   bool Next(std::string_view& piece);
   // The numbers replaced so far, in the order of the text.
@@ -113,6 +116,7 @@ class Mender {
   const char* p_;            // how far the text is walked
   const char* run_;          // the start of the text not yet handed out
   const bool shorten_;
+  const bool mend_beyond_;
   Piece due_;                // a replacement to hand out next
   size_t zeros_ = 0;         // the digits of a zero to hand out after it
   size_t zeros_origin_ = 0;  // and where they stand in the text
