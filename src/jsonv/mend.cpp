@@ -102,10 +102,11 @@ bool Mender::Walk(Piece& piece) {
   const char* const end = text_.data() + text_.size();
   if (run_ == end) return false;
   // The text as it stands up to `at`, and then `with` for the `length`
-  // bytes there (none: they are left out).
-  auto mend = [&](const char* at, size_t length, std::string_view with) {
+  // bytes there (none: they are left out), standing for the first
+  // `stands_for` of them.
+  auto mend = [&](const char* at, size_t length, std::string_view with, size_t stands_for = 0) {
     const auto origin = static_cast<size_t>(run_ - text_.data());
-    const Piece replacement{with, static_cast<size_t>(at - text_.data()), length};
+    const Piece replacement{with, static_cast<size_t>(at - text_.data()), stands_for ? stands_for : length};
     if (at == run_ && !with.empty()) {
       piece = replacement;
     } else {
@@ -152,9 +153,7 @@ bool Mender::Walk(Piece& piece) {
           zeros_ = (shorten_ ? std::min(length, 2 * kKept) : length) - 2;
           const size_t zeros_at = length - zeros_;
           zeros_origin_ = static_cast<size_t>(p_ - text_.data()) + zeros_at;
-          mend(p_, length, "0e");
-          due_.consumed = zeros_at;
-          return true;
+          return mend(p_, length, "0e", zeros_at);
         }
         ++numbers_;
       }
