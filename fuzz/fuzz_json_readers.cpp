@@ -1,6 +1,7 @@
 // Our own JSON reader against the library reader. On any text: what the fast
 // reader takes, the library reader takes and builds the same (member order,
-// number literals, ill-formed UTF-8 and lone surrogates read as U+FFFD). On
+// number literals, ill-formed UTF-8 and lone surrogates read as U+FFFD), and
+// words a fault alike whether it builds or only looks for the fault. On
 // the input's bytes as one string: both readers read them as the writer
 // writes them. On a wide object named by the input's bytes (many members,
 // names repeated): both readers keep the last value of each name at the place
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "../tests/support/json_describe.h"
@@ -30,10 +32,13 @@ jsonv::detail::ReadLimits Limits(bool records) {
 }
 
 // Both readers on one text; the description of what the fast one built, or
-// "" when it left the text to the library reader.
+// "" when it left the text to the library reader. What the library reader
+// finds wrong with a text it words alike when it only looks for the fault.
 std::string Agree(std::string_view text, bool records) {
   auto fast = jsonv::detail::Read(text, Limits(records));
   auto lib = jsonv::detail::LibraryRead(text, Limits(records));
+  const std::optional<std::string> fault = jsonv::detail::DescribeFault(text, Limits(records));
+  if (lib ? fault.has_value() : fault != lib.error()) Fail("the fault is worded otherwise", text);
   if (fast.status != ReadStatus::Ok) return "";
   if (!lib) Fail("the library reader refuses what the fast reader took", text);
   std::string described = DescribeJson(fast.value);

@@ -104,7 +104,7 @@ bool IsSecretJSONKey(std::string_view key) {
 
 std::string MaskJSONSecrets(std::string_view text) {
   if (text.empty() || text == "-" || text.starts_with('@')) return std::string(text);
-  auto parsed = jsonv::Parse(text, {.objects_as_records = true});
+  auto parsed = jsonv::Parse(text, {.objects_as_records = true, .refuse_beyond_double = true});
   if (!parsed) return std::string(kMask);
   if (!MaskValue(*parsed)) return std::string(text);
   return jsonv::Write(*parsed, {.indent = false, .escape_html = false});

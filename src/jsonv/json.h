@@ -63,13 +63,19 @@ struct ParseOptions {
   bool objects_as_records = false;
   size_t max_values = kMaxValues;
   ListSink* sink = nullptr;
+  // A number beyond the largest double fails the text, as the library
+  // reader words it ("number overflow parsing ..."), instead of reading as
+  // an infinity: for input read whole into floating numbers, where no member
+  // goes unread.
+  bool refuse_beyond_double = false;
 };
 
 // Decodes one JSON value. Fails on a UTF-8 byte-order mark, trailing text,
 // nesting deeper than kMaxDepth, more values than max_values and every syntax
 // error. Numbers become floating numbers that remember their literal text
 // (integers their decimal text); one beyond the largest double (1e400) is the
-// infinity of its sign, which fails only a reader of a field that takes it.
+// infinity of its sign, which fails only a reader of a field that takes it
+// (or the whole text, with refuse_beyond_double).
 // A repeated member name keeps the last value at the place of its first. In
 // strings, names included, each byte that begins no well-formed UTF-8
 // sequence reads as one U+FFFD, as the writer writes it, and so does each

@@ -66,6 +66,33 @@ MemberStatus ReadInt(const Object& o, std::string_view key, int64_t& out) {
   return {};
 }
 
+namespace {
+
+// The first number beyond the largest double that `v` holds.
+const Value* BeyondDouble(const Value& v) {
+  if (v.is_double()) return Float64(v) ? nullptr : &v;
+  if (v.is_array()) {
+    for (const Value& item : v.as_array()) {
+      if (const Value* beyond = BeyondDouble(item)) return beyond;
+    }
+  } else if (v.is_object()) {
+    for (const auto& m : v.as_object().members()) {
+      if (const Value* beyond = BeyondDouble(m.second)) return beyond;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MemberStatus ReadAny(const Object& o, std::string_view key, Value& out) {
+  const Value* v = o.find(key);
+  if (v == nullptr) return {};
+  if (const Value* beyond = BeyondDouble(*v)) return tl::unexpected(Mismatch(*beyond, key, "float64"));
+  out = *v;
+  return {};
+}
+
 MemberStatus ReadBool(const Object& o, std::string_view key, bool& out) {
   const Value* v = o.find(key);
   if (v == nullptr || v->is_null()) return {};

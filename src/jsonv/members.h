@@ -56,6 +56,10 @@ MemberStatus ReadText(const Object& o, std::string_view key, std::string& out);
 // A text, or a JSON number kept as its literal text (identifiers some servers send as numbers).
 MemberStatus ReadTextOrNumber(const Object& o, std::string_view key, std::string& out);
 MemberStatus ReadInt(const Object& o, std::string_view key, int64_t& out);
+// A member of any JSON type, kept as it came (`out` untouched when absent);
+// one that holds a number beyond the largest double, at any depth, is
+// refused as a floating field refuses it.
+MemberStatus ReadAny(const Object& o, std::string_view key, Value& out);
 MemberStatus ReadBool(const Object& o, std::string_view key, bool& out);
 
 // Reads a nested record with `fn(const jsonv::Object&, T&)` when present and not null.

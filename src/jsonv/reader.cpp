@@ -76,7 +76,12 @@ class Reader {
     std::string key;
     bool sink = false;      // the list whose elements go to the sink
     bool streamed = false;  // an element of that list whose members go to the sink
+    // A container of more than kLargeContainer elements gathers the rest of
+    // them in a buffer of its own, which it keeps when it closes: the last
+    // of own_members_ or own_items_.
+    bool own = false;
   };
+
 
   ReadResult Fail() {
     ReadResult r;
@@ -107,16 +112,54 @@ class Reader {
   // Places a finished value in the container being read, or as the result.
   void Place(Value&& v, const std::string_view* key) {
     if (key != nullptr) {
-      if (frames_.back().streamed) {
+      Frame& f = frames_.back();
+      if (f.streamed) {
         limits_.sink->member(*key, std::move(v));
+      } else if (f.own) {
+        own_members_.back().emplace_back(std::string(*key), std::move(v));
       } else {
         members_.emplace_back(std::string(*key), std::move(v));
+        if (members_.size() - f.start >= kLargeContainer) Spill(f, members_, own_members_);
       }
-    } else if (!frames_.empty() && frames_.back().sink) {
+    } else if (frames_.empty()) {
+      items_.push_back(std::move(v));
+    } else if (Frame& f = frames_.back(); f.sink) {
       limits_.sink->each(std::move(v));
+    } else if (f.own) {
+      own_items_.back().push_back(std::move(v));
     } else {
       items_.push_back(std::move(v));
+      if (items_.size() - f.start >= kLargeContainer) Spill(f, items_, own_items_);
     }
+  }
+
+  // The elements of the innermost container, the last ones of `scratch`,
+  // moved into a buffer of its own, made with room to grow, on top of `own`.
+  template <typename T>
+  static void Spill(Frame& f, std::vector<T>& scratch, std::vector<std::vector<T>>& own) {
+    const auto first = scratch.begin() + static_cast<std::ptrdiff_t>(f.start);
+    std::vector<T>& buffer = own.emplace_back();
+    buffer.reserve(2 * static_cast<size_t>(scratch.end() - first));
+    buffer.insert(buffer.end(), std::make_move_iterator(first), std::make_move_iterator(scratch.end()));
+    scratch.erase(first, scratch.end());
+    f.own = true;
+  }
+
+  // A closing container's elements: its own buffer as it is, or those
+  // from `f.start` on moved out of `scratch` at their exact size.
+  template <typename T>
+  static std::vector<T> Take(const Frame& f, std::vector<T>& scratch, std::vector<std::vector<T>>& own) {
+    if (f.own) {
+      std::vector<T> out = std::move(own.back());
+      own.pop_back();
+      return out;
+    }
+    const auto first = scratch.begin() + static_cast<std::ptrdiff_t>(f.start);
+    std::vector<T> out;
+    out.reserve(static_cast<size_t>(scratch.end() - first));
+    out.insert(out.end(), std::make_move_iterator(first), std::make_move_iterator(scratch.end()));
+    scratch.erase(first, scratch.end());
+    return out;
   }
 
   // The whole value at p_, its containers walked without recursion.
@@ -145,7 +188,7 @@ class Reader {
         const bool streamed = object && !frames_.empty() && frames_.back().sink && limits_.sink->open &&
                               limits_.sink->open();
         frames_.push_back(Frame{object, in_object, object ? members_.size() : items_.size(),
-                                in_object ? std::string(key) : std::string(), sink, streamed});
+                                in_object ? std::string(key) : std::string(), sink, streamed, false});
         if (sink) ++limits_.sink->lists;
         SkipSpace();
         if (p_ != end_ && *p_ == (object ? '}' : ']')) {
@@ -239,21 +282,11 @@ class Reader {
     Value v;
     if (f.object) {
       Object o(limits_.objects_as_records);
-      if (MergeRepeatedNames(members_, f.start, slots_)) repeated_ = true;
-      const size_t n = members_.size() - f.start;
-      auto first = members_.begin() + static_cast<std::ptrdiff_t>(f.start);
-      o.members().reserve(n);
-      o.members().insert(o.members().end(), std::make_move_iterator(first), std::make_move_iterator(members_.end()));
-      members_.erase(first, members_.end());
+      if (MergeRepeatedNames(f.own ? own_members_.back() : members_, f.own ? 0 : f.start, slots_)) repeated_ = true;
+      o.members() = Take(f, members_, own_members_);
       v = Value(std::move(o));
     } else {
-      const size_t n = items_.size() - f.start;
-      Array a;
-      a.reserve(n);
-      auto first = items_.begin() + static_cast<std::ptrdiff_t>(f.start);
-      a.insert(a.end(), std::make_move_iterator(first), std::make_move_iterator(items_.end()));
-      items_.erase(first, items_.end());
-      v = Value(std::move(a));
+      v = Value(Take(f, items_, own_items_));
     }
     const std::string_view key(f.key);
     Place(std::move(v), f.member ? &key : nullptr);
@@ -453,9 +486,10 @@ class Reader {
     auto r = std::from_chars(start, p_, d);
     if (r.ptr != p_) return false;
     if (r.ec != std::errc()) {
-      // Nearer to zero than the smallest double: left to the library reader.
+      // Nearer to zero than the smallest double, or beyond the largest one
+      // where that fails the text: left to the library reader.
       const std::optional<double> beyond = Overflowed(std::string_view(start, static_cast<size_t>(p_ - start)));
-      if (!beyond) return false;
+      if (!beyond || limits_.refuse_beyond_double) return false;
       d = *beyond;
     }
     v = Value::Number(d, std::string(start, p_));
@@ -474,6 +508,8 @@ class Reader {
   std::vector<Frame> frames_;
   std::vector<Value> items_;
   std::vector<ObjectMember> members_;
+  std::vector<std::vector<Value>> own_items_;
+  std::vector<std::vector<ObjectMember>> own_members_;
   std::vector<uint32_t> slots_;  // scratch of MergeRepeatedNames
   std::string key_buf_;
   std::string text_buf_;

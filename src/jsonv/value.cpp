@@ -124,6 +124,13 @@ std::optional<int64_t> WholeInt64(double d) {
   return static_cast<int64_t>(d);
 }
 
+std::optional<double> Float64(const Value& v) {
+  if (!v.is_number()) return std::nullopt;
+  const double d = v.number();
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
 std::optional<int64_t> ExactInt64(const Value& v) {
   if (v.is_int()) return v.as_int();
   if (!v.is_double()) return std::nullopt;

@@ -148,6 +148,12 @@ const char* KindName(const Value& v);
 // (-2^63 to 2^63-1); none otherwise.
 std::optional<int64_t> WholeInt64(double d);
 
+// A number as a 64-bit floating value: none for a value of another kind and
+// for a number beyond the largest double, which a decoded text holds as an
+// infinity (keeping its literal). No floating field takes such a number:
+// each refuses it as it refuses a value of another JSON type.
+std::optional<double> Float64(const Value& v);
+
 // The value of a member typed as a 64-bit integer: an integer made in code,
 // or a decoded number written as a whole number (no fraction, no exponent)
 // within the signed 64-bit range, read exactly from its text rather than

@@ -3,6 +3,7 @@
 
 #include "jsonv/json.h"
 #include "output/emit.h"
+#include "text/untrusted.h"
 
 namespace output {
 namespace {
@@ -46,8 +47,11 @@ std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v) {
     case jsonv::Kind::Double: {
       double d = v.as_double();
       if (std::isnan(d)) return "json: unsupported value: NaN";
-      if (std::isinf(d)) return d > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf";
-      return std::nullopt;
+      if (!std::isinf(d)) return std::nullopt;
+      // A number beyond the largest double in a decoded text: named as it
+      // was written.
+      if (!v.literal().empty()) return "json: unsupported value: " + text::CapQuoted(v.literal());
+      return d > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf";
     }
     case jsonv::Kind::Array:
       for (const auto& item : v.as_array()) {

@@ -22,7 +22,13 @@ void Append(std::string& out, const jsonv::Value& v, FloatText float_text) {
       out += std::to_string(v.as_int());
       return;
     case jsonv::Kind::Double:
-      out += float_text(v.as_double());
+      // A number beyond the largest double (an infinity that a decoded
+      // text holds) shows as it was written.
+      if (!jsonv::Float64(v) && !v.literal().empty()) {
+        out += v.literal();
+      } else {
+        out += float_text(v.as_double());
+      }
       return;
     case jsonv::Kind::String:
       out += v.as_string();

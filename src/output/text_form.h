@@ -5,7 +5,8 @@
 //   true / false    true / false
 //   null            <nil>
 //   integer         decimal
-//   floating        text::ShortFloatText
+//   floating        text::ShortFloatText; one beyond the largest double
+//                   (decoded as an infinity) as it was written
 //   object          map[k1:v1 k2:v2] with keys in ascending byte order
 //   list            [a b c]
 #include <string>

@@ -137,7 +137,7 @@ tl::expected<jsonv::Object, std::string> MergeJSONInput(std::string_view json_fl
   auto text = ResolveJSONSource(json_flag, src);
   if (!text) return tl::make_unexpected(text.error());
   if (!text->empty()) {
-    auto decoded = jsonv::Parse(*text);
+    auto decoded = jsonv::Parse(*text, {.refuse_beyond_double = true});
     if (!decoded) return tl::make_unexpected("invalid JSON input: " + text::CapQuoted(decoded.error()));
     if (decoded->is_object()) {
       merged = std::move(decoded->as_object());

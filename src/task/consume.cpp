@@ -36,9 +36,10 @@ tl::expected<Samples, std::string> DecodeSamples(const jsonv::Value& data) {
     if (!sample.is_array()) return tl::unexpected(jsonv::Mismatch(sample, "values", "[]float64"));
     jsonv::Array numbers;
     for (const auto& n : sample.as_array()) {
-      if (!n.is_number() && !n.is_null()) return tl::unexpected(jsonv::Mismatch(n, "values", "float64"));
+      const std::optional<double> d = n.is_null() ? 0.0 : jsonv::Float64(n);
+      if (!d) return tl::unexpected(jsonv::Mismatch(n, "values", "float64"));
       // Written back as plain floating numbers (10, not the server's 10.0).
-      numbers.emplace_back(n.is_null() ? 0.0 : n.number());
+      numbers.emplace_back(*d);
     }
     out.emplace_back(std::move(numbers));
   }

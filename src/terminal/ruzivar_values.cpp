@@ -28,9 +28,11 @@ std::string AnyString(const jsonv::Value* v) {
     case jsonv::Kind::Int:
       return std::to_string(v->as_int());
     case jsonv::Kind::Double: {
-      const double d = v->as_double();
-      auto whole = jsonv::WholeInt64(d);
-      return whole ? std::to_string(*whole) : text::ShortFloatText(d);
+      // A number beyond the largest double as it was written.
+      const std::optional<double> d = jsonv::Float64(*v);
+      if (!d) return v->literal();
+      auto whole = jsonv::WholeInt64(*d);
+      return whole ? std::to_string(*whole) : text::ShortFloatText(*d);
     }
     default:
       return std::string(TrimSpace(output::DefaultText(*v)));
@@ -66,7 +68,7 @@ std::string RuzivarNumericID(const jsonv::Value* v) {
 
 bool RuzivarRetOK(const jsonv::Value* ret) {
   if (ret == nullptr || ret->is_null()) return false;
-  if (ret->is_number()) return ret->number() == 0;
+  if (ret->is_number()) return jsonv::Float64(*ret) == 0.0;
   if (ret->is_string()) return ret->as_string().empty() || ret->as_string() == "0";
   return output::DefaultText(*ret) == "0";
 }

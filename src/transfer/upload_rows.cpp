@@ -1,9 +1,8 @@
 #include "transfer/upload_rows.h"
 
-#include <cmath>
-
 #include "codes/cli_error.h"
 #include "codes/names.h"
+#include "jsonv/members.h"
 
 namespace transfer {
 namespace {
@@ -20,12 +19,7 @@ const jsonv::Array* RowList(const jsonv::Value& answer) {
 
 // rowNum as a whole number; 0 when it is no number or none that fits.
 int64_t RowNumber(const jsonv::Value* v) {
-  if (!v) return 0;
-  if (v->is_int()) return v->as_int();
-  if (!v->is_double()) return 0;
-  const double d = std::trunc(v->as_double());
-  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;  // NaN fails both tests
-  return static_cast<int64_t>(d);
+  return v ? jsonv::WholeNumber(*v, jsonv::Fraction::Drop).value_or(0) : 0;
 }
 
 std::string RowPath(const jsonv::Value& row) {

@@ -75,7 +75,7 @@ std::string TwoDecimals(double v) {
 }  // namespace
 
 std::optional<double> ToFloat64(const jsonv::Value& v) {
-  if (v.is_number()) return v.number();
+  if (v.is_number()) return jsonv::Float64(v);
   if (v.is_string()) return ParseNumberText(v.as_string());
   return std::nullopt;
 }

@@ -1,7 +1,5 @@
 #include "wdl/pricing.h"
 
-#include <cmath>
-
 #include "client/client.h"
 #include "codes/try.h"
 #include "jsonv/json.h"
@@ -19,11 +17,12 @@ constexpr const char* kSubscriptionMode = "subscription_gradient";
 
 
 // A tier as the billing service and the public plans write it; a `start`
-// that is no whole number makes the tier undecodable.
+// that is no whole number, or an `end` or `discount` holding a number beyond
+// the largest double, makes the tier undecodable.
 jsonv::MemberStatus ReadRule(const jsonv::Object& o, WdlDiscount& r) {
   VORN_TRY(jsonv::ReadInt(o, "start", r.start));
-  if (const jsonv::Value* v = o.find("end")) r.end = *v;
-  if (const jsonv::Value* v = o.find("discount")) r.discount = *v;
+  VORN_TRY(jsonv::ReadAny(o, "end", r.end));
+  VORN_TRY(jsonv::ReadAny(o, "discount", r.discount));
   return {};
 }
 
@@ -65,12 +64,7 @@ jsonv::Value WdlPricing::ToJSON() const {
 }
 
 int64_t WdlBillingNumber(const jsonv::Value& billing_type) {
-  if (billing_type.is_int()) return billing_type.as_int();
-  if (!billing_type.is_double()) return 0;
-  const double d = std::trunc(billing_type.as_double());
-  // 2^63 is the first whole double beyond the range.
-  if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return 0;
-  return static_cast<int64_t>(d);
+  return jsonv::WholeNumber(billing_type, jsonv::Fraction::Drop).value_or(0);
 }
 
 std::string NormaliseWdlPrice(const std::string& price) {

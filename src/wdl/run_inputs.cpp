@@ -141,7 +141,7 @@ jsonv::Object RowInputs(const InputTable& table, const std::vector<std::string>&
 std::optional<jsonv::Value> TryJSONValue(std::string_view text) {
   // Most cells are words, names and paths: those never reach the decoder.
   if (!CanBeJSON(text)) return std::nullopt;
-  auto v = jsonv::Parse(text);
+  auto v = jsonv::Parse(text, {.refuse_beyond_double = true});
   if (!v) return std::nullopt;
   return std::move(*v);
 }
@@ -176,7 +176,7 @@ tl::expected<EntityInputs, codes::CliError> InputsFromFlags(const std::vector<st
 tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string& path) {
   auto content = platform::ReadRegularFile(path);
   if (!content) return tl::unexpected(BadJSONFile(content.error().Text(path, platform::SysErrorText)));
-  auto doc = jsonv::Parse(*content, {.objects_as_records = true});
+  auto doc = jsonv::Parse(*content, {.objects_as_records = true, .refuse_beyond_double = true});
   if (!doc) return tl::unexpected(BadJSONFile(text::CapQuoted(doc.error())));
   if (!doc->is_object()) {
     return tl::unexpected(BadJSONFile(jsonv::MismatchInto(*doc, "an object of entities")));

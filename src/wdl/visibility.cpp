@@ -55,7 +55,7 @@ std::optional<std::string> OwnerOf(client::Client& c, const std::string& id, con
 bool NonZeroBilling(const jsonv::Object& record) {
   const jsonv::Value* v = record.find("billing_type");
   if (v == nullptr || v->is_null()) return false;
-  return !v->is_number() || v->number() != 0;
+  return jsonv::Float64(*v) != 0.0;
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ TEST(MaskJSONSecrets, Keys) {
       {R"({"token": )", "****"},
       {R"({"token":"x",})", "****"},
       {R"({'TOKEN':'x'})", "****"},
+      // So does input with a number beyond the largest double, which the
+      // command refuses too (it would be written back as null).
+      {R"({"token":"x","n":1e400})", "****"},
       {R"({"tokens":"x","patch":1})", R"({"tokens":"x","patch":1})"},
   };
   for (const auto& c : cases) EXPECT_EQ(history::MaskJSONSecrets(c.in), c.out) << c.in;

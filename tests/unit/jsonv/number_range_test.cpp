@@ -20,7 +20,7 @@ const jsonv::detail::ReadLimits kLimits{.objects_as_records = true, .max_depth =
                                         .max_values = jsonv::kMaxValues};
 
 // A number nearer to zero than the smallest double and a byte that is not
-// UTF-8 send a text to the library reader, which then gets a mended copy.
+// UTF-8 send a text to the library reader, which then reads it mended.
 const char* const kToTheLibrary = "1e-400,\"caf\xe9\"";
 
 std::string Describe(const std::string& text) {
@@ -99,7 +99,7 @@ TEST(NumberRange, NestingAndTheCapOnValuesStillCount) {
   }
 }
 
-// The library reader reads a copy with such numbers replaced: its errors
+// The library reader reads the text with such numbers replaced: its errors
 // still name the places of the text as sent.
 TEST(NumberRange, LibraryErrorsNameThePlacesOfTheTextAsSent) {
   auto with = jsonv::detail::LibraryRead("[1e400,-1e400,1e-400,\n x]", kLimits);
@@ -132,6 +132,63 @@ TEST(NumberRange, MemberReadersApplyTheirOwnRules) {
     bool b = false;
     EXPECT_FALSE(jsonv::ReadBool(o, key, b));
   }
+}
+
+// The floating value a field reads: none for such a number, as for a value
+// of another kind; a member kept whole is refused when it holds one.
+TEST(NumberRange, FloatingFieldsRefuseThem) {
+  auto v = jsonv::Parse(R"({"n":1e400,"m":-1e400,"x":1.5,"i":7,"s":"1","l":[1,[{"z":-1e400}]],"k":[1,{"z":2}]})");
+  ASSERT_TRUE(v) << v.error();
+  const jsonv::Object& o = v->as_object();
+  EXPECT_EQ(jsonv::Float64(*o.find("n")), std::nullopt);
+  EXPECT_EQ(jsonv::Float64(*o.find("m")), std::nullopt);
+  EXPECT_EQ(jsonv::Float64(*o.find("x")), 1.5);
+  EXPECT_EQ(jsonv::Float64(*o.find("i")), 7.0);
+  EXPECT_EQ(jsonv::Float64(*o.find("s")), std::nullopt);
+  EXPECT_EQ(jsonv::Float64(jsonv::Value(3)), 3.0);
+  for (const char* key : {"n", "l"}) {
+    jsonv::Value out = "before";
+    auto st = jsonv::ReadAny(o, key, out);
+    ASSERT_FALSE(st) << key;
+    EXPECT_EQ(st.error(), std::string("cannot unmarshal number into field ") + key + " of type float64");
+    EXPECT_EQ(out, jsonv::Value("before"));
+  }
+  jsonv::Value out;
+  ASSERT_TRUE(jsonv::ReadAny(o, "k", out));
+  EXPECT_EQ(jsonv::Write(out), R"([1,{"z":2}])");
+  out = "kept";
+  ASSERT_TRUE(jsonv::ReadAny(o, "absent", out));
+  EXPECT_EQ(out, jsonv::Value("kept"));
+}
+
+// Text read whole into floating numbers refuses such a number as the library
+// reader words it, whichever reader meets it first and wherever it stands;
+// a number nearer to zero than the smallest double still reads as zero.
+TEST(NumberRange, RefusedWhereTheTextIsReadWhole) {
+  const std::string digits = "1" + std::string(400, '0');
+  struct Case {
+    std::string text;
+    std::string number;  // quoted in the error
+  } cases[] = {
+      {"1e400", "1e400"},
+      {R"({"a":[1,-1.5E+309]})", "-1.5E+309"},
+      {"[" + digits + "]", digits},
+      {"[1e-400,1e400]", "1e400"},
+      {"[\"caf\xe9\",1e400,x]", "1e400"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = jsonv::Parse(c.text, {.refuse_beyond_double = true});
+    ASSERT_FALSE(v);
+    EXPECT_EQ(v.error(), "[json.exception.out_of_range.406] number overflow parsing '" + c.number + "'");
+    // Read as infinities otherwise.
+    if (c.text.find('x') == std::string::npos) {
+      EXPECT_TRUE(jsonv::Parse(c.text));
+    }
+  }
+  auto small = jsonv::Parse("[1e-400]", {.refuse_beyond_double = true});
+  ASSERT_TRUE(small) << small.error();
+  EXPECT_EQ(jsonv::Write(*small), "[0]");
 }
 
 }  // namespace

@@ -92,4 +92,43 @@ TEST(JsonReader, CapOnTheNumberOfValues) {
   }
 }
 
+// Containers of more elements than kLargeContainer keep the buffer they
+// were gathered in; nested in each other and among small ones, with their
+// elements before and after the point where they take it, they read as
+// every other container.
+TEST(JsonReader, LargeContainersAmongOthers) {
+  const size_t large = jsonv::detail::kLargeContainer;
+  auto list = [](size_t n, const std::string& each) {
+    std::string s = "[";
+    for (size_t i = 0; i < n; ++i) s += (i ? "," : "") + each + std::to_string(i);
+    return s + "]";
+  };
+  auto object = [](size_t n, const std::string& inner) {
+    std::string s = "{";
+    for (size_t i = 0; i < n; ++i) s += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    return s + (n ? "," : "") + "\"in\":" + inner + ",\"m0\":\"again\"}";
+  };
+  const std::string cases[] = {
+      list(large, ""),
+      list(large + 1, ""),
+      "[1,[2]," + list(large + 1, "") + ",[3]," + list(2 * large, "-") + "]",
+      object(large - 1, "[]"),
+      object(large, "[]"),
+      object(large + 1, object(large + 1, list(large + 1, ""))),
+      object(3, "[" + object(large + 1, "{}") + ",[" + list(large + 1, "") + "]]"),
+  };
+  for (bool records : {false, true}) {
+    const jsonv::detail::ReadLimits limits{.objects_as_records = records, .max_depth = jsonv::kMaxDepth,
+                                           .max_values = jsonv::kMaxValues};
+    for (const std::string& text : cases) {
+      SCOPED_TRACE(text.substr(0, 60));
+      auto fast = jsonv::detail::Read(text, limits);
+      ASSERT_EQ(fast.status, ReadStatus::Ok);
+      auto lib = jsonv::detail::LibraryRead(text, limits);
+      ASSERT_TRUE(lib) << lib.error();
+      EXPECT_EQ(DescribeJson(fast.value), DescribeJson(*lib));
+    }
+  }
+}
+
 }  // namespace

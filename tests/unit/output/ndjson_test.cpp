@@ -139,5 +139,13 @@ TEST(NDJSON, UnwritableValuesFail) {
             "\n");
 }
 
+// A number beyond the largest double that an answer carried is named as it
+// was written.
+TEST(NDJSON, DecodedNumbersBeyondTheLargestDoubleNamedAsWritten) {
+  auto got = Capture(J(R"({"x":[-1e400]})"), {WithOutput(Format::Ndjson)});
+  ASSERT_FALSE(got.result);
+  EXPECT_EQ(got.result.error().Text(), "ndjson: marshal data: json: unsupported value: -1e400");
+}
+
 }  // namespace
 }  // namespace output

@@ -21,6 +21,9 @@ TEST(DefaultText, DecodedValues) {
       {R"(["a","b c",1])", "[a b c 1]"},
       {R"({"a":1,"b":[true,null]})", "map[a:1 b:[true <nil>]]"},
       {R"({"z":{"y":"v","x":2.5},"a":[]})", "map[a:[] z:map[x:2.5 y:v]]"},
+      // Beyond the largest double: as written, never as an infinity.
+      {"1e400", "1e400"},
+      {R"({"a":[-1.5E+309]})", "map[a:[-1.5E+309]]"},
   };
   for (const auto& c : cases) {
     auto v = jsonv::Parse(c.json);

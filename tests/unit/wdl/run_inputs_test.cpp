@@ -62,6 +62,11 @@ TEST(TryJSONValue, AndItsDefaultTextForm) {
       {R"("q")", true, R"("q")", "q"},
       {"[1,\"a\",[true]]", true, R"([1,"a",[true]])", "[1 a [true]]"},
       {R"({"b":2,"a":{"c":null}})", true, R"({"a":{"c":null},"b":2})", "map[a:map[c:<nil>] b:2]"},
+      // A number beyond the largest double is no JSON value here: the text
+      // goes as it was typed (never as the null an infinity writes as).
+      {"1e400", false, R"("1e400")", "1e400"},
+      {"[1,-1e400]", false, R"("[1,-1e400]")", "[1,-1e400]"},
+      {"1e-400", true, "0", "0"},
   };
   for (const auto& c : cases) {
     auto v = TryJSONValue(c.text);
