@@ -130,7 +130,7 @@ TEST_F(AnswerMemory, ProjectListWithItsThreeAnswersLarge) {
                             R"(","zone":"bj","createTime":"2024-01-01 00:00:00"})";
                    },
                    "]}}");
-  auto stats = List(R"({"code":0,"msg":"","data":{)", 1000000,
+  auto stats = List(R"({"code":0,"msg":"","data":{)", 2000000,
                     [](size_t i) { return R"("P)" + std::to_string(i) + R"(":{"error":"1"})"; }, "}}");
   auto r = Run({"project", "ls", "--output", "json"}, {{"GET", kProjects, std::move(page)},
                                                        {"POST", kStats, std::move(stats)},
