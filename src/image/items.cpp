@@ -66,23 +66,29 @@ std::vector<std::string> ListItem::Cells(bool nine) const {
   return cells;
 }
 
-std::vector<ListItem> BuildImageListItems(const jsonv::Array& records, bool is_public) {
+// The fields in the order a row holds them.
+constexpr output::TextFields<ListItem, 9> kFields = {&ListItem::Name,       &ListItem::URL,
+                                                     &ListItem::Tags,       &ListItem::ProgEnv,
+                                                     &ListItem::Creator,    &ListItem::CreateTime,
+                                                     &ListItem::Description, &ListItem::BuildType,
+                                                     &ListItem::Tools};
+
+ListRows::ListRows() : rows_(kFields.size()) {}
+
+void ListRows::Add(const jsonv::Array& records, bool is_public) {
   static const jsonv::Object kEmpty;
-  std::vector<ListItem> out;
-  out.reserve(records.size());
   for (const auto& rec : records) {
     const jsonv::Object& r = rec.is_object() ? rec.as_object() : kEmpty;
-    out.push_back(is_public ? PublicItem(r) : PrivateItem(r));
+    Add(is_public ? PublicItem(r) : PrivateItem(r));
   }
-  return out;
 }
 
-bool HasBuildColumns(const std::vector<ListItem>& items) {
-  for (const ListItem& it : items) {
-    if (!it.BuildType.empty() || !it.Tools.empty()) return true;
-  }
-  return false;
+void ListRows::Add(const ListItem& item) {
+  output::AddItem(rows_, item, kFields);
+  build_columns_ = build_columns_ || !item.BuildType.empty() || !item.Tools.empty();
 }
+
+ListItem ListRows::Item(size_t i) const { return output::ItemAt(rows_, i, kFields); }
 
 std::vector<std::string> ListHeaders(bool nine) {
   std::vector<std::string> h = {"镜像名称", "镜像URL", "标签", "编程环境", "创建人", "创建时间", "描述"};
@@ -93,23 +99,33 @@ std::vector<std::string> ListHeaders(bool nine) {
   return h;
 }
 
-std::string ImageListFileText(const std::vector<ListItem>& items) {
-  const bool nine = HasBuildColumns(items);
-  auto line = [](const std::vector<std::string>& cells) {
-    std::string s;
+std::string ImageListFileText(const ListRows& rows) {
+  const bool nine = rows.HasBuildColumns();
+  const std::vector<std::string> headers = ListHeaders(nine);
+  // Each line: its cells, a tab between two; made twice, to measure the text
+  // first and hold it once.
+  auto line = [](std::string* out, const std::vector<std::string>& cells) {
+    size_t n = cells.size();
+    for (const std::string& c : cells) n += c.size();
+    if (out == nullptr) return n;
     for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) s += '\t';
-      s += params::ExportCell(cells[i]);
+      if (i > 0) *out += '\t';
+      *out += params::ExportCell(cells[i]);
     }
-    return s + "\n";
+    *out += '\n';
+    return n;
   };
-  std::string out = line(ListHeaders(nine));
-  for (const ListItem& it : items) out += line(it.Cells(nine));
+  size_t size = line(nullptr, headers);
+  for (size_t i = 0; i < rows.size(); ++i) size += line(nullptr, rows.Item(i).Cells(nine));
+  std::string out;
+  out.reserve(size);
+  line(&out, headers);
+  for (size_t i = 0; i < rows.size(); ++i) line(&out, rows.Item(i).Cells(nine));
   return out;
 }
 
-tl::expected<void, std::string> WriteImageListFile(const std::string& path, const std::vector<ListItem>& items) {
-  return params::WriteExportFile(path, ImageListFileText(items));
+tl::expected<void, std::string> WriteImageListFile(const std::string& path, const ListRows& rows) {
+  return params::WriteExportFile(path, ImageListFileText(rows));
 }
 
 }  // namespace image

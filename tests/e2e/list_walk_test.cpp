@@ -1,7 +1,7 @@
 // The walks over every page of a list (workflow ls -a, image ls -a and the
 // project list that project ls and project switch walk): whatever count the
 // server reports, a walk asks for at most 1,000 pages and keeps at most
-// 1,000,000 records (and 256 MiB of them as it counts them); past a bound it
+// 1,000,000 records (their rows taking at most 96 MiB); past a bound it
 // ends with a clear error under the command's own code, never with a
 // listing that looks complete. The runs get 1 GiB of address space (not
 // under the sanitizers, whose shadow memory alone needs more), so that a
@@ -119,13 +119,30 @@ TEST_F(ListWalk, TooManyRecordsFailOnThePageThatBringsThem) {
   for (const Walk& w : walks) Check(w);
 }
 
-// Records of 1,500 numbers each: the memory the records of a walk take ends
-// it on its fourth page of 1,000 records.
-TEST_F(ListWalk, RecordsTooLargeFail) {
+// Records named with 30 KiB each: the memory their rows take ends a walk on
+// its fourth page of 1,000 records. What a row leaves out of its record
+// takes nothing: records of 1,500 numbers each, which a walk once counted
+// whole, are read to the end of the list.
+TEST_F(ListWalk, RowsTooLargeFail) {
+  const std::string name(30 << 10, 'n');
+  const Walk walks[] = {
+      {"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows,
+       WorkflowPage(1000000, Repeat(R"({"name":")" + name + R"("})", 1000)), 4,
+       "Workflow list query failed: too large: the records of one listing take more than 96 MiB"},
+      {"image ls -a --file", {"image", "ls", "-a", "--file", "images.tsv"}, kImages,
+       ImagePage(1000000, Repeat(R"({"image_name":")" + name + R"("})", 1000)), 4,
+       "Image list query failed: too large: the records of one listing take more than 96 MiB"},
+  };
+  for (const Walk& w : walks) Check(w);
+
+  fp.Reset();
   const std::string numbers = Repeat("0", 1500);
-  const std::string page = Repeat(R"({"a":[)" + numbers + "]}", 1000);
-  Check({"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows, WorkflowPage(1000000, page), 4,
-         "Workflow list query failed: too large: the records of one listing take more than 256 MiB"});
+  fp.On("GET", kWorkflows,
+        fake::Answer::Json(WorkflowPage(20000, Repeat(R"({"name":"w","a":[)" + numbers + "]}", 1000))));
+  auto r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", std::chrono::seconds(60));
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
+  EXPECT_EQ(fp.Requests(kWorkflows).size(), 20u);
+  EXPECT_EQ(testsupport::OutputLines(r.out).size(), 20001u);
 }
 
 // The walk of every project page (project ls with both filters) asks for at
