@@ -14,6 +14,7 @@
 
 #include "data_session.h"
 #include "e2e/project_fixture.h"
+#include "e2e/walk_pages.h"
 #include "support/fake_platform.h"
 #include "support/vorn_process.h"
 
@@ -21,31 +22,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char* kWorkflows = "/workflow/api/v1/workflows/";
-constexpr const char* kPublicSearch = "/api/publib/vornRes/search";
-constexpr const char* kImages = "/mirabook/api/vorn/image/list";
-constexpr const char* kProjects = "/api/project/vornProject/userPageProjects";
-
-// `n` copies of `record`, comma-separated.
-std::string Repeat(const std::string& record, size_t n) {
-  std::string s;
-  s.reserve((record.size() + 1) * n);
-  for (size_t i = 0; i < n; ++i) {
-    if (i) s += ',';
-    s += record;
-  }
-  return s;
-}
-
-std::string WorkflowPage(long long count, const std::string& records) {
-  return R"({"count":)" + std::to_string(count) + R"(,"workflow_list":[)" + records + "]}";
-}
-std::string SearchPage(long long total, const std::string& records) {
-  return R"({"code":0,"data":{"total":)" + std::to_string(total) + R"(,"records":[)" + records + "]}}";
-}
-std::string ImagePage(long long total, const std::string& records) {
-  return R"({"code":0,"data":{"total":)" + std::to_string(total) + R"(,"record":[)" + records + "]}}";
-}
+using namespace walktest;
 
 void LimitAddressSpace(testsupport::VornEnv& env) {
 #if !defined(__SANITIZE_ADDRESS__)
