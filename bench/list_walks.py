@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Peak memory of the walks over every page (workflow ls -a, image ls -a and
-the project walk of project ls and project switch) at their bounds: a
-million tiny records ({}), and records as a server sends them up to the
-point where the walk's budget ends the walk. Each row: exit code, peak
-resident memory (/usr/bin/time -v), wall seconds, bytes written, and the
-start of the error when the run failed.
+the project walk of project ls and project switch) at their bounds, in the
+output forms: a million tiny records ({}); records as a server sends them,
+at about 97% of what their rows may take (96 MiB) and 100,000 past it; and
+rows near their bound with the widest pages a walk reads after them (47 MiB
+of 16-character member names, the shape that takes the most memory once
+decoded), read by our own reader and, with a number only the library reader
+takes, read whole by it. Each row: exit code, peak resident memory
+(/usr/bin/time -v), wall seconds, the bytes written, and the error when the
+run failed.
 
     list_walks.py VORN FAKE_PLATFORM [ROW-FILTER]
 
-Pages of 50,000 records (the most a page may bring) are served for the
-first pages a walk asks for, empty pages for the rest. Every run gets at
-most 3 GiB of address space and the command history is off."""
+bench/list_walks.sh runs it on a build tree. Pages of 50,000 records (the
+most a page may bring) are served for the first pages a walk asks for,
+empty pages for the rest. Every run gets at most 3 GiB of address space and
+the command history is off."""
 import json
 import os
 import shutil
@@ -19,7 +24,7 @@ import sys
 import tempfile
 import time
 
-vorn, fake = sys.argv[1], sys.argv[2]
+vorn, fake = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 only = sys.argv[3] if len(sys.argv) > 3 else ""
 work = tempfile.mkdtemp(prefix="vorn-walks-")
 PAGE = 50000
@@ -210,7 +215,8 @@ def rows():
     for library in (False, True):
         how = ", read whole" if library else ""
         out.append(("workflow ls -a, 90 MiB of rows, then the widest pages" + how,
-                    ["workflow", "ls", "-a", "--output", "json"], hostile_rules(WORKFLOWS, "offset", 1000, 6000, library)))
+                    ["workflow", "ls", "-a", "--output", "json"],
+                    hostile_rules(WORKFLOWS, "offset", 1000, 6000, library)))
         out.append(("image ls -a, 90 MiB of rows, then the widest pages" + how,
                     ["image", "ls", "-a", "--output", "json"], hostile_rules(IMAGES, "page", 0, 12000, library)))
         out.append(("project ls --id --name, 90 MiB of rows, then the widest pages" + how,
@@ -221,7 +227,8 @@ def rows():
             out.append(("project ls --id --name, %d %s, %s" % (n, record.__name__, fmt),
                         ["project", "ls", "--id", "P", "--name", "gene", "--output", fmt],
                         project_rules(record, n, n)))
-        out.append(("project ls --id --name, past, " + record.__name__, ["project", "ls", "--id", "P", "--name", "gene"],
+        out.append(("project ls --id --name, past, " + record.__name__,
+                    ["project", "ls", "--id", "P", "--name", "gene"],
                     project_rules(record, n + 2 * PAGE, n + 2 * PAGE)))
         out.append(("project switch --name, %d %s" % (n, record.__name__), ["project", "switch", "--name", "nowhere"],
                     project_rules(record, n, n)))

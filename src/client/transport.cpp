@@ -331,7 +331,8 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
     if (r.code != CURLE_OK) {
       if (hop.too_big) {
         const size_t limit = std::min(req.max_answer_bytes, kMaxAnswerBytes);
-        return tl::unexpected(TransportError{Kind::Read, "answer body exceeds the limit of " + platform::SizeText(limit)});
+        return tl::unexpected(
+            TransportError{Kind::Read, "answer body exceeds the limit of " + platform::SizeText(limit)});
       }
       if (hop.sink_refused) return tl::unexpected(TransportError{Kind::Read, "answer body refused by its reader"});
       if (!hop.framing.error().empty()) return tl::unexpected(TransportError{Kind::Read, hop.framing.error()});

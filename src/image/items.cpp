@@ -90,6 +90,11 @@ void ListRows::Add(const ListItem& item) {
 
 ListItem ListRows::Item(size_t i) const { return output::ItemAt(rows_, i, kFields); }
 
+void ListRows::TableCells(size_t i, bool nine, output::Row& row) const {
+  row.resize(nine ? 9 : 7);
+  for (size_t c = 0; c < row.size(); ++c) row[c].text.assign(rows_.At(i, c));
+}
+
 std::vector<std::string> ListHeaders(bool nine) {
   std::vector<std::string> h = {"镜像名称", "镜像URL", "标签", "编程环境", "创建人", "创建时间", "描述"};
   if (nine) {
@@ -101,27 +106,9 @@ std::vector<std::string> ListHeaders(bool nine) {
 
 std::string ImageListFileText(const ListRows& rows) {
   const bool nine = rows.HasBuildColumns();
-  const std::vector<std::string> headers = ListHeaders(nine);
-  // Each line: its cells, a tab between two; made twice, to measure the text
-  // first and hold it once.
-  auto line = [](std::string* out, const std::vector<std::string>& cells) {
-    size_t n = cells.size();
-    for (const std::string& c : cells) n += c.size();
-    if (out == nullptr) return n;
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) *out += '\t';
-      *out += params::ExportCell(cells[i]);
-    }
-    *out += '\n';
-    return n;
-  };
-  size_t size = line(nullptr, headers);
-  for (size_t i = 0; i < rows.size(); ++i) size += line(nullptr, rows.Item(i).Cells(nine));
-  std::string out;
-  out.reserve(size);
-  line(&out, headers);
-  for (size_t i = 0; i < rows.size(); ++i) line(&out, rows.Item(i).Cells(nine));
-  return out;
+  std::string header;
+  for (const std::string& h : ListHeaders(nine)) header += (header.empty() ? "" : "\t") + h;
+  return params::ExportLines(header, rows.size(), [&rows, nine](size_t i) { return rows.Item(i).Cells(nine); });
 }
 
 tl::expected<void, std::string> WriteImageListFile(const std::string& path, const ListRows& rows) {

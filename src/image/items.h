@@ -8,6 +8,7 @@
 #include <tl/expected.hpp>
 
 #include "jsonv/value.h"
+#include "output/table.h"
 #include "output/text_rows.h"
 
 namespace image {
@@ -48,6 +49,9 @@ class ListRows {
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
   ListItem Item(size_t i) const;
+  // The cells of row `i` as the listing's table shows them (seven, or nine
+  // with the build type and the tools), set in `row`.
+  void TableCells(size_t i, bool nine, output::Row& row) const;
   // Whether a listing shows the build type and tools columns: when any row
   // has one of them, so every row keeps the same columns.
   bool HasBuildColumns() const { return build_columns_; }

@@ -104,12 +104,12 @@ void Newline(std::string& out, int depth) {
 void AppendIndented(std::string& out, const jsonv::Value& v, int depth, std::string& scratch) {
   scratch.clear();
   jsonv::WriteTo(scratch, v, {.indent = true});
-  for (char c : scratch) {
-    if (c == '\n') {
-      Newline(out, depth);
-    } else {
-      out.push_back(c);
-    }
+  for (size_t start = 0;;) {
+    const size_t nl = scratch.find('\n', start);
+    out.append(scratch, start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (nl == std::string::npos) break;
+    Newline(out, depth);
+    start = nl + 1;
   }
 }
 

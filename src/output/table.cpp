@@ -248,7 +248,7 @@ class RowLines {
   std::deque<std::string> owned_;  // never moves what it holds
 };
 
-// The lines of cell `c` joined by line breaks.
+// Lines joined by line breaks.
 std::string Joined(std::span<const Line> lines) {
   std::string joined;
   for (size_t k = 0; k < lines.size(); ++k) {

@@ -83,10 +83,6 @@ codes::CliError WalkFailure(const std::string& error) {
   return codes::New(codes::kSystemError, codes::ErrorDetail("project list: " + error));
 }
 
-}  // namespace
-
-namespace {
-
 constexpr output::TextFields<ProjectRecord, 4> kWalkedFields = {&ProjectRecord::Code, &ProjectRecord::Name,
                                                                 &ProjectRecord::Zone, &ProjectRecord::CreateTime};
 

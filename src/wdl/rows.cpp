@@ -29,12 +29,12 @@ const jsonv::Object* FirstVersion(const jsonv::Object& record) {
 
 // Where a project workflow came from, without its look-up: the text
 // itself, or the code of the origin project whose name it is.
-struct Origin {
+struct RecordOrigin {
   std::string text;
   std::string code;
 };
 
-Origin ReadOrigin(const jsonv::Object& record) {
+RecordOrigin ReadOrigin(const jsonv::Object& record) {
   const std::string origin_type = StrFromMap(record, "origin_type");
   if (origin_type.empty()) return {"项目内创建", ""};
   if (origin_type == "public") return {"公共库", ""};
@@ -104,7 +104,7 @@ std::string GetWdlOriginID(const jsonv::Object& record) {
 
 std::string GetWdlOriginProjectName(client::Client& c, const jsonv::Object& record,
                                     std::map<std::string, std::string>* names) {
-  Origin origin = ReadOrigin(record);
+  RecordOrigin origin = ReadOrigin(record);
   if (origin.code.empty()) return origin.text;
   if (names != nullptr) {
     if (auto hit = names->find(origin.code); hit != names->end()) return hit->second;
@@ -149,7 +149,7 @@ void ListRows::Add(const jsonv::Array& records) {
       it.Creator = StrFromMap(r, "user_name");
       it.CreatedAt = timefmt::FormatWdlDateTime(StrFromMap(r, "create_at"));
       it.Description = GetWdlDesc(r);
-      Origin origin = ReadOrigin(r);
+      RecordOrigin origin = ReadOrigin(r);
       if (!origin.code.empty()) mark |= kOriginLookup;
       it.Origin = origin.code.empty() ? std::move(origin.text) : std::move(origin.code);
     }
@@ -192,26 +192,45 @@ tl::expected<void, std::string> ListRows::Resolve(
   return {};
 }
 
+std::string_view ListRows::Origin(size_t i) const {
+  const std::string_view cell = rows_.At(i, kOriginCell);
+  if (!(marks_[i] & kOriginLookup)) return cell;
+  if (marks_[i] & kOriginFailed) return {};
+  auto hit = caches_.project_names.find(cell);
+  return hit == caches_.project_names.end() ? std::string_view() : std::string_view(hit->second);
+}
+
+std::string ListRows::Price(size_t i) const {
+  const std::string_view cell = rows_.At(i, kPriceCell);
+  if (!(marks_[i] & kPriceLookup)) return std::string(cell);
+  auto hit = caches_.prices.find(std::string(rows_.At(i, kOriginIDCell)) + "|" + std::string(cell));
+  return hit == caches_.prices.end() ? std::string() : HandleWdlPrice(hit->second);
+}
+
 ListItem ListRows::Item(size_t i) const {
   ListItem it;
   it.Name = rows_.At(i, 0);
   it.OfficialTag = rows_.At(i, 1);
   it.Creator = rows_.At(i, 2);
   it.CreatedAt = rows_.At(i, 3);
-  it.Origin = rows_.At(i, kOriginCell);
+  it.Origin = Origin(i);
   it.Tags = rows_.At(i, 5);
-  it.Price = rows_.At(i, kPriceCell);
+  it.Price = Price(i);
   it.Description = rows_.At(i, 7);
-  const uint8_t mark = marks_[i];
-  if (mark & kPriceLookup) {
-    auto hit = caches_.prices.find(std::string(rows_.At(i, kOriginIDCell)) + "|" + it.Price);
-    it.Price = hit == caches_.prices.end() ? std::string() : HandleWdlPrice(hit->second);
-  }
-  if (mark & kOriginLookup) {
-    auto hit = caches_.project_names.find(it.Origin);
-    it.Origin = (mark & kOriginFailed) || hit == caches_.project_names.end() ? std::string() : hit->second;
-  }
   return it;
+}
+
+void ListRows::TableCells(size_t i, output::Row& row) const {
+  row.resize(7);
+  std::string& name = row[0].text;
+  name.assign(rows_.At(i, 0));
+  if (const std::string_view tag = rows_.At(i, 1); !tag.empty()) name.append(" ").append(tag);
+  row[1].text.assign(rows_.At(i, 2));
+  row[2].text.assign(rows_.At(i, 3));
+  row[3].text.assign(Origin(i));
+  row[4].text.assign(rows_.At(i, 5));
+  row[5].text.assign(marks_[i] & kPriceLookup ? Price(i) : std::string_view(rows_.At(i, kPriceCell)));
+  row[6].text.assign(rows_.At(i, 7));
 }
 
 }  // namespace wdl

@@ -8,10 +8,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
 #include "jsonv/value.h"
+#include "output/table.h"
 #include "output/text_rows.h"
 
 namespace client {
@@ -40,8 +42,8 @@ struct ListItem {
 
 // Look-ups remembered for the building of one listing (all its pages).
 struct ListCaches {
-  std::map<std::string, std::string> project_names;  // by origin project code
-  std::map<std::string, std::string> prices;         // by origin id "|" billing type
+  std::map<std::string, std::string, std::less<>> project_names;  // by origin project code
+  std::map<std::string, std::string, std::less<>> prices;         // by origin id "|" billing type
 };
 
 // The rows of a listing, held compactly: each row's texts in the order of
@@ -68,10 +70,17 @@ class ListRows {
   size_t size() const { return rows_.size(); }
   // Row `i`; a price or origin still to look up is empty until Resolve.
   ListItem Item(size_t i) const;
+  // The cells of row `i` as the listing's table shows them, set in `row`:
+  // the name (with the official tag after one space), creator, creation
+  // time, origin, tags, price and description.
+  void TableCells(size_t i, output::Row& row) const;
   // The memory the rows take with what they looked up.
   size_t Bytes() const { return rows_.Bytes() + marks_.size() + cache_bytes_; }
 
  private:
+  std::string_view Origin(size_t i) const;
+  std::string Price(size_t i) const;
+
   bool is_public_;
   // ListItem's fields, then the origin id of a row whose price is looked up.
   // Such a row holds its billing type as its price, and a row whose origin

@@ -1,7 +1,8 @@
 // The walks over every page of a list (workflow ls -a, image ls -a and the
 // project list that project ls and project switch walk): whatever count the
 // server reports, a walk asks for at most 1,000 pages and keeps at most
-// 1,000,000 records (their rows taking at most 96 MiB); past a bound it
+// 1,000,000 records (their rows taking at most 96 MiB with what they look
+// up), and reads each page after the first within 48 MiB; past a bound it
 // ends with a clear error under the command's own code, never with a
 // listing that looks complete. The runs get 1 GiB of address space (not
 // under the sanitizers, whose shadow memory alone needs more), so that a
@@ -38,7 +39,7 @@ struct Walk {
   const char* path;
   std::string answer;  // every page
   size_t want_requests;
-  const char* want;  // the command's failure, then the bound's
+  std::string want;  // the command's failure, then the bound's
 };
 
 class ListWalk : public ::testing::Test {
@@ -120,6 +121,53 @@ TEST_F(ListWalk, RowsTooLargeFail) {
   EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
   EXPECT_EQ(fp.Requests(kWorkflows).size(), 20u);
   EXPECT_EQ(testsupport::OutputLines(r.out).size(), 20001u);
+}
+
+// What rows look up counts with them: three prices of 40 MiB each (within
+// the most a look-up reads beside rows, 48 MiB) pass 96 MiB on the third.
+// A look-up answer past 48 MiB reads as a failed look-up: its price stays
+// empty and the listing goes on.
+TEST_F(ListWalk, LookedUpTextsCountWithTheRows) {
+  constexpr const char* kSpec = "/api/billing/vornSpecification/listRecord";
+  const std::string record = R"({"id":"w%","name":"n","version_list":[{"billing_type":"2"}]})";
+  std::string records;
+  for (char c : {'1', '2', '3'}) {
+    if (!records.empty()) records += ',';
+    records += record;
+    records[records.size() - record.size() + 8] = c;
+  }
+  fp.On("GET", kWorkflows, fake::Answer::Json(WorkflowPage(3, records)));
+  const std::string price(40 << 20, '9');
+  fp.On("GET", kSpec, fake::Answer::Json(R"({"code":0,"data":[{"price":")" + price + R"("}]})"));
+  auto r = env.Run({"workflow", "ls", "-a"}, "", std::chrono::seconds(60));
+  EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 300);
+  EXPECT_THAT(r.err, HasSubstr("Workflow list query failed: too large: the records of one listing take more than "
+                               "96 MiB"))
+      << r.err.substr(0, 300);
+  EXPECT_EQ(fp.Requests(kSpec).size(), 3u);
+
+  fp.Reset();
+  fp.On("GET", kWorkflows, fake::Answer::Json(WorkflowPage(1, record)));
+  fp.On("GET", kSpec, fake::Answer::Json(R"({"code":0,"data":[{"price":")" + std::string(49 << 20, '9') + R"("}]})"));
+  r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", std::chrono::seconds(60));
+  ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
+  EXPECT_THAT(r.out, HasSubstr(R"("price":"")"));
+}
+
+// A walk reads each page after its first within 48 MiB: a larger one ends
+// it with the command's own error.
+TEST_F(ListWalk, PagesAfterTheFirstWithin48MiB) {
+  const std::string name(50 << 10, 'n');
+  const std::string page = Repeat(R"({"name":")" + name + R"("})", 1000);  // 48.9 MiB
+  const char* const kTooLong =
+      "Internal system error: parse response: read response body: answer body exceeds the limit of 48 MiB";
+  const Walk walks[] = {
+      {"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows, WorkflowPage(2000, page), 2,
+       std::string("Workflow list query failed: ") + kTooLong},
+      {"image ls -p -a", {"image", "ls", "-p", "-a"}, kPublicSearch, SearchPage(4000, page), 2,
+       std::string("Public library image query failed: ") + kTooLong},
+  };
+  for (const Walk& w : walks) Check(w);
 }
 
 // The walk of every project page (project ls with both filters) asks for at

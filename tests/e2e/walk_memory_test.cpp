@@ -209,8 +209,8 @@ std::vector<Walk> RealisticWalks() {
        400000 + kTableLines, ""},
       {"ImageNdjson", {"image", "ls", "-a", "--output", "ndjson"}, kImages, "page", 0,
        Full(ImagePage, kMillion, 8, Image), 400000 + 1, ""},
-      {"ImagePast", {"image", "ls", "-a", "--file", "EXPORT"}, kImages, "page", 0, Full(ImagePage, kMillion, 9, Image), 0,
-       kTooLarge},
+      {"ImagePast", {"image", "ls", "-a", "--file", "EXPORT"}, kImages, "page", 0,
+       Full(ImagePage, kMillion, 9, Image), 0, kTooLarge},
   };
 }
 

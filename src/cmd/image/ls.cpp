@@ -106,8 +106,7 @@ output::EmitResult RenderImageListTable(std::ostream& w, const image::ListRows& 
     if (nine) cfg.MaxWidths.insert(cfg.MaxWidths.end(), {20, 35});
     output::Row row;
     output::RenderListTable(w, cfg, rows.size(), [&](size_t i) -> const output::Row& {
-      const std::vector<std::string> cells = rows.Item(i).Cells(nine);
-      row.assign(cells.begin(), cells.end());
+      rows.TableCells(i, nine, row);
       return row;
     });
   }

@@ -82,9 +82,7 @@ output::EmitResult RenderWdlListTable(std::ostream& w, const wdl::ListRows& rows
   cfg.Headers = {"流程名称", "创建人", "创建时间", "来源", "标签", "价格", "描述"};
   output::Row row;
   output::RenderListTable(w, cfg, rows.size(), [&](size_t i) -> const output::Row& {
-    wdl::ListItem it = rows.Item(i);
-    row = {it.DisplayName(),    std::move(it.Creator), std::move(it.CreatedAt),  std::move(it.Origin),
-           std::move(it.Tags), std::move(it.Price),   std::move(it.Description)};
+    rows.TableCells(i, row);
     return row;
   });
   w << params::PaginationHint(payload);
