@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,8 @@ TEST_P(WalkMemory, EndsWithinTheBudget) {
 }
 
 std::string ParamName(const ::testing::TestParamInfo<Walk>& info) { return info.param.name; }
+// A walk as the test's name shows it (its name).
+void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
 
 using PageAnswer = std::string (*)(size_t total, const std::string& records);
 
