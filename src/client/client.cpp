@@ -154,6 +154,7 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   // request on the wire, whatever the server does with a kept-alive
   // connection.
   http.fresh_connection = !req.idempotent;
+  http.max_answer_bytes = req.max_answer_bytes;
   if (req.raw_body) {
     http.body = req.raw_body.get();
     stream_used = req.raw_body->streamed();

@@ -98,6 +98,9 @@ struct Request {
   // Takes the elements of one list of the answer as they are decoded (see
   // jsonv::ListSink); owned by the caller.
   jsonv::ListSink* list_sink = nullptr;
+  // The most bytes of the answer read (at most kMaxAnswerBytes); a longer
+  // one fails as "answer body exceeds the limit of <n> MiB".
+  size_t max_answer_bytes = kMaxAnswerBytes;
 };
 using Option = std::function<void(Request&)>;
 
@@ -116,6 +119,7 @@ Option WithTimeout(std::chrono::milliseconds d);
 Option WithIdempotent(bool b);
 Option WithSkipCodeCheck();
 Option WithListSink(jsonv::ListSink* sink);
+Option WithMaxAnswerBytes(size_t bytes);
 
 class Client {
  public:

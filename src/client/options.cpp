@@ -59,4 +59,8 @@ Option WithListSink(jsonv::ListSink* sink) {
   return [sink](Request& r) { r.list_sink = sink; };
 }
 
+Option WithMaxAnswerBytes(size_t bytes) {
+  return [bytes](Request& r) { r.max_answer_bytes = bytes; };
+}
+
 }  // namespace client

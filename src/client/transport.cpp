@@ -3,6 +3,7 @@
 #include "platform/answer_framing.h"
 #include "platform/curl_tls.h"
 #include "platform/libcurl.h"
+#include "platform/local_files.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
 
@@ -118,14 +119,15 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
     return len;
   }
   std::string& body = hop->resp.body;
-  if (body.size() + len > kMaxAnswerBytes) {
+  const size_t limit = std::min(hop->req->max_answer_bytes, kMaxAnswerBytes);
+  if (body.size() + len > limit) {
     hop->too_big = true;
     return 0;
   }
   // Past its first MiB an answer gets room for the largest one accepted at
   // once rather than doubling as it grows: a large body is never copied to
   // grow, and only the pages written to are taken.
-  if (body.size() + len > body.capacity() && body.size() + len > kGrowAtOnce) body.reserve(kMaxAnswerBytes);
+  if (body.size() + len > body.capacity() && body.size() + len > kGrowAtOnce) body.reserve(limit);
   body.append(data, len);
   return len;
 }
@@ -333,7 +335,9 @@ tl::expected<HttpResponse, TransportError> Transport::Send(const HttpRequest& re
     HopResult r = RunHop(hop, method, url, headers, body, timeout_ms);
     if (r.code != CURLE_OK) {
       if (hop.too_big) {
-        return tl::unexpected(TransportError{Kind::Read, "answer body exceeds the limit of 64 MiB"});
+        const size_t limit = std::min(req.max_answer_bytes, kMaxAnswerBytes);
+        return tl::unexpected(
+            TransportError{Kind::Read, "answer body exceeds the limit of " + platform::SizeText(limit)});
       }
       if (hop.sink_refused) return tl::unexpected(TransportError{Kind::Read, "answer body refused by its reader"});
       if (!hop.framing.error().empty()) return tl::unexpected(TransportError{Kind::Read, hop.framing.error()});

@@ -59,6 +59,9 @@ struct HttpRequest {
   // out dead before any answer; on a new connection it never does, so a
   // request that must not run twice goes out at most once.
   bool fresh_connection = false;
+  // The most bytes of an answer collected in `HttpResponse::body`; a longer
+  // answer fails the exchange. At most kMaxAnswerBytes.
+  size_t max_answer_bytes = kMaxAnswerBytes;
   // When set, answer bytes are handed here instead of being collected in
   // `HttpResponse::body` (no size cap); returning false aborts the exchange.
   std::function<bool(std::string_view chunk, int status, const Headers& headers)> on_body;

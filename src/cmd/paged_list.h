@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,17 +18,20 @@
 namespace cmd {
 
 using FirstListPage = std::function<tl::expected<project::RecordPage, codes::Error>()>;
-// The pages after the first of a list that counts `total` records, within
-// `budget`, which has counted the first page.
-using LaterListPages =
-    std::function<tl::expected<jsonv::Array, codes::Error>(int64_t total, project::WalkBudget& budget)>;
+// The pages after the first of a list that counts `total` records, each
+// page's records handed to `keep`, within `budget`, which has counted the
+// first page.
+using LaterListPages = std::function<tl::expected<void, codes::Error>(int64_t total, project::WalkBudget& budget,
+                                                                      const project::KeepPage& keep)>;
 
 // The first page and, when `all` asks for every page and the first did not
-// hold the whole list, the records of the pages after it appended. A failed
-// request, or a walk past its bounds, is `failed_code` with the failure's
-// text.
-tl::expected<project::RecordPage, codes::Error> FetchListPages(bool all, int failed_code, const FirstListPage& first,
-                                                               const LaterListPages& later);
+// hold the whole list, the pages after it: the records of each page handed
+// to `keep` in order, counted toward `budget`. The count of the list, as the
+// first page gives it. A failed request, or a walk past its bounds, is
+// `failed_code` with the failure's text.
+tl::expected<int64_t, codes::Error> FetchListPages(bool all, int failed_code, project::WalkBudget& budget,
+                                                   const FirstListPage& first, const LaterListPages& later,
+                                                   const project::KeepPage& keep);
 
 // One page of a list as the command shows it.
 struct ListPage {
@@ -35,6 +39,9 @@ struct ListPage {
       : total(total), page(page), page_size(page_size), table(std::move(table)) {}
 
   jsonv::Array rows;  // record objects, one a row
+  // Instead of `rows`, for a long listing: the rows made one at a time while
+  // they are written.
+  std::optional<output::ValueStream> stream;
   int64_t total;
   int64_t page;
   int64_t page_size;

@@ -66,22 +66,33 @@ std::vector<std::string> ListItem::Cells(bool nine) const {
   return cells;
 }
 
-std::vector<ListItem> BuildImageListItems(const jsonv::Array& records, bool is_public) {
+// The fields in the order a row holds them.
+constexpr output::TextFields<ListItem, 9> kFields = {&ListItem::Name,       &ListItem::URL,
+                                                     &ListItem::Tags,       &ListItem::ProgEnv,
+                                                     &ListItem::Creator,    &ListItem::CreateTime,
+                                                     &ListItem::Description, &ListItem::BuildType,
+                                                     &ListItem::Tools};
+
+ListRows::ListRows() : rows_(kFields.size()) {}
+
+void ListRows::Add(const jsonv::Array& records, bool is_public) {
   static const jsonv::Object kEmpty;
-  std::vector<ListItem> out;
-  out.reserve(records.size());
   for (const auto& rec : records) {
     const jsonv::Object& r = rec.is_object() ? rec.as_object() : kEmpty;
-    out.push_back(is_public ? PublicItem(r) : PrivateItem(r));
+    Add(is_public ? PublicItem(r) : PrivateItem(r));
   }
-  return out;
 }
 
-bool HasBuildColumns(const std::vector<ListItem>& items) {
-  for (const ListItem& it : items) {
-    if (!it.BuildType.empty() || !it.Tools.empty()) return true;
-  }
-  return false;
+void ListRows::Add(const ListItem& item) {
+  output::AddItem(rows_, item, kFields);
+  build_columns_ = build_columns_ || !item.BuildType.empty() || !item.Tools.empty();
+}
+
+ListItem ListRows::Item(size_t i) const { return output::ItemAt(rows_, i, kFields); }
+
+void ListRows::TableCells(size_t i, bool nine, output::Row& row) const {
+  row.resize(nine ? 9 : 7);
+  for (size_t c = 0; c < row.size(); ++c) row[c].text.assign(rows_.At(i, c));
 }
 
 std::vector<std::string> ListHeaders(bool nine) {
@@ -93,23 +104,15 @@ std::vector<std::string> ListHeaders(bool nine) {
   return h;
 }
 
-std::string ImageListFileText(const std::vector<ListItem>& items) {
-  const bool nine = HasBuildColumns(items);
-  auto line = [](const std::vector<std::string>& cells) {
-    std::string s;
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) s += '\t';
-      s += params::ExportCell(cells[i]);
-    }
-    return s + "\n";
-  };
-  std::string out = line(ListHeaders(nine));
-  for (const ListItem& it : items) out += line(it.Cells(nine));
-  return out;
+std::string ImageListFileText(const ListRows& rows) {
+  const bool nine = rows.HasBuildColumns();
+  std::string header;
+  for (const std::string& h : ListHeaders(nine)) header += (header.empty() ? "" : "\t") + h;
+  return params::ExportLines(header, rows.size(), [&rows, nine](size_t i) { return rows.Item(i).Cells(nine); });
 }
 
-tl::expected<void, std::string> WriteImageListFile(const std::string& path, const std::vector<ListItem>& items) {
-  return params::WriteExportFile(path, ImageListFileText(items));
+tl::expected<void, std::string> WriteImageListFile(const std::string& path, const ListRows& rows) {
+  return params::WriteExportFile(path, ImageListFileText(rows));
 }
 
 }  // namespace image

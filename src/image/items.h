@@ -8,6 +8,8 @@
 #include <tl/expected.hpp>
 
 #include "jsonv/value.h"
+#include "output/table.h"
+#include "output/text_rows.h"
 
 namespace image {
 
@@ -33,22 +35,43 @@ struct ListItem {
   std::vector<std::string> Cells(bool nine) const;
 };
 
-// One row per record, in order (a null record reads as an empty one).
-std::vector<ListItem> BuildImageListItems(const jsonv::Array& records, bool is_public);
+// The rows of a listing, held compactly: each row's cells in the order of
+// ListItem's fields.
+class ListRows {
+ public:
+  ListRows();
 
-// Whether a listing shows the build type and tools columns: when any row has
-// one of them, so every row keeps the same columns.
-bool HasBuildColumns(const std::vector<ListItem>& items);
+  // One row per record, appended in order (a null record reads as an empty
+  // one), by the private or the public table.
+  void Add(const jsonv::Array& records, bool is_public);
+  void Add(const ListItem& item);
+
+  size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  ListItem Item(size_t i) const;
+  // The cells of row `i` as the listing's table shows them (seven, or nine
+  // with the build type and the tools), set in `row`.
+  void TableCells(size_t i, bool nine, output::Row& row) const;
+  // Whether a listing shows the build type and tools columns: when any row
+  // has one of them, so every row keeps the same columns.
+  bool HasBuildColumns() const { return build_columns_; }
+  // The memory the rows take.
+  size_t Bytes() const { return rows_.Bytes(); }
+
+ private:
+  output::TextRows rows_;
+  bool build_columns_ = false;
+};
 
 // The column titles of a listing.
 std::vector<std::string> ListHeaders(bool nine);
 
 // The export text: the header line, then one line per row, cells separated
 // by one tab, tabs and line breaks inside a cell turned into one blank.
-std::string ImageListFileText(const std::vector<ListItem>& items);
+std::string ImageListFileText(const ListRows& rows);
 
 // Creates or empties the file at `path` and writes the export into it.
 // Fails with "open|write|close <path>: <reason>".
-tl::expected<void, std::string> WriteImageListFile(const std::string& path, const std::vector<ListItem>& items);
+tl::expected<void, std::string> WriteImageListFile(const std::string& path, const ListRows& rows);
 
 }  // namespace image

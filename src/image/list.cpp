@@ -42,22 +42,24 @@ tl::expected<project::RecordPage, std::string> ExtractImageListResponse(client::
 }
 
 tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Client& c, const ListRequest& req,
-                                                                   bool is_public) {
+                                                                   bool is_public, size_t max_answer_bytes) {
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "image"), "GET", req.path,
-                                  {client::WithQuery(req.query), client::WithDomain(), client::WithIdempotent(true)}));
+                                  {client::WithQuery(req.query), client::WithDomain(), client::WithIdempotent(true),
+                                   client::WithMaxAnswerBytes(max_answer_bytes)}));
   auto page = ExtractImageListResponse(resp, is_public);
   if (!page) return tl::unexpected(codes::Error::Plain(page.error()));
   return std::move(*page);
 }
 
-tl::expected<jsonv::Array, codes::Error> FetchAllImageListRecords(client::Client& c, const ListRequest& first,
-                                                                  bool is_public, int64_t total, int64_t first_page,
-                                                                  int64_t page_size, project::WalkBudget& budget) {
+tl::expected<void, codes::Error> FetchAllImageListRecords(client::Client& c, const ListRequest& first, bool is_public,
+                                                          int64_t total, int64_t first_page, int64_t page_size,
+                                                          project::WalkBudget& budget, const project::KeepPage& keep) {
   ListRequest next = first;
-  return project::WalkPages(first_page + 1, project::PageCount(total, page_size), budget, [&](int64_t n) {
+  auto fetch = [&](int64_t n) {
     next.query["page"] = {std::to_string(n)};
-    return FetchImageListPage(c, next, is_public);
-  });
+    return FetchImageListPage(c, next, is_public, project::kMaxWalkAnswerBytes);
+  };
+  return project::WalkPages(first_page + 1, project::PageCount(total, page_size), budget, fetch, keep);
 }
 
 jsonv::Array FilterPublicImageRecordsByName(jsonv::Array records, const std::string& name, const std::string& url) {

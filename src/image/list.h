@@ -8,6 +8,7 @@
 #include <tl/expected.hpp>
 
 #include "client/text.h"
+#include "client/transport.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
 #include "project/page_walk.h"
@@ -37,20 +38,23 @@ ListRequest BuildImageListParams(const std::string& project, bool is_public, con
 tl::expected<project::RecordPage, std::string> ExtractImageListResponse(client::Response& resp,
                                                                         bool is_public);
 
-// GET one list page (module "image", domain headers, idempotent). A failed
-// request is the client's CLI error; an undecodable answer a plain error.
+// GET one list page (module "image", domain headers, idempotent), an answer
+// of at most `max_answer_bytes`. A failed request is the client's CLI error;
+// an undecodable answer a plain error.
 tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Client& c, const ListRequest& req,
-                                                                   bool is_public);
+                                                                   bool is_public,
+                                                                   size_t max_answer_bytes = client::kMaxAnswerBytes);
 
 // The pages after `first_page` of a listing whose first request `first`
 // asked for that page with `page_size` records (0 or less counts as 20) and
-// whose first answer counted `total`: their records in order. The pages and
-// records count toward `budget` (which has counted the first page): more
-// pages than it allows fail before any is asked for. The first failure ends
-// the walk.
-tl::expected<jsonv::Array, codes::Error> FetchAllImageListRecords(client::Client& c, const ListRequest& first,
-                                                                  bool is_public, int64_t total, int64_t first_page,
-                                                                  int64_t page_size, project::WalkBudget& budget);
+// whose first answer counted `total`, each an answer of at most
+// project::kMaxWalkAnswerBytes: the records of each page handed to
+// `keep` in order. The pages and records count toward `budget` (which has
+// counted the first page): more pages than it allows fail before any is
+// asked for. The first failure ends the walk.
+tl::expected<void, codes::Error> FetchAllImageListRecords(client::Client& c, const ListRequest& first, bool is_public,
+                                                          int64_t total, int64_t first_page, int64_t page_size,
+                                                          project::WalkBudget& budget, const project::KeepPage& keep);
 
 // With both a name and a URL: the records whose `name` contains the name,
 // letter case ignored; otherwise the records unchanged.

@@ -34,11 +34,13 @@ EmitResult EmitAny(std::optional<jsonv::Value> payload, const std::vector<Option
   switch (s.format) {
     case Format::Table: return RenderTable(w, env, s.table_fn);
     case Format::Ndjson:
+      if (s.stream) return RenderNDJSONStream(w, env, *s.stream, s.summary);
       if (s.records) return RenderNDJSONRecords(w, env, *s.records, s.summary);
       return RenderNDJSON(w, env);
     case Format::Json:
     case Format::Other: break;
   }
+  if (s.stream) return RenderJSONStream(w, std::move(env), s.stream_key, *s.stream);
   return RenderJSON(w, std::move(env));
 }
 
@@ -83,6 +85,12 @@ Option WithRecords(jsonv::Value records) {
 }
 Option WithRecords(std::vector<RecordLine> lines) {
   return [r = std::make_shared<const Records>(Records{true, std::move(lines)})](EmitSettings& s) { s.records = r; };
+}
+Option WithStreamedList(std::string key, ValueStream stream) {
+  return [key = std::move(key), stream = std::make_shared<const ValueStream>(std::move(stream))](EmitSettings& s) {
+    s.stream_key = key;
+    s.stream = stream;
+  };
 }
 Option WithSummary(int64_t total, int64_t success, int64_t failed) {
   return [=](EmitSettings& s) { s.summary = SummaryCounts{total, success, failed, {}}; };

@@ -10,12 +10,14 @@
 // Options are applied in the order given; a later option of the same kind
 // wins. The emitter never writes to standard error and never decides the
 // process exit code: the envelope's exit_code is only the number passed.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -62,6 +64,14 @@ struct Records {
   std::vector<RecordLine> lines;
 };
 
+// A list too long to hold as values: `count` elements, each made by
+// `element` only when it is written. Its elements must be writable as JSON
+// (no infinite or NaN number): a document is written as its list goes.
+struct ValueStream {
+  size_t count = 0;
+  std::function<jsonv::Value(size_t i)> element;
+};
+
 // The emitter's settings; options change them.
 struct EmitSettings {
   std::ostream* writer = nullptr;  // standard output when not set
@@ -77,6 +87,8 @@ struct EmitSettings {
   int64_t total = 0;
   std::shared_ptr<const Records> records;  // shared with the option that set it
   std::optional<SummaryCounts> summary;
+  std::string stream_key;
+  std::shared_ptr<const ValueStream> stream;  // shared with the option that set it
 };
 
 using Option = std::function<void(EmitSettings&)>;
@@ -102,6 +114,12 @@ Option WithPagination(int64_t page, int64_t pageSize, int64_t total);
 Option WithRecords(jsonv::Value records);
 // Lines built by the program, each able to set its error, exit code and message.
 Option WithRecords(std::vector<RecordLine> lines);
+// The list of an object payload's member `key`, where the payload holds an
+// empty list, made while it is written: the JSON document writes the
+// stream's elements in place of the empty list, and the NDJSON record mode
+// writes one line for each element as WithRecords does (in place of any
+// records given). The table format leaves it to the table function.
+Option WithStreamedList(std::string key, ValueStream stream);
 Option WithSummary(int64_t total, int64_t success, int64_t failed);  // drops earlier failed items
 Option WithSummaryFailedItems(jsonv::Array items);  // makes a zero summary when none
 // The stream written to instead of standard output.
@@ -127,6 +145,12 @@ EmitResult RenderJSON(std::ostream& w, Envelope env);
 EmitResult RenderNDJSON(std::ostream& w, const Envelope& env);
 EmitResult RenderNDJSONRecords(std::ostream& w, const Envelope& env, const Records& records,
                                const std::optional<SummaryCounts>& summary);
+// The JSON document with the list `stream` as the payload's member `key`,
+// and the NDJSON record lines of its elements: written in pieces as the
+// list goes, never whole in memory.
+EmitResult RenderJSONStream(std::ostream& w, Envelope env, std::string_view key, const ValueStream& stream);
+EmitResult RenderNDJSONStream(std::ostream& w, const Envelope& env, const ValueStream& stream,
+                              const std::optional<SummaryCounts>& summary);
 // The table format: the error table when the envelope has an error, else
 // the command's renderer, else the generic tables; then the page line.
 EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& table_fn);

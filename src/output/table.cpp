@@ -22,8 +22,8 @@ namespace {
 
 struct Layout {
   std::vector<std::string> headers;  // empty: no header row and no header rule
-  const std::vector<Row>* rows = nullptr;  // the caller's, or own_rows
-  std::vector<Row> own_rows;
+  size_t rows = 0;
+  RowSource row;  // row i, valid until the next call
   std::vector<int> max_widths;
   std::vector<Align> align;         // data cells
   std::vector<Align> header_align;  // header cells
@@ -188,139 +188,126 @@ struct Line {
   int width = 0;
 };
 
-// Every cell of a table as lines, each measured once. A line is a view of
+// The cells of one row as lines, each measured once. A line is a view of
 // the cell's own text when that needs no change (one line that cleaning
 // leaves as it is, the usual cell), else of a prepared copy kept in `owned`:
-// no copy and no allocation for the usual cell.
-class Grid {
+// no copy and no allocation for the usual cell. A table is drawn a row at a
+// time, the row's lines made again for the drawing after the measuring, so
+// that a long table never stands in memory whole.
+class RowLines {
  public:
-  explicit Grid(size_t cols) : cols_(cols) {}
+  // Empties every cell of `cols` (none of them has a line).
+  void Reset(size_t cols) {
+    if (cells_.size() < cols) cells_.resize(cols);
+    for (auto& c : cells_) c.clear();
+    owned_.clear();
+  }
 
-  // Appends the next cell (row after row, `cols` cells a row).
-  void Add(std::string_view raw) {
-    const auto start = static_cast<uint32_t>(lines_.size());
+  // Sets cell `c` from its text.
+  void Set(size_t c, std::string_view raw) {
+    std::vector<Line>& lines = cells_[c];
     if (text::PrintableASCII(raw)) {
-      lines_.push_back({raw, static_cast<int>(raw.size())});
+      lines.push_back({raw, static_cast<int>(raw.size())});
     } else if (raw.find_first_of("\t\r\n") == std::string_view::npos &&
                text::FirstUnsafe(raw, text::Keep::Layout) == std::string_view::npos) {
-      lines_.push_back({raw, StringWidth(raw)});
+      lines.push_back({raw, StringWidth(raw)});
     } else {
-      for (auto& l : PrepareLines(raw)) Own(std::move(l));
+      for (auto& l : PrepareLines(raw)) lines.push_back(Own(std::move(l)));
     }
-    spans_.push_back({start, static_cast<uint32_t>(lines_.size()) - start});
   }
-  // A cell with no lines (a row shorter than the table).
-  void AddMissing() { spans_.push_back({static_cast<uint32_t>(lines_.size()), 0}); }
 
-  // The lines of cell (r, c).
-  std::span<Line> Cell(size_t r, size_t c) {
-    const Span& sp = spans_[r * cols_ + c];
-    return {lines_.data() + sp.start, sp.count};
-  }
-  size_t Height(size_t r) {
+  std::span<const Line> Cell(size_t c) const { return cells_[c]; }
+  size_t Height(size_t cols) const {
     size_t h = 1;
-    for (size_t c = 0; c < cols_; ++c) h = std::max<size_t>(h, spans_[r * cols_ + c].count);
+    for (size_t c = 0; c < cols; ++c) h = std::max(h, cells_[c].size());
     return h;
   }
 
-  // Replaces the lines of cell (r, c) by the lines of `text` (a cut or
+  // Replaces the lines of cell `c` by the lines of `text` (a cut or
   // upper-cased copy of them).
-  void Replace(size_t r, size_t c, std::string text) {
-    Span& sp = spans_[r * cols_ + c];
+  void Replace(size_t c, std::string text) {
     const std::string& kept = owned_.emplace_back(std::move(text));
-    std::vector<Line> split;
+    std::vector<Line>& lines = cells_[c];
+    lines.clear();
     for (size_t start = 0;;) {
       const size_t nl = kept.find('\n', start);
       const std::string_view l = std::string_view(kept).substr(start, nl == std::string::npos ? nl : nl - start);
-      split.push_back({l, StringWidth(l)});
+      lines.push_back({l, StringWidth(l)});
       if (nl == std::string::npos) break;
       start = nl + 1;
     }
-    // Never more lines than before, but for a cell that had none.
-    if (split.size() > sp.count) sp.start = static_cast<uint32_t>(lines_.size());
-    if (sp.start == lines_.size()) lines_.resize(lines_.size() + split.size());
-    std::copy(split.begin(), split.end(), lines_.begin() + sp.start);
-    sp.count = static_cast<uint32_t>(split.size());
   }
 
  private:
-  struct Span {
-    uint32_t start;
-    uint32_t count;
-  };
-  void Own(std::string text) {
+  Line Own(std::string text) {
     const std::string& kept = owned_.emplace_back(std::move(text));
-    lines_.push_back({kept, StringWidth(kept)});
+    return {kept, StringWidth(kept)};
   }
 
-  size_t cols_;
-  std::vector<Line> lines_;
-  std::vector<Span> spans_;
+  std::vector<std::vector<Line>> cells_;
   std::deque<std::string> owned_;  // never moves what it holds
 };
 
-void Draw(std::ostream& w, const Layout& t) {
-  size_t cols = t.headers.size();
-  const std::vector<Row>& rows = *t.rows;
-  for (const auto& r : rows) cols = std::max(cols, r.size());
-  if (cols == 0) return;
+// Lines joined by line breaks.
+std::string Joined(std::span<const Line> lines) {
+  std::string joined;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (k > 0) joined += '\n';
+    joined += lines[k].text;
+  }
+  return joined;
+}
 
-  // Lines of every cell, uncut; column widths from them. With headers they
-  // are the grid's row 0.
+// Cuts each cell of a column with a limit of its own to it: the limit counts
+// the characters of all the cell's lines together.
+void CutCells(RowLines& lines, size_t cols, const std::vector<int>& max_widths) {
+  for (size_t c = 0; c < cols; ++c) {
+    const int limit = At(max_widths, c, 0);
+    if (limit <= 0) continue;
+    std::span<const Line> cell = lines.Cell(c);
+    // One line of printable ASCII within the limit keeps every character.
+    if (cell.size() == 1 && static_cast<int>(cell[0].text.size()) <= limit && text::PrintableASCII(cell[0].text)) {
+      continue;
+    }
+    lines.Replace(c, CutToWidth(Joined(cell), limit));
+  }
+}
+
+void Draw(std::ostream& w, const Layout& t) {
   const bool has_head = !t.headers.empty();
-  const size_t first_body = has_head ? 1 : 0;
-  Grid grid(cols);
-  if (has_head) {
-    for (size_t c = 0; c < cols; ++c) c < t.headers.size() ? grid.Add(t.headers[c]) : grid.AddMissing();
-  }
-  for (const auto& r : rows) {
-    for (size_t c = 0; c < cols; ++c) c < r.size() ? grid.Add(r[c].text) : grid.AddMissing();
-  }
-  const size_t grid_rows = first_body + rows.size();
+  RowLines lines;
+  // Sets the lines of a row of `cols` cells from the first `n`, `text(c)`
+  // the text of cell c; the others have none.
+  auto fill = [&](size_t cols, size_t n, const auto& text) {
+    lines.Reset(cols);
+    for (size_t c = 0; c < std::min(n, cols); ++c) lines.Set(c, text(c));
+  };
+  auto header = [&](size_t c) -> std::string_view { return t.headers[c]; };
+
+  // The column widths from every cell's lines, uncut (the header row's too).
   // In a column without a limit of its own, a line wider than
   // kMaxPaddedWidth widens nothing: every other row would be padded to it.
-  std::vector<int> counted(cols, kMaxPaddedWidth);
+  std::vector<int> width;
+  auto measure = [&](size_t n) {
+    if (width.size() < n) width.resize(n, 0);
+    for (size_t c = 0; c < n; ++c) {
+      const int counted = At(t.max_widths, c, 0) > 0 ? std::numeric_limits<int>::max() : kMaxPaddedWidth;
+      for (const Line& l : lines.Cell(c)) {
+        if (l.width <= counted) width[c] = std::max(width[c], l.width);
+      }
+    }
+  };
+  fill(t.headers.size(), t.headers.size(), header);
+  measure(t.headers.size());
+  for (size_t r = 0; r < t.rows; ++r) {
+    const Row& row = t.row(r);
+    fill(row.size(), row.size(), [&](size_t c) -> std::string_view { return row[c].text; });
+    measure(row.size());
+  }
+  const size_t cols = width.size();
+  if (cols == 0) return;
   for (size_t c = 0; c < cols; ++c) {
-    if (At(t.max_widths, c, 0) > 0) counted[c] = std::numeric_limits<int>::max();
-  }
-  std::vector<int> width(cols, 0);
-  for (size_t r = 0; r < grid_rows; ++r) {
-    for (size_t c = 0; c < cols; ++c) {
-      for (const Line& l : grid.Cell(r, c)) {
-        if (l.width <= counted[c]) width[c] = std::max(width[c], l.width);
-      }
-    }
-  }
-  // Cut to the column's limit: the limit counts the characters of all the
-  // cell's lines together.
-  for (size_t c = 0; c < cols; ++c) {
-    int limit = At(t.max_widths, c, 0);
-    if (limit <= 0) continue;
-    width[c] = std::min(width[c], limit);
-    for (size_t r = 0; r < grid_rows; ++r) {
-      std::span<Line> lines = grid.Cell(r, c);
-      // One line of printable ASCII within the limit keeps every character.
-      if (lines.size() == 1 && static_cast<int>(lines[0].text.size()) <= limit && text::PrintableASCII(lines[0].text)) {
-        continue;
-      }
-      std::string joined;
-      for (size_t k = 0; k < lines.size(); ++k) {
-        if (k > 0) joined += '\n';
-        joined += lines[k].text;
-      }
-      grid.Replace(r, c, CutToWidth(joined, limit));
-    }
-  }
-  if (has_head) {
-    for (size_t c = 0; c < cols; ++c) {
-      std::span<Line> lines = grid.Cell(0, c);
-      std::string upper;
-      for (size_t k = 0; k < lines.size(); ++k) {
-        if (k > 0) upper += '\n';
-        upper += Upper(lines[k].text);
-      }
-      if (!lines.empty()) grid.Replace(0, c, std::move(upper));
-    }
+    if (const int limit = At(t.max_widths, c, 0); limit > 0) width[c] = std::min(width[c], limit);
   }
 
   std::string rule = "+";
@@ -335,13 +322,13 @@ void Draw(std::ostream& w, const Layout& t) {
       out.clear();
     }
   };
-  auto emit_row = [&](size_t r, const std::vector<Align>& align, const Row* src) {
-    const size_t height = grid.Height(r);
+  auto emit_row = [&](const std::vector<Align>& align, const Row* src) {
+    const size_t height = lines.Height(cols);
     for (size_t h = 0; h < height; ++h) {
       out += '|';
       for (size_t c = 0; c < cols; ++c) {
-        std::span<Line> lines = grid.Cell(r, c);
-        const Line line = h < lines.size() ? lines[h] : Line{};
+        std::span<const Line> cell = lines.Cell(c);
+        const Line line = h < cell.size() ? cell[h] : Line{};
         Color color = src != nullptr && c < src->size() ? (*src)[c].color : Color::None;
         AppendAligned(out, line.text, line.width, width[c], At(align, c, Align::Left), color);
         out += '|';
@@ -352,12 +339,26 @@ void Draw(std::ostream& w, const Layout& t) {
   };
   out += rule;
   if (has_head) {
-    emit_row(0, t.header_align, nullptr);
+    fill(cols, t.headers.size(), header);
+    CutCells(lines, cols, t.max_widths);
+    for (size_t c = 0; c < cols; ++c) {
+      std::span<const Line> cell = lines.Cell(c);
+      std::string upper;
+      for (size_t k = 0; k < cell.size(); ++k) {
+        if (k > 0) upper += '\n';
+        upper += Upper(cell[k].text);
+      }
+      if (!cell.empty()) lines.Replace(c, std::move(upper));
+    }
+    emit_row(t.header_align, nullptr);
     out += rule;
   }
-  for (size_t r = 0; r < rows.size(); ++r) {
+  for (size_t r = 0; r < t.rows; ++r) {
     if (r > 0 && t.separate_rows) out += rule;
-    emit_row(first_body + r, t.align, &rows[r]);
+    const Row& row = t.row(r);
+    fill(cols, row.size(), [&](size_t c) -> std::string_view { return row[c].text; });
+    CutCells(lines, cols, t.max_widths);
+    emit_row(t.align, &row);
   }
   out += rule;
   flush(true);
@@ -366,8 +367,10 @@ void Draw(std::ostream& w, const Layout& t) {
 void RenderKVPairs(std::ostream& w, const KVPairs& pairs, int maxValWidth, bool withHeader) {
   Layout t;
   if (withHeader) t.headers = {"Key", "Value"};
-  for (const auto& [k, v] : pairs) t.own_rows.push_back(Row{Cell(k), Cell(v)});
-  t.rows = &t.own_rows;
+  std::vector<Row> rows;
+  for (const auto& [k, v] : pairs) rows.push_back(Row{Cell(k), Cell(v)});
+  t.rows = rows.size();
+  t.row = [&rows](size_t i) -> const Row& { return rows[i]; };
   t.max_widths = {0, maxValWidth > 0 ? maxValWidth : 0};
   t.align = {Align::Left, Align::Right};
   t.header_align = {Align::Left, Align::Right};
@@ -383,9 +386,14 @@ Cell Colored(std::string text, Color color) {
 }
 
 void RenderListTable(std::ostream& w, const ListTableConfig& cfg, const std::vector<Row>& rows) {
+  RenderListTable(w, cfg, rows.size(), [&rows](size_t i) -> const Row& { return rows[i]; });
+}
+
+void RenderListTable(std::ostream& w, const ListTableConfig& cfg, size_t rows, const RowSource& source) {
   Layout t;
   t.headers = cfg.Headers;
-  t.rows = &rows;
+  t.rows = rows;
+  t.row = source;
   t.max_widths = cfg.MaxWidths;
   t.align = cfg.Alignments;
   t.separate_rows = cfg.SeparateRows;

@@ -12,6 +12,8 @@
 // file cannot drive the terminal; a colour the program wants on a cell is
 // given with Colored() and added by the renderer after the cleaning (a raw
 // escape character inside a cell's text shows as U+FFFD).
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -62,6 +64,12 @@ using KVPairs = std::vector<std::pair<std::string, std::string>>;
 // than the header row gets empty cells, a longer one adds unnamed columns.
 // A table with neither headers nor cells writes nothing.
 void RenderListTable(std::ostream& w, const ListTableConfig& cfg, const std::vector<Row>& rows);
+// The rows of a table too long to hold whole: row `i` as the source makes
+// it, valid until the next call.
+using RowSource = std::function<const Row&(size_t i)>;
+// The same table of `rows` rows that `source` makes one at a time: each row
+// is asked for twice, to measure the columns and then to draw it.
+void RenderListTable(std::ostream& w, const ListTableConfig& cfg, size_t rows, const RowSource& source);
 
 // Two-column key/value tables: keys left-aligned and never cut, values
 // right-aligned and cut to `maxValWidth` when that is above 0.

@@ -1,8 +1,11 @@
 #pragma once
 // The tab-separated export files of the list commands: one line per row,
 // cells separated by one tab.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -11,6 +14,13 @@ namespace params {
 // A cell with every tab, carriage return and line feed turned into one
 // space, so that a row stays one line of its cells.
 std::string ExportCell(std::string_view s);
+
+// The text of an export: the line `header`, then one line per row, its cells
+// (`cells(i)` for row i) made single lines by ExportCell and separated by
+// one tab. Made at the size it comes to: each row's cells are asked for
+// twice, to measure the text and then to write it.
+std::string ExportLines(std::string_view header, size_t rows,
+                        const std::function<std::vector<std::string>(size_t i)>& cells);
 
 // Creates or empties the file at `path` (mode 0666 before the umask) and
 // writes `body` into it; every write and the close are checked. A link or a

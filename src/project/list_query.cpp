@@ -8,6 +8,7 @@
 #include "codes/names.h"
 #include "codes/try.h"
 #include "jsonv/json.h"
+#include "platform/keyed_hash.h"
 #include "project/page_walk.h"
 
 namespace project {
@@ -36,7 +37,7 @@ std::string ProjectListRoleCodes(std::string_view role) {
 tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& c, const std::string& zone,
                                                                 const std::string& keyword,
                                                                 const std::string& role_codes, int64_t page,
-                                                                int64_t limit, bool texts) {
+                                                                int64_t limit, bool keys) {
   client::Query q;
   q["page"] = {std::to_string(page)};
   q["limit"] = {std::to_string(limit)};
@@ -48,14 +49,16 @@ tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& 
       {"records"},
       [&](jsonv::Value&& v) -> tl::expected<void, std::string> {
         VORN_TRY_ASSIGN(auto rec, DecodeProjectRecord(v));
-        if (texts) got.Texts.push_back(jsonv::Write(v));
+        if (keys) got.Keys.push_back(platform::KeyedHash(jsonv::Write(v)));
         got.Records.push_back(std::move(rec));
         return {};
       },
       [&] { got = ProjectPage{}; });
+  const size_t answer_limit = keys && page > 1 ? kMaxWalkAnswerBytes : client::kMaxAnswerBytes;
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/userPageProjects",
                                   {client::WithQuery(std::move(q)), client::WithDomain(), client::WithDomainZone(zone),
-                                   client::WithIdempotent(true), records.Take()}));
+                                   client::WithIdempotent(true), client::WithMaxAnswerBytes(answer_limit),
+                                   records.Take()}));
   // The rest of `data` (its shape and total), the records left out of it.
   auto rest = records.Finish(resp).and_then(
       [&] { return resp.Data ? DecodeProjectPage(*resp.Data) : tl::expected<ProjectPage, std::string>(); });
@@ -69,8 +72,8 @@ tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& 
 
 PageSource ClientPageSource(client::Client& c, std::string zone) {
   return [&c, zone = std::move(zone)](const std::string& keyword, const std::string& role_codes, int64_t page,
-                                      int64_t limit, bool texts) {
-    return FetchProjectListPage(c, zone, keyword, role_codes, page, limit, texts);
+                                      int64_t limit, bool keys) {
+    return FetchProjectListPage(c, zone, keyword, role_codes, page, limit, keys);
   };
 }
 
@@ -80,47 +83,58 @@ codes::CliError WalkFailure(const std::string& error) {
   return codes::New(codes::kSystemError, codes::ErrorDetail("project list: " + error));
 }
 
+constexpr output::TextFields<ProjectRecord, 4> kWalkedFields = {&ProjectRecord::Code, &ProjectRecord::Name,
+                                                                &ProjectRecord::Zone, &ProjectRecord::CreateTime};
+
 }  // namespace
 
-tl::expected<std::vector<ProjectRecord>, codes::CliError> FetchAllProjectRecords(const PageSource& source,
-                                                                                 const std::string& keyword,
-                                                                                 const std::string& role_codes) {
-  std::vector<ProjectRecord> all;
+WalkedProjects::WalkedProjects() : rows_(kWalkedFields.size()) {}
+
+void WalkedProjects::Add(const ProjectRecord& r) { output::AddItem(rows_, r, kWalkedFields); }
+
+ProjectRecord WalkedProjects::Record(size_t i) const { return output::ItemAt(rows_, i, kWalkedFields); }
+
+tl::expected<WalkedProjects, codes::CliError> FetchAllProjectRecords(const PageSource& source,
+                                                                     const std::string& keyword,
+                                                                     const std::string& role_codes) {
+  WalkedProjects all;
   WalkBudget budget;
   // A page may hold fewer records than asked for (a server keeps its own
   // largest page size), so only the total, an empty page or a page that
-  // repeats the one before (each record's text the same) ends the walk; the
+  // repeats the one before (each record's key the same) ends the walk; the
   // walk's bounds fail it.
-  std::vector<std::string> previous;
+  std::vector<uint64_t> previous;
   for (int64_t page = 1;; ++page) {
     if (auto ok = budget.Ask(); !ok) return tl::unexpected(WalkFailure(ok.error()));
     VORN_TRY_ASSIGN(auto got, source(keyword, role_codes, page, kProjectListAPIMaxLimit, true));
-    if (got.Records.empty() || (page > 1 && got.Texts.size() == got.Records.size() && got.Texts == previous)) break;
-    for (size_t i = 0; i < got.Records.size(); ++i) {
-      const size_t text = i < got.Texts.size() ? got.Texts[i].size() : 0;
-      if (auto ok = budget.Keep(sizeof(ProjectRecord) + text); !ok) return tl::unexpected(WalkFailure(ok.error()));
-    }
-    all.insert(all.end(), std::make_move_iterator(got.Records.begin()), std::make_move_iterator(got.Records.end()));
+    if (got.Records.empty() || (page > 1 && got.Keys.size() == got.Records.size() && got.Keys == previous)) break;
+    if (auto ok = budget.Keep(got.Records.size()); !ok) return tl::unexpected(WalkFailure(ok.error()));
+    for (const ProjectRecord& r : got.Records) all.Add(r);
+    const size_t held = all.Bytes() + got.Keys.capacity() * sizeof(uint64_t);
+    if (auto ok = WalkBudget::Hold(held); !ok) return tl::unexpected(WalkFailure(ok.error()));
     if (static_cast<int64_t>(all.size()) >= got.Total) break;
-    previous = std::move(got.Texts);
+    previous = std::move(got.Keys);
   }
   return all;
+}
+
+bool PassesProjectListFilters(std::string_view code, std::string_view name, const ListQuery& q) {
+  if (!q.ID.empty() && code.find(q.ID) == std::string_view::npos) return false;
+  return q.Name.empty() || name.find(q.Name) != std::string_view::npos;
 }
 
 std::vector<ProjectRecord> ApplyProjectListFilters(std::vector<ProjectRecord> records, const ListQuery& q) {
   if (q.ID.empty() && q.Name.empty()) return records;
   std::vector<ProjectRecord> out;
   for (auto& r : records) {
-    if (!q.ID.empty() && r.Code.find(q.ID) == std::string::npos) continue;
-    if (!q.Name.empty() && r.Name.find(q.Name) == std::string::npos) continue;
-    out.push_back(std::move(r));
+    if (PassesProjectListFilters(r.Code, r.Name, q)) out.push_back(std::move(r));
   }
   return out;
 }
 
-void SortProjectRecordsByCreateTime(std::vector<ProjectRecord>& records) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const ProjectRecord& a, const ProjectRecord& b) { return a.CreateTime > b.CreateTime; });
+void SortByCreateTime(const WalkedProjects& records, std::vector<uint32_t>& order) {
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return records.CreateTime(a) > records.CreateTime(b); });
 }
 
 tl::expected<ListResult, codes::CliError> QueryProjectList(const PageSource& source, const ListQuery& q) {
@@ -130,14 +144,17 @@ tl::expected<ListResult, codes::CliError> QueryProjectList(const PageSource& sou
 
   ListResult out;
   if (!q.ID.empty() && !q.Name.empty()) {
-    VORN_TRY_ASSIGN(auto all, FetchAllProjectRecords(source, "", role_codes));
-    auto filtered = ApplyProjectListFilters(std::move(all), q);
-    SortProjectRecordsByCreateTime(filtered);
-    out.Total = static_cast<int64_t>(filtered.size());
+    VORN_TRY_ASSIGN(const auto all, FetchAllProjectRecords(source, "", role_codes));
+    std::vector<uint32_t> order;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (PassesProjectListFilters(all.Code(i), all.Name(i), q)) order.push_back(static_cast<uint32_t>(i));
+    }
+    SortByCreateTime(all, order);
+    out.Total = static_cast<int64_t>(order.size());
     const int64_t start = (q.Page - 1) * q.PageSize;
     if (start < 0 || start >= out.Total) return out;
     const int64_t end = std::min(q.Page * q.PageSize, out.Total);
-    out.Records.assign(std::make_move_iterator(filtered.begin() + start), std::make_move_iterator(filtered.begin() + end));
+    for (int64_t k = start; k < end; ++k) out.Records.push_back(all.Record(order[static_cast<size_t>(k)]));
     return out;
   }
   VORN_TRY_ASSIGN(auto page, source(keyword, role_codes, q.Page, q.PageSize, false));

@@ -56,10 +56,10 @@ struct ProjectRecord {
 struct ProjectPage {
   std::vector<ProjectRecord> Records;  // records
   int64_t Total = 0;                   // total
-  // Each record's JSON text as decoded (every member), in order, when asked
-  // for: what the walk over every page compares to find a page that repeats
-  // the one before.
-  std::vector<std::string> Texts;
+  // Each record's JSON text as decoded (every member) hashed under the
+  // process's key (platform::KeyedHash), in order, when asked for: what the
+  // walk over every page compares to find a page that repeats the one before.
+  std::vector<uint64_t> Keys;
 };
 
 struct ProjectExtra {

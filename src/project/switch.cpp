@@ -21,10 +21,10 @@ std::string Trim(std::string_view s) { return std::string(text::Trim(s, text::Bl
 
 tl::expected<std::optional<ProjectRecord>, codes::CliError> LookupExact(const PageSource& source,
                                                                         const std::string& input, bool by_code) {
-  VORN_TRY_ASSIGN(auto all, FetchAllProjectRecords(source, input, ""));
+  VORN_TRY_ASSIGN(const auto all, FetchAllProjectRecords(source, input, ""));
   const std::string want = Trim(input);
-  for (auto& r : all) {
-    if (Trim(by_code ? r.Code : r.Name) == want) return std::optional<ProjectRecord>(std::move(r));
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (Trim(by_code ? all.Code(i) : all.Name(i)) == want) return std::optional<ProjectRecord>(all.Record(i));
   }
   return std::optional<ProjectRecord>();
 }

@@ -1,27 +1,22 @@
 #include "wdl/export.h"
 
-#include <ostream>
-#include <sstream>
+#include <vector>
 
 #include "params/export_file.h"
 
 namespace wdl {
 
-using params::ExportCell;
-
-void RenderWdlListFile(std::ostream& w, const std::vector<ListItem>& rows) {
-  w << kListFileHeader << "\n";
-  for (const ListItem& r : rows) {
-    w << ExportCell(r.DisplayName()) << '\t' << ExportCell(r.Creator) << '\t' << ExportCell(r.CreatedAt) << '\t'
-      << ExportCell(r.Origin) << '\t' << ExportCell(r.Tags) << '\t' << ExportCell(r.Price) << '\t'
-      << ExportCell(r.Description) << "\n";
-  }
+std::string WdlListFileText(const ListRows& rows) {
+  return params::ExportLines(kListFileHeader, rows.size(), [&rows](size_t i) {
+    ListItem r = rows.Item(i);
+    return std::vector<std::string>{r.DisplayName(), std::move(r.Creator), std::move(r.CreatedAt),
+                                    std::move(r.Origin), std::move(r.Tags),    std::move(r.Price),
+                                    std::move(r.Description)};
+  });
 }
 
-tl::expected<void, std::string> WriteWdlListFile(const std::string& path, const std::vector<ListItem>& rows) {
-  std::ostringstream text;
-  RenderWdlListFile(text, rows);
-  return params::WriteExportFile(path, text.str());
+tl::expected<void, std::string> WriteWdlListFile(const std::string& path, const ListRows& rows) {
+  return params::WriteExportFile(path, WdlListFileText(rows));
 }
 
 }  // namespace wdl

@@ -51,27 +51,30 @@ tl::expected<ListPage, std::string> ExtractWdlListResponse(client::Response& res
 }
 
 tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const std::string& path,
-                                                      const client::Query& query, bool is_public) {
+                                                      const client::Query& query, bool is_public,
+                                                      size_t max_answer_bytes) {
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "workflow"), "GET", path,
-                                  {client::WithQuery(query), client::WithDomain(), client::WithIdempotent(true)}));
+                                  {client::WithQuery(query), client::WithDomain(), client::WithIdempotent(true),
+                                   client::WithMaxAnswerBytes(max_answer_bytes)}));
   auto page = ExtractWdlListResponse(resp, is_public);
   if (!page) return tl::unexpected(codes::Error::Plain(page.error()));
   return std::move(*page);
 }
 
-tl::expected<jsonv::Array, codes::Error> FetchAllWdlListRecords(client::Client& c, const ListRequest& first,
-                                                                bool is_public, int64_t total, int64_t page_size,
-                                                                project::WalkBudget& budget) {
+tl::expected<void, codes::Error> FetchAllWdlListRecords(client::Client& c, const ListRequest& first, bool is_public,
+                                                        int64_t total, int64_t page_size, project::WalkBudget& budget,
+                                                        const project::KeepPage& keep) {
   if (page_size <= 0) page_size = 20;
-  return project::WalkPages(2, project::PageCount(total, page_size), budget, [&](int64_t n) {
+  auto fetch = [&](int64_t n) {
     client::Query q = first.query;
     if (is_public) {
       q["page"] = {std::to_string(n)};
     } else {
       q["offset"] = {std::to_string(page_size * (n - 1))};
     }
-    return FetchWdlListPage(c, first.path, q, is_public);
-  });
+    return FetchWdlListPage(c, first.path, q, is_public, project::kMaxWalkAnswerBytes);
+  };
+  return project::WalkPages(2, project::PageCount(total, page_size), budget, fetch, keep);
 }
 
 }  // namespace wdl

@@ -7,6 +7,7 @@
 #include <tl/expected.hpp>
 
 #include "client/text.h"
+#include "client/transport.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
 #include "project/page_walk.h"
@@ -50,18 +51,21 @@ ListRequest BuildWdlListParams(const ListQuery& q);
 // `workflow_list`/`count`. An empty body is an empty page.
 tl::expected<ListPage, std::string> ExtractWdlListResponse(client::Response& resp, bool is_public);
 
-// GET one list page (module "workflow", domain headers, idempotent). A failed
-// request is the client's CLI error; an undecodable answer a plain error.
+// GET one list page (module "workflow", domain headers, idempotent), an
+// answer of at most `max_answer_bytes`. A failed request is the client's CLI
+// error; an undecodable answer a plain error.
 tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const std::string& path,
-                                                      const client::Query& query, bool is_public);
+                                                      const client::Query& query, bool is_public,
+                                                      size_t max_answer_bytes = client::kMaxAnswerBytes);
 
 // Pages 2 onward of a listing whose first request was `first` (page 1) and
 // whose first answer counted `total`, each of `page_size` records (0 or less
-// counts as 20); their records in order. The pages and records count toward
-// `budget` (which has counted the first page): more pages than it allows
-// fail before any is asked for. The first failure ends the walk.
-tl::expected<jsonv::Array, codes::Error> FetchAllWdlListRecords(client::Client& c, const ListRequest& first,
-                                                                bool is_public, int64_t total, int64_t page_size,
-                                                                project::WalkBudget& budget);
+// counts as 20) and an answer of at most project::kMaxWalkAnswerBytes: the
+// records of each page handed to `keep` in order. The pages and records
+// count toward `budget` (which has counted the first page): more pages than
+// it allows fail before any is asked for. The first failure ends the walk.
+tl::expected<void, codes::Error> FetchAllWdlListRecords(client::Client& c, const ListRequest& first, bool is_public,
+                                                        int64_t total, int64_t page_size, project::WalkBudget& budget,
+                                                        const project::KeepPage& keep);
 
 }  // namespace wdl

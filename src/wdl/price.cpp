@@ -95,13 +95,15 @@ std::string HandleWdlPrice(std::string_view price) {
   return std::string(price);
 }
 
-std::string FetchWdlBillPrice(client::Client& c, const std::string& origin_id, const std::string& billing_type) {
+std::string FetchWdlBillPrice(client::Client& c, const std::string& origin_id, const std::string& billing_type,
+                              size_t max_answer_bytes) {
   client::Query q{{"vendor", {"aliyun"}},
                   {"detail.tags", {origin_id}},
                   {"supportedTypes", {billing_type}},
                   {"needDiscountInfo", {billing_type == kSubscriptionBillingType ? "true" : "false"}}};
   auto resp = c.Do({}, "GET", "/api/billing/vornSpecification/listRecord",
-                   {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
+                   {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true),
+                    client::WithMaxAnswerBytes(max_answer_bytes)});
   if (!resp || !resp->Data) return "";
   auto prices = jsonv::ReadList<std::string>(
       *resp->Data, "billing specifications", "billing specification",

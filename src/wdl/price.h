@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/transport.h"
 #include "jsonv/value.h"
 
 namespace client {
@@ -30,9 +31,10 @@ std::string MultiplyWdlPrice(const jsonv::Value& x, const jsonv::Value& d);
 std::string HandleWdlPrice(std::string_view price);
 
 // The price of one workflow in the billing service (GET
-// vornSpecification/listRecord for the origin id and billing type): the
-// first record's `price` as it came; "" when the request fails or the
-// answer holds no such record.
-std::string FetchWdlBillPrice(client::Client& c, const std::string& origin_id, const std::string& billing_type);
+// vornSpecification/listRecord for the origin id and billing type), an
+// answer of at most `max_answer_bytes`: the first record's `price` as it
+// came; "" when the request fails or the answer holds no such record.
+std::string FetchWdlBillPrice(client::Client& c, const std::string& origin_id, const std::string& billing_type,
+                              size_t max_answer_bytes = client::kMaxAnswerBytes);
 
 }  // namespace wdl

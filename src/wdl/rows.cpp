@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "params/accessors.h"
+#include "project/page_walk.h"
 #include "jsonv/members.h"
 #include "timefmt/timefmt.h"
 #include "wdl/price.h"
@@ -26,24 +27,43 @@ const jsonv::Object* FirstVersion(const jsonv::Object& record) {
   return first.is_object() ? &first.as_object() : nullptr;
 }
 
-std::string ProjectPrice(client::Client& c, const jsonv::Object& record, const jsonv::Object& version,
-                         std::map<std::string, std::string>* prices) {
-  const std::string billing_type = StrFromMap(version, "billing_type");
-  if (billing_type.empty() || billing_type == "0") return "free";
-  const std::string key = GetWdlOriginID(record) + "|" + billing_type;
-  if (prices != nullptr) {
-    if (auto hit = prices->find(key); hit != prices->end()) return HandleWdlPrice(hit->second);
-  }
-  std::string price = FetchWdlBillPrice(c, GetWdlOriginID(record), billing_type);
-  if (prices != nullptr) (*prices)[key] = price;
-  return HandleWdlPrice(price);
+// Where a project workflow came from, without its look-up: the text
+// itself, or the code of the origin project whose name it is.
+struct RecordOrigin {
+  std::string text;
+  std::string code;
+};
+
+RecordOrigin ReadOrigin(const jsonv::Object& record) {
+  const std::string origin_type = StrFromMap(record, "origin_type");
+  if (origin_type.empty()) return {"项目内创建", ""};
+  if (origin_type == "public") return {"公共库", ""};
+  return {"", StrFromMap(record, "origin_project")};
 }
 
-// The `name` of a project detail; none when the request fails or the answer
-// does not decode.
-std::optional<std::string> FetchProjectName(client::Client& c, const std::string& code) {
+// What a row looks up.
+enum Mark : uint8_t {
+  kPriceLookup = 1,   // its price: its billing type and origin id are in the row
+  kOriginLookup = 2,  // its origin: the origin project's code is in the row
+  kOriginFailed = 4,  // the origin's look-up failed: the origin is empty
+};
+
+// The cells of a row: ListItem's fields, then the origin id.
+constexpr size_t kOriginCell = 4;
+constexpr size_t kPriceCell = 6;
+constexpr size_t kOriginIDCell = 8;
+
+// What an entry of a look-up cache takes besides its key and text: the
+// tree's node and the two strings.
+constexpr size_t kCacheEntryBytes = 128;
+
+// The `name` of a project detail, an answer of at most `max_answer_bytes`;
+// none when the request fails or the answer does not decode.
+std::optional<std::string> FetchProjectName(client::Client& c, const std::string& code,
+                                            size_t max_answer_bytes = client::kMaxAnswerBytes) {
   auto resp = c.Do({}, "GET", "/api/project/vornProject/getDetailByCode",
-                   {client::WithQuery({{"code", {code}}}), client::WithDomain(), client::WithIdempotent(true)});
+                   {client::WithQuery({{"code", {code}}}), client::WithDomain(), client::WithIdempotent(true),
+                    client::WithMaxAnswerBytes(max_answer_bytes)});
   if (!resp) return std::nullopt;
   std::string name;
   if (!resp->Data || resp->Data->is_null()) return name;
@@ -70,23 +90,6 @@ jsonv::Value ListItem::ToJSON() && {
 
 std::string ListItem::DisplayName() const { return OfficialTag.empty() ? Name : Name + " " + OfficialTag; }
 
-OtherInfo GetWdlOtherInfo(client::Client& c, const jsonv::Object& record, bool is_public,
-                          std::map<std::string, std::string>* prices) {
-  OtherInfo info;
-  if (is_public) {
-    info.workflow_tag = JoinWdlTags(record);
-    if (StrFromMap(record, "isSto") == "1") info.official_tag = "VORN";
-    info.price = HandleWdlPrice(StrFromMap(record, "originalPrice"));
-    return info;
-  }
-  const jsonv::Object* version = FirstVersion(record);
-  if (version == nullptr) return info;
-  if (StrFromMap(*version, "official_workflow") == "yes") info.official_tag = "VORN";
-  info.workflow_tag = StrFromMap(*version, "workflow_tag");
-  info.price = ProjectPrice(c, record, *version, prices);
-  return info;
-}
-
 std::string GetWdlDesc(const jsonv::Object& record) {
   const jsonv::Object* version = FirstVersion(record);
   return version == nullptr ? std::string() : StrFromMap(*version, "description");
@@ -101,48 +104,133 @@ std::string GetWdlOriginID(const jsonv::Object& record) {
 
 std::string GetWdlOriginProjectName(client::Client& c, const jsonv::Object& record,
                                     std::map<std::string, std::string>* names) {
-  const std::string origin_type = StrFromMap(record, "origin_type");
-  if (origin_type.empty()) return "项目内创建";
-  if (origin_type == "public") return "公共库";
-  const std::string code = StrFromMap(record, "origin_project");
-  if (code.empty()) return "";
+  RecordOrigin origin = ReadOrigin(record);
+  if (origin.code.empty()) return origin.text;
   if (names != nullptr) {
-    if (auto hit = names->find(code); hit != names->end()) return hit->second;
+    if (auto hit = names->find(origin.code); hit != names->end()) return hit->second;
   }
-  auto name = FetchProjectName(c, code);
+  auto name = FetchProjectName(c, origin.code);
   if (!name) return "";
-  if (names != nullptr) (*names)[code] = *name;
+  if (names != nullptr) (*names)[origin.code] = *name;
   return *name;
 }
 
 std::string JoinWdlTags(const jsonv::Object& record) { return params::JoinTextItems(record, "tags", ","); }
 
-std::vector<ListItem> BuildWdlListItems(client::Client& c, const jsonv::Array& records, bool is_public,
-                                        ListCaches& caches) {
-  std::vector<ListItem> items;
-  items.reserve(records.size());
+ListRows::ListRows(bool is_public) : is_public_(is_public), rows_(kOriginIDCell + 1) {}
+
+void ListRows::Add(const jsonv::Array& records) {
   for (const auto& raw : records) {
     const jsonv::Object& r = raw.is_object() ? raw.as_object() : EmptyObject();
-    OtherInfo other = GetWdlOtherInfo(c, r, is_public, &caches.prices);
     ListItem it;
+    std::string origin_id;
+    uint8_t mark = 0;
     it.Name = StrFromMap(r, "name");
-    it.OfficialTag = std::move(other.official_tag);
-    it.Tags = std::move(other.workflow_tag);
-    it.Price = std::move(other.price);
-    if (is_public) {
+    if (is_public_) {
+      it.Tags = JoinWdlTags(r);
+      if (StrFromMap(r, "isSto") == "1") it.OfficialTag = "VORN";
+      it.Price = HandleWdlPrice(StrFromMap(r, "originalPrice"));
       it.Creator = StrFromMap(r, "createdBy");
       it.CreatedAt = timefmt::FormatWdlDateTime(StrFromMap(r, "resCreatedAt"));
       it.Origin = StrFromMap(r, "srcProjectId");
       it.Description = StrFromMap(r, "intro");
     } else {
+      if (const jsonv::Object* version = FirstVersion(r)) {
+        if (StrFromMap(*version, "official_workflow") == "yes") it.OfficialTag = "VORN";
+        it.Tags = StrFromMap(*version, "workflow_tag");
+        it.Price = StrFromMap(*version, "billing_type");
+        if (it.Price.empty() || it.Price == "0") {
+          it.Price = "free";
+        } else {
+          origin_id = GetWdlOriginID(r);
+          mark |= kPriceLookup;
+        }
+      }
       it.Creator = StrFromMap(r, "user_name");
       it.CreatedAt = timefmt::FormatWdlDateTime(StrFromMap(r, "create_at"));
       it.Description = GetWdlDesc(r);
-      it.Origin = GetWdlOriginProjectName(c, r, &caches.project_names);
+      RecordOrigin origin = ReadOrigin(r);
+      if (!origin.code.empty()) mark |= kOriginLookup;
+      it.Origin = origin.code.empty() ? std::move(origin.text) : std::move(origin.code);
     }
-    items.push_back(std::move(it));
+    rows_.Add({it.Name, it.OfficialTag, it.Creator, it.CreatedAt, it.Origin, it.Tags, it.Price, it.Description,
+               origin_id});
+    marks_.push_back(mark);
   }
-  return items;
+}
+
+tl::expected<void, std::string> ListRows::Resolve(
+    client::Client& c, const std::function<tl::expected<void, std::string>(size_t)>& check) {
+  for (size_t i = 0; i < size(); ++i) {
+    uint8_t& mark = marks_[i];
+    if (mark & kPriceLookup) {
+      const std::string origin_id(rows_.At(i, kOriginIDCell));
+      const std::string billing_type(rows_.At(i, kPriceCell));
+      std::string key = origin_id + "|" + billing_type;
+      if (!caches_.prices.contains(key)) {
+        std::string price = FetchWdlBillPrice(c, origin_id, billing_type, project::kMaxWalkAnswerBytes);
+        cache_bytes_ += kCacheEntryBytes + key.size() + price.size();
+        caches_.prices.emplace(std::move(key), std::move(price));
+        if (auto ok = check(Bytes()); !ok) return ok;
+      }
+    }
+    if (mark & kOriginLookup) {
+      std::string code(rows_.At(i, kOriginCell));
+      if (!caches_.project_names.contains(code)) {
+        auto name = FetchProjectName(c, code, project::kMaxWalkAnswerBytes);
+        if (!name) {
+          // Not remembered: a later row of the same origin asks again.
+          mark |= kOriginFailed;
+          continue;
+        }
+        cache_bytes_ += kCacheEntryBytes + code.size() + name->size();
+        caches_.project_names.emplace(std::move(code), std::move(*name));
+        if (auto ok = check(Bytes()); !ok) return ok;
+      }
+    }
+  }
+  return {};
+}
+
+std::string_view ListRows::Origin(size_t i) const {
+  const std::string_view cell = rows_.At(i, kOriginCell);
+  if (!(marks_[i] & kOriginLookup)) return cell;
+  if (marks_[i] & kOriginFailed) return {};
+  auto hit = caches_.project_names.find(cell);
+  return hit == caches_.project_names.end() ? std::string_view() : std::string_view(hit->second);
+}
+
+std::string ListRows::Price(size_t i) const {
+  const std::string_view cell = rows_.At(i, kPriceCell);
+  if (!(marks_[i] & kPriceLookup)) return std::string(cell);
+  auto hit = caches_.prices.find(std::string(rows_.At(i, kOriginIDCell)) + "|" + std::string(cell));
+  return hit == caches_.prices.end() ? std::string() : HandleWdlPrice(hit->second);
+}
+
+ListItem ListRows::Item(size_t i) const {
+  ListItem it;
+  it.Name = rows_.At(i, 0);
+  it.OfficialTag = rows_.At(i, 1);
+  it.Creator = rows_.At(i, 2);
+  it.CreatedAt = rows_.At(i, 3);
+  it.Origin = Origin(i);
+  it.Tags = rows_.At(i, 5);
+  it.Price = Price(i);
+  it.Description = rows_.At(i, 7);
+  return it;
+}
+
+void ListRows::TableCells(size_t i, output::Row& row) const {
+  row.resize(7);
+  std::string& name = row[0].text;
+  name.assign(rows_.At(i, 0));
+  if (const std::string_view tag = rows_.At(i, 1); !tag.empty()) name.append(" ").append(tag);
+  row[1].text.assign(rows_.At(i, 2));
+  row[2].text.assign(rows_.At(i, 3));
+  row[3].text.assign(Origin(i));
+  row[4].text.assign(rows_.At(i, 5));
+  row[5].text.assign(marks_[i] & kPriceLookup ? Price(i) : std::string_view(rows_.At(i, kPriceCell)));
+  row[6].text.assign(rows_.At(i, 7));
 }
 
 }  // namespace wdl

@@ -1,12 +1,20 @@
 #pragma once
 // The display rows of a workflow listing, one per raw record of the project's
 // workflow service or of the public library, with the origin project's name
-// and the price looked up on the way.
+// and the price looked up once every record is in.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include <tl/expected.hpp>
 
 #include "jsonv/value.h"
+#include "output/table.h"
+#include "output/text_rows.h"
 
 namespace client {
 class Client;
@@ -34,26 +42,54 @@ struct ListItem {
 
 // Look-ups remembered for the building of one listing (all its pages).
 struct ListCaches {
-  std::map<std::string, std::string> project_names;  // by origin project code
-  std::map<std::string, std::string> prices;         // by origin id "|" billing type
+  std::map<std::string, std::string, std::less<>> project_names;  // by origin project code
+  std::map<std::string, std::string, std::less<>> prices;         // by origin id "|" billing type
 };
 
-struct OtherInfo {
-  std::string workflow_tag;
-  std::string official_tag;
-  std::string price;
+// The rows of a listing, held compactly: each row's texts in the order of
+// ListItem's fields. A project row's price and origin may wait for a
+// look-up, which Resolve makes once every row is in: the requests go out
+// row after row, as they would were each row made whole in turn. A project
+// row's price is "free" for an empty or "0" billing type, else looked up;
+// "0", "0.0" and "0.00" read free.
+class ListRows {
+ public:
+  explicit ListRows(bool is_public);
+
+  // One row per record, appended in order: everything but what it looks up.
+  void Add(const jsonv::Array& records);
+  // The look-ups of every row in order, each row's price before its origin,
+  // one price request per origin id and billing type and one successful
+  // project-name request per origin project, each answer read beside the
+  // rows within project::kMaxWalkAnswerBytes. After each request `check` is
+  // given the memory the rows take with what they looked up: its failure
+  // ends the look-ups.
+  tl::expected<void, std::string> Resolve(client::Client& c,
+                                          const std::function<tl::expected<void, std::string>(size_t)>& check);
+
+  size_t size() const { return rows_.size(); }
+  // Row `i`; a price or origin still to look up is empty until Resolve.
+  ListItem Item(size_t i) const;
+  // The cells of row `i` as the listing's table shows them, set in `row`:
+  // the name (with the official tag after one space), creator, creation
+  // time, origin, tags, price and description.
+  void TableCells(size_t i, output::Row& row) const;
+  // The memory the rows take with what they looked up.
+  size_t Bytes() const { return rows_.Bytes() + marks_.size() + cache_bytes_; }
+
+ private:
+  std::string_view Origin(size_t i) const;
+  std::string Price(size_t i) const;
+
+  bool is_public_;
+  // ListItem's fields, then the origin id of a row whose price is looked up.
+  // Such a row holds its billing type as its price, and a row whose origin
+  // is looked up holds the origin project's code as its origin.
+  output::TextRows rows_;
+  std::deque<uint8_t> marks_;  // what each row looks up
+  ListCaches caches_;
+  size_t cache_bytes_ = 0;
 };
-
-// One row per record, in order; price and project-name requests are sent one
-// after another. Never fails: what cannot be fetched stays empty.
-std::vector<ListItem> BuildWdlListItems(client::Client& c, const jsonv::Array& records, bool is_public,
-                                        ListCaches& caches);
-
-// The tags, official tag and price of one record. A project record's price
-// is "free" for an empty or "0" billing type, else fetched (once per origin
-// id and billing type when `prices` is given); "0", "0.0" and "0.00" read free.
-OtherInfo GetWdlOtherInfo(client::Client& c, const jsonv::Object& record, bool is_public,
-                          std::map<std::string, std::string>* prices);
 
 // The first version's description; "" without a first version.
 std::string GetWdlDesc(const jsonv::Object& record);

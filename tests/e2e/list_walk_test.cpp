@@ -1,7 +1,8 @@
 // The walks over every page of a list (workflow ls -a, image ls -a and the
 // project list that project ls and project switch walk): whatever count the
 // server reports, a walk asks for at most 1,000 pages and keeps at most
-// 1,000,000 records (and 256 MiB of them as it counts them); past a bound it
+// 1,000,000 records (their rows taking at most 96 MiB with what they look
+// up), and reads each page after the first within 48 MiB; past a bound it
 // ends with a clear error under the command's own code, never with a
 // listing that looks complete. The runs get 1 GiB of address space (not
 // under the sanitizers, whose shadow memory alone needs more), so that a
@@ -14,6 +15,7 @@
 
 #include "data_session.h"
 #include "e2e/project_fixture.h"
+#include "e2e/walk_pages.h"
 #include "support/fake_platform.h"
 #include "support/vorn_process.h"
 
@@ -21,31 +23,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char* kWorkflows = "/workflow/api/v1/workflows/";
-constexpr const char* kPublicSearch = "/api/publib/vornRes/search";
-constexpr const char* kImages = "/mirabook/api/vorn/image/list";
-constexpr const char* kProjects = "/api/project/vornProject/userPageProjects";
-
-// `n` copies of `record`, comma-separated.
-std::string Repeat(const std::string& record, size_t n) {
-  std::string s;
-  s.reserve((record.size() + 1) * n);
-  for (size_t i = 0; i < n; ++i) {
-    if (i) s += ',';
-    s += record;
-  }
-  return s;
-}
-
-std::string WorkflowPage(long long count, const std::string& records) {
-  return R"({"count":)" + std::to_string(count) + R"(,"workflow_list":[)" + records + "]}";
-}
-std::string SearchPage(long long total, const std::string& records) {
-  return R"({"code":0,"data":{"total":)" + std::to_string(total) + R"(,"records":[)" + records + "]}}";
-}
-std::string ImagePage(long long total, const std::string& records) {
-  return R"({"code":0,"data":{"total":)" + std::to_string(total) + R"(,"record":[)" + records + "]}}";
-}
+using namespace walktest;
 
 void LimitAddressSpace(testsupport::VornEnv& env) {
 #if !defined(__SANITIZE_ADDRESS__)
@@ -61,7 +39,7 @@ struct Walk {
   const char* path;
   std::string answer;  // every page
   size_t want_requests;
-  const char* want;  // the command's failure, then the bound's
+  std::string want;  // the command's failure, then the bound's
 };
 
 class ListWalk : public ::testing::Test {
@@ -119,13 +97,77 @@ TEST_F(ListWalk, TooManyRecordsFailOnThePageThatBringsThem) {
   for (const Walk& w : walks) Check(w);
 }
 
-// Records of 1,500 numbers each: the memory the records of a walk take ends
-// it on its fourth page of 1,000 records.
-TEST_F(ListWalk, RecordsTooLargeFail) {
+// Records named with 30 KiB each: the memory their rows take ends a walk on
+// its fourth page of 1,000 records. What a row leaves out of its record
+// takes nothing: records of 1,500 numbers each, which a walk once counted
+// whole, are read to the end of the list.
+TEST_F(ListWalk, RowsTooLargeFail) {
+  const std::string name(30 << 10, 'n');
+  const Walk walks[] = {
+      {"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows,
+       WorkflowPage(1000000, Repeat(R"({"name":")" + name + R"("})", 1000)), 4,
+       "Workflow list query failed: too large: the records of one listing take more than 96 MiB"},
+      {"image ls -a --file", {"image", "ls", "-a", "--file", "images.tsv"}, kImages,
+       ImagePage(1000000, Repeat(R"({"image_name":")" + name + R"("})", 1000)), 4,
+       "Image list query failed: too large: the records of one listing take more than 96 MiB"},
+  };
+  for (const Walk& w : walks) Check(w);
+
+  fp.Reset();
   const std::string numbers = Repeat("0", 1500);
-  const std::string page = Repeat(R"({"a":[)" + numbers + "]}", 1000);
-  Check({"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows, WorkflowPage(1000000, page), 4,
-         "Workflow list query failed: too large: the records of one listing take more than 256 MiB"});
+  fp.On("GET", kWorkflows,
+        fake::Answer::Json(WorkflowPage(20000, Repeat(R"({"name":"w","a":[)" + numbers + "]}", 1000))));
+  auto r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", std::chrono::seconds(60));
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
+  EXPECT_EQ(fp.Requests(kWorkflows).size(), 20u);
+  EXPECT_EQ(testsupport::OutputLines(r.out).size(), 20001u);
+}
+
+// What rows look up counts with them: three prices of 40 MiB each (within
+// the most a look-up reads beside rows, 48 MiB) pass 96 MiB on the third.
+// A look-up answer past 48 MiB reads as a failed look-up: its price stays
+// empty and the listing goes on.
+TEST_F(ListWalk, LookedUpTextsCountWithTheRows) {
+  constexpr const char* kSpec = "/api/billing/vornSpecification/listRecord";
+  const std::string record = R"({"id":"w%","name":"n","version_list":[{"billing_type":"2"}]})";
+  std::string records;
+  for (char c : {'1', '2', '3'}) {
+    if (!records.empty()) records += ',';
+    records += record;
+    records[records.size() - record.size() + 8] = c;
+  }
+  fp.On("GET", kWorkflows, fake::Answer::Json(WorkflowPage(3, records)));
+  const std::string price(40 << 20, '9');
+  fp.On("GET", kSpec, fake::Answer::Json(R"({"code":0,"data":[{"price":")" + price + R"("}]})"));
+  auto r = env.Run({"workflow", "ls", "-a"}, "", std::chrono::seconds(60));
+  EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 300);
+  EXPECT_THAT(r.err, HasSubstr("Workflow list query failed: too large: the records of one listing take more than "
+                               "96 MiB"))
+      << r.err.substr(0, 300);
+  EXPECT_EQ(fp.Requests(kSpec).size(), 3u);
+
+  fp.Reset();
+  fp.On("GET", kWorkflows, fake::Answer::Json(WorkflowPage(1, record)));
+  fp.On("GET", kSpec, fake::Answer::Json(R"({"code":0,"data":[{"price":")" + std::string(49 << 20, '9') + R"("}]})"));
+  r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", std::chrono::seconds(60));
+  ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
+  EXPECT_THAT(r.out, HasSubstr(R"("price":"")"));
+}
+
+// A walk reads each page after its first within 48 MiB: a larger one ends
+// it with the command's own error.
+TEST_F(ListWalk, PagesAfterTheFirstWithin48MiB) {
+  const std::string name(50 << 10, 'n');
+  const std::string page = Repeat(R"({"name":")" + name + R"("})", 1000);  // 48.9 MiB
+  const char* const kTooLong =
+      "Internal system error: parse response: read response body: answer body exceeds the limit of 48 MiB";
+  const Walk walks[] = {
+      {"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows, WorkflowPage(2000, page), 2,
+       std::string("Workflow list query failed: ") + kTooLong},
+      {"image ls -p -a", {"image", "ls", "-p", "-a"}, kPublicSearch, SearchPage(4000, page), 2,
+       std::string("Public library image query failed: ") + kTooLong},
+  };
+  for (const Walk& w : walks) Check(w);
 }
 
 // The walk of every project page (project ls with both filters) asks for at

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,29 @@ class MemoryBudget : public ::testing::Test {
     auto r = env.Run(args, "", std::chrono::seconds(180));
     EXPECT_FALSE(r.timed_out);
     EXPECT_NE(r.exit_code, -1) << "killed: " << r.err.substr(0, 300);
+    EXPECT_LT(r.peak_rss_kib, kBudgetKiB) << "peak of " << r.peak_rss_kib / 1024 << " MiB";
+    return r;
+  }
+
+  // The same with vorn's standard output written to the file `out` instead
+  // of this process, its peak as /usr/bin/time finds it: a long listing
+  // never stands in this process, and a process forked from this one, which
+  // holds the answers it serves, would count the pages it shares with it.
+  RunResult RunWithinBudgetTo(const std::vector<std::string>& args, const std::filesystem::path& out) {
+    const std::filesystem::path peak = out.string() + ".peak";
+    std::vector<std::string> argv = {"/usr/bin/time", "-q", "-f", "%M", "-o", peak.string(), "/bin/sh", "-c",
+                                     R"(exec "$0" "$@" >"$VORN_TEST_OUT")", VornBinary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto vars = env.Environment();
+    vars["VORN_TEST_OUT"] = out.string();
+    auto r = RunProgram(argv, vars, "", std::chrono::seconds(180), env.home(),
+                        {.address_space_limit = kAddressSpace});
+    std::ifstream in(peak);
+    r.peak_rss_kib = 0;
+    in >> r.peak_rss_kib;
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_NE(r.exit_code, -1) << "killed: " << r.err.substr(0, 300);
+    EXPECT_GT(r.peak_rss_kib, 0);
     EXPECT_LT(r.peak_rss_kib, kBudgetKiB) << "peak of " << r.peak_rss_kib / 1024 << " MiB";
     return r;
   }

@@ -93,32 +93,22 @@ schema::Spec Spec() {
           }};
 }
 
-output::EmitResult RenderImageListTable(std::ostream& w, const jsonv::Value& payload) {
-  if (!payload.is_object()) {
-    w << output::DefaultText(payload) << "\n";
-    return {};
-  }
-  const jsonv::Value* records = payload.get("records");
-  if (records == nullptr || !records->is_array() || records->as_array().empty()) {
+// The listing's table, drawn from its rows: in the table format the
+// payload's records are left empty; the payload still gives the page line.
+output::EmitResult RenderImageListTable(std::ostream& w, const image::ListRows& rows, const jsonv::Value& payload) {
+  if (rows.empty()) {
     w << "（无镜像数据）\n";
   } else {
-    std::vector<image::ListItem> items;
-    for (const auto& rec : records->as_array()) {
-      items.push_back({TextOf(rec, "name"), TextOf(rec, "url"), TextOf(rec, "tags"), TextOf(rec, "prog_env"),
-                       TextOf(rec, "creator"), TextOf(rec, "create_time"), TextOf(rec, "description"),
-                       TextOf(rec, "build_type"), TextOf(rec, "tools")});
-    }
-    const bool nine = image::HasBuildColumns(items);
+    const bool nine = rows.HasBuildColumns();
     output::ListTableConfig cfg;
     cfg.Headers = image::ListHeaders(nine);
     cfg.MaxWidths = {35, 45, 35, 20, 20, 25, 35};
     if (nine) cfg.MaxWidths.insert(cfg.MaxWidths.end(), {20, 35});
-    std::vector<output::Row> rows;
-    for (const auto& it : items) {
-      const std::vector<std::string> cells = it.Cells(nine);
-      rows.emplace_back(cells.begin(), cells.end());
-    }
-    output::RenderListTable(w, cfg, rows);
+    output::Row row;
+    output::RenderListTable(w, cfg, rows.size(), [&](size_t i) -> const output::Row& {
+      rows.TableCells(i, nine, row);
+      return row;
+    });
   }
   w << params::PaginationHint(payload);
   return {};
@@ -170,25 +160,34 @@ RunResult RunImageList(const Run& run, const std::string& project) {
   const image::ListRequest first =
       image::BuildImageListParams(project, in.is_public, in.url, in.name, in.page, request_size);
 
-  VORN_TRY_ASSIGN(auto page,
+  // Each page's records become rows as they come (the public ones filtered
+  // by name first), counted toward the walk's budget with the memory the
+  // rows take.
+  project::WalkBudget budget;
+  image::ListRows rows;
+  auto keep = [&](jsonv::Array&& records) -> tl::expected<void, std::string> {
+    if (in.is_public) records = image::FilterPublicImageRecordsByName(std::move(records), in.name, in.url);
+    rows.Add(records, in.is_public);
+    jsonv::Array().swap(records);
+    return budget.Hold(rows.Bytes());
+  };
+  VORN_TRY_ASSIGN(const int64_t total,
                   FetchListPages(
-                      in.all, failed_code, [&] { return image::FetchImageListPage(c, first, in.is_public); },
-                      [&](int64_t total, project::WalkBudget& budget) {
+                      in.all, failed_code, budget, [&] { return image::FetchImageListPage(c, first, in.is_public); },
+                      [&](int64_t total, project::WalkBudget& b, const project::KeepPage& k) {
                         return image::FetchAllImageListRecords(c, first, in.is_public, total, in.page, request_size,
-                                                               budget);
-                      }));
-  jsonv::Array records = std::move(page.records);
-  const int64_t total = page.total;
-  if (in.is_public) records = image::FilterPublicImageRecordsByName(std::move(records), in.name, in.url);
-
-  const std::vector<image::ListItem> items = image::BuildImageListItems(records, in.is_public);
+                                                               b, k);
+                      },
+                      keep));
   if (!in.file.empty()) {
-    return EmitListExport(run, image::WriteImageListFile(in.file, items), codes::kImageListFailed, in.file,
-                          items.size(), total);
+    return EmitListExport(run, image::WriteImageListFile(in.file, rows), codes::kImageListFailed, in.file,
+                          rows.size(), total);
   }
 
-  ListPage list(total, in.page, request_size, RenderImageListTable);
-  for (const auto& it : items) list.rows.push_back(it.ToJSON());
+  ListPage list(total, in.page, request_size, [&rows](std::ostream& w, const jsonv::Value& payload) {
+    return RenderImageListTable(w, rows, payload);
+  });
+  list.stream = output::ValueStream{rows.size(), [&rows](size_t i) { return rows.Item(i).ToJSON(); }};
   return EmitListPage(run, std::move(list));
 }
 

@@ -71,23 +71,20 @@ schema::Spec Spec() {
               {{"records", "array"}, {"page", "integer"}, {"page_size", "integer"}, {"total", "integer"}})};
 }
 
-// The listing's table, drawn from its items: in the table format the
-// payload's records are left empty rather than built only to be read back
-// here; the payload still gives the page line.
-output::EmitResult RenderWdlListTable(std::ostream& w, const std::vector<wdl::ListItem>& items,
-                                      const jsonv::Value& payload) {
-  if (items.empty()) {
+// The listing's table, drawn from its rows: in the table format the
+// payload's records are left empty; the payload still gives the page line.
+output::EmitResult RenderWdlListTable(std::ostream& w, const wdl::ListRows& rows, const jsonv::Value& payload) {
+  if (rows.size() == 0) {
     w << "暂无数据\n";
     return {};
   }
-  std::vector<output::Row> rows;
-  rows.reserve(items.size());
-  for (const auto& it : items) {
-    rows.push_back({it.DisplayName(), it.Creator, it.CreatedAt, it.Origin, it.Tags, it.Price, it.Description});
-  }
   output::ListTableConfig cfg;
   cfg.Headers = {"流程名称", "创建人", "创建时间", "来源", "标签", "价格", "描述"};
-  output::RenderListTable(w, cfg, rows);
+  output::Row row;
+  output::RenderListTable(w, cfg, rows.size(), [&](size_t i) -> const output::Row& {
+    rows.TableCells(i, row);
+    return row;
+  });
   w << params::PaginationHint(payload);
   return {};
 }
@@ -127,33 +124,34 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
   const int failed_code = q.is_public ? codes::kPublicWdlListFailed : codes::kWdlListFailed;
   const wdl::ListRequest first = wdl::BuildWdlListParams(q);
 
-  auto first_page = [&] { return wdl::FetchWdlListPage(c, first.path, first.query, q.is_public); };
-  auto later_pages = [&](int64_t total, project::WalkBudget& budget) {
-    return wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size, budget);
+  // Each page's records become rows as they come, counted toward the walk's
+  // budget with the memory the rows take; their prices and origins are
+  // looked up once every page is in.
+  project::WalkBudget budget;
+  wdl::ListRows rows(q.is_public);
+  auto keep = [&](jsonv::Array&& records) -> tl::expected<void, std::string> {
+    rows.Add(records);
+    jsonv::Array().swap(records);
+    return budget.Hold(rows.Bytes());
   };
-  VORN_TRY_ASSIGN(auto page, FetchListPages(in.all, failed_code, first_page, later_pages));
-  jsonv::Array records = std::move(page.records);
-  const int64_t total = page.total;
-
-  wdl::ListCaches caches;
-  std::vector<wdl::ListItem> items = wdl::BuildWdlListItems(c, records, q.is_public, caches);
-  jsonv::Array().swap(records);  // the answers' records are done with
+  auto first_page = [&] { return wdl::FetchWdlListPage(c, first.path, first.query, q.is_public); };
+  auto later_pages = [&](int64_t total, project::WalkBudget& b, const project::KeepPage& k) {
+    return wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size, b, k);
+  };
+  VORN_TRY_ASSIGN(const int64_t total, FetchListPages(in.all, failed_code, budget, first_page, later_pages, keep));
+  if (auto resolved = rows.Resolve(c, project::WalkBudget::Hold); !resolved) {
+    return tl::unexpected(Fail(failed_code, resolved.error()));
+  }
   if (!in.file.empty()) {
-    return EmitListExport(run, wdl::WriteWdlListFile(in.file, items), codes::kWdlListFailed, in.file, items.size(),
+    return EmitListExport(run, wdl::WriteWdlListFile(in.file, rows), codes::kWdlListFailed, in.file, rows.size(),
                           total);
   }
 
-  ListPage list(total, q.page, q.page_size, [&items](std::ostream& w, const jsonv::Value& payload) {
-    return RenderWdlListTable(w, items, payload);
+  ListPage list(total, q.page, q.page_size, [&rows](std::ostream& w, const jsonv::Value& payload) {
+    return RenderWdlListTable(w, rows, payload);
   });
   list.sorted_lines = false;
-  if (run.ctx.format != Format::Table) {
-    // JSON and NDJSON write the rows as records: the items' texts move over
-    // and the items are gone before anything is written.
-    list.rows.reserve(items.size());
-    for (auto& it : items) list.rows.push_back(std::move(it).ToJSON());
-    std::vector<wdl::ListItem>().swap(items);
-  }
+  list.stream = output::ValueStream{rows.size(), [&rows](size_t i) { return rows.Item(i).ToJSON(); }};
   return EmitListPage(run, std::move(list));
 }
 

@@ -74,8 +74,17 @@ TEST(ImageList, AnswerShapes) {
   testsupport::ExpectListAnswers(cases, image::ExtractImageListResponse);
 }
 
+// The rows of `records`.
+std::vector<image::ListItem> Rows(const jsonv::Array& records, bool is_public) {
+  image::ListRows rows;
+  rows.Add(records, is_public);
+  std::vector<image::ListItem> items;
+  for (size_t i = 0; i < rows.size(); ++i) items.push_back(rows.Item(i));
+  return items;
+}
+
 TEST(ImageList, PrivateAndPublicRows) {
-  const auto priv = image::BuildImageListItems(
+  const auto priv = Rows(
       Arr(R"([{"image_name":"bwa","image_url":"reg/lib/bwa","image_tags":"  t1,t2 \n","root_type":"2",
                "username":"amy","create_time":"2026-01-02 03:04:05","base_image_type":"1",
                "tools":"{\"r\":[{\"name\":\"dplyr\",\"version\":\"1.1\"}]}"},
@@ -93,7 +102,7 @@ TEST(ImageList, PrivateAndPublicRows) {
   EXPECT_EQ(priv[1].ProgEnv, "");
   EXPECT_EQ(priv[2].URL, ":latest");
 
-  const auto pub = image::BuildImageListItems(
+  const auto pub = Rows(
       Arr(R"([{"name":"x","more":{"url":"lib/bwa"},"version":"0.7","progEnv":"3","createdBy":"bo"},
               {"name":"y","more":{"url":"lib/bwa"}},
               {"name":"z","more":"lib/bwa","version":"1"}])"),
@@ -119,11 +128,15 @@ TEST(ImageList, RowJSONLeavesOutEmptyBuildFields) {
 TEST(ImageList, ExportColumnsFollowAnyRow) {
   const std::string seven = "镜像名称\t镜像URL\t标签\t编程环境\t创建人\t创建时间\t描述\n";
   const std::string nine = "镜像名称\t镜像URL\t标签\t编程环境\t创建人\t创建时间\t描述\t构建方式\t工具包及版本\n";
-  EXPECT_EQ(image::ImageListFileText({}), seven);
-  EXPECT_EQ(image::ImageListFileText({{.Name = "a\tb", .Description = "one\r\ntwo"}}),
-            seven + "a b\t\t\t\t\t\tone  two\n");
+  auto text = [](std::vector<image::ListItem> items) {
+    image::ListRows rows;
+    for (const auto& it : items) rows.Add(it);
+    return image::ImageListFileText(rows);
+  };
+  EXPECT_EQ(text({}), seven);
+  EXPECT_EQ(text({{.Name = "a\tb", .Description = "one\r\ntwo"}}), seven + "a b\t\t\t\t\t\tone  two\n");
   // A later row with a build type gives every row nine cells.
-  EXPECT_EQ(image::ImageListFileText({{.Name = "a"}, {.Name = "b", .BuildType = "基于公网镜像"}}),
+  EXPECT_EQ(text({{.Name = "a"}, {.Name = "b", .BuildType = "基于公网镜像"}}),
             nine + "a\t\t\t\t\t\t\t\t\nb\t\t\t\t\t\t\t基于公网镜像\t\n");
 }
 

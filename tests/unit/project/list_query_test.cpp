@@ -2,6 +2,7 @@
 
 #include "project/list_query.h"
 #include "jsonv/members.h"
+#include "platform/keyed_hash.h"
 #include "project/page_walk.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct FakeServer {
   std::vector<Call> calls;
 
   project::PageSource Source() {
-    return [this](const std::string& kw, const std::string& roles, int64_t page, int64_t limit, bool texts) {
+    return [this](const std::string& kw, const std::string& roles, int64_t page, int64_t limit, bool keys) {
       calls.push_back({kw, roles, page, limit});
       ProjectPage p;
       p.Total = total < 0 ? n : total;
@@ -45,7 +46,7 @@ struct FakeServer {
         char code[32];
         std::snprintf(code, sizeof code, "P%03lld", static_cast<long long>(i + 1));
         p.Records.push_back(Rec(code, "name" + std::to_string(i + 1), "2026-01-01 00:00:" + std::string(code + 1)));
-        if (texts) p.Texts.push_back(std::string(R"({"code":")") + code + R"("})");
+        if (keys) p.Keys.push_back(platform::KeyedHash(std::string(R"({"code":")") + code + R"("})"));
       }
       return tl::expected<ProjectPage, codes::CliError>(p);
     };
@@ -88,8 +89,8 @@ TEST(FetchAllProjectRecords, StopRules) {
     for (size_t i = 0; i < got->size(); ++i) {
       char code[32];
       std::snprintf(code, sizeof code, "P%03zu", i + 1);
-      if ((*got)[i].Code != code) {
-        ADD_FAILURE() << c.name << ": record " << i << " is " << (*got)[i].Code;
+      if (got->Code(i) != code) {
+        ADD_FAILURE() << c.name << ": record " << i << " is " << got->Code(i);
         break;
       }
     }
@@ -118,13 +119,15 @@ TEST(FetchAllProjectRecords, RepeatedPageByEachRecordsText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     size_t calls = 0;
-    project::PageSource src = [&](const std::string&, const std::string&, int64_t page, int64_t, bool texts) {
+    project::PageSource src = [&](const std::string&, const std::string&, int64_t page, int64_t, bool keys) {
       ++calls;
-      EXPECT_TRUE(texts);
+      EXPECT_TRUE(keys);
       ProjectPage p;
       p.Total = 1000;
-      p.Texts = c.pages[std::min(static_cast<size_t>(page), c.pages.size()) - 1];
-      p.Records.resize(p.Texts.size());
+      for (const std::string& text : c.pages[std::min(static_cast<size_t>(page), c.pages.size()) - 1]) {
+        p.Keys.push_back(platform::KeyedHash(text));
+      }
+      p.Records.resize(p.Keys.size());
       return tl::expected<ProjectPage, codes::CliError>(p);
     };
     auto got = project::FetchAllProjectRecords(src, "", "");
@@ -140,14 +143,16 @@ TEST(FetchAllProjectRecords, PastTheWalksBoundsFails) {
   struct Case {
     const char* name;
     int64_t records_a_page;
-    size_t text;  // each record's text
+    size_t name_size;  // each record's name
     size_t want_calls;
     const char* want;
   } cases[] = {
       {"a page more than the most", 1, 2, static_cast<size_t>(project::kMaxWalkPages),
        "project list: too many pages: more than 1000 in one listing"},
-      {"records of long texts", 4, 16 << 20, 4,
-       "project list: too large: the records of one listing take more than 256 MiB"},
+      {"records of long names", 4, 4 << 20, 5,
+       "project list: too large: the records of one listing take more than 96 MiB"},
+      {"a page more than the most records", 50000, 0, 21,
+       "project list: too many records: more than 1000000 in one listing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,9 +161,9 @@ TEST(FetchAllProjectRecords, PastTheWalksBoundsFails) {
       ++calls;
       ProjectPage p;
       p.Total = 1000000000;
-      p.Records.resize(static_cast<size_t>(c.records_a_page));
+      p.Records.assign(static_cast<size_t>(c.records_a_page), Rec("P", std::string(c.name_size, 'n')));
       // Every page differs from the one before.
-      p.Texts.assign(p.Records.size(), std::string(c.text, page % 2 ? 'a' : 'b'));
+      p.Keys.assign(p.Records.size(), static_cast<uint64_t>(page));
       return tl::expected<ProjectPage, codes::CliError>(p);
     };
     auto got = project::FetchAllProjectRecords(src, "", "");
@@ -280,13 +285,20 @@ TEST(QueryProjectList, RoleCodesSent) {
   }
 }
 
-TEST(SortProjectRecordsByCreateTime, NewestFirstEmptyLast) {
-  std::vector<ProjectRecord> rs = {Rec("a", "", ""), Rec("b", "", "2026-01-02"), Rec("c", "", "2026-01-10"),
-                                   Rec("d", "", "2025-12-31")};
-  project::SortProjectRecordsByCreateTime(rs);
-  std::string order;
-  for (const auto& r : rs) order += r.Code;
-  EXPECT_EQ(order, "cbda");
+TEST(SortByCreateTime, NewestFirstEmptyLastTiesInOrder) {
+  project::WalkedProjects rs;
+  for (const auto& r : {Rec("a", "", ""), Rec("b", "", "2026-01-02"), Rec("c", "", "2026-01-10"),
+                        Rec("d", "", "2025-12-31"), Rec("e", "", "2026-01-02")}) {
+    rs.Add(r);
+  }
+  std::vector<uint32_t> order = {0, 1, 2, 3, 4};
+  project::SortByCreateTime(rs, order);
+  std::string codes;
+  for (uint32_t i : order) codes += rs.Record(i).Code;
+  EXPECT_EQ(codes, "cbeda");
+  order = {4, 3, 1};
+  project::SortByCreateTime(rs, order);
+  EXPECT_EQ(order, (std::vector<uint32_t>{4, 1, 3}));
 }
 
 }  // namespace

@@ -1,0 +1,275 @@
+// The walks over every page (workflow ls -a, image ls -a and the project
+// walk of project ls and project switch) at their bounds, in every output
+// form: a million tiny records, records as the platform sends them up to
+// the most their rows may take and past it, and the widest pages a walk
+// reads arriving once its rows are near their bound. Each run ends with its
+// listing or a clear error under the command's own code, within the memory
+// budget of e2e/memory_budget.h (each a test of its own: a few seconds).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/memory_budget.h"
+#include "e2e/walk_pages.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+using namespace walktest;
+
+constexpr size_t kPage = 50000;  // the most records a page may bring
+
+std::string Tiny(size_t) { return "{}"; }
+
+// Records as the platform sends them, each told apart by its number.
+std::string Workflow(size_t i) {
+  const std::string n = std::to_string(i);
+  return R"({"id":"wf-)" + n + R"(","name":"workflow_)" + n +
+         R"(","user_name":"alice","create_at":"2024-05-06T07:08:09Z","update_at":"2024-05-07T07:08:09Z",)"
+         R"("project":"P1","workflow_type":"WDL","status":"active","is_edit":"1","version_list":[{"version":)"
+         R"("1.0.0","description":"Aligns reads and calls variants for sample set )" +
+         n + R"(","workflow_tag":"wgs,align","billing_type":"0","official_workflow":"no"}]})";
+}
+std::string Image(size_t i) {
+  const std::string n = std::to_string(i);
+  return R"({"id":)" + n + R"(,"image_name":"bwa_)" + n + R"(","image_url":"registry.example.org/lib/bwa_)" + n +
+         R"(","image_tags":" align ","root_type":"2","username":"alice","create_time":"2024-05-06 07:08:09",)"
+         R"("image_desc":"Burrows-Wheeler aligner with samtools for set )" +
+         n + R"(","base_image_type":"1","tools":"{\"shell\":[{\"name\":\"bwa\",\"version\":\"0.7.17\"},)"
+             R"({\"name\":\"samtools\",\"version\":\"1.17\"}]}"})";
+}
+
+// The lines of a file, counted as it is read.
+size_t FileLines(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  size_t lines = 0;
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    lines += static_cast<size_t>(std::count(buf, buf + in.gcount(), '\n'));
+  }
+  return lines;
+}
+
+// The answers of a walk's pages, made when a test runs (never when the tests
+// are listed): pages 1 to `full` by `page(n)`, every other page `rest()`.
+struct Pages {
+  size_t full;
+  std::function<std::string(size_t n)> page;
+  std::function<std::string()> rest;
+};
+
+// A walk: the pages a server sends, the command, and what it ends with.
+struct Walk {
+  std::string name;
+  std::vector<std::string> args;  // "EXPORT" stands for the export file
+  const char* path;
+  // The query value that names page n (from 1): the page's number, or with
+  // `step` its offset.
+  const char* key;
+  size_t step;
+  Pages pages;
+  // A run that lists: the lines its output (or export) comes to. Else the
+  // error it ends with.
+  size_t want_lines;
+  std::string want_error;
+  int want_exit = 1;
+};
+
+class WalkMemory : public testsupport::MemoryBudget, public ::testing::WithParamInterface<Walk> {
+ protected:
+  void Serve(const Walk& w) {
+    fp.On("GET", w.path, fake::Answer::Json(w.pages.rest()));
+    for (size_t n = 1; n <= w.pages.full; ++n) {
+      const std::string value = std::to_string(w.step > 0 ? w.step * (n - 1) : n);
+      fp.AddRule(fake::Rule{"GET", w.path, {{w.key, value}}, {fake::Answer::Json(w.pages.page(n))}});
+    }
+    fp.On("POST", "/api/task/vornTask/getProjectTaskStatistics", fake::Answer::Json(R"({"code":0,"data":{}})"));
+    fp.On("POST", "/api/billing/vornBillingProject/listRecord_body", fake::Answer::Json(R"({"code":0,"data":[]})"));
+  }
+};
+
+TEST_P(WalkMemory, EndsWithinTheBudget) {
+  const Walk& w = GetParam();
+  Serve(w);
+  const std::filesystem::path out = env.home() / "out.txt";
+  const std::filesystem::path file = env.home() / "export.tsv";
+  std::vector<std::string> args = w.args;
+  for (auto& a : args) {
+    if (a == "EXPORT") a = file.string();
+  }
+  auto r = RunWithinBudgetTo(args, out);
+  if (w.want_error.empty()) {
+    ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
+    EXPECT_EQ(FileLines(std::filesystem::exists(file) ? file : out), w.want_lines);
+  } else {
+    // The error on standard error, or in the JSON envelope for --output json.
+    std::ifstream in(out);
+    const std::string printed = r.err + std::string(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(r.exit_code, w.want_exit);
+    EXPECT_THAT(printed, HasSubstr(w.want_error)) << printed.substr(0, 300);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+std::string ParamName(const ::testing::TestParamInfo<Walk>& info) { return info.param.name; }
+// A walk as the test's name shows it (its name).
+void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
+
+using PageAnswer = std::string (*)(size_t total, const std::string& records);
+
+// `n` records made by `record(i)`, comma-separated.
+std::string Records(size_t n, std::string (*record)(size_t)) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    if (i) s += ',';
+    s += record(i);
+  }
+  return s;
+}
+
+// `full` pages of 50,000 records made by `record` in a list of `total`, the
+// pages past them empty.
+Pages Full(PageAnswer answer, size_t total, size_t full, std::string (*record)(size_t)) {
+  auto made = std::make_shared<std::string>();  // the one page, made once
+  return {full,
+          [=](size_t) {
+            if (made->empty()) *made = answer(total, Records(kPage, record));
+            return *made;
+          },
+          [=] { return answer(total, ""); }};
+}
+
+constexpr size_t kMillion = 1000000;
+// A table's lines besides its rows: three rules, the header and the page line.
+constexpr size_t kTableLines = 5;
+// The lines of a JSON listing besides its records' own: the envelope.
+constexpr size_t kJSONLines = 20;
+
+// A workflow record is ten lines of JSON (its eight members and its braces),
+// an image record without build columns nine, with them eleven.
+std::vector<Walk> TinyWalks() {
+  const Pages wf = Full(WorkflowPage, kMillion, 20, Tiny);
+  const Pages img = Full(ImagePage, kMillion, 20, Tiny);
+  // The project walk ends at the list's count; each page's first record
+  // tells it apart from the page before.
+  const Pages projects = {20,
+                          [](size_t n) {
+                            return SearchPage(kMillion, R"({"id":)" + std::to_string(n) + "}," +
+                                                            Records(kPage - 1, Tiny));
+                          },
+                          [] { return SearchPage(kMillion, ""); }};
+  return {
+      {"WorkflowTable", {"workflow", "ls", "-a"}, kWorkflows, "offset", 1000, wf, kMillion + kTableLines, ""},
+      {"WorkflowJson", {"workflow", "ls", "-a", "--output", "json"}, kWorkflows, "offset", 1000, wf,
+       kMillion * 10 + kJSONLines, ""},
+      {"WorkflowNdjson", {"workflow", "ls", "-a", "--output", "ndjson"}, kWorkflows, "offset", 1000, wf, kMillion + 1,
+       ""},
+      {"WorkflowExport", {"workflow", "ls", "-a", "--file", "EXPORT"}, kWorkflows, "offset", 2000, wf, kMillion + 1,
+       ""},
+      {"PublicWorkflowJson", {"workflow", "ls", "-p", "-a", "--output", "json"}, kPublicSearch, "page", 0,
+       Full(SearchPage, kMillion, 20, Tiny), kMillion * 10 + kJSONLines, ""},
+      {"ImageTable", {"image", "ls", "-a"}, kImages, "page", 0, img, kMillion + kTableLines, ""},
+      {"ImageJson", {"image", "ls", "-a", "--output", "json"}, kImages, "page", 0, img, kMillion * 9 + kJSONLines, ""},
+      {"ImageNdjson", {"image", "ls", "-a", "--output", "ndjson"}, kImages, "page", 0, img, kMillion + 1, ""},
+      {"ImageExport", {"image", "ls", "-a", "--file", "EXPORT"}, kImages, "page", 0, img, kMillion + 1, ""},
+      // No record passes the filters, none has the name.
+      {"ProjectList", {"project", "ls", "--id", "P", "--name", "gene"}, kProjects, "page", 0, projects, 4, ""},
+      {"ProjectSwitch", {"project", "switch", "--name", "gene"}, kProjects, "page", 0, projects, 0,
+       "no project with exact name", 5},
+      // 21 pages of 50,000: the walk ends on the page that brings one record
+      // more than a million.
+      {"WorkflowPast", {"workflow", "ls", "-a", "--output", "json"}, kWorkflows, "offset", 1000,
+       Full(WorkflowPage, kMillion, 21, Tiny), 0, "too many records: more than 1000000 in one listing"},
+      {"ImagePast", {"image", "ls", "-a", "--file", "EXPORT"}, kImages, "page", 0, Full(ImagePage, kMillion, 21, Tiny),
+       0, "too many records: more than 1000000 in one listing"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(AMillionTinyRecords, WalkMemory, ::testing::ValuesIn(TinyWalks()), ParamName);
+
+const char* const kTooLarge = "too large: the records of one listing take more than 96 MiB";
+
+// Records as the platform sends them: 500,000 workflows or 400,000 images
+// take about 90 MiB as rows, 50,000 more pass 96 MiB.
+std::vector<Walk> RealisticWalks() {
+  return {
+      {"WorkflowJson", {"workflow", "ls", "-a", "--output", "json"}, kWorkflows, "offset", 1000,
+       Full(WorkflowPage, kMillion, 10, Workflow), 500000 * 10 + kJSONLines, ""},
+      {"WorkflowExport", {"workflow", "ls", "-a", "--file", "EXPORT"}, kWorkflows, "offset", 2000,
+       Full(WorkflowPage, kMillion, 10, Workflow), 500000 + 1, ""},
+      {"WorkflowPast", {"workflow", "ls", "-a"}, kWorkflows, "offset", 1000, Full(WorkflowPage, kMillion, 11, Workflow),
+       0, kTooLarge},
+      {"ImageTable", {"image", "ls", "-a"}, kImages, "page", 0, Full(ImagePage, kMillion, 8, Image),
+       400000 + kTableLines, ""},
+      {"ImageNdjson", {"image", "ls", "-a", "--output", "ndjson"}, kImages, "page", 0,
+       Full(ImagePage, kMillion, 8, Image), 400000 + 1, ""},
+      {"ImagePast", {"image", "ls", "-a", "--file", "EXPORT"}, kImages, "page", 0,
+       Full(ImagePage, kMillion, 9, Image), 0, kTooLarge},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordsAsSent, WalkMemory, ::testing::ValuesIn(RealisticWalks()), ParamName);
+
+// A page of 1,000 records whose `key` holds 30 KiB each (page n's its own):
+// three of them make rows of about 90 MiB.
+std::string LongTexts(PageAnswer answer, size_t total, const char* key, size_t n) {
+  const std::string text(30 << 10, 'n');
+  std::string records;
+  for (size_t i = 0; i < 1000; ++i) {
+    if (i) records += ',';
+    records += R"({")" + std::string(key) + R"(":"P)" + std::to_string(n * 1000 + i) + text + R"("})";
+  }
+  return answer(total, records);
+}
+
+// The page that takes the most memory once decoded among those a walk reads
+// after its first (47 MiB): 750 records of 3,000 members each, named apart
+// with 16 characters, which rows leave out. With `whole`, a number only the
+// library reader takes makes it read the whole answer.
+std::string Widest(PageAnswer answer, size_t total, const char* key, bool whole) {
+  std::string records;
+  for (size_t r = 0; r < 750; ++r) {
+    records += r ? R"(,{")" : R"({")";
+    records += std::string(key) + R"(":"P)" + std::to_string(r) + "\"";
+    char name[32];
+    for (size_t m = 0; m < 3000; ++m) {
+      std::snprintf(name, sizeof name, R"(,"%016zu":0)", r * 3000 + m);
+      records += name;
+    }
+    records += '}';
+  }
+  std::string page = answer(total, records);
+  if (whole) page.insert(page.size() - 1, R"(,"z":1e-400)");
+  return page;
+}
+
+// Rows near their most, then the widest pages a walk reads: three pages of
+// long names, and the widest page to the end of the list (the project walk
+// ends on its second, which repeats the first).
+std::vector<Walk> WidestWalks() {
+  auto pages = [](PageAnswer answer, size_t total, const char* key, bool whole) {
+    return Pages{3, [=](size_t n) { return LongTexts(answer, total, key, n); },
+                 [=] { return Widest(answer, total, key, whole); }};
+  };
+  return {
+      {"Workflow", {"workflow", "ls", "-a", "--output", "json"}, kWorkflows, "offset", 1000,
+       pages(WorkflowPage, 6000, "name", false), 5250 * 10 + kJSONLines, ""},
+      {"ImageReadWhole", {"image", "ls", "-a", "--output", "ndjson"}, kImages, "page", 0,
+       pages(ImagePage, 12000, "image_name", true), 5250 + 1, ""},
+      {"ProjectWalkReadWhole", {"project", "ls", "--id", "P", "--name", "gene"}, kProjects, "page", 0,
+       pages(SearchPage, 6000, "code", true), 4, ""},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(WidestPagesBesideRows, WalkMemory, ::testing::ValuesIn(WidestWalks()), ParamName);
+
+}  // namespace
