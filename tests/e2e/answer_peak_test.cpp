@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data_session.h"
+#include "e2e/memory_budget.h"
 #include "image_fixture.h"
 #include "jsonv/json.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr size_t kAddressSpace = size_t{1} << 30;
-constexpr long kBudgetKiB = 512 * 1024;
 // The most an answer may hold, less room for the envelope around a filler.
 constexpr size_t kFiller = (size_t{64} << 20) - 256;
 
@@ -50,34 +49,20 @@ std::string ParseFailure(size_t line, size_t column) {
          std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
-class AnswerPeak : public ::testing::Test {
+class AnswerPeak : public testsupport::MemoryBudget {
  protected:
-  void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "address space capped only without the sanitizers";
-#endif
-    datatest::WriteSession(env, fp, "/Files", "history_enabled: false\navailable_regions:\n  - Beijing\n");
-    env.LimitAddressSpace(kAddressSpace);
-  }
-
   // Runs vorn against `answer` served at `method path`; the run, its peak
-  // checked. The answer is made only here and dropped before the run, so
+  // checked. The answer is made only here and dropped after the run, so
   // that this process, whose pages the run shares until it starts vorn,
   // holds no more than the fake's copy.
   testsupport::RunResult Run(const std::vector<std::string>& args, const char* method, const char* path,
                              const std::function<std::string()>& answer) {
     fp.Reset();
     fp.On(method, path, fake::Answer::Json(answer()));
-    auto r = env.Run(args, "", std::chrono::seconds(180));
+    auto r = RunWithinBudget(args);
     fp.Reset();
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_NE(r.exit_code, -1) << "killed: " << r.err.substr(0, 300);
-    EXPECT_LE(r.peak_rss_kib, kBudgetKiB) << "peak of " << r.peak_rss_kib / 1024 << " MiB";
     return r;
   }
-
-  fake::FakePlatform fp;
-  testsupport::VornEnv env;
 };
 
 // An ignored member of `data` holding one object of millions of distinct
