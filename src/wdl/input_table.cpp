@@ -45,11 +45,15 @@ void OnField(void* field, size_t n, void* data) {
   auto* r = static_cast<Records*>(data);
   const std::string_view in(static_cast<const char*>(field), n);
   // A line end inside a quoted field reads as a line feed (outside quotes a
-  // carriage return ends the record): one pass, whatever the field holds.
+  // carriage return ends the record), the carriage returns before it
+  // dropped however many: one pass, whatever the field holds.
   std::string f;
   f.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (in[i] != '\r' || i + 1 == n || in[i + 1] != '\n') f.push_back(in[i]);
+  for (const char c : in) {
+    if (c == '\n') {
+      while (!f.empty() && f.back() == '\r') f.pop_back();
+    }
+    f.push_back(c);
   }
   r->current.push_back(std::move(f));
 }

@@ -76,6 +76,10 @@ TEST(ReadDelimitedText, HugeFieldsInLinearTime) {
   EXPECT_EQ((*got)[0][1].size(), plain.size());
   EXPECT_EQ((*got)[1][0], std::string(4 << 20, '\n'));
   EXPECT_EQ((*got)[1][1], "z");
+  // Carriage returns in a row before a line feed go with it.
+  got = ReadDelimitedText("a\n\"x\r\r\r\ny\r\"\n", ',');
+  ASSERT_TRUE(got.has_value()) << got.error();
+  EXPECT_EQ((*got)[1][0], "x\ny\r");
 }
 
 // Each data row is a run: a table of more rows than one batch takes is
