@@ -1,6 +1,7 @@
 // A signal that ends vorn in the middle of a web download (one whose default
-// is to end the process: a hang-up, Ctrl-\, a broken pipe, a file-size
-// limit passed, a timer, a user signal) ends it as the signal does, and
+// is to end the process: an interrupt, a termination request, a hang-up,
+// Ctrl-\, a broken pipe, a file-size limit passed, a timer, a user signal)
+// ends it as the signal does, and
 // leaves the file from before as it was, with no temporary file beside it. A
 // signal ignored when vorn starts stays ignored.
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "data_download_rig.h"
+#include "support/ending_signals.h"
 #include "support/vorn_process.h"
 
 namespace {
@@ -29,10 +31,6 @@ std::vector<std::string> NamesIn(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   return names;
 }
-
-// Every signal the test sends.
-constexpr int kSignals[] = {SIGHUP,  SIGQUIT, SIGPIPE,   SIGXFSZ, SIGALRM, SIGUSR1,
-                            SIGUSR2, SIGTERM, SIGVTALRM, SIGPROF};
 
 // Starts vorn with `env`'s environment in its home folder, its output
 // thrown away, every signal the test sends at its default (the test
@@ -49,7 +47,7 @@ pid_t StartVorn(const testsupport::VornEnv& env, const std::vector<std::string>&
   envp.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    for (int sig : kSignals) ::signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
+    for (const auto& s : testsupport::kEndingSignals) ::signal(s.sig, s.sig == ignored ? SIG_IGN : SIG_DFL);
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) _exit(126);
     if (::chdir(env.home().c_str()) != 0) _exit(126);
@@ -60,24 +58,16 @@ pid_t StartVorn(const testsupport::VornEnv& env, const std::vector<std::string>&
 }
 
 TEST(DownloadSignal, EachSignalKeepsTheEarlierFile) {
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     int sig;
     int ignored = 0;  // ignored when vorn starts: the signal then sent after it ends vorn
-  } cases[] = {
-      {"SIGHUP", SIGHUP},
-      {"SIGQUIT", SIGQUIT},
-      {"SIGPIPE", SIGPIPE},
-      {"SIGXFSZ", SIGXFSZ},
-      {"SIGALRM", SIGALRM},
-      {"SIGUSR1", SIGUSR1},
-      {"SIGUSR2", SIGUSR2},
-      {"SIGVTALRM", SIGVTALRM},
-      {"SIGPROF", SIGPROF},
-      // Had it not been ignored, SIGUSR1 (the lower number) would have
-      // ended vorn first.
-      {"SIGUSR1 ignored from the start, then SIGTERM", SIGTERM, SIGUSR1},
   };
+  std::vector<Case> cases;
+  for (const auto& s : testsupport::kEndingSignals) cases.push_back({s.name, s.sig});
+  // Had it not been ignored, SIGUSR1 (the lower number) would have ended
+  // vorn first.
+  cases.push_back({"SIGUSR1 ignored from the start, then SIGTERM", SIGTERM, SIGUSR1});
   // SIGQUIT and SIGXFSZ would leave a core dump.
   struct rlimit core {};
   ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);

@@ -20,6 +20,7 @@
 #include "container_fixture.h"
 #include "data_download_rig.h"
 #include "support/fake_platform.h"
+#include "support/file_owner.h"
 #include "support/session_fixture.h"
 #include "support/temp_dir.h"
 #include "support/vorn_process.h"
@@ -175,23 +176,6 @@ const fs::path& NobodysVorn() {
   return vorn;
 }
 
-// What stands at a path: owner, group, mode and file number.
-struct Stat {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  unsigned mode = 0;
-  ino_t inode = 0;
-  bool operator==(const Stat&) const = default;
-};
-Stat StatOf(const fs::path& p) {
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return {};
-  return {st.st_uid, st.st_gid, static_cast<unsigned>(st.st_mode & 07777), st.st_ino};
-}
-std::ostream& operator<<(std::ostream& os, const Stat& s) {
-  return os << s.uid << ":" << s.gid << " " << std::oct << s.mode << std::dec << " inode " << s.inode;
-}
-
 // Every name below `dir` that a staged file would carry.
 std::vector<std::string> TemporaryFilesUnder(const fs::path& dir) {
   std::vector<std::string> found;
@@ -252,7 +236,7 @@ TEST_P(ReplacedFile, KeepsWhatTheFileIs) {
   ASSERT_EQ(::chmod(target.c_str(), place.file_mode), 0);
   ASSERT_EQ(::chown(dir.c_str(), place.folder_uid, place.folder_gid), 0);
   ASSERT_EQ(::chmod(dir.c_str(), place.folder_mode), 0);
-  const Stat before = StatOf(target);
+  const testsupport::FileOwner before = testsupport::OwnerOf(target);
 
   std::vector<std::string> argv;
   if (place.as_nobody) {
@@ -268,7 +252,7 @@ TEST_P(ReplacedFile, KeepsWhatTheFileIs) {
   ASSERT_FALSE(r.timed_out);
 
   const std::string failure = writer->Failure(r);
-  const Stat after = StatOf(target);
+  const testsupport::FileOwner after = testsupport::OwnerOf(target);
   if (place.refused) {
     // Refused where the writer looks at its target: the web download
     // before the bytes are asked for, the others once they have them.
@@ -290,7 +274,7 @@ TEST_P(ReplacedFile, KeepsWhatTheFileIs) {
   EXPECT_TRUE(now == (written ? writer->NewContent() : kEarlier)) << now.substr(0, 100);
   if (written && !place.in_place) {
     // Renamed over the target: its owner, group and mode.
-    EXPECT_EQ((Stat{after.uid, after.gid, after.mode, before.inode}), before);
+    EXPECT_EQ((testsupport::FileOwner{after.uid, after.gid, after.mode, before.inode}), before);
   } else {
     EXPECT_EQ(after, before);
   }

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 
+#include "support/ending_signals.h"
+#include "support/file_owner.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -133,26 +135,16 @@ TEST_F(StagedFiles, ASignalRemovesTheTemporaryFile) {
   const std::string target = Write("a.txt", "kept");
   enum class Before { kDefault, kOwnHandler, kIgnored };
   struct Case {
-    const char* name;
+    std::string name;
     int sig;
     Before before = Before::kDefault;  // kOwnHandler: a handler that ends the process with status 7
-  } cases[] = {
-      {"SIGINT", SIGINT},
-      {"SIGTERM", SIGTERM},
-      {"SIGHUP", SIGHUP},
-      {"SIGQUIT", SIGQUIT},
-      {"SIGPIPE", SIGPIPE},
-      {"SIGXFSZ", SIGXFSZ},
-      {"SIGALRM", SIGALRM},
-      {"SIGUSR1", SIGUSR1},
-      {"SIGUSR2", SIGUSR2},
-      {"SIGVTALRM", SIGVTALRM},
-      {"SIGPROF", SIGPROF},
-      {"SIGTERM with a handler", SIGTERM, Before::kOwnHandler},
-      // Sent before SIGTERM: had it not been ignored, it would have ended
-      // the process first (the lower number is delivered first).
-      {"SIGUSR1 ignored", SIGUSR1, Before::kIgnored},
   };
+  std::vector<Case> cases;
+  for (const auto& s : testsupport::kEndingSignals) cases.push_back({s.name, s.sig});
+  cases.push_back({"SIGTERM with a handler", SIGTERM, Before::kOwnHandler});
+  // Sent before SIGTERM: had it not been ignored, it would have ended the
+  // process first (the lower number is delivered first).
+  cases.push_back({"SIGUSR1 ignored", SIGUSR1, Before::kIgnored});
   // SIGQUIT and SIGXFSZ would leave a core dump.
   struct rlimit old_core {};
   ASSERT_EQ(getrlimit(RLIMIT_CORE, &old_core), 0);
@@ -253,22 +245,6 @@ std::vector<std::string> NamesIn(const std::string& dir) {
   return names;
 }
 
-struct Owner {
-  uid_t uid;
-  gid_t gid;
-  unsigned mode;
-  ino_t inode;
-  bool operator==(const Owner&) const = default;
-};
-Owner OwnerOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return {st.st_uid, st.st_gid, static_cast<unsigned>(st.st_mode & 07777), st.st_ino};
-}
-std::ostream& operator<<(std::ostream& os, const Owner& o) {
-  return os << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec << " inode " << o.inode;
-}
-
 // Where a rename cannot keep what the target is (its folder takes no new
 // file, a sticky folder, another user's file), the whole file is copied into
 // the target, which keeps its owner, group, mode and inode; where it can,
@@ -290,7 +266,7 @@ TEST_F(StagedFiles, WhereARenameCannotTheFileIsCopiedIn) {
     unsigned folder_mode;
     uid_t folder_uid;
     gid_t folder_gid;
-    Owner file;  // the target's owner, group and mode (the inode unused)
+    testsupport::FileOwner file;  // the target's owner, group and mode (the inode unused)
     Way way;
     const char* temp_in;  // where the temporary file stands meanwhile: "beside" or "cache"
   } cases[] = {
@@ -314,7 +290,7 @@ TEST_F(StagedFiles, WhereARenameCannotTheFileIsCopiedIn) {
       ASSERT_EQ(::chmod(target.c_str(), c.file.mode), 0);
       ASSERT_EQ(::chown(dir.c_str(), c.folder_uid, c.folder_gid), 0);
       ASSERT_EQ(::chmod(dir.c_str(), c.folder_mode), 0);
-      const Owner before = OwnerOf(target);
+      const testsupport::FileOwner before = testsupport::OwnerOf(target);
       const std::string said = InChild(c.as_nobody, [&] {
         ::setenv("HOME", home.c_str(), 1);
         auto file = StagedFile::Begin(target, 0666);
@@ -329,7 +305,7 @@ TEST_F(StagedFiles, WhereARenameCannotTheFileIsCopiedIn) {
         return where + " " + (done ? "done" : done.error());
       });
       EXPECT_EQ(said, std::string(c.temp_in) + (given_up ? " given up" : " done"));
-      const Owner after = OwnerOf(target);
+      const testsupport::FileOwner after = testsupport::OwnerOf(target);
       EXPECT_EQ(testsupport::ReadFile(target), given_up ? "the earlier content, longer than the new one" : "new");
       if (given_up || c.way == Way::kInPlace) {
         EXPECT_EQ(after, before);
