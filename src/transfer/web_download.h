@@ -7,8 +7,9 @@
 //   auto results = transfer::DownloadWebFiles(http, batch.files, {.dir = *dir, .project = p, .zone = z});
 //
 // A failed file never stops the batch, never leaves a partial file and never
-// harms the file of its name that was there before; each result says what
-// happened to its file.
+// harms the file of its name that was there before, but where the whole file
+// was being copied into it in place and that local copy failed
+// (platform/staged_file.h); each result says what happened to its file.
 #include <cstdint>
 #include <functional>
 #include <stop_token>
