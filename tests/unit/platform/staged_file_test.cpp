@@ -29,6 +29,15 @@ class StagedFiles : public testsupport::TempDirTest {
  protected:
   // What the folder holds, as names.
   std::vector<std::string> Names() const { return tmp_.Tree(); }
+  // A home folder of uid 65534 in the folder, which every user may pass
+  // through (needs root).
+  std::string NobodysHome() {
+    fs::permissions(tmp_.path(), fs::perms(0755));
+    const std::string home = Path("home");
+    fs::create_directory(home);
+    if (::chown(home.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown " << home;
+    return home;
+  }
 };
 
 TEST_F(StagedFiles, ReplacesTheTargetOnlyOnCommitAndKeepsItsBits) {
@@ -254,10 +263,7 @@ TEST_F(StagedFiles, WhereARenameCannotTheFileIsCopiedIn) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root: the cases run as another user than the folders' owners";
   }
-  std::filesystem::permissions(tmp_.path(), fs::perms(0755));
-  const std::string home = Path("home");
-  fs::create_directory(home);
-  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  const std::string home = NobodysHome();
   const std::string cache = home + "/.cache/vorn";
   enum class Way { kInPlace, kRenamed };
   struct Case {
@@ -322,6 +328,39 @@ TEST_F(StagedFiles, WhereARenameCannotTheFileIsCopiedIn) {
   }
 }
 
+// A copy into the target that fails on the way (here a file-size limit met
+// half way) is the one failure that leaves the target incomplete: the file
+// fails with the copy's error, what was written stays, the temporary copy goes.
+TEST_F(StagedFiles, AFailedCopyIntoTheTargetKeepsWhatItWrote) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root: runs as uid 65534 in a folder it cannot write";
+  }
+  const std::string home = NobodysHome();
+  const std::string dir = Path("ro");
+  fs::create_directory(dir);
+  const std::string target = dir + "/a.bin";
+  std::ofstream(target) << "the earlier content";
+  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  const testsupport::FileOwner before = testsupport::OwnerOf(target);
+  EXPECT_EQ(InChild(true, [&] {
+              ::setenv("HOME", home.c_str(), 1);
+              auto file = StagedFile::Begin(target, 0666);
+              if (!file) return file.error();
+              if (auto wrote = file->Write("0123456789"); !wrote) return wrote.error();
+              ::signal(SIGXFSZ, SIG_IGN);
+              const struct rlimit four {4, 4};
+              if (::setrlimit(RLIMIT_FSIZE, &four) != 0) return std::string("no limit");
+              auto done = file->Commit();
+              return done ? std::string("done") : done.error();
+            }),
+            "write " + target + ": file too large");
+  EXPECT_EQ(testsupport::ReadFile(target), "0123");
+  EXPECT_EQ(testsupport::OwnerOf(target), before);
+  EXPECT_TRUE(fs::is_empty(home + "/.cache/vorn"));
+}
+
 // A new file in a folder that takes none is refused as before; a file
 // planted at the target while the copy was being written is refused when
 // the copy would take its place, and nothing goes through it.
@@ -329,13 +368,10 @@ TEST_F(StagedFiles, RefusedAtEitherEnd) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root: runs as uid 65534 in a folder it cannot write";
   }
-  std::filesystem::permissions(tmp_.path(), fs::perms(0755));
+  const std::string home = NobodysHome();
   const std::string dir = Path("ro");
   fs::create_directory(dir);
   ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-  const std::string home = Path("home");
-  fs::create_directory(home);
-  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
   EXPECT_EQ(InChild(true, [&] {
               ::setenv("HOME", home.c_str(), 1);
               return WriteWhole(dir + "/new.bin", "x");
