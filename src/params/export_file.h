@@ -22,12 +22,13 @@ std::string ExportCell(std::string_view s);
 std::string ExportLines(std::string_view header, size_t rows,
                         const std::function<std::vector<std::string>(size_t i)>& cells);
 
-// Creates or empties the file at `path` (mode 0666 before the umask) and
-// writes `body` into it; every write and the close are checked. A link or a
-// special file at `path` is refused (platform::WriteWholeFile). Fails with
-// "open|write|close <path>: <reason>", "<path> is a symbolic link; refusing
-// to follow it", "<path> is not a regular file", and before anything is
-// opened a path the local file system would not keep as named
+// Writes `body` as the file at `path` (a new one with mode 0666 before the
+// umask), replacing a file that stood there once the new text is whole; every
+// write and the close are checked. A link or a special file at `path` is
+// refused (platform::WriteWholeFile). Fails with "open <path>: <reason>",
+// "write temporary copy of <path>: <reason>", "<path> is a symbolic link;
+// refusing to follow it", "<path> is not a regular file", ... and before
+// anything is opened a path the local file system would not keep as named
 // (CheckLocalTarget).
 tl::expected<void, std::string> WriteExportFile(const std::string& path, std::string_view body);
 

@@ -94,10 +94,11 @@ struct WriteError {
 tl::expected<int, WriteError> OpenOwnForWriting(const std::string& path, int flags, mode_t mode);
 // Writes `data` whole as the file at `path`, through a staged file
 // (staged_file.h): a file that stood there is replaced only once the new one
-// is whole, and keeps its permission bits; a new one gets `mode` less the
-// umask. A symbolic link, a FIFO, a device or a folder at the path is
-// refused, never followed or waited on. Errors name the path: "open P: ...",
-// "write P: ...", "P is not a regular file", ...
+// is whole, and keeps its permission bits (on POSIX systems also its owner
+// and group); a new one gets `mode` less the umask. A symbolic link, a FIFO,
+// a device or a folder at the path is refused, never followed or waited on.
+// Errors name the path: "open P: ...", "write temporary copy of P: ...",
+// "P is not a regular file", ...
 tl::expected<void, std::string> WriteWholeFile(const std::string& path, std::string_view data, mode_t mode);
 
 }  // namespace platform

@@ -2,126 +2,86 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
-#include <mutex>
+#include <memory>
 #include <utility>
 
 #include "platform/error_text.h"
 #include "platform/file_ops.h"
+#include "platform/home.h"
 #include "platform/local_files.h"
 #include "platform/paths.h"
 #include "platform/random.h"
+#include "platform/staged_file_guard.h"
 
 namespace platform {
 namespace {
 
-// The interrupt guard: while a staged file is open, SIGINT, SIGTERM and
-// SIGHUP first remove the temporary files and then end the process the way
-// the signal would have without the guard (the previous disposition, raised
-// again). The handler reads only the slots below, each a fixed buffer
-// marked in use once its path is complete.
-constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr size_t kSignalCount = sizeof kGuardedSignals / sizeof kGuardedSignals[0];
+// Bytes copied at a time from the temporary file into the target.
+constexpr size_t kCopyBuffer = size_t{256} << 10;
 
-struct Slot {
-  std::atomic<bool> used{false};
-  char path[PATH_MAX];
-};
-// More staged files than a command keeps open at once.
-constexpr int kSlots = 4;
-Slot g_slots[kSlots];
-static_assert(std::atomic<bool>::is_always_lock_free);
+// Where a copy waits whose target's folder takes no new file:
+// ~/.cache/vorn; empty without a home folder.
+std::string CacheFolder() {
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : JoinPath(JoinPath(home, ".cache"), "vorn");
+}
 
-struct sigaction g_previous[kSignalCount]{};
-bool g_installed[kSignalCount]{};
-int g_guarded = 0;      // slots in use; changed under g_guard_mu
-std::mutex g_guard_mu;  // never taken by the handler
+// "<op> temporary copy of T: <cause>".
+std::string CopyFailure(const char* op, const std::string& target, int sys_errno) {
+  return std::string(op) + " temporary copy of " + target + ": " + SysErrorText(sys_errno);
+}
 
-size_t SignalIndex(int sig) {
-  for (size_t i = 0; i < kSignalCount; ++i) {
-    if (kGuardedSignals[i] == sig) return i;
+// Writes `data` whole: 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data.remove_prefix(static_cast<size_t>(n));
   }
   return 0;
 }
 
-extern "C" void RemoveStagedFilesAndResignal(int sig) {
-  const int saved = errno;
-  for (Slot& s : g_slots) {
-    if (s.used.load()) (void)::unlink(s.path);
-  }
-  (void)sigaction(sig, &g_previous[SignalIndex(sig)], nullptr);
-  (void)raise(sig);
-  errno = saved;
-}
-
-// Holds the guarded signals back in this thread meanwhile: one that comes
-// is handled once the slot says what to remove.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kGuardedSignals) sigaddset(&set, sig);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
-
-// A slot for `path`, the handler installed with the first one; -1 when every
-// slot is taken.
-int Guard(const std::string& path) {
-  std::lock_guard lock(g_guard_mu);
-  for (int i = 0; i < kSlots; ++i) {
-    Slot& s = g_slots[i];
-    if (s.used.load()) continue;
-    std::memcpy(s.path, path.c_str(), path.size() + 1);
-    s.used.store(true);
-    if (g_guarded++ == 0) {
-      for (size_t k = 0; k < kSignalCount; ++k) {
-        struct sigaction previous {};
-        if (sigaction(kGuardedSignals[k], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-        struct sigaction act {};
-        act.sa_handler = RemoveStagedFilesAndResignal;
-        sigemptyset(&act.sa_mask);
-        for (int other : kGuardedSignals) sigaddset(&act.sa_mask, other);
-        g_installed[k] = sigaction(kGuardedSignals[k], &act, &g_previous[k]) == 0;
-      }
-    }
-    return i;
-  }
-  return -1;
-}
-
-// Called once the file is gone or in its place: a signal that still comes
-// finds nothing to remove.
-void Unguard(int slot) {
-  if (slot < 0) return;
-  std::lock_guard lock(g_guard_mu);
-  g_slots[slot].used.store(false);
-  if (--g_guarded > 0) return;
-  for (size_t k = 0; k < kSignalCount; ++k) {
-    if (g_installed[k]) (void)sigaction(kGuardedSignals[k], &g_previous[k], nullptr);
-    g_installed[k] = false;
-  }
+// Whether the folder of `target` lets this process rename another file over
+// `file`, the target as it stands: a sticky folder lets only the owner of
+// the file or of the folder (or the superuser).
+bool MayRenameOver(const std::string& target, const struct stat& file) {
+  const std::string dir = ParentFolder(target);
+  struct stat folder {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &folder) != 0) return false;
+  if ((folder.st_mode & S_ISVTX) == 0) return true;
+  const uid_t me = ::geteuid();
+  return me == 0 || me == file.st_uid || me == folder.st_uid;
 }
 
 }  // namespace
 
+int StagedFile::MakeTemp(const std::string& near, unsigned bits) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    RandomBytes(random, sizeof random);
+    temp_ = TempNameFor(near, random);
+    if (temp_.size() >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      break;
+    }
+    const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(bits));
+    if (fd >= 0) return fd;
+    if (errno != EEXIST && errno != EINTR) break;
+  }
+  const int err = errno;
+  temp_.clear();
+  errno = err;
+  return -1;
+}
+
 tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& target, unsigned mode) {
   StagedFile f;
   f.target_ = target;
-  mode_t bits = static_cast<mode_t>(mode);
   if (auto there = OpenOwnForWriting(target, O_WRONLY, 0); there) {
     struct stat st {};
     const bool seen = ::fstat(*there, &st) == 0;
@@ -129,45 +89,41 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
     ::close(*there);
     if (!seen) return tl::unexpected(f.Failure("open", err));
     f.replaces_ = true;
-    bits = st.st_mode & 0777;
+    f.bits_ = st.st_mode & 0777;
   } else if (!there.error().refusal.empty() || there.error().sys_errno != ENOENT) {
     return tl::unexpected(there.error().Text(target, SysErrorText));
   }
 
-  SignalsHeld held;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    unsigned char random[8];
-    RandomBytes(random, sizeof random);
-    f.temp_ = TempNameFor(target, random);
-    if (f.temp_.size() >= PATH_MAX) {
-      errno = ENAMETOOLONG;
-      break;
+  // A signal that comes before the guard knows the file waits until it does.
+  staged::SignalsHeld held;
+  // A file that will replace another stays private until it is whole (no
+  // one else may write into it meanwhile); a new one is made with `mode`
+  // less the umask.
+  int fd = f.MakeTemp(target, f.replaces_ ? 0600 : mode);
+  if (fd < 0 && f.replaces_ && (errno == EACCES || errno == EPERM)) {
+    // The folder takes no new file, but the target may be written: the copy
+    // waits in the cache folder and goes into the target once whole.
+    const int beside = errno;
+    const std::string cache = CacheFolder();
+    if (!cache.empty()) {
+      const std::string where = "create temporary copy of " + target + " in " + cache + ": ";
+      if (auto made = MakeDirectories(cache, 0700); !made) return tl::unexpected(where + made.error());
+      f.beside_ = false;
+      fd = f.MakeTemp(JoinPath(cache, FileNameOf(target)), 0600);
+      if (fd < 0) return tl::unexpected(where + SysErrorText(errno));
     }
-    // A file that replaces another starts private and gets that one's bits
-    // before any byte is written; a new one is made with `mode` less the umask.
-    fd = ::open(f.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, f.replaces_ ? 0600 : bits);
-    if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+    if (fd < 0) errno = beside;
   }
-  const auto refused = [&](int err) { return tl::unexpected(f.CreateFailure(err)); };
-  if (fd < 0) {
-    const int err = errno;
-    f.temp_.clear();
-    return refused(err);
-  }
+  if (fd < 0) return tl::unexpected(f.CreateFailure(errno));
   f.handle_ = fd;
-  f.guard_ = Guard(f.temp_);
-  if (f.guard_ < 0) return refused(EMFILE);
-  if (f.replaces_ && ::fchmod(fd, bits) != 0) return refused(errno);
+  f.guard_ = staged::Guard(f.temp_);
+  if (f.guard_ < 0) return tl::unexpected(f.CreateFailure(EMFILE));
   return f;
 }
 
 tl::expected<void, std::string> StagedFile::Write(std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(static_cast<int>(handle_), data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return tl::unexpected(Failure("write", n < 0 ? errno : EIO));
-    data.remove_prefix(static_cast<size_t>(n));
+  if (const int err = WriteAll(static_cast<int>(handle_), data); err != 0) {
+    return tl::unexpected(CopyFailure("write", target_, err));
   }
   return {};
 }
@@ -178,24 +134,93 @@ void StagedFile::Close() {
 }
 
 tl::expected<void, std::string> StagedFile::Commit() {
-  std::string failure;
-  if (replaces_ && SyncFile(static_cast<int>(handle_)) != 0) {
-    failure = Failure("sync", errno);
-  } else {
-    const int fd = static_cast<int>(std::exchange(handle_, -1));
-    if (::close(fd) != 0) failure = Failure("close", errno);
+  if (!replaces_) return CommitNew();
+  tl::expected<void, std::string> done;
+  // The data reaches the disk before a rename can make it the file.
+  if (beside_ && SyncFile(static_cast<int>(handle_)) != 0) {
+    done = tl::unexpected(CopyFailure("sync", target_, errno));
+  } else if (!RenameOver()) {
+    done = CopyIntoTarget();
   }
-  if (failure.empty() && ReplaceFile(temp_, target_) != 0) failure = Failure("replace", errno);
+  Discard();
+  return done;
+}
+
+tl::expected<void, std::string> StagedFile::CommitNew() {
+  std::string failure;
+  if (::close(static_cast<int>(std::exchange(handle_, -1))) != 0) {
+    failure = CopyFailure("close", target_, errno);
+  } else if (ReplaceFile(temp_, target_) != 0) {
+    failure = Failure("replace", errno);
+  }
   if (!failure.empty()) {
     Discard();
     return tl::unexpected(std::move(failure));
   }
-  if (replaces_) {
-    const std::string dir = ParentFolder(target_);
-    SyncFolder(dir.empty() ? "." : dir);
-  }
   temp_.clear();
-  Unguard(std::exchange(guard_, -1));
+  staged::Unguard(std::exchange(guard_, -1));
+  return {};
+}
+
+// Renames the temporary file over the target where it can take the
+// target's place whole: it is beside the target, the folder lets this
+// process replace the target, and it takes the target's owner and group,
+// then its permission bits. False, with the target untouched, where it
+// cannot.
+bool StagedFile::RenameOver() {
+  const int fd = static_cast<int>(handle_);
+  struct stat now {};
+  const bool there = ::lstat(target_.c_str(), &now) == 0;
+  if (!beside_ || (!there && errno != ENOENT)) return false;
+  // Something else planted there meanwhile is refused by the copy's open.
+  if (there && (!S_ISREG(now.st_mode) || !MayRenameOver(target_, now))) return false;
+  if (there) {
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0) return false;
+    const uid_t uid = mine.st_uid != now.st_uid ? now.st_uid : static_cast<uid_t>(-1);
+    const gid_t gid = mine.st_gid != now.st_gid ? now.st_gid : static_cast<gid_t>(-1);
+    if ((uid != static_cast<uid_t>(-1) || gid != static_cast<gid_t>(-1)) && ::fchown(fd, uid, gid) != 0) return false;
+  }
+  // A target gone meanwhile is made anew with the bits it had.
+  if (::fchmod(fd, there ? now.st_mode & 0777 : static_cast<mode_t>(bits_)) != 0) return false;
+  if (ReplaceFile(temp_, target_) != 0) return false;
+  temp_.clear();
+  const std::string dir = ParentFolder(target_);
+  SyncFolder(dir.empty() ? "." : dir);
+  return true;
+}
+
+// Copies the whole temporary file into the target, opened without being
+// created (a file another user owns in a sticky folder may be opened so),
+// then emptied and written: it keeps its owner, group, mode, extended
+// attributes and links. A failure on the way leaves it incomplete.
+tl::expected<void, std::string> StagedFile::CopyIntoTarget() {
+  // A signal that comes meanwhile waits until the target is whole.
+  staged::SignalsHeld held;
+  auto opened = OpenOwnForWriting(target_, O_WRONLY, 0);
+  if (!opened) return tl::unexpected(opened.error().Text(target_, SysErrorText));
+  const int in = static_cast<int>(handle_);
+  const int out = *opened;
+  std::string failure;
+  if (::ftruncate(out, 0) != 0) {
+    failure = Failure("truncate", errno);
+  } else if (::lseek(in, 0, SEEK_SET) != 0) {
+    failure = CopyFailure("read", target_, errno);
+  } else {
+    const std::unique_ptr<char[]> buf(new char[kCopyBuffer]);
+    for (;;) {
+      const ssize_t got = ReadSome(in, buf.get(), kCopyBuffer);
+      if (got < 0) failure = CopyFailure("read", target_, errno);
+      if (got <= 0) break;
+      if (const int err = WriteAll(out, std::string_view(buf.get(), static_cast<size_t>(got))); err != 0) {
+        failure = Failure("write", err);
+        break;
+      }
+    }
+  }
+  if (failure.empty() && SyncFile(out) != 0) failure = Failure("sync", errno);
+  if (::close(out) != 0 && failure.empty()) failure = Failure("close", errno);
+  if (!failure.empty()) return tl::unexpected(std::move(failure));
   return {};
 }
 
@@ -203,7 +228,7 @@ void StagedFile::Discard() {
   Close();
   if (!temp_.empty()) (void)RemoveFile(temp_);
   temp_.clear();
-  Unguard(std::exchange(guard_, -1));
+  staged::Unguard(std::exchange(guard_, -1));
 }
 
 }  // namespace platform

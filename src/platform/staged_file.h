@@ -1,11 +1,22 @@
 #pragma once
-// A file written under a temporary name beside its target and put in the
-// target's place only once it is whole: until then a file that stood there
-// stays exactly as it was. The temporary file goes again when the writer
-// fails or gives up, and also when Ctrl-C or a termination request (SIGINT,
-// SIGTERM, SIGHUP) ends the process meanwhile; on Windows whenever the
-// process ends. Only a process killed outright on a POSIX system (SIGKILL, a
-// crash) leaves it behind.
+// A file written under a temporary name and put in its target's place only
+// once it is whole: until then a file that stood there stays exactly as it
+// was. The temporary file goes again when the writer fails or gives up, and
+// also when a signal ends the process meanwhile (on POSIX systems those of
+// staged_file_guard.h; on Windows whatever ends the process). Only a
+// process killed outright on a POSIX system (SIGKILL, a crash) leaves it
+// behind.
+//
+// POSIX systems: the temporary file is made beside the target; where the
+// folder takes no new file but the target may be written, in the user's
+// cache folder (~/.cache/vorn). The whole file replaces the target by
+// rename where it is beside it, the folder lets this process rename over
+// the target (a sticky folder: only the owner of the file or of the folder)
+// and it can take the target's owner and group; it then has the target's
+// permission bits (no set-id or sticky bits), owner and group. Otherwise it
+// is copied into the target, which keeps its owner, group, mode, extended
+// attributes and other hard links: only a failure of that local copy leaves
+// the target incomplete. Windows: beside the target, then renamed over it.
 //
 //   auto file = platform::StagedFile::Begin(target, 0666);  // a target that cannot be written is refused
 //   if (!file) return file.error();
@@ -21,14 +32,17 @@ namespace platform {
 
 class StagedFile {
  public:
-  // Looks at what stands at `target` and makes the temporary file beside it.
-  // The target may be missing, or a regular file this process may open for
+  // Looks at what stands at `target` and makes the temporary file. The
+  // target may be missing, or a regular file this process may open for
   // writing, which is opened and left unchanged; a link, a folder or
   // anything else there is refused as OpenOwnFile refuses it (on Windows
-  // also a device). The new file gets the permission bits of the file it
-  // replaces, else `mode` less the umask. Errors, all naming the target T:
-  // "open T: <cause>", "T is a symbolic link; refusing to follow it",
-  // "T is not a regular file", "create temporary file beside T: <cause>".
+  // also a device), and so is a new file in a folder that takes none. A new
+  // file gets `mode` less the umask; a temporary file that will replace one
+  // stays readable and writable by its owner alone until it is whole.
+  // Errors, all naming the target T: "open T: <cause>", "T is a symbolic
+  // link; refusing to follow it", "T is not a regular file", "create
+  // temporary file beside T: <cause>", and (POSIX) "create temporary copy
+  // of T in <cache folder>: <cause>".
   static tl::expected<StagedFile, std::string> Begin(const std::string& target, unsigned mode);
 
   StagedFile(StagedFile&& other) noexcept;
@@ -36,12 +50,17 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   ~StagedFile() { Discard(); }
 
-  // Appends `data` whole. Error: "write T: <cause>".
+  // Appends `data` whole. Error: "write temporary copy of T: <cause>" (on
+  // Windows "write T: <cause>").
   tl::expected<void, std::string> Write(std::string_view data);
   // Puts the file in the target's place; a file it replaces has its data
-  // flushed to the disk first. Errors: "sync T: <cause>", "close T: <cause>",
-  // "replace T: <cause>"; the temporary file is then removed and the target
-  // stays as it was.
+  // flushed to the disk first. Errors before the target is touched, which
+  // then stays as it was: "sync temporary copy of T: <cause>", "close
+  // temporary copy of T: <cause>", "replace T: <cause>" (on Windows "sync
+  // T", "close T", "replace T"), and a refusal of what now stands at T as in
+  // Begin. A failed copy into the target ("truncate T", "read temporary
+  // copy of T", "write T", "sync T", "close T": <cause>) leaves the target
+  // incomplete. The temporary file is removed either way.
   tl::expected<void, std::string> Commit();
   // Removes the temporary file (once); the target stays as it was.
   void Discard();
@@ -60,13 +79,22 @@ class StagedFile {
   // "create temporary file beside T: <cause>".
   std::string CreateFailure(int sys_errno) const;
   void Close();
+  // POSIX: makes the temporary file named from `near` (TempNameFor) with
+  // `bits` and sets temp_: the descriptor, or -1 with errno.
+  int MakeTemp(const std::string& near, unsigned bits);
+  // POSIX: the steps of Commit.
+  tl::expected<void, std::string> CommitNew();
+  bool RenameOver();
+  tl::expected<void, std::string> CopyIntoTarget();
 
   std::string target_;
   std::string temp_;
   intptr_t handle_ = -1;   // the open temporary file: a descriptor (a HANDLE on Windows)
   bool replaces_ = false;  // a file stood at the target
-  // POSIX: the slot that removes the file on an interrupt; Windows: 1 while
-  // the file is marked for deletion.
+  bool beside_ = true;     // POSIX: the temporary file is in the target's folder
+  unsigned bits_ = 0;      // POSIX: the permission bits of the file replaced, as Begin found them
+  // POSIX: the slot that removes the file on a signal; Windows: 1 while the
+  // file is marked for deletion.
   int guard_ = -1;
 };
 

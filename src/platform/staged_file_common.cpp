@@ -14,6 +14,8 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       temp_(std::exchange(other.temp_, std::string())),
       handle_(std::exchange(other.handle_, -1)),
       replaces_(other.replaces_),
+      beside_(other.beside_),
+      bits_(other.bits_),
       guard_(std::exchange(other.guard_, -1)) {}
 
 std::string StagedFile::TempNameFor(const std::string& target, const unsigned char (&random)[8]) {

@@ -7,8 +7,9 @@
 //   auto results = transfer::DownloadWebFiles(http, batch.files, {.dir = *dir, .project = p, .zone = z});
 //
 // A failed file never stops the batch, never leaves a partial file and never
-// harms the file of its name that was there before; each result says what
-// happened to its file.
+// harms the file of its name that was there before, but where the whole file
+// was being copied into it in place and that local copy failed
+// (platform/staged_file.h); each result says what happened to its file.
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -45,11 +46,12 @@ std::string DownloadFileURL(std::string_view base_url, const std::string& id, co
 
 // Streams one GET answer into `local_path` through the client's connection
 // pool with its domain, client-app and token headers, no time limit and
-// `stop`. The answer is written beside the target (platform::StagedFile) and
-// takes its place only once it came whole: a file that was there keeps its
-// content until then, and its permission bits after (a new file: 0666 less
-// the umask); what cannot be written there (a link, a folder, a special or
-// read-only file) is refused before the request. A 2xx answer is the file's
+// `stop`. The answer is written to a staged file (platform::StagedFile),
+// which takes the target's place only once it came whole: a file that was
+// there keeps its content until then, and its permission bits (on POSIX
+// systems also its owner and group) after (a new file: 0666 less the umask);
+// what cannot be written there (a link, a folder, a special or read-only
+// file) is refused before the request. A 2xx answer is the file's
 // content, whatever it holds, and gives the bytes written; only an answer
 // that ends with its connection (no length of its own) must bring the
 // `listed_bytes` of the file's record, when that is above 0. Failures, with

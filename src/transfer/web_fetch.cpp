@@ -18,9 +18,8 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The local file of one answer, written through a buffer into a staged file
-// beside the target, which takes the target's place only once the answer is
-// whole.
+// The local file of one answer, written through a buffer into a staged file,
+// which takes the target's place only once the answer is whole.
 class FileSink {
  public:
   explicit FileSink(platform::StagedFile file) : file_(std::move(file)) { buf_.reserve(kWriteBuffer); }

@@ -41,7 +41,7 @@ TEST(ExportFile, WritesAndReportsFailures) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   ASSERT_FALSE(too_big);
-  EXPECT_EQ(too_big.error(), "write " + path + ": file too large");
+  EXPECT_EQ(too_big.error(), "write temporary copy of " + path + ": file too large");
   // ... and the file written before stays whole, alone in its folder.
   EXPECT_EQ(testsupport::ReadFile(path), "a\tb\n");
   size_t entries = 0;

@@ -3,14 +3,21 @@
 // as it was and nothing is left beside it.
 #include "platform/staged_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
+#include "support/ending_signals.h"
+#include "support/file_owner.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,6 +29,15 @@ class StagedFiles : public testsupport::TempDirTest {
  protected:
   // What the folder holds, as names.
   std::vector<std::string> Names() const { return tmp_.Tree(); }
+  // A home folder of uid 65534 in the folder, which every user may pass
+  // through (needs root).
+  std::string NobodysHome() {
+    fs::permissions(tmp_.path(), fs::perms(0755));
+    const std::string home = Path("home");
+    fs::create_directory(home);
+    if (::chown(home.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown " << home;
+    return home;
+  }
 };
 
 TEST_F(StagedFiles, ReplacesTheTargetOnlyOnCommitAndKeepsItsBits) {
@@ -34,6 +50,8 @@ TEST_F(StagedFiles, ReplacesTheTargetOnlyOnCommitAndKeepsItsBits) {
   ASSERT_TRUE(file->Write(" content"));
   EXPECT_EQ(testsupport::ReadFile(target), "the earlier content");
   EXPECT_EQ(Names().size(), 2u);
+  // No one else may write into it before it is whole.
+  EXPECT_EQ(testsupport::FileMode(file->temp_path()), 0600u);
   ASSERT_TRUE(file->Commit());
   EXPECT_EQ(testsupport::ReadFile(target), "new content");
   EXPECT_EQ(testsupport::FileMode(target), 0640u);
@@ -116,22 +134,29 @@ TEST_F(StagedFiles, TheTemporaryNameStaysShort) {
   }
 }
 
-// A process ended by SIGINT, SIGTERM or SIGHUP while a staged file is open
-// ends as the signal ends it (or as the handler it had says), and leaves no
-// temporary file; the target stays as it was. Once no staged file is open,
-// the signals are as they were.
+// A process ended by a signal whose default ends it (the interrupt,
+// termination and hang-up signals, a broken pipe, a file-size limit passed,
+// the timers and the user signals) while a staged file is open ends as the
+// signal ends it (or as the handler it had says), and leaves no temporary
+// file; the target stays as it was. A signal the process ignored stays
+// ignored. Once no staged file is open, the signals are as they were.
 TEST_F(StagedFiles, ASignalRemovesTheTemporaryFile) {
   const std::string target = Write("a.txt", "kept");
+  enum class Before { kDefault, kOwnHandler, kIgnored };
   struct Case {
-    const char* name;
+    std::string name;
     int sig;
-    bool own_handler;  // the process had a handler of its own, which ends it with status 7
-  } cases[] = {
-      {"SIGINT", SIGINT, false},
-      {"SIGTERM", SIGTERM, false},
-      {"SIGHUP", SIGHUP, false},
-      {"SIGTERM with a handler", SIGTERM, true},
+    Before before = Before::kDefault;  // kOwnHandler: a handler that ends the process with status 7
   };
+  std::vector<Case> cases;
+  for (const auto& s : testsupport::kEndingSignals) cases.push_back({s.name, s.sig});
+  cases.push_back({"SIGTERM with a handler", SIGTERM, Before::kOwnHandler});
+  // Sent before SIGTERM: had it not been ignored, it would have ended the
+  // process first (the lower number is delivered first).
+  cases.push_back({"SIGUSR1 ignored", SIGUSR1, Before::kIgnored});
+  // SIGQUIT and SIGXFSZ would leave a core dump.
+  struct rlimit old_core {};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &old_core), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int ready[2];
@@ -139,7 +164,10 @@ TEST_F(StagedFiles, ASignalRemovesTheTemporaryFile) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      if (c.own_handler) ::signal(c.sig, [](int) { _exit(7); });
+      const struct rlimit no_core {0, old_core.rlim_max};
+      (void)setrlimit(RLIMIT_CORE, &no_core);
+      if (c.before == Before::kOwnHandler) ::signal(c.sig, [](int) { _exit(7); });
+      if (c.before == Before::kIgnored) ::signal(c.sig, SIG_IGN);
       auto file = StagedFile::Begin(target, 0666);
       if (!file || !file->Write("lost")) _exit(1);
       if (::write(ready[1], "r", 1) != 1) _exit(1);
@@ -151,12 +179,15 @@ TEST_F(StagedFiles, ASignalRemovesTheTemporaryFile) {
     ::close(ready[0]);
     EXPECT_EQ(Names().size(), 2u);
     ASSERT_EQ(::kill(pid, c.sig), 0);
+    if (c.before == Before::kIgnored) {
+      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (c.own_handler) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
-    } else {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+    switch (c.before) {
+      case Before::kDefault: EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status; break;
+      case Before::kOwnHandler: EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status; break;
+      case Before::kIgnored: EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status; break;
     }
     EXPECT_EQ(testsupport::ReadFile(target), "kept");
     EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
@@ -174,6 +205,192 @@ TEST_F(StagedFiles, ASignalRemovesTheTemporaryFile) {
   struct sigaction after {};
   ASSERT_EQ(sigaction(SIGINT, nullptr, &after), 0);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// Runs `work` in a child process, as uid and gid 65534 without other groups
+// when `as_nobody`, and gives back the text it returned.
+std::string InChild(bool as_nobody, const std::function<std::string()>& work) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "no fork";
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string said;
+    if (as_nobody && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                      ::setresuid(65534, 65534, 65534) != 0)) {
+      said = "cannot become uid 65534";
+    } else {
+      said = work();
+    }
+    (void)!::write(out[1], said.data(), said.size());
+    _exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? said : "ended by a signal: " + said;
+}
+
+// One staged file written whole: the error, or "done".
+std::string WriteWhole(const std::string& target, const std::string& text, std::string* temp = nullptr) {
+  auto file = StagedFile::Begin(target, 0666);
+  if (!file) return file.error();
+  if (temp != nullptr) *temp = file->temp_path();
+  if (auto wrote = file->Write(text); !wrote) return wrote.error();
+  auto done = file->Commit();
+  return done ? "done" : done.error();
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Where a rename cannot keep what the target is (its folder takes no new
+// file, a sticky folder, another user's file), the whole file is copied into
+// the target, which keeps its owner, group, mode and inode; where it can,
+// the renamed file takes the target's owner, group and permission bits. A
+// file given up leaves the target as it was and no temporary file anywhere.
+TEST_F(StagedFiles, WhereARenameCannotTheFileIsCopiedIn) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root: the cases run as another user than the folders' owners";
+  }
+  const std::string home = NobodysHome();
+  const std::string cache = home + "/.cache/vorn";
+  enum class Way { kInPlace, kRenamed };
+  struct Case {
+    const char* name;
+    bool as_nobody;  // the writer is uid 65534, else root
+    unsigned folder_mode;
+    uid_t folder_uid;
+    gid_t folder_gid;
+    testsupport::FileOwner file;  // the target's owner, group and mode (the inode unused)
+    Way way;
+    const char* temp_in;  // where the temporary file stands meanwhile: "beside" or "cache"
+  } cases[] = {
+      {"a sticky folder, another user's writable file", true, 01777, 0, 0, {0, 0, 0666, 0}, Way::kInPlace, "beside"},
+      {"a read-only folder, a writable file", true, 0555, 65534, 65534, {65534, 65534, 0640, 0}, Way::kInPlace,
+       "cache"},
+      {"root over a user's file in a set-group-id folder", false, 02775, 65534, 100, {65534, 65534, 0640, 0},
+       Way::kRenamed, "beside"},
+      {"root over a set-user-id file: the bit goes", false, 0755, 0, 0, {65534, 65534, 04750, 0}, Way::kRenamed,
+       "beside"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool given_up : {false, true}) {
+      const std::string dir = Path("d" + std::to_string(n++));
+      fs::create_directory(dir);
+      const std::string target = dir + "/a.bin";
+      std::ofstream(target) << "the earlier content, longer than the new one";
+      ASSERT_EQ(::chown(target.c_str(), c.file.uid, c.file.gid), 0);
+      ASSERT_EQ(::chmod(target.c_str(), c.file.mode), 0);
+      ASSERT_EQ(::chown(dir.c_str(), c.folder_uid, c.folder_gid), 0);
+      ASSERT_EQ(::chmod(dir.c_str(), c.folder_mode), 0);
+      const testsupport::FileOwner before = testsupport::OwnerOf(target);
+      const std::string said = InChild(c.as_nobody, [&] {
+        ::setenv("HOME", home.c_str(), 1);
+        auto file = StagedFile::Begin(target, 0666);
+        if (!file) return file.error();
+        const std::string temp = file->temp_path();
+        const std::string where = temp.starts_with(dir + "/.a.bin.vorn-") ? "beside"
+                                  : temp.starts_with(cache + "/.a.bin.vorn-") ? "cache"
+                                                                                : temp;
+        if (auto wrote = file->Write("new"); !wrote) return wrote.error();
+        if (given_up) return where + " given up";
+        auto done = file->Commit();
+        return where + " " + (done ? "done" : done.error());
+      });
+      EXPECT_EQ(said, std::string(c.temp_in) + (given_up ? " given up" : " done"));
+      const testsupport::FileOwner after = testsupport::OwnerOf(target);
+      EXPECT_EQ(testsupport::ReadFile(target), given_up ? "the earlier content, longer than the new one" : "new");
+      if (given_up || c.way == Way::kInPlace) {
+        EXPECT_EQ(after, before);
+      } else {
+        EXPECT_EQ(after.uid, before.uid);
+        EXPECT_EQ(after.gid, before.gid);
+        EXPECT_EQ(after.mode, before.mode & 0777);
+        EXPECT_NE(after.inode, before.inode);
+      }
+      ::chmod(dir.c_str(), 0755);
+      EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"a.bin"});
+      EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache));
+    }
+  }
+}
+
+// A copy into the target that fails on the way (here a file-size limit met
+// half way) is the one failure that leaves the target incomplete: the file
+// fails with the copy's error, what was written stays, the temporary copy goes.
+TEST_F(StagedFiles, AFailedCopyIntoTheTargetKeepsWhatItWrote) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root: runs as uid 65534 in a folder it cannot write";
+  }
+  const std::string home = NobodysHome();
+  const std::string dir = Path("ro");
+  fs::create_directory(dir);
+  const std::string target = dir + "/a.bin";
+  std::ofstream(target) << "the earlier content";
+  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  const testsupport::FileOwner before = testsupport::OwnerOf(target);
+  EXPECT_EQ(InChild(true, [&] {
+              ::setenv("HOME", home.c_str(), 1);
+              auto file = StagedFile::Begin(target, 0666);
+              if (!file) return file.error();
+              if (auto wrote = file->Write("0123456789"); !wrote) return wrote.error();
+              ::signal(SIGXFSZ, SIG_IGN);
+              const struct rlimit four {4, 4};
+              if (::setrlimit(RLIMIT_FSIZE, &four) != 0) return std::string("no limit");
+              auto done = file->Commit();
+              return done ? std::string("done") : done.error();
+            }),
+            "write " + target + ": file too large");
+  EXPECT_EQ(testsupport::ReadFile(target), "0123");
+  EXPECT_EQ(testsupport::OwnerOf(target), before);
+  EXPECT_TRUE(fs::is_empty(home + "/.cache/vorn"));
+}
+
+// A new file in a folder that takes none is refused as before; a file
+// planted at the target while the copy was being written is refused when
+// the copy would take its place, and nothing goes through it.
+TEST_F(StagedFiles, RefusedAtEitherEnd) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root: runs as uid 65534 in a folder it cannot write";
+  }
+  const std::string home = NobodysHome();
+  const std::string dir = Path("ro");
+  fs::create_directory(dir);
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  EXPECT_EQ(InChild(true, [&] {
+              ::setenv("HOME", home.c_str(), 1);
+              return WriteWhole(dir + "/new.bin", "x");
+            }),
+            "create temporary file beside " + dir + "/new.bin: permission denied");
+  EXPECT_TRUE(fs::is_empty(dir));
+
+  const std::string target = Write("a.txt", "kept");
+  const std::string victim = Write("victim", "victim's");
+  auto file = StagedFile::Begin(target, 0666);
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE(file->Write("new"));
+  fs::remove(target);
+  fs::create_symlink(victim, target);
+  auto done = file->Commit();
+  EXPECT_EQ(done ? "done" : done.error(), target + " is a symbolic link; refusing to follow it");
+  EXPECT_TRUE(fs::is_symlink(target));
+  EXPECT_EQ(testsupport::ReadFile(victim), "victim's");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "home", "ro", "victim"}));
 }
 
 }  // namespace

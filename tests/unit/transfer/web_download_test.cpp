@@ -91,7 +91,7 @@ TEST(WebDownload, AFailedWriteRemovesThePartialFile) {
   auto got = r.Fetch();
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(got ? "ok" : got.error(), "write " + r.local + ": file too large");
+  EXPECT_EQ(got ? "ok" : got.error(), "write temporary copy of " + r.local + ": file too large");
   EXPECT_TRUE(fs::is_empty(r.dir.path()));
 }
 

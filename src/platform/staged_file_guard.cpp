@@ -1,0 +1,102 @@
+#include "platform/staged_file_guard.h"
+
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace platform::staged {
+namespace {
+
+constexpr int kGuardedSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGXFSZ,
+                                   SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+constexpr size_t kSignalCount = sizeof kGuardedSignals / sizeof kGuardedSignals[0];
+
+// The handler reads only these slots, each a fixed buffer marked in use
+// once its path is complete.
+struct Slot {
+  std::atomic<bool> used{false};
+  char path[PATH_MAX];
+};
+// More staged files than a command keeps open at once.
+constexpr int kSlots = 4;
+Slot g_slots[kSlots];
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+struct sigaction g_previous[kSignalCount]{};
+bool g_installed[kSignalCount]{};
+int g_guarded = 0;      // slots in use; changed under g_guard_mu
+std::mutex g_guard_mu;  // never taken by the handler
+
+size_t SignalIndex(int sig) {
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    if (kGuardedSignals[i] == sig) return i;
+  }
+  return 0;
+}
+
+extern "C" void RemoveStagedFilesAndResignal(int sig) {
+  const int saved = errno;
+  for (Slot& s : g_slots) {
+    if (s.used.load()) (void)::unlink(s.path);
+  }
+  // The signal is held while this handler runs: raised again, it comes once
+  // the handler returns, to the disposition it had before the guard.
+  (void)sigaction(sig, &g_previous[SignalIndex(sig)], nullptr);
+  (void)raise(sig);
+  errno = saved;
+}
+
+void Install() {
+  for (size_t k = 0; k < kSignalCount; ++k) {
+    struct sigaction previous {};
+    if (sigaction(kGuardedSignals[k], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    struct sigaction act {};
+    act.sa_handler = RemoveStagedFilesAndResignal;
+    sigemptyset(&act.sa_mask);
+    for (int other : kGuardedSignals) sigaddset(&act.sa_mask, other);
+    g_installed[k] = sigaction(kGuardedSignals[k], &act, &g_previous[k]) == 0;
+  }
+}
+
+}  // namespace
+
+SignalsHeld::SignalsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kGuardedSignals) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+int Guard(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  std::lock_guard lock(g_guard_mu);
+  for (int i = 0; i < kSlots; ++i) {
+    Slot& s = g_slots[i];
+    if (s.used.load()) continue;
+    std::memcpy(s.path, path.c_str(), path.size() + 1);
+    s.used.store(true);
+    if (g_guarded++ == 0) Install();
+    return i;
+  }
+  return -1;
+}
+
+void Unguard(int slot) {
+  if (slot < 0) return;
+  std::lock_guard lock(g_guard_mu);
+  g_slots[slot].used.store(false);
+  if (--g_guarded > 0) return;
+  for (size_t k = 0; k < kSignalCount; ++k) {
+    if (g_installed[k]) (void)sigaction(kGuardedSignals[k], &g_previous[k], nullptr);
+    g_installed[k] = false;
+  }
+}
+
+}  // namespace platform::staged

@@ -1,0 +1,38 @@
+#pragma once
+// POSIX systems only: the signal guard of staged files (staged_file.h).
+// While a staged file is open, a signal that would end the process removes
+// its temporary file first, then ends the process the way the signal would
+// have without the guard: the interrupt, termination and hang-up signals
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT), a broken pipe (SIGPIPE), a file-size
+// limit passed (SIGXFSZ), and the timer and user signals whose default is to
+// end the process (SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2). A signal
+// that is ignored stays ignored; the fault signals (SIGSEGV, SIGBUS, ...)
+// and the real-time signals are left as they are.
+#include <signal.h>
+
+#include <string>
+
+namespace platform::staged {
+
+// Holds the guarded signals back in this thread while it lives: one that
+// comes meanwhile is handled once it goes.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// A slot that removes the file at `path` when a guarded signal comes (the
+// handlers installed with the first slot taken); -1 when the path is too
+// long or every slot is taken.
+int Guard(const std::string& path);
+// Frees the slot (nothing for -1): a signal that still comes finds nothing
+// to remove; the handlers go with the last slot.
+void Unguard(int slot);
+
+}  // namespace platform::staged

@@ -1,0 +1,300 @@
+// A local file that a command replaces, where a rename cannot put the new
+// file in its place as the old one was: a sticky folder holding another
+// user's writable file, a folder that takes no new file, the superuser
+// writing over a user's file. The three writers that replace a file (the
+// web download, `terminal download`, a `--file` export) each write it whole
+// and keep its owner, group and mode; a transfer that breaks leaves it as it
+// was, and no temporary file anywhere; a read-only file is refused as it
+// stands. vorn runs as uid 65534 where the case needs another user than the
+// folders' owner, which only the superuser can arrange.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "container_fixture.h"
+#include "data_download_rig.h"
+#include "support/fake_platform.h"
+#include "support/file_owner.h"
+#include "support/session_fixture.h"
+#include "support/temp_dir.h"
+#include "support/vorn_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fake::Answer;
+using testsupport::RunResult;
+
+constexpr uid_t kNobody = 65534;
+constexpr const char* kEarlier = "the earlier file, longer than nothing\n";
+// More than the web download gathers before its first write.
+constexpr int64_t kBytes = 300000;
+
+// The envelope's data.<key> as text ("" when missing).
+std::string DataText(const RunResult& r, const char* key) {
+  const jsonv::Value env = dltest::Json(r.out);
+  const jsonv::Value* d = env.get("data");
+  const jsonv::Value* v = d != nullptr ? d->get(key) : nullptr;
+  return v != nullptr && v->is_string() ? v->as_string() : "";
+}
+
+// One of the writers, with the fake it talks to and the configuration of a
+// signed-in user.
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual const testsupport::VornEnv& Env() const = 0;
+  // The command that writes `target`; its answers come whole, or break off
+  // half way when `broken`.
+  virtual std::vector<std::string> Command(const fs::path& target, bool broken) = 0;
+  virtual std::string NewContent() const = 0;
+  // What the run reported as failed; empty when the file was written.
+  virtual std::string Failure(const RunResult& r) const = 0;
+  // How the writer words `refusal`, the staged file's own.
+  virtual std::string Refused(const std::string& refusal) const = 0;
+  // Whether the file's bytes were asked for.
+  virtual bool Asked() const = 0;
+};
+
+class WebDownload : public Writer {
+ public:
+  WebDownload() : rig_(fake::Options::Raw()) {}
+  const testsupport::VornEnv& Env() const override { return rig_.env; }
+  std::vector<std::string> Command(const fs::path& target, bool broken) override {
+    rig_.File("/Files/a.bin", "f1", "a.bin", kBytes);
+    rig_.Serve("f1", broken ? Answer::Generated(kBytes, kBytes / 2) : Answer::Generated(kBytes));
+    return {"data", "download", "-T", "web", "-t", target.parent_path().string(), "-p", "/Files/a.bin",
+            "--output", "json"};
+  }
+  std::string NewContent() const override { return fake::PatternText(0, kBytes); }
+  std::string Failure(const RunResult& r) const override {
+    const jsonv::Value env = dltest::Json(r.out);
+    const jsonv::Value* files = env.get("data") != nullptr ? env.get("data")->get("files") : nullptr;
+    if (r.exit_code != 0 || files == nullptr || files->as_array().size() != 1) return "no result: " + r.out + r.err;
+    const jsonv::Value& file = files->as_array()[0];
+    if (file.get("status")->as_string() == "success") return "";
+    return file.get("message")->as_string();
+  }
+  std::string Refused(const std::string& refusal) const override { return refusal; }
+  bool Asked() const override { return rig_.Downloads() > 0; }
+
+ private:
+  dltest::Rig rig_;
+};
+
+class TerminalDownload : public Writer {
+ public:
+  TerminalDownload() : k_("", fake::Options::Raw()) { k_.Config(); }
+  const testsupport::VornEnv& Env() const override { return k_.s.env; }
+  std::vector<std::string> Command(const fs::path& target, bool broken) override {
+    k_.fx.OnDownload("/work/a.bin", {broken ? Answer::Generated(kBytes, kBytes / 2) : Answer::Generated(kBytes)});
+    return {"terminal", "download", "-p", "/work/a.bin", "-t", target.string(), "--output", "json"};
+  }
+  std::string NewContent() const override { return fake::PatternText(0, kBytes); }
+  std::string Failure(const RunResult& r) const override {
+    if (r.exit_code == 0 && DataText(r, "status") == "ok") return "";
+    const std::string error = DataText(r, "error");
+    return error.empty() ? "no error: " + r.out + r.err : error;
+  }
+  std::string Refused(const std::string& refusal) const override { return "write local file: " + refusal; }
+  bool Asked() const override { return !k_.fx.Requests().empty(); }
+
+ private:
+  terminaltest::Container k_;
+};
+
+// `workflow ls -a --file`: two pages, the second cut short when broken.
+class WorkflowExport : public Writer {
+ public:
+  WorkflowExport() {
+    env_.WriteConfig(testsupport::SessionConfig(
+        {.base_url = fp_.BaseURL(), .extra = "lang: en\nlanguage: en\nhistory_enabled: false\ncurrent_project: P1\n"}));
+  }
+  const testsupport::VornEnv& Env() const override { return env_; }
+  std::vector<std::string> Command(const fs::path& target, bool broken) override {
+    Serve("0", Records(1, 2000));
+    Serve("2000", broken ? Answer::Generated(20000, 10000) : Records(2001, 500));
+    return {"workflow", "ls", "-a", "--file", target.string(), "--output", "json"};
+  }
+  std::string NewContent() const override {
+    std::string text = "流程名称\t创建人\t创建时间\t来源\t标签\t价格\t描述\n";
+    for (int i = 1; i <= 2500; ++i) text += "w" + std::to_string(i) + "\t\t\t项目内创建\t\t\t\n";
+    return text;
+  }
+  std::string Failure(const RunResult& r) const override {
+    if (r.exit_code == 0 && dltest::Json(r.out).get("message")->as_string().starts_with("已导出")) return "";
+    const std::string error = DataText(r, "error");
+    return error.empty() ? "no error: " + r.out + r.err : error;
+  }
+  std::string Refused(const std::string& refusal) const override { return "写入文件失败: " + refusal; }
+  bool Asked() const override { return true; }
+
+ private:
+  // A page of workflows w<from> on.
+  static Answer Records(int from, int n) {
+    std::string records = "[";
+    for (int i = from; i < from + n; ++i) records += (i > from ? ",{\"name\":\"w" : "{\"name\":\"w") + std::to_string(i) + "\"}";
+    return Answer::Json(R"({"count":2500,"workflow_list":)" + records + "]}");
+  }
+  void Serve(const std::string& offset, Answer answer) {
+    fp_.AddRule({.method = "GET", .path = "/workflow/api/v1/workflows/",
+                 .query = {{"offset", offset}, {"page_size", "2000"}}, .answers = {std::move(answer)}});
+  }
+
+  fake::FakePlatform fp_;
+  testsupport::VornEnv env_;
+};
+
+enum class Kind { kWeb, kTerminal, kExport };
+
+std::unique_ptr<Writer> MakeWriter(Kind kind) {
+  switch (kind) {
+    case Kind::kWeb: return std::make_unique<WebDownload>();
+    case Kind::kTerminal: return std::make_unique<TerminalDownload>();
+    case Kind::kExport: break;
+  }
+  return std::make_unique<WorkflowExport>();
+}
+
+// The copy of vorn that uid 65534 runs (the build tree may lie where that
+// user cannot reach), in a folder every user may pass through.
+const fs::path& NobodysVorn() {
+  static const testsupport::TempDir dir;
+  static const fs::path vorn = [] {
+    fs::permissions(dir.path(), fs::perms(0755));
+    const fs::path to = dir.path() / "vorn";
+    fs::copy_file(testsupport::VornBinary(), to);
+    fs::permissions(to, fs::perms(0755));
+    return to;
+  }();
+  return vorn;
+}
+
+// Every name below `dir` that a staged file would carry.
+std::vector<std::string> TemporaryFilesUnder(const fs::path& dir) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->path().filename().string().find(".vorn-") != std::string::npos) found.push_back(it->path().string());
+  }
+  return found;
+}
+
+struct Place {
+  const char* name;
+  bool as_nobody;  // vorn runs as uid 65534, else as root
+  unsigned folder_mode;
+  uid_t folder_uid;
+  gid_t folder_gid;
+  uid_t file_uid;
+  gid_t file_gid;
+  unsigned file_mode;
+  bool in_place;  // the file keeps its number: written into, not renamed over
+  bool refused;   // refused as it stands, before anything is written
+};
+
+const Place kPlaces[] = {
+    {"StickyFolderOthersFile", true, 01777, 0, 0, 0, 0, 0666, true, false},
+    {"ReadOnlyFolder", true, 0555, kNobody, kNobody, kNobody, kNobody, 0644, true, false},
+    {"RootOverAUsersFileInASetGroupIdFolder", false, 02775, kNobody, 100, kNobody, kNobody, 0640, false, false},
+    {"ReadOnlyFile", true, 0755, kNobody, kNobody, kNobody, kNobody, 0444, true, true},
+};
+
+using Row = std::tuple<size_t, Kind, bool>;  // the place, the writer, a broken transfer
+
+class ReplacedFile : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ReplacedFile, KeepsWhatTheFileIs) {
+  const auto [place_index, kind, broken] = GetParam();
+  const Place& place = kPlaces[place_index];
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << (place.as_nobody ? "needs root to run vorn as uid 65534" : "needs root to write over another user's file");
+  }
+  std::unique_ptr<Writer> writer = MakeWriter(kind);
+
+  // A folder every user may pass through, holding the home folder of the
+  // user who runs vorn and the target's folder.
+  testsupport::TempDir root;
+  fs::permissions(root.path(), fs::perms(0755));
+  const fs::path home = root.path() / "home";
+  testsupport::WriteConfigFile(home, writer->Env().ReadConfig());
+  const uid_t runner = place.as_nobody ? kNobody : 0;
+  for (const auto& e : fs::recursive_directory_iterator(home)) ASSERT_EQ(::lchown(e.path().c_str(), runner, runner), 0);
+  ASSERT_EQ(::chown(home.c_str(), runner, runner), 0);
+  const fs::path dir = root.path() / "out";
+  const fs::path target = dir / "a.bin";
+  fs::create_directory(dir);
+  std::ofstream(target, std::ios::binary) << kEarlier;
+  ASSERT_EQ(::chown(target.c_str(), place.file_uid, place.file_gid), 0);
+  ASSERT_EQ(::chmod(target.c_str(), place.file_mode), 0);
+  ASSERT_EQ(::chown(dir.c_str(), place.folder_uid, place.folder_gid), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), place.folder_mode), 0);
+  const testsupport::FileOwner before = testsupport::OwnerOf(target);
+
+  std::vector<std::string> argv;
+  if (place.as_nobody) {
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", NobodysVorn().string()};
+  } else {
+    argv = {testsupport::VornBinary()};
+  }
+  const std::vector<std::string> command = writer->Command(target, broken);
+  argv.insert(argv.end(), command.begin(), command.end());
+  auto env = writer->Env().Environment();
+  env["HOME"] = home.string();
+  const RunResult r = testsupport::RunProgram(argv, env, "", std::chrono::seconds(60), root.path());
+  ASSERT_FALSE(r.timed_out);
+
+  const std::string failure = writer->Failure(r);
+  const testsupport::FileOwner after = testsupport::OwnerOf(target);
+  if (place.refused) {
+    // Refused where the writer looks at its target: the web download
+    // before the bytes are asked for, the others once they have them.
+    if (!broken || kind == Kind::kWeb) {
+      EXPECT_EQ(failure, writer->Refused("open " + target.string() + ": permission denied"));
+    }
+    if (kind == Kind::kWeb) {
+      EXPECT_FALSE(writer->Asked());
+    }
+  } else if (!broken) {
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(writer->Asked());
+  }
+  const bool written = !place.refused && !broken;
+  if (!written) {
+    EXPECT_NE(failure, "");
+  }
+  const std::string now = testsupport::ReadFile(target);
+  EXPECT_TRUE(now == (written ? writer->NewContent() : kEarlier)) << now.substr(0, 100);
+  if (written && !place.in_place) {
+    // Renamed over the target: its owner, group and mode.
+    EXPECT_EQ((testsupport::FileOwner{after.uid, after.gid, after.mode, before.inode}), before);
+  } else {
+    EXPECT_EQ(after, before);
+  }
+  ::chmod(dir.c_str(), 0755);
+  EXPECT_EQ(TemporaryFilesUnder(root.path()), std::vector<std::string>{});
+  std::vector<std::string> beside;
+  for (const auto& e : fs::directory_iterator(dir)) beside.push_back(e.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"a.bin"});
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  const auto [place, kind, broken] = info.param;
+  static const char* const kKinds[] = {"WebDownload", "TerminalDownload", "WorkflowExport"};
+  return std::string(kPlaces[place].name) + "_" + kKinds[static_cast<int>(kind)] + (broken ? "_Broken" : "_Whole");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWriter, ReplacedFile,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kPlaces)),
+                                            ::testing::Values(Kind::kWeb, Kind::kTerminal, Kind::kExport),
+                                            ::testing::Bool()),
+                         RowName);
+
+}  // namespace
