@@ -73,8 +73,11 @@ struct ListDeleter {
 struct Hop {
   const HttpRequest* req = nullptr;
   HttpResponse resp;
+  CURL* easy = nullptr;
   bool head_done = false;  // the final (non-1xx) head was received
-  bool http1 = false;      // the latest status line is of HTTP/1.x
+  // The latest head holds a line that libcurl's header store reads otherwise
+  // than its framing does (see TakenAsChunked).
+  bool irregular = false;
   bool too_big = false;
   bool sink_refused = false;
   platform::AnswerFraming framing;
@@ -84,6 +87,56 @@ struct Hop {
   std::string reader_error;
 };
 
+// Whether a coding list names "chunked", element by element as libcurl
+// reads it: blanks and commas before a name, any white space after it.
+bool ListsChunked(std::string_view codings) {
+  while (!codings.empty()) {
+    const size_t comma = codings.find(',');
+    const std::string_view name = text::TrimEnd(
+        text::TrimStart(codings.substr(0, comma), text::Blanks::SpaceTab), text::Blanks::ASCII);
+    if (EqualFold(name, "chunked")) return true;
+    if (comma == std::string_view::npos) break;
+    codings.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+// Whether libcurl reads the final answer's body in chunks, which end it
+// whatever the connection does: one of the Transfer-Encoding fields libcurl
+// took names chunked. The header store reads two kinds of line otherwise
+// than the framing does: a folded line, which the store adds to the field
+// before it and the framing ignores ("Transfer-Encoding: identity,\r\n
+// chunked"), and a carriage return within a line, where the store ends the
+// value and the framing goes on ("chunked\rx"). A head holding either is
+// never taken as chunked: a wrong "no" only holds a body with an end of its
+// own to the listed size as well.
+bool TakenAsChunked(const Hop& hop) {
+  if (hop.irregular) return false;
+  for (size_t i = 0;; ++i) {
+    curl_header* field = nullptr;
+    if (Cx().easy_header(hop.easy, "Transfer-Encoding", i, CURLH_HEADER, -1, &field) != CURLHE_OK) return false;
+    if (ListsChunked(field->value)) return true;
+    if (i + 1 >= field->amount) return false;
+  }
+}
+
+// Whether the final answer's body ends only where its connection closes, as
+// libcurl frames it, whatever the HTTP version: libcurl knows no length for
+// it (a Transfer-Encoding makes it drop a Content-Length) and reads it not
+// in chunks.
+bool EndsWithConnection(const Hop& hop) {
+  curl_off_t length = -1;
+  if (Cx().easy_getinfo(hop.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+  return length < 0 && !TakenAsChunked(hop);
+}
+
+// Whether a header line holds a carriage return other than the one of its
+// closing CR LF.
+bool HasInnerCarriageReturn(std::string_view line) {
+  if (line.ends_with("\r\n")) line.remove_suffix(2);
+  return line.find('\r') != std::string_view::npos;
+}
+
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* hop = static_cast<Hop*>(user);
   std::string_view line(data, size * n);
@@ -92,15 +145,21 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   if (line.starts_with("HTTP/")) {
     hop->resp.headers.clear();
     hop->head_done = false;
-    hop->http1 = line.starts_with("HTTP/1.");
+    hop->irregular = false;
     size_t sp = line.find(' ');
     hop->resp.status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
-  } else if (Trim(line).empty()) {
+    return size * n;
+  }
+  // The empty line that ends a head, as libcurl tells it: a line of blanks
+  // is a folded one.
+  if (line.starts_with('\r') || line.starts_with('\n')) {
     hop->head_done = hop->resp.status >= 200;
-    const std::string* coding = FindHeader(hop->resp.headers, "Transfer-Encoding");
-    hop->resp.close_delimited = hop->http1 && FindHeader(hop->resp.headers, "Content-Length") == nullptr &&
-                                (coding == nullptr || text::LowerASCII(*coding).find("chunked") == std::string::npos);
-  } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+    // libcurl frames the body, so whether it has an end of its own is libcurl's to say.
+    if (hop->head_done) hop->resp.close_delimited = EndsWithConnection(*hop);
+    return size * n;
+  }
+  hop->irregular = hop->irregular || line.starts_with(' ') || line.starts_with('\t') || HasInnerCarriageReturn(line);
+  if (size_t colon = line.find(':'); colon != std::string_view::npos) {
     hop->resp.headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
   }
   return size * n;
@@ -112,7 +171,7 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
   auto* hop = static_cast<Hop*>(user);
   size_t len = size * n;
   if (hop->req->on_body) {
-    if (!hop->req->on_body(std::string_view(data, len), hop->resp.status, hop->resp.headers)) {
+    if (!hop->req->on_body(std::string_view(data, len), hop->resp)) {
       hop->sink_refused = true;
       return 0;
     }
@@ -177,6 +236,7 @@ HopResult RunHop(Hop& hop, const std::string& method, const std::string& url, co
   HopResult out;
   std::unique_ptr<CURL, EasyDeleter> easy(Cx().easy_init());
   CURL* e = easy.get();
+  hop.easy = e;
   char errbuf[CURL_ERROR_SIZE] = {0};
   Cx().easy_setopt(e, CURLOPT_SHARE, Pool::Get().share());
   Cx().easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);

@@ -44,6 +44,8 @@ struct RawBody {
 // The most an answer body may hold in memory.
 inline constexpr size_t kMaxAnswerBytes = size_t{64} << 20;
 
+struct HttpResponse;
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -63,8 +65,9 @@ struct HttpRequest {
   // answer fails the exchange. At most kMaxAnswerBytes.
   size_t max_answer_bytes = kMaxAnswerBytes;
   // When set, answer bytes are handed here instead of being collected in
-  // `HttpResponse::body` (no size cap); returning false aborts the exchange.
-  std::function<bool(std::string_view chunk, int status, const Headers& headers)> on_body;
+  // `HttpResponse::body` (no size cap), each with the head of their answer
+  // (its body left empty); returning false aborts the exchange.
+  std::function<bool(std::string_view chunk, const HttpResponse& head)> on_body;
 };
 
 struct HttpResponse {
@@ -72,9 +75,10 @@ struct HttpResponse {
   Headers headers;
   std::string body;
   std::string url;  // the URL that gave this answer (after followed redirects)
-  // The body ran until the server closed the connection (HTTP/1 with
-  // neither a Content-Length nor chunked coding): where it ended says
-  // nothing of whether it came whole.
+  // The body runs until the server closes the connection, as libcurl frames
+  // it (no length it knows, and no chunked coding it took), in any HTTP
+  // version: where it ends says nothing of whether it came whole. Known once
+  // the head is in, before the first byte of the body.
   bool close_delimited = false;
 };
 

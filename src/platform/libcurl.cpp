@@ -20,6 +20,7 @@ tl::expected<const CurlApi*, std::string> Load() {
     return lib.Bind(global_init, "curl_global_init") && lib.Bind(api.easy_init, "curl_easy_init") &&
            lib.Bind(api.easy_cleanup, "curl_easy_cleanup") && lib.Bind(api.easy_setopt, "curl_easy_setopt") &&
            lib.Bind(api.easy_perform, "curl_easy_perform") && lib.Bind(api.easy_getinfo, "curl_easy_getinfo") &&
+           lib.Bind(api.easy_header, "curl_easy_header") &&
            lib.Bind(api.easy_strerror, "curl_easy_strerror") && lib.Bind(api.slist_append, "curl_slist_append") &&
            lib.Bind(api.slist_free_all, "curl_slist_free_all") && lib.Bind(api.share_init, "curl_share_init") &&
            lib.Bind(api.share_setopt, "curl_share_setopt") && lib.Bind(api.url, "curl_url") &&

@@ -51,14 +51,17 @@ std::string DownloadFileURL(std::string_view base_url, const std::string& id, co
 // there keeps its content until then, and its permission bits (on POSIX
 // systems also its owner and group) after (a new file: 0666 less the umask);
 // what cannot be written there (a link, a folder, a special or read-only
-// file) is refused before the request. A 2xx answer is the file's
-// content, whatever it holds, and gives the bytes written; only an answer
-// that ends with its connection (no length of its own) must bring the
-// `listed_bytes` of the file's record, when that is above 0. Failures, with
-// nothing of the answer left behind: the transport's error text; "HTTP
-// <status>: <first 4096 bytes of the answer, trimmed>"; "answer ended after
-// <n> bytes; the file has <listed_bytes> bytes"; the refusal of the target,
-// or the write or replace error.
+// file) is refused before the request. A 2xx answer is the file's content,
+// whatever it holds, and gives the bytes written (as decoded); only an answer
+// that ends with its connection (libcurl knows no length for it and reads it
+// not in chunks) must bring the `listed_bytes` of the file's record, when that
+// is above 0, and is stopped as soon as it goes past them. No answer writes
+// more than kWebMaxFileBytes - 1 bytes. Failures, with nothing of the answer
+// left behind: the transport's error text; "HTTP <status>: <first 4096 bytes
+// of the answer, trimmed>"; "answer ended after <n> bytes; the file has
+// <listed_bytes> bytes"; "answer is longer than the file's <listed_bytes>
+// bytes"; "answer is longer than 209715199 bytes, the most a web download
+// writes"; the refusal of the target, or the write or replace error.
 tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::string& url,
                                                const std::string& local_path, int64_t listed_bytes = 0,
                                                std::stop_token stop = {});

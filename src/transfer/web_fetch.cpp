@@ -71,6 +71,22 @@ std::string StatusText(int status, std::string_view body) {
   return "HTTP " + std::to_string(status) + ": " + std::string(text::TrimSpace(body));
 }
 
+// The most bytes one web download writes: the largest file the method takes.
+constexpr int64_t kMostWritten = kWebMaxFileBytes - 1;
+
+// Why an answer that has reached `bytes` must go no further, if it must not:
+// past the most any web download writes, or, when only the closing of its
+// connection ends it, past the size its record lists (when that is above 0).
+std::string Overrun(int64_t bytes, bool close_delimited, int64_t listed_bytes) {
+  if (close_delimited && listed_bytes > 0 && bytes > listed_bytes) {
+    return "answer is longer than the file's " + std::to_string(listed_bytes) + " bytes";
+  }
+  if (bytes > kMostWritten) {
+    return "answer is longer than " + std::to_string(kMostWritten) + " bytes, the most a web download writes";
+  }
+  return "";
+}
+
 }  // namespace
 
 tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::string& url,
@@ -79,7 +95,10 @@ tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::
   auto staged = platform::StagedFile::Begin(local_path, 0666);
   if (!staged) return tl::unexpected(std::move(staged.error()));
   FileSink file(std::move(*staged));
-  bool file_failed = false;
+  // Why the body was refused while it came: the file's write error, or an
+  // answer longer than it may be.
+  bool refused = false;
+  std::string refusal;
   // The body of the latest answer that was not a success, as far as it is read.
   int error_status = 0;
   std::string error_body;
@@ -91,10 +110,13 @@ tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::
   http.InjectDomainHeaders(req.headers);
   req.timeout = std::chrono::milliseconds(0);
   req.stop = std::move(stop);
-  req.on_body = [&](std::string_view chunk, int status, const client::Headers&) {
+  req.on_body = [&](std::string_view chunk, const client::HttpResponse& head) {
+    const int status = head.status;
     if (status >= 200 && status <= 299) {
-      file_failed = !file.Write(chunk);
-      return !file_failed;
+      refusal = Overrun(file.bytes() + static_cast<int64_t>(chunk.size()), head.close_delimited, listed_bytes);
+      refused = !refusal.empty() || !file.Write(chunk);
+      if (refused && refusal.empty()) refusal = file.failure();
+      return !refused;
     }
     if (status != error_status) {
       error_status = status;
@@ -107,14 +129,15 @@ tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::
   };
 
   auto resp = http.HTTPClient().Send(req);
-  if (file_failed) return tl::unexpected(file.failure());
+  if (refused) return tl::unexpected(std::move(refusal));
   if (error_cut) return tl::unexpected(StatusText(error_status, error_body));
   if (!resp) return tl::unexpected(std::move(resp.error().message));
   if (resp->status < 200 || resp->status > 299) {
     return tl::unexpected(StatusText(resp->status, resp->status == error_status ? error_body : std::string()));
   }
   // An answer that ended with its connection has no length of its own to be
-  // held to: the size the file's record lists stands in for it.
+  // held to: the size the file's record lists stands in for it (a longer one
+  // was stopped above).
   if (resp->close_delimited && listed_bytes > 0 && file.bytes() != listed_bytes) {
     return tl::unexpected("answer ended after " + std::to_string(file.bytes()) + " bytes; the file has " +
                           std::to_string(listed_bytes) + " bytes");

@@ -477,6 +477,20 @@ Answer StallingAfter300000() {
                          "application/octet-stream");
 }
 
+// A file's result as a failure with `message`, or with a message holding
+// the part of it between "...".
+void ExpectFailed(const jsonv::Value& file, const std::string& message) {
+  EXPECT_EQ(file.get("status")->as_string(), "failed");
+  EXPECT_EQ(file.get("local_path")->as_string(), "");
+  const jsonv::Value* got = file.get("message");
+  const std::string text = got ? got->as_string() : "<none>";
+  if (message.starts_with("...")) {
+    EXPECT_NE(text.find(message.substr(3, message.size() - 6)), std::string::npos) << text;
+  } else {
+    EXPECT_EQ(text, message);
+  }
+}
+
 // A transfer that breaks, whichever way, fails its file and leaves the file
 // of that name from before exactly as it was, with nothing beside it.
 TEST(DataDownloadWeb, BrokenTransferKeepsTheEarlierFile) {
@@ -516,42 +530,70 @@ TEST(DataDownloadWeb, BrokenTransferKeepsTheEarlierFile) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto env = Json(r.out);
     EXPECT_EQ(env.get("message")->as_string(), "下载失败") << r.out;
-    const jsonv::Value& file = env.get("data")->get("files")->as_array().at(0);
-    EXPECT_EQ(file.get("status")->as_string(), "failed");
-    EXPECT_EQ(file.get("local_path")->as_string(), "");
-    const jsonv::Value* got = file.get("message");
-    const std::string message = got ? got->as_string() : "<none>";
-    if (c.message.starts_with("...")) {
-      EXPECT_NE(message.find(c.message.substr(3, c.message.size() - 6)), std::string::npos) << message;
-    } else {
-      EXPECT_EQ(message, c.message);
-    }
+    ExpectFailed(env.get("data")->get("files")->as_array().at(0), c.message);
     earlier.ExpectKept();
   }
 }
 
-// An answer without a length (neither Content-Length nor chunked coding)
-// ends where the connection closes, which says nothing of whether it came
-// whole: its bytes, as decoded, must be as many as the file's record lists,
-// unless the record lists none. An answer with a length is taken as it is.
+// An answer without a length (no Content-Length libcurl took, and no chunked
+// coding) ends where the connection closes, which says nothing of whether it
+// came whole: its bytes, as decoded, must be as many as the file's record
+// lists, unless the record lists none, and it is stopped as soon as it goes
+// past them. An answer with a length is taken as it is. Whether an answer has
+// a length is libcurl's reading of its head, however the head is written.
 TEST(DataDownloadWeb, AnswerWithoutALengthMustBeAsLongAsListed) {
   using fake::Misbehave;
   const auto no_length = [](Answer a) { return Misbehaving(std::move(a), Misbehave::CloseDelimited); };
+  // This head and body, sent as written, then the connection closed.
+  const auto as_written = [](std::string head_fields, std::string body, std::string status_line = "HTTP/1.1 200 OK") {
+    Answer a = Answer::Text(std::move(body), 200, "application/octet-stream");
+    a.raw_head = status_line + "\r\n" + head_fields + "\r\n";
+    return a;
+  };
+  const std::string kShort = "answer ended after 3 bytes; the file has 5 bytes";
   struct Case {
     const char* name;
     Answer answer;
     long long listed;
     std::string content;  // written whole; empty: the file fails with `message`
-    std::string message;
+    std::string message;  // or a part of it between "..."
   } cases[] = {
       {"as many bytes as listed", no_length(Answer::Generated(5)), 5, fake::PatternText(0, 5), ""},
-      {"fewer", no_length(Answer::Generated(5, 3)), 5, "", "answer ended after 3 bytes; the file has 5 bytes"},
-      {"more", no_length(Answer::Generated(7)), 5, "", "answer ended after 7 bytes; the file has 5 bytes"},
+      {"fewer", no_length(Answer::Generated(5, 3)), 5, "", kShort},
+      {"more", no_length(Answer::Generated(7)), 5, "", "answer is longer than the file's 5 bytes"},
       {"none listed", no_length(Answer::Generated(7)), 0, fake::PatternText(0, 7), ""},
       {"gzip, as many decoded", no_length(fake::FakeExecd::GzipEvents("abcd", 1)), 5, "abcd\n", ""},
-      {"gzip, fewer decoded", no_length(fake::FakeExecd::GzipEvents("ab", 1)), 5, "",
-       "answer ended after 3 bytes; the file has 5 bytes"},
+      {"gzip, fewer decoded", no_length(fake::FakeExecd::GzipEvents("ab", 1)), 5, "", kShort},
+      // 300 KiB that decode to 300 MiB: stopped at the listed size, not at the end.
+      {"gzip, far more decoded", no_length(fake::FakeExecd::GzipEvents(std::string(1023, 'x'), 307200)), 5, "",
+       "answer is longer than the file's 5 bytes"},
       {"a length other than listed", Answer::Generated(7), 5, fake::PatternText(0, 7), ""},
+      // Heads that libcurl reads without a length.
+      {"a blank before the colon", as_written("Content-Length : 5\r\n", "abc"), 5, "", kShort},
+      {"a tab before the colon", as_written("Content-Length\t: 5\r\n", "abc"), 5, "", kShort},
+      {"a length on a folded line", as_written("X-Note: a\r\n Content-Length: 5\r\n", "abc"), 5, "", kShort},
+#ifdef _WIN32
+      // The Windows build's libcurl speaks no HTTP/2 and refuses the answer.
+      {"HTTP/2 on an HTTP/1.1 connection", as_written("", "abc", "HTTP/2 200"), 5, "",
+       "...Unsupported HTTP version (2.0) in response..."},
+#else
+      {"HTTP/2 on an HTTP/1.1 connection", as_written("", "abc", "HTTP/2 200"), 5, "", kShort},
+#endif
+      {"a length and the identity coding", as_written("Content-Length: 5\r\nTransfer-Encoding: identity\r\n", "abc"),
+       5, "", kShort},
+      {"the identity coding and a length", as_written("Transfer-Encoding: identity\r\nContent-Length: 5\r\n", "abc"),
+       5, "", kShort},
+      {"chunked, a blank before the colon", as_written("Transfer-Encoding : chunked\r\n", "3\r\nabc\r\n0\r\n\r\n"),
+       3, "", "answer is longer than the file's 3 bytes"},
+      {"chunked on a folded line", as_written("Transfer-Encoding: identity,\r\n chunked\r\n", "abc"), 5, "", kShort},
+      // libcurl reads the coding "chunked\rx", unknown but never used on an empty body.
+      {"chunked before a carriage return", as_written("Transfer-Encoding: chunked\rx\r\n", ""), 5, "",
+       "answer ended after 0 bytes; the file has 5 bytes"},
+      // Heads that libcurl reads with a length of their own.
+      {"chunked, a length other than listed", as_written("Transfer-Encoding: chunked\r\n", "7\r\nabcdefg\r\n0\r\n\r\n"),
+       5, "abcdefg", ""},
+      {"a list ending in chunked", as_written("Transfer-Encoding: Identity ,\tCHUNKED\r\n", "7\r\nabcdefg\r\n0\r\n\r\n"),
+       5, "abcdefg", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -564,7 +606,11 @@ TEST(DataDownloadWeb, AnswerWithoutALengthMustBeAsLongAsListed) {
     const jsonv::Value env = Json(r.out);
     const jsonv::Value& file = env.get("data")->get("files")->as_array().at(0);
     if (c.content.empty()) {
-      EXPECT_EQ(jsonv::Write(file), Result("/Files/a.txt", "a.txt", "", 0, c.message));
+      if (c.message.starts_with("...")) {
+        ExpectFailed(file, c.message);
+      } else {
+        EXPECT_EQ(jsonv::Write(file), Result("/Files/a.txt", "a.txt", "", 0, c.message));
+      }
       EXPECT_EQ(rig.work.Tree(), std::vector<std::string>{"dl"});
       continue;
     }
@@ -572,6 +618,22 @@ TEST(DataDownloadWeb, AnswerWithoutALengthMustBeAsLongAsListed) {
               Result("/Files/a.txt", "a.txt", Local(dir, "a.txt"), static_cast<long long>(c.content.size())));
     EXPECT_EQ(testsupport::ReadFile(rig.work.Path("dl/a.txt")), c.content);
   }
+}
+
+// No answer writes more than the largest file the web method takes (one byte
+// less than 200 MiB), whatever length it brings: here 300 KiB of gzip, a
+// length libcurl holds it to, that decode to 300 MiB for a file of 5 bytes.
+TEST(DataDownloadWeb, NoAnswerWritesMoreThanTheLargestFile) {
+  dltest::Rig rig(fake::Options::Raw());
+  rig.File("/Files/a.txt", "f1", "a.txt", 5);
+  rig.Serve("f1", fake::FakeExecd::GzipEvents(std::string(1023, 'x'), 307200));
+  EarlierFile earlier(rig.work, "dl/a.txt");
+  auto r = rig.Run({"-T", "web", "-t", "dl", "-p", "/Files/a.txt"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(jsonv::Write(Json(r.out).get("data")->get("files")->as_array().at(0)),
+            Result("/Files/a.txt", "a.txt", "", 0,
+                   "answer is longer than 209715199 bytes, the most a web download writes"));
+  earlier.ExpectKept();
 }
 
 // A local file that cannot be written fails before its request and stays as

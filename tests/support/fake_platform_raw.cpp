@@ -164,6 +164,15 @@ class RawServer : public FakePlatform::Server {
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
     if (a.misbehave == Misbehave::CloseBeforeAnswer) return false;
     const bool generated = a.generated_bytes >= 0;
+    if (!a.raw_head.empty()) {
+      if (!SendAll(fd, a.raw_head)) return false;
+      if (generated) {
+        SendGenerated(fd, a);
+      } else {
+        SendAll(fd, a.body);
+      }
+      return false;
+    }
     std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + ReasonPhrase(a.status) + "\r\n";
     head += "Content-Type: " + a.content_type + "\r\n";
     // An answer that names its own Content-Length (one or several, true or
