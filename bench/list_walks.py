@@ -2,11 +2,15 @@
 """Peak memory of the walks over every page (workflow ls -a, image ls -a and
 the project walk of project ls and project switch) at their bounds, in the
 output forms: a million tiny records ({}); records as a server sends them,
-at about 97% of what their rows may take (96 MiB) and 100,000 past it; and
-rows near their bound with the widest pages a walk reads after them (47 MiB
-of 16-character member names, the shape that takes the most memory once
-decoded), read by our own reader and, with a number only the library reader
-takes, read whole by it. Each row: exit code, peak resident memory
+at about 97% of what their rows may take (160 MiB) and 100,000 past it;
+26,000 workflows with descriptions of 4,000 characters (about 104 MB of
+rows); rows near their bound with the widest pages a walk reads after them
+(nearly 1,000,000 values, 16-character member names, the shape that takes the
+most memory once decoded), read by our own reader and, with a number only
+the library reader takes, read whole by it; the same rows with a page of an
+object of 2,390,000 such members (48 MiB) and that number; and one page of
+workflows named with 46,000 characters whose one price look-up is answered
+with that object. Each row: exit code, peak resident memory
 (/usr/bin/time -v), wall seconds, the bytes written, and the error when the
 run failed.
 
@@ -29,6 +33,7 @@ only = sys.argv[3] if len(sys.argv) > 3 else ""
 work = tempfile.mkdtemp(prefix="vorn-walks-")
 PAGE = 50000
 MILLION = 1000000
+ROWS_BOUND = 160 << 20  # the most memory a walk's rows may take
 
 WORKFLOWS = "/workflow/api/v1/workflows/"
 SEARCH = "/api/publib/vornRes/search"
@@ -139,35 +144,38 @@ def row_bytes(kind):
 
 def at_bound(record, project=False):
     """The most records of this kind (in thousands) a walk keeps: a million,
-    or fewer where their rows reach 96 MiB first."""
+    or fewer where their rows reach their bound first."""
     each = row_bytes(record.__name__)
     if each == 0:
         return MILLION
-    return min(MILLION, (96 << 20) * 97 // 100 // each // 1000 * 1000)
+    return min(MILLION, ROWS_BOUND * 97 // 100 // each // 1000 * 1000)
 
 
-def hostile_page(path, n, big_names, total, library):
-    """A page of a list of `total`: 1,000 records each named with 30 KiB
-    (rows of 30 MiB in all), or 750 records each of 3,000 members with
-    distinct names of 16 characters (47 MiB, within the most a walk reads of
-    a page after its first, the shape that takes the most memory once
-    decoded, and rows of nothing). With `library`, the answer holds a number
-    only the library reader reads, which then reads it whole."""
-    name = "%s/hostile_%s_%d_%d_%d_%d.json" % (work, path.strip("/").replace("/", "_"), n, big_names, total,
-                                               library)
+def hostile_page(path, n, shape, total, library):
+    """A page of a list of `total`: with shape "long", 1,000 records each
+    named with 50,000 characters (48 MiB, rows of about 50 MiB); "widest",
+    333 records each of 3,000 members with distinct names of 16 characters
+    (nearly the 1,000,000 values a walk reads of a page after its first, the
+    shape that takes the most memory once decoded, and rows of nothing);
+    "object", one record beside an object of 2,390,000 such members (48 MiB).
+    With `library`, the answer holds a number only the library reader reads,
+    which then reads it whole."""
+    name = "%s/hostile_%s_%d_%s_%d_%d.json" % (work, path.strip("/").replace("/", "_"), n, shape, total, library)
     if not os.path.exists(name):
         key = {IMAGES: "image_name", PROJECTS: "code"}.get(path, "name")
         head, tail = SHAPES[path]
         head = head % total
+        if shape == "object":
+            head = head.replace('{"', '{"x":{%s},"' % many_members(), 1) + '{"%s":"Pz"}' % key
         if library:
-            head = head.replace('"total"', '"z":1e-400,"total"').replace('"count"', '"z":1e-400,"count"')
+            head = head.replace('{"', '{"z":1e-400,"', 1)
         with open(name, "w") as f:
             f.write(head)
-            for r in range(1000 if big_names else 750):
+            for r in range({"long": 1000, "widest": 333, "object": 0}[shape]):
                 if r:
                     f.write(",")
-                if big_names:
-                    f.write('{"%s":"P%07d%s"}' % (key, n * 1000 + r, "n" * (30 << 10)))
+                if shape == "long":
+                    f.write('{"%s":"P%07d%s"}' % (key, n * 1000 + r, "n" * 50000))
                 else:
                     f.write('{"%s":"P%07d",' % (key, n * 1000 + r))
                     f.write(",".join('"%016d":0' % (r * 3000 + i) for i in range(3000)))
@@ -176,17 +184,53 @@ def hostile_page(path, n, big_names, total, library):
     return name
 
 
-def hostile_rules(path, key, step, total, library):
-    """Three pages of long names, then the widest pages a walk reads, to the
-    end of the list."""
-    rules = [{"method": "GET", "path": path, "body_file": hostile_page(path, 0, False, total, library)}]
+def many_members():
+    """2,390,000 members named apart with 16 characters (48 MiB of text)."""
+    return ",".join('"%016d":0' % i for i in range(2390000))
+
+
+def hostile_rules(path, key, step, total, last, library):
+    """Three pages of long names, then pages of the shape `last` to the end
+    of the list."""
+    rules = [{"method": "GET", "path": path, "body_file": hostile_page(path, 0, last, total, library)}]
     for n in range(1, 4):
         value = str(step * (n - 1)) if step else str(n)
         rules.append({"method": "GET", "path": path, "query": {key: value},
-                      "body_file": hostile_page(path, n, True, total, False)})
+                      "body_file": hostile_page(path, n, "long", total, False)})
     if path == PROJECTS:
         rules += project_rules(tiny, 0, 0)[1:]
     return rules
+
+
+def described_rules(per_page):
+    """26,000 workflows with descriptions of 4,000 characters, pages of
+    `per_page` (each page the same)."""
+    name = "%s/described_%d.json" % (work, per_page)
+    if not os.path.exists(name):
+        text = "d" * 4000
+        with open(name, "w") as f:
+            f.write(SHAPES[WORKFLOWS][0] % 26000)
+            f.write(",".join(workflow(i).replace("Aligns reads and calls variants for sample set %d" % i, text)
+                             for i in range(per_page)))
+            f.write(SHAPES[WORKFLOWS][1])
+    return [{"method": "GET", "path": WORKFLOWS, "body_file": name}]
+
+
+def priced_rules():
+    """One page of 1,000 workflows named with 46,000 characters, priced
+    under one id, and the price answered with an object of 2,390,000
+    members and a number only the library reader reads."""
+    page, price = work + "/priced_page.json", work + "/priced_answer.json"
+    if not os.path.exists(page):
+        with open(page, "w") as f:
+            f.write(SHAPES[WORKFLOWS][0] % 1000)
+            f.write(",".join('{"id":"w","name":"%s","version_list":[{"billing_type":"40102"}]}' % ("n" * 46000)
+                             for _ in range(1000)))
+            f.write(SHAPES[WORKFLOWS][1])
+        with open(price, "w") as f:
+            f.write('{"z":1e-400,"x":{%s},"code":0,"data":[{"price":"1"}]}' % many_members())
+    return [{"method": "GET", "path": WORKFLOWS, "body_file": page},
+            {"method": "GET", "path": "/api/billing/vornSpecification/listRecord", "body_file": price}]
 
 
 def rows():
@@ -212,15 +256,22 @@ def rows():
               ("table",))
     for record in (tiny, public_image):
         walks("image ls -p -a", ["image", "ls", "-p", "-a"], SEARCH, "page", 0, record, ("json",))
-    for library in (False, True):
-        how = ", read whole" if library else ""
-        out.append(("workflow ls -a, 90 MiB of rows, then the widest pages" + how,
-                    ["workflow", "ls", "-a", "--output", "json"],
-                    hostile_rules(WORKFLOWS, "offset", 1000, 6000, library)))
-        out.append(("image ls -a, 90 MiB of rows, then the widest pages" + how,
-                    ["image", "ls", "-a", "--output", "json"], hostile_rules(IMAGES, "page", 0, 12000, library)))
-        out.append(("project ls --id --name, 90 MiB of rows, then the widest pages" + how,
-                    ["project", "ls", "--id", "P", "--name", "nnn"], hostile_rules(PROJECTS, "page", 0, 6000, library)))
+    for fmt in ("table", "json", "ndjson"):
+        out.append(("workflow ls -a, 26,000 described, " + fmt, ["workflow", "ls", "-a", "--output", fmt],
+                    described_rules(1000)))
+    out.append(("workflow ls -a --file, 26,000 described", ["workflow", "ls", "-a", "--file", work + "/wf.tsv"],
+                described_rules(2000)))
+    for last, library in (("widest", False), ("widest", True), ("object", True)):
+        how = {"widest": ", then the widest pages", "object": ", then 2,390,000 members"}[last]
+        how += ", read whole" if library else ""
+        out.append(("workflow ls -a, 150 MiB of rows" + how, ["workflow", "ls", "-a", "--output", "json"],
+                    hostile_rules(WORKFLOWS, "offset", 1000, 6000, last, library)))
+        out.append(("image ls -a, 150 MiB of rows" + how, ["image", "ls", "-a", "--output", "json"],
+                    hostile_rules(IMAGES, "page", 0, 12000, last, library)))
+        out.append(("project ls --id --name, 150 MiB of rows" + how, ["project", "ls", "--id", "P", "--name", "nnn"],
+                    hostile_rules(PROJECTS, "page", 0, 6000, last, library)))
+    out.append(("workflow ls, long names, a price of 2,390,000 members", ["workflow", "ls", "--output", "json"],
+                priced_rules()))
     for record in (tiny_project, matching_project, project):
         n = at_bound(record, True)
         for fmt in ("table", "json"):

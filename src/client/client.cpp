@@ -154,7 +154,7 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   // request on the wire, whatever the server does with a kept-alive
   // connection.
   http.fresh_connection = !req.idempotent;
-  http.max_answer_bytes = req.max_answer_bytes;
+  http.max_answer_bytes = req.answer_bounds.bytes;
   if (req.raw_body) {
     http.body = req.raw_body.get();
     stream_used = req.raw_body->streamed();
@@ -191,7 +191,7 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   resp.Status = sent->status;
   resp.RawHeaders = std::move(sent->headers);
   resp.RawBody = std::move(sent->body);
-  if (auto ok = DecodeEnvelope(resp.RawBody, resp, req.list_sink); !ok) {
+  if (auto ok = DecodeEnvelope(resp.RawBody, resp, req.list_sink, req.answer_bounds.values); !ok) {
     std::string reason = "unmarshal response JSON: " + text::CapQuoted(ok.error()) +
                          " (body: " + text::CapQuoted(resp.RawBody) + ")";
     if (debug) Trace("[debug] parse error: " + reason + " (elapsed=" + elapsed() + ")");

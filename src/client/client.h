@@ -79,6 +79,15 @@ struct Context {
 };
 Context WithModule(Context ctx, std::string module);
 
+// The most an answer may bring: its bytes (at most kMaxAnswerBytes; a longer
+// one fails as "answer body exceeds the limit of <n> MiB") and the JSON values
+// it holds (at most jsonv::kMaxValues; more fail its decoding as "too many
+// values: more than <n> in one JSON text").
+struct AnswerBounds {
+  size_t bytes = kMaxAnswerBytes;
+  size_t values = jsonv::kMaxValues;
+};
+
 // The settings of one call; options change them in the order given.
 struct Request {
   std::optional<jsonv::Value> body;
@@ -98,9 +107,7 @@ struct Request {
   // Takes the elements of one list of the answer as they are decoded (see
   // jsonv::ListSink); owned by the caller.
   jsonv::ListSink* list_sink = nullptr;
-  // The most bytes of the answer read (at most kMaxAnswerBytes); a longer
-  // one fails as "answer body exceeds the limit of <n> MiB".
-  size_t max_answer_bytes = kMaxAnswerBytes;
+  AnswerBounds answer_bounds;
 };
 using Option = std::function<void(Request&)>;
 
@@ -120,6 +127,7 @@ Option WithIdempotent(bool b);
 Option WithSkipCodeCheck();
 Option WithListSink(jsonv::ListSink* sink);
 Option WithMaxAnswerBytes(size_t bytes);
+Option WithAnswerBounds(AnswerBounds bounds);
 
 class Client {
  public:

@@ -60,7 +60,11 @@ Option WithListSink(jsonv::ListSink* sink) {
 }
 
 Option WithMaxAnswerBytes(size_t bytes) {
-  return [bytes](Request& r) { r.max_answer_bytes = bytes; };
+  return [bytes](Request& r) { r.answer_bounds.bytes = bytes; };
+}
+
+Option WithAnswerBounds(AnswerBounds bounds) {
+  return [bounds](Request& r) { r.answer_bounds = bounds; };
 }
 
 }  // namespace client

@@ -45,7 +45,8 @@ tl::expected<jsonv::Value*, std::string> Response::ParseBody() {
   return body_.get();
 }
 
-tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r, jsonv::ListSink* sink) {
+tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r, jsonv::ListSink* sink,
+                                               size_t max_values) {
   if (body.empty()) {
     if (sink != nullptr) {
       sink->lists = 0;
@@ -53,7 +54,7 @@ tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& 
     }
     return {};
   }
-  VORN_TRY_ASSIGN(auto parsed, jsonv::Parse(body, {.sink = sink}));
+  VORN_TRY_ASSIGN(auto parsed, jsonv::Parse(body, {.max_values = max_values, .sink = sink}));
   auto whole = std::make_shared<jsonv::Value>(std::move(parsed));
   if (whole->is_null()) {
     r.body_ = std::move(whole);

@@ -42,10 +42,10 @@ tl::expected<project::RecordPage, std::string> ExtractImageListResponse(client::
 }
 
 tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Client& c, const ListRequest& req,
-                                                                   bool is_public, size_t max_answer_bytes) {
+                                                                   bool is_public, client::AnswerBounds bounds) {
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "image"), "GET", req.path,
                                   {client::WithQuery(req.query), client::WithDomain(), client::WithIdempotent(true),
-                                   client::WithMaxAnswerBytes(max_answer_bytes)}));
+                                   client::WithAnswerBounds(bounds)}));
   auto page = ExtractImageListResponse(resp, is_public);
   if (!page) return tl::unexpected(codes::Error::Plain(page.error()));
   return std::move(*page);
@@ -57,7 +57,7 @@ tl::expected<void, codes::Error> FetchAllImageListRecords(client::Client& c, con
   ListRequest next = first;
   auto fetch = [&](int64_t n) {
     next.query["page"] = {std::to_string(n)};
-    return FetchImageListPage(c, next, is_public, project::kMaxWalkAnswerBytes);
+    return FetchImageListPage(c, next, is_public, project::kLaterPageBounds);
   };
   return project::WalkPages(first_page + 1, project::PageCount(total, page_size), budget, fetch, keep);
 }

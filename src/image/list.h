@@ -8,7 +8,7 @@
 #include <tl/expected.hpp>
 
 #include "client/text.h"
-#include "client/transport.h"
+#include "client/client.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
 #include "project/page_walk.h"
@@ -39,16 +39,16 @@ tl::expected<project::RecordPage, std::string> ExtractImageListResponse(client::
                                                                         bool is_public);
 
 // GET one list page (module "image", domain headers, idempotent), an answer
-// of at most `max_answer_bytes`. A failed request is the client's CLI error;
-// an undecodable answer a plain error.
+// within `bounds`. A failed request is the client's CLI error; an
+// undecodable answer a plain error.
 tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Client& c, const ListRequest& req,
                                                                    bool is_public,
-                                                                   size_t max_answer_bytes = client::kMaxAnswerBytes);
+                                                                   client::AnswerBounds bounds = {});
 
 // The pages after `first_page` of a listing whose first request `first`
 // asked for that page with `page_size` records (0 or less counts as 20) and
-// whose first answer counted `total`, each an answer of at most
-// project::kMaxWalkAnswerBytes: the records of each page handed to
+// whose first answer counted `total`, each an answer within
+// project::kLaterPageBounds: the records of each page handed to
 // `keep` in order. The pages and records count toward `budget` (which has
 // counted the first page): more pages than it allows fail before any is
 // asked for. The first failure ends the walk.

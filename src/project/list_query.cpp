@@ -54,10 +54,10 @@ tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& 
         return {};
       },
       [&] { got = ProjectPage{}; });
-  const size_t answer_limit = keys && page > 1 ? kMaxWalkAnswerBytes : client::kMaxAnswerBytes;
+  const client::AnswerBounds bounds = keys && page > 1 ? kLaterPageBounds : client::AnswerBounds{};
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "project"), "GET", "/api/project/vornProject/userPageProjects",
                                   {client::WithQuery(std::move(q)), client::WithDomain(), client::WithDomainZone(zone),
-                                   client::WithIdempotent(true), client::WithMaxAnswerBytes(answer_limit),
+                                   client::WithIdempotent(true), client::WithAnswerBounds(bounds),
                                    records.Take()}));
   // The rest of `data` (its shape and total), the records left out of it.
   auto rest = records.Finish(resp).and_then(

@@ -52,7 +52,7 @@ PageSource ClientPageSource(client::Client& c, std::string zone);
 // One page, its records decoded as they are read; an undecodable answer, or
 // a page of more than jsonv::kMaxPageRecords records, is 99999 "unmarshal
 // project list: ...". A page after the first of a walk (`keys`) is an
-// answer of at most kMaxWalkAnswerBytes.
+// answer within kLaterPageBounds.
 tl::expected<ProjectPage, codes::CliError> FetchProjectListPage(client::Client& c, const std::string& zone,
                                                                 const std::string& keyword,
                                                                 const std::string& role_codes, int64_t page,

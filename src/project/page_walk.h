@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include "client/client.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
 #include "project/record_page.h"
@@ -21,14 +22,19 @@ inline constexpr int64_t kMaxWalkPages = 1000;
 // Most records one walk keeps.
 inline constexpr size_t kMaxWalkRecords = 1000000;
 // Most memory the rows of one listing may take, with what they look up. A
-// walk keeps rows, never the decoded records, and reads each page after its
-// first within kMaxWalkAnswerBytes, three quarters of the largest answer the
-// client reads: decoded whole, such a page takes at most three quarters of
-// what the largest answer may take alone, which leaves room for the rows
-// within the program's 512 MiB.
-inline constexpr size_t kMaxWalkBytes = size_t{96} << 20;
-// Most bytes of one answer a walk reads after its first page.
+// walk keeps rows, never the decoded records.
+inline constexpr size_t kMaxWalkBytes = size_t{160} << 20;
+// Most bytes and JSON values of one answer a walk reads after its first
+// page. What a page takes once decoded grows with its values far more than
+// with its bytes (a member named with 16 characters takes over 100 bytes,
+// more while its object grows), so its values are bounded beside its bytes:
+// 1,000,000 values is what 50,000 records (the most a page may bring) of
+// about 20 members each hold, and the page that takes the most memory
+// within both bounds, decoded whole beside rows at their bound, leaves the
+// program within 512 MiB.
 inline constexpr size_t kMaxWalkAnswerBytes = size_t{48} << 20;
+inline constexpr size_t kMaxWalkAnswerValues = 1000000;
+inline constexpr client::AnswerBounds kLaterPageBounds{kMaxWalkAnswerBytes, kMaxWalkAnswerValues};
 
 class WalkBudget {
  public:
@@ -39,7 +45,7 @@ class WalkBudget {
   // one listing" past kMaxWalkRecords.
   tl::expected<void, std::string> Keep(size_t records);
   // What the listing's rows take now, in bytes: "too large: the records of
-  // one listing take more than 96 MiB" past kMaxWalkBytes.
+  // one listing take more than 160 MiB" past kMaxWalkBytes.
   static tl::expected<void, std::string> Hold(size_t bytes);
 
  private:

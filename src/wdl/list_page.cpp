@@ -52,10 +52,10 @@ tl::expected<ListPage, std::string> ExtractWdlListResponse(client::Response& res
 
 tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const std::string& path,
                                                       const client::Query& query, bool is_public,
-                                                      size_t max_answer_bytes) {
+                                                      client::AnswerBounds bounds) {
   VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, "workflow"), "GET", path,
                                   {client::WithQuery(query), client::WithDomain(), client::WithIdempotent(true),
-                                   client::WithMaxAnswerBytes(max_answer_bytes)}));
+                                   client::WithAnswerBounds(bounds)}));
   auto page = ExtractWdlListResponse(resp, is_public);
   if (!page) return tl::unexpected(codes::Error::Plain(page.error()));
   return std::move(*page);
@@ -72,7 +72,7 @@ tl::expected<void, codes::Error> FetchAllWdlListRecords(client::Client& c, const
     } else {
       q["offset"] = {std::to_string(page_size * (n - 1))};
     }
-    return FetchWdlListPage(c, first.path, q, is_public, project::kMaxWalkAnswerBytes);
+    return FetchWdlListPage(c, first.path, q, is_public, project::kLaterPageBounds);
   };
   return project::WalkPages(2, project::PageCount(total, page_size), budget, fetch, keep);
 }

@@ -7,7 +7,7 @@
 #include <tl/expected.hpp>
 
 #include "client/text.h"
-#include "client/transport.h"
+#include "client/client.h"
 #include "codes/cli_error.h"
 #include "jsonv/value.h"
 #include "project/page_walk.h"
@@ -52,15 +52,15 @@ ListRequest BuildWdlListParams(const ListQuery& q);
 tl::expected<ListPage, std::string> ExtractWdlListResponse(client::Response& resp, bool is_public);
 
 // GET one list page (module "workflow", domain headers, idempotent), an
-// answer of at most `max_answer_bytes`. A failed request is the client's CLI
-// error; an undecodable answer a plain error.
+// answer within `bounds`. A failed request is the client's CLI error; an
+// undecodable answer a plain error.
 tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const std::string& path,
                                                       const client::Query& query, bool is_public,
-                                                      size_t max_answer_bytes = client::kMaxAnswerBytes);
+                                                      client::AnswerBounds bounds = {});
 
 // Pages 2 onward of a listing whose first request was `first` (page 1) and
 // whose first answer counted `total`, each of `page_size` records (0 or less
-// counts as 20) and an answer of at most project::kMaxWalkAnswerBytes: the
+// counts as 20) and an answer within project::kLaterPageBounds: the
 // records of each page handed to `keep` in order. The pages and records
 // count toward `budget` (which has counted the first page): more pages than
 // it allows fail before any is asked for. The first failure ends the walk.

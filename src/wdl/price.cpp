@@ -95,8 +95,9 @@ std::string HandleWdlPrice(std::string_view price) {
   return std::string(price);
 }
 
-std::string FetchWdlBillPrice(client::Client& c, const std::string& origin_id, const std::string& billing_type,
-                              size_t max_answer_bytes) {
+tl::expected<std::string, codes::CliError> LookUpWdlBillPrice(client::Client& c, const std::string& origin_id,
+                                                              const std::string& billing_type,
+                                                              size_t max_answer_bytes) {
   client::Query q{{"vendor", {"aliyun"}},
                   {"detail.tags", {origin_id}},
                   {"supportedTypes", {billing_type}},
@@ -104,12 +105,18 @@ std::string FetchWdlBillPrice(client::Client& c, const std::string& origin_id, c
   auto resp = c.Do({}, "GET", "/api/billing/vornSpecification/listRecord",
                    {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true),
                     client::WithMaxAnswerBytes(max_answer_bytes)});
-  if (!resp || !resp->Data) return "";
+  if (!resp) return tl::unexpected(std::move(resp.error()));
+  if (!resp->Data) return "";
   auto prices = jsonv::ReadList<std::string>(
       *resp->Data, "billing specifications", "billing specification",
       [](const jsonv::Object& o, std::string& price) { return jsonv::ReadText(o, "price", price); });
   if (!prices || prices->empty()) return "";
   return prices->front();
+}
+
+std::string FetchWdlBillPrice(client::Client& c, const std::string& origin_id, const std::string& billing_type,
+                              size_t max_answer_bytes) {
+  return LookUpWdlBillPrice(c, origin_id, billing_type, max_answer_bytes).value_or("");
 }
 
 }  // namespace wdl

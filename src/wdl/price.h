@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include <tl/expected.hpp>
+
 #include "client/transport.h"
+#include "codes/cli_error.h"
 #include "jsonv/value.h"
 
 namespace client {
@@ -36,5 +39,10 @@ std::string HandleWdlPrice(std::string_view price);
 // came; "" when the request fails or the answer holds no such record.
 std::string FetchWdlBillPrice(client::Client& c, const std::string& origin_id, const std::string& billing_type,
                               size_t max_answer_bytes = client::kMaxAnswerBytes);
+// The same, with the error of a request that failed; an answer that holds
+// no such record is "".
+tl::expected<std::string, codes::CliError> LookUpWdlBillPrice(client::Client& c, const std::string& origin_id,
+                                                              const std::string& billing_type,
+                                                              size_t max_answer_bytes = client::kMaxAnswerBytes);
 
 }  // namespace wdl

@@ -4,7 +4,6 @@
 
 #include "client/client.h"
 #include "params/accessors.h"
-#include "project/page_walk.h"
 #include "jsonv/members.h"
 #include "timefmt/timefmt.h"
 #include "wdl/price.h"
@@ -45,7 +44,6 @@ RecordOrigin ReadOrigin(const jsonv::Object& record) {
 enum Mark : uint8_t {
   kPriceLookup = 1,   // its price: its billing type and origin id are in the row
   kOriginLookup = 2,  // its origin: the origin project's code is in the row
-  kOriginFailed = 4,  // the origin's look-up failed: the origin is empty
 };
 
 // The cells of a row: ListItem's fields, then the origin id.
@@ -58,19 +56,23 @@ constexpr size_t kOriginIDCell = 8;
 constexpr size_t kCacheEntryBytes = 128;
 
 // The `name` of a project detail, an answer of at most `max_answer_bytes`;
-// none when the request fails or the answer does not decode.
-std::optional<std::string> FetchProjectName(client::Client& c, const std::string& code,
-                                            size_t max_answer_bytes = client::kMaxAnswerBytes) {
+// none when the answer does not decode, the error of a request that failed.
+tl::expected<std::optional<std::string>, codes::CliError> FetchProjectName(
+    client::Client& c, const std::string& code, size_t max_answer_bytes = client::kMaxAnswerBytes) {
   auto resp = c.Do({}, "GET", "/api/project/vornProject/getDetailByCode",
                    {client::WithQuery({{"code", {code}}}), client::WithDomain(), client::WithIdempotent(true),
                     client::WithMaxAnswerBytes(max_answer_bytes)});
-  if (!resp) return std::nullopt;
+  if (!resp) return tl::unexpected(std::move(resp.error()));
   std::string name;
   if (!resp->Data || resp->Data->is_null()) return name;
   if (!resp->Data->is_object()) return std::nullopt;
   if (!jsonv::ReadText(resp->Data->as_object(), "name", name)) return std::nullopt;
   return name;
 }
+
+// Whether a look-up failed with a network error or a time-out, after the
+// retries of its request.
+bool NetworkDown(const codes::CliError& e) { return e.ExitCode() == 8; }
 
 }  // namespace
 
@@ -110,9 +112,9 @@ std::string GetWdlOriginProjectName(client::Client& c, const jsonv::Object& reco
     if (auto hit = names->find(origin.code); hit != names->end()) return hit->second;
   }
   auto name = FetchProjectName(c, origin.code);
-  if (!name) return "";
-  if (names != nullptr) (*names)[origin.code] = *name;
-  return *name;
+  if (!name || !*name) return "";
+  if (names != nullptr) (*names)[origin.code] = **name;
+  return **name;
 }
 
 std::string JoinWdlTags(const jsonv::Object& record) { return params::JoinTextItems(record, "tags", ","); }
@@ -162,29 +164,28 @@ void ListRows::Add(const jsonv::Array& records) {
 tl::expected<void, std::string> ListRows::Resolve(
     client::Client& c, const std::function<tl::expected<void, std::string>(size_t)>& check) {
   for (size_t i = 0; i < size(); ++i) {
-    uint8_t& mark = marks_[i];
-    if (mark & kPriceLookup) {
+    const uint8_t mark = marks_[i];
+    if ((mark & kPriceLookup) && !caches_.prices_down) {
       const std::string origin_id(rows_.At(i, kOriginIDCell));
       const std::string billing_type(rows_.At(i, kPriceCell));
       std::string key = origin_id + "|" + billing_type;
       if (!caches_.prices.contains(key)) {
-        std::string price = FetchWdlBillPrice(c, origin_id, billing_type, project::kMaxWalkAnswerBytes);
-        cache_bytes_ += kCacheEntryBytes + key.size() + price.size();
-        caches_.prices.emplace(std::move(key), std::move(price));
+        auto price = LookUpWdlBillPrice(c, origin_id, billing_type, kMaxLookUpAnswerBytes);
+        if (!price && NetworkDown(price.error())) caches_.prices_down = true;
+        std::string text = price.value_or("");
+        cache_bytes_ += kCacheEntryBytes + key.size() + text.size();
+        caches_.prices.emplace(std::move(key), std::move(text));
         if (auto ok = check(Bytes()); !ok) return ok;
       }
     }
-    if (mark & kOriginLookup) {
+    if ((mark & kOriginLookup) && !caches_.project_names_down) {
       std::string code(rows_.At(i, kOriginCell));
       if (!caches_.project_names.contains(code)) {
-        auto name = FetchProjectName(c, code, project::kMaxWalkAnswerBytes);
-        if (!name) {
-          // Not remembered: a later row of the same origin asks again.
-          mark |= kOriginFailed;
-          continue;
-        }
-        cache_bytes_ += kCacheEntryBytes + code.size() + name->size();
-        caches_.project_names.emplace(std::move(code), std::move(*name));
+        auto name = FetchProjectName(c, code, kMaxLookUpAnswerBytes);
+        if (!name && NetworkDown(name.error())) caches_.project_names_down = true;
+        std::optional<std::string> found = name ? std::move(*name) : std::nullopt;
+        cache_bytes_ += kCacheEntryBytes + code.size() + (found ? found->size() : 0);
+        caches_.project_names.emplace(std::move(code), std::move(found));
         if (auto ok = check(Bytes()); !ok) return ok;
       }
     }
@@ -195,9 +196,8 @@ tl::expected<void, std::string> ListRows::Resolve(
 std::string_view ListRows::Origin(size_t i) const {
   const std::string_view cell = rows_.At(i, kOriginCell);
   if (!(marks_[i] & kOriginLookup)) return cell;
-  if (marks_[i] & kOriginFailed) return {};
   auto hit = caches_.project_names.find(cell);
-  return hit == caches_.project_names.end() ? std::string_view() : std::string_view(hit->second);
+  return hit == caches_.project_names.end() || !hit->second ? std::string_view() : std::string_view(*hit->second);
 }
 
 std::string ListRows::Price(size_t i) const {

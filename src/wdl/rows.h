@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,10 +41,20 @@ struct ListItem {
   std::string DisplayName() const;
 };
 
-// Look-ups remembered for the building of one listing (all its pages).
+// Most bytes of the answer of one look-up of a listing (a price or an
+// origin project's name): such an answer is a few hundred bytes.
+inline constexpr size_t kMaxLookUpAnswerBytes = size_t{64} << 10;
+
+// Look-ups remembered for the building of one listing (all its pages),
+// failed ones too: none is asked twice. A price that could not be had is "".
 struct ListCaches {
-  std::map<std::string, std::string, std::less<>> project_names;  // by origin project code
-  std::map<std::string, std::string, std::less<>> prices;         // by origin id "|" billing type
+  // By origin project code; none where the look-up failed.
+  std::map<std::string, std::optional<std::string>, std::less<>> project_names;
+  std::map<std::string, std::string, std::less<>> prices;  // by origin id "|" billing type
+  // A look-up of the kind failed with a network error or time-out (after
+  // its retries): the listing asks no more of that kind.
+  bool project_names_down = false;
+  bool prices_down = false;
 };
 
 // The rows of a listing, held compactly: each row's texts in the order of
@@ -59,11 +70,13 @@ class ListRows {
   // One row per record, appended in order: everything but what it looks up.
   void Add(const jsonv::Array& records);
   // The look-ups of every row in order, each row's price before its origin,
-  // one price request per origin id and billing type and one successful
+  // at most one price request per origin id and billing type and one
   // project-name request per origin project, each answer read beside the
-  // rows within project::kMaxWalkAnswerBytes. After each request `check` is
-  // given the memory the rows take with what they looked up: its failure
-  // ends the look-ups.
+  // rows within kMaxLookUpAnswerBytes. A failed look-up leaves its cells
+  // empty; once one of a kind fails with a network error or a time-out,
+  // that kind is asked no more, its cells left empty. After each request
+  // `check` is given the memory the rows take with what they looked up: its
+  // failure ends the look-ups.
   tl::expected<void, std::string> Resolve(client::Client& c,
                                           const std::function<tl::expected<void, std::string>(size_t)>& check);
 

@@ -1,8 +1,9 @@
 // The walks over every page of a list (workflow ls -a, image ls -a and the
 // project list that project ls and project switch walk): whatever count the
 // server reports, a walk asks for at most 1,000 pages and keeps at most
-// 1,000,000 records (their rows taking at most 96 MiB with what they look
-// up), and reads each page after the first within 48 MiB; past a bound it
+// 1,000,000 records (their rows taking at most 160 MiB with what they look
+// up), reads each page after the first within 48 MiB and 1,000,000 JSON
+// values, and each look-up within 64 KiB; past a bound it
 // ends with a clear error under the command's own code, never with a
 // listing that looks complete. The runs get 1 GiB of address space (not
 // under the sanitizers, whose shadow memory alone needs more), so that a
@@ -98,23 +99,23 @@ TEST_F(ListWalk, TooManyRecordsFailOnThePageThatBringsThem) {
 }
 
 // Records named with 30 KiB each: the memory their rows take ends a walk on
-// its fourth page of 1,000 records. What a row leaves out of its record
-// takes nothing: records of 1,500 numbers each, which a walk once counted
+// its sixth page of 1,000 records. What a row leaves out of its record
+// takes nothing: records of 900 numbers each, which a walk once counted
 // whole, are read to the end of the list.
 TEST_F(ListWalk, RowsTooLargeFail) {
   const std::string name(30 << 10, 'n');
   const Walk walks[] = {
       {"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows,
-       WorkflowPage(1000000, Repeat(R"({"name":")" + name + R"("})", 1000)), 4,
-       "Workflow list query failed: too large: the records of one listing take more than 96 MiB"},
+       WorkflowPage(1000000, Repeat(R"({"name":")" + name + R"("})", 1000)), 6,
+       "Workflow list query failed: too large: the records of one listing take more than 160 MiB"},
       {"image ls -a --file", {"image", "ls", "-a", "--file", "images.tsv"}, kImages,
-       ImagePage(1000000, Repeat(R"({"image_name":")" + name + R"("})", 1000)), 4,
-       "Image list query failed: too large: the records of one listing take more than 96 MiB"},
+       ImagePage(1000000, Repeat(R"({"image_name":")" + name + R"("})", 1000)), 6,
+       "Image list query failed: too large: the records of one listing take more than 160 MiB"},
   };
   for (const Walk& w : walks) Check(w);
 
   fp.Reset();
-  const std::string numbers = Repeat("0", 1500);
+  const std::string numbers = Repeat("0", 900);
   fp.On("GET", kWorkflows,
         fake::Answer::Json(WorkflowPage(20000, Repeat(R"({"name":"w","a":[)" + numbers + "]}", 1000))));
   auto r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", std::chrono::seconds(60));
@@ -123,49 +124,62 @@ TEST_F(ListWalk, RowsTooLargeFail) {
   EXPECT_EQ(testsupport::OutputLines(r.out).size(), 20001u);
 }
 
-// What rows look up counts with them: three prices of 40 MiB each (within
-// the most a look-up reads beside rows, 48 MiB) pass 96 MiB on the third.
-// A look-up answer past 48 MiB reads as a failed look-up: its price stays
-// empty and the listing goes on.
+// What rows look up counts with them: rows of about 148 MiB (five pages of
+// 1,000 workflows named with 30 KiB) and prices of 60,000 characters each
+// (within the 64 KiB a look-up reads) pass 160 MiB after some 200 look-ups,
+// and the look-ups end there. A look-up answer past 64 KiB reads as a failed
+// look-up: its price stays empty and the listing goes on.
 TEST_F(ListWalk, LookedUpTextsCountWithTheRows) {
   constexpr const char* kSpec = "/api/billing/vornSpecification/listRecord";
-  const std::string record = R"({"id":"w%","name":"n","version_list":[{"billing_type":"2"}]})";
+  const std::string name(30 << 10, 'n');
   std::string records;
-  for (char c : {'1', '2', '3'}) {
-    if (!records.empty()) records += ',';
-    records += record;
-    records[records.size() - record.size() + 8] = c;
+  for (int i = 0; i < 1000; ++i) {
+    if (i) records += ',';
+    records += R"({"id":"w)" + std::to_string(i) + R"(","name":")" + name + R"(","version_list":[{"billing_type":"2"}]})";
   }
-  fp.On("GET", kWorkflows, fake::Answer::Json(WorkflowPage(3, records)));
-  const std::string price(40 << 20, '9');
+  fp.On("GET", kWorkflows, fake::Answer::Json(WorkflowPage(5000, records)));
+  const std::string price(60000, '9');
   fp.On("GET", kSpec, fake::Answer::Json(R"({"code":0,"data":[{"price":")" + price + R"("}]})"));
   auto r = env.Run({"workflow", "ls", "-a"}, "", std::chrono::seconds(60));
   EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 300);
   EXPECT_THAT(r.err, HasSubstr("Workflow list query failed: too large: the records of one listing take more than "
-                               "96 MiB"))
+                               "160 MiB"))
       << r.err.substr(0, 300);
-  EXPECT_EQ(fp.Requests(kSpec).size(), 3u);
+  EXPECT_EQ(fp.Requests(kWorkflows).size(), 5u);
+  EXPECT_GT(fp.Requests(kSpec).size(), 100u);
+  EXPECT_LT(fp.Requests(kSpec).size(), 300u);
 
   fp.Reset();
+  const std::string record = R"({"id":"w1","name":"n","version_list":[{"billing_type":"2"}]})";
   fp.On("GET", kWorkflows, fake::Answer::Json(WorkflowPage(1, record)));
-  fp.On("GET", kSpec, fake::Answer::Json(R"({"code":0,"data":[{"price":")" + std::string(49 << 20, '9') + R"("}]})"));
+  fp.On("GET", kSpec, fake::Answer::Json(R"({"code":0,"data":[{"price":")" + std::string(64 << 10, '9') + R"("}]})"));
   r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", std::chrono::seconds(60));
   ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
   EXPECT_THAT(r.out, HasSubstr(R"("price":"")"));
+  EXPECT_EQ(fp.Requests(kSpec).size(), 1u);
 }
 
-// A walk reads each page after its first within 48 MiB: a larger one ends
-// it with the command's own error.
+// A walk reads each page after its first within 48 MiB and 1,000,000 JSON
+// values (a first page may bring more): a larger one ends it with the
+// command's own error.
 TEST_F(ListWalk, PagesAfterTheFirstWithin48MiB) {
   const std::string name(50 << 10, 'n');
   const std::string page = Repeat(R"({"name":")" + name + R"("})", 1000);  // 48.9 MiB
+  const std::string values = Repeat(R"({"name":"w","a":[)" + Repeat("0", 998) + "]}", 1000);  // 1,001,005 values
   const char* const kTooLong =
       "Internal system error: parse response: read response body: answer body exceeds the limit of 48 MiB";
+  const char* const kTooMany =
+      "Internal system error: parse response: unmarshal response JSON: too many values: more than 1000000 in one "
+      "JSON text";
   const Walk walks[] = {
       {"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows, WorkflowPage(2000, page), 2,
        std::string("Workflow list query failed: ") + kTooLong},
       {"image ls -p -a", {"image", "ls", "-p", "-a"}, kPublicSearch, SearchPage(4000, page), 2,
        std::string("Public library image query failed: ") + kTooLong},
+      {"workflow ls -p -a, values", {"workflow", "ls", "-p", "-a"}, kPublicSearch, SearchPage(2000, values), 2,
+       std::string("Public library workflow query failed: ") + kTooMany},
+      {"image ls -a, values", {"image", "ls", "-a"}, kImages, ImagePage(4000, values), 2,
+       std::string("Image list query failed: ") + kTooMany},
   };
   for (const Walk& w : walks) Check(w);
 }
@@ -187,6 +201,26 @@ TEST(ProjectWalk, TooManyPagesFail) {
   EXPECT_THAT(r.err, HasSubstr("project list: too many pages: more than 1000 in one listing"));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(s.fp.Requests(kProjects).size(), 1000u);
+}
+
+// The project walk reads its pages after the first within 1,000,000 JSON
+// values too; its first page may bring more.
+TEST(ProjectWalk, PagesAfterTheFirstWithinAMillionValues) {
+  projecttest::Session s;
+  s.Config();
+  const std::string records = Repeat(R"({"code":"P","name":"gene","a":[)" + Repeat("0", 997) + "]}", 1000);
+  fake::Rule rule{"GET", kProjects, {}, {}};
+  for (int n = 1; n <= 2; ++n) {
+    rule.answers.push_back(fake::Answer::Json(projecttest::Ok(
+        R"({"total":3000,"records":[{"code":"P)" + std::to_string(n) + R"("},)" + records + "]}")));
+  }
+  s.fp.AddRule(std::move(rule));
+  auto r = s.Run({"project", "ls", "--id", "P", "--name", "gene"});
+  EXPECT_EQ(r.exit_code, 7) << r.err.substr(0, 300);
+  EXPECT_THAT(r.err, HasSubstr("unmarshal response JSON: too many values: more than 1000000 in one JSON text"))
+      << r.err.substr(0, 300);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(s.fp.Requests(kProjects).size(), 2u);
 }
 
 // A page is the one before again only when each of its records reads the

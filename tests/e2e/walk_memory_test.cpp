@@ -1,8 +1,9 @@
 // The walks over every page (workflow ls -a, image ls -a and the project
 // walk of project ls and project switch) at their bounds, in every output
 // form: a million tiny records, records as the platform sends them up to
-// the most their rows may take and past it, and the widest pages a walk
-// reads arriving once its rows are near their bound. Each run ends with its
+// the most their rows may take and past it, the widest pages a walk reads
+// arriving once its rows are near their bound, and answers past the bounds
+// of a later page or a look-up. Each run ends with its
 // listing or a clear error under the command's own code, within the memory
 // budget of e2e/memory_budget.h (each a test of its own: a few seconds).
 #include <gmock/gmock.h>
@@ -82,6 +83,8 @@ struct Walk {
   size_t want_lines;
   std::string want_error;
   int want_exit = 1;
+  // Other answers the run asks for (the look-ups).
+  std::function<void(fake::FakePlatform&)> serve_more = nullptr;
 };
 
 class WalkMemory : public testsupport::MemoryBudget, public ::testing::WithParamInterface<Walk> {
@@ -94,6 +97,7 @@ class WalkMemory : public testsupport::MemoryBudget, public ::testing::WithParam
     }
     fp.On("POST", "/api/task/vornTask/getProjectTaskStatistics", fake::Answer::Json(R"({"code":0,"data":{}})"));
     fp.On("POST", "/api/billing/vornBillingProject/listRecord_body", fake::Answer::Json(R"({"code":0,"data":[]})"));
+    if (w.serve_more) w.serve_more(fp);
   }
 };
 
@@ -196,34 +200,37 @@ std::vector<Walk> TinyWalks() {
 
 INSTANTIATE_TEST_SUITE_P(AMillionTinyRecords, WalkMemory, ::testing::ValuesIn(TinyWalks()), ParamName);
 
-const char* const kTooLarge = "too large: the records of one listing take more than 96 MiB";
+const char* const kTooLarge = "too large: the records of one listing take more than 160 MiB";
 
-// Records as the platform sends them: 500,000 workflows or 400,000 images
-// take about 90 MiB as rows, 50,000 more pass 96 MiB.
+// Records as the platform sends them: 850,000 workflows or 650,000 images
+// take about 150 MiB as rows; 900,000 workflows or 750,000 images pass
+// 160 MiB.
 std::vector<Walk> RealisticWalks() {
   return {
       {"WorkflowJson", {"workflow", "ls", "-a", "--output", "json"}, kWorkflows, "offset", 1000,
-       Full(WorkflowPage, kMillion, 10, Workflow), 500000 * 10 + kJSONLines, ""},
+       Full(WorkflowPage, kMillion, 17, Workflow), 850000 * 10 + kJSONLines, ""},
       {"WorkflowExport", {"workflow", "ls", "-a", "--file", "EXPORT"}, kWorkflows, "offset", 2000,
-       Full(WorkflowPage, kMillion, 10, Workflow), 500000 + 1, ""},
-      {"WorkflowPast", {"workflow", "ls", "-a"}, kWorkflows, "offset", 1000, Full(WorkflowPage, kMillion, 11, Workflow),
+       Full(WorkflowPage, kMillion, 17, Workflow), 850000 + 1, ""},
+      {"WorkflowPast", {"workflow", "ls", "-a"}, kWorkflows, "offset", 1000, Full(WorkflowPage, kMillion, 18, Workflow),
        0, kTooLarge},
-      {"ImageTable", {"image", "ls", "-a"}, kImages, "page", 0, Full(ImagePage, kMillion, 8, Image),
-       400000 + kTableLines, ""},
+      {"ImageTable", {"image", "ls", "-a"}, kImages, "page", 0, Full(ImagePage, kMillion, 13, Image),
+       650000 + kTableLines, ""},
       {"ImageNdjson", {"image", "ls", "-a", "--output", "ndjson"}, kImages, "page", 0,
-       Full(ImagePage, kMillion, 8, Image), 400000 + 1, ""},
+       Full(ImagePage, kMillion, 13, Image), 650000 + 1, ""},
       {"ImagePast", {"image", "ls", "-a", "--file", "EXPORT"}, kImages, "page", 0,
-       Full(ImagePage, kMillion, 9, Image), 0, kTooLarge},
+       Full(ImagePage, kMillion, 15, Image), 0, kTooLarge},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordsAsSent, WalkMemory, ::testing::ValuesIn(RealisticWalks()), ParamName);
 
-// A page of 1,000 records whose `key` holds 30 KiB each (page n's its own):
-// three of them make rows of about 90 MiB.
+// A page of 1,000 records whose `key` holds 50,000 characters each (page n's
+// its own), an answer just within the 48 MiB a later page may take: three
+// of them make rows of about 143 MiB.
 std::string LongTexts(PageAnswer answer, size_t total, const char* key, size_t n) {
-  const std::string text(30 << 10, 'n');
+  const std::string text(50000, 'n');
   std::string records;
+  records.reserve(1000 * (text.size() + 32));
   for (size_t i = 0; i < 1000; ++i) {
     if (i) records += ',';
     records += R"({")" + std::string(key) + R"(":"P)" + std::to_string(n * 1000 + i) + text + R"("})";
@@ -231,13 +238,18 @@ std::string LongTexts(PageAnswer answer, size_t total, const char* key, size_t n
   return answer(total, records);
 }
 
+// Three pages of long texts, then `rest` to the end of the list.
+Pages AfterLongTexts(PageAnswer answer, size_t total, const char* key, std::function<std::string()> rest) {
+  return Pages{3, [=](size_t n) { return LongTexts(answer, total, key, n); }, std::move(rest)};
+}
+
 // The page that takes the most memory once decoded among those a walk reads
-// after its first (47 MiB): 750 records of 3,000 members each, named apart
-// with 16 characters, which rows leave out. With `whole`, a number only the
-// library reader takes makes it read the whole answer.
+// after its first (nearly its 1,000,000 values): 333 records of 3,000
+// members each, named apart with 16 characters, which rows leave out. With `whole`,
+// a number only the library reader takes makes it read the whole answer.
 std::string Widest(PageAnswer answer, size_t total, const char* key, bool whole) {
   std::string records;
-  for (size_t r = 0; r < 750; ++r) {
+  for (size_t r = 0; r < 333; ++r) {
     records += r ? R"(,{")" : R"({")";
     records += std::string(key) + R"(":"P)" + std::to_string(r) + "\"";
     char name[32];
@@ -252,24 +264,94 @@ std::string Widest(PageAnswer answer, size_t total, const char* key, bool whole)
   return page;
 }
 
-// Rows near their most, then the widest pages a walk reads: three pages of
-// long names, and the widest page to the end of the list (the project walk
-// ends on its second, which repeats the first).
+// Rows near their most, then the widest pages a walk reads to the end of
+// the list (the project walk ends on its second, which repeats the first).
 std::vector<Walk> WidestWalks() {
   auto pages = [](PageAnswer answer, size_t total, const char* key, bool whole) {
-    return Pages{3, [=](size_t n) { return LongTexts(answer, total, key, n); },
-                 [=] { return Widest(answer, total, key, whole); }};
+    return AfterLongTexts(answer, total, key, [=] { return Widest(answer, total, key, whole); });
   };
   return {
       {"Workflow", {"workflow", "ls", "-a", "--output", "json"}, kWorkflows, "offset", 1000,
-       pages(WorkflowPage, 6000, "name", false), 5250 * 10 + kJSONLines, ""},
+       pages(WorkflowPage, 6000, "name", false), 3999 * 10 + kJSONLines, ""},
       {"ImageReadWhole", {"image", "ls", "-a", "--output", "ndjson"}, kImages, "page", 0,
-       pages(ImagePage, 12000, "image_name", true), 5250 + 1, ""},
+       pages(ImagePage, 12000, "image_name", true), 3999 + 1, ""},
       {"ProjectWalkReadWhole", {"project", "ls", "--id", "P", "--name", "gene"}, kProjects, "page", 0,
        pages(SearchPage, 6000, "code", true), 4, ""},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(WidestPagesBesideRows, WalkMemory, ::testing::ValuesIn(WidestWalks()), ParamName);
+
+// One object of 2,390,000 members named apart with 16 characters (48 MiB),
+// which no command reads, in the answer `page` after a number only the
+// library reader takes.
+std::string WithManyMembers(std::string page) {
+  std::string object = R"("z":1e-400,"x":{)";
+  object.reserve(2390000 * 21 + 32);
+  char member[32];
+  for (size_t m = 0; m < 2390000; ++m) {
+    std::snprintf(member, sizeof member, R"(%s"%016zu":0)", m ? "," : "", m);
+    object += member;
+  }
+  object += "},";
+  page.insert(1, object);
+  return page;
+}
+
+// A workflow with a description of 4,000 characters.
+std::string Described(size_t i) {
+  const std::string n = std::to_string(i);
+  return R"({"id":"wf-)" + n + R"(","name":"workflow_)" + n +
+         R"(","user_name":"alice","create_at":"2024-05-06T07:08:09Z","is_edit":"1","version_list":[{"version":)"
+         R"("1.0.0","description":")" +
+         std::string(4000, 'd') + R"(","workflow_tag":"wgs,align","billing_type":"0","official_workflow":"no"}]})";
+}
+
+// 1,000 workflows named with 46,000 characters, all priced under one id and
+// billing type (46 MiB).
+std::string PricedLongNames() {
+  const std::string name(46000, 'n');
+  std::string records;
+  records.reserve(1000 * (name.size() + 64));
+  for (size_t i = 0; i < 1000; ++i) {
+    if (i) records += ',';
+    records += R"({"id":"w","name":")" + name + R"(","version_list":[{"billing_type":"40102"}]})";
+  }
+  return WorkflowPage(1000, records);
+}
+
+const char* const kTooManyValues = "too many values: more than 1000000 in one JSON text";
+
+// The bounds fit both ways: a long listing of records as the platform may
+// send them lists, and the answers that take the most memory once decoded,
+// arriving when the rows are near their bound (a later page) or beside a
+// page of long rows (a look-up), are refused or left out within the budget.
+std::vector<Walk> BoundsBothWays() {
+  auto hostile = [](PageAnswer answer, size_t total, const char* key) {
+    return AfterLongTexts(answer, total, key, [=] {
+      return WithManyMembers(answer(total, R"({")" + std::string(key) + R"(":"Pz"})"));
+    });
+  };
+  auto one_page = [](std::function<std::string()> page) { return Pages{0, nullptr, std::move(page)}; };
+  return {
+      // 26 pages of 1,000 (about 104 MB of rows), every page the same.
+      {"ManyLongDescriptions", {"workflow", "ls", "-a"}, kWorkflows, "offset", 1000,
+       one_page([] { return WorkflowPage(26000, Records(1000, Described)); }), 26000 + kTableLines, ""},
+      {"WorkflowLaterPage", {"workflow", "ls", "-a", "--output", "json"}, kWorkflows, "offset", 1000,
+       hostile(WorkflowPage, 4000, "name"), 0, kTooManyValues},
+      {"ImageLaterPage", {"image", "ls", "-a", "--output", "ndjson"}, kImages, "page", 0,
+       hostile(ImagePage, 8000, "image_name"), 0, kTooManyValues},
+      {"ProjectWalkLaterPage", {"project", "ls", "--id", "P", "--name", "gene"}, kProjects, "page", 0,
+       hostile(SearchPage, 4000, "code"), 0, kTooManyValues, 7},
+      // The price is left out: its look-up's answer is past its bound.
+      {"PriceLookUp", {"workflow", "ls", "--output", "json"}, kWorkflows, "offset", 1000, one_page(PricedLongNames),
+       1000 * 10 + kJSONLines, "", 1, [](fake::FakePlatform& fp) {
+         fp.On("GET", "/api/billing/vornSpecification/listRecord",
+               fake::Answer::Json(WithManyMembers(R"({"code":0,"data":[{"price":"1"}]})")));
+       }},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(BoundsBothWays, WalkMemory, ::testing::ValuesIn(BoundsBothWays()), ParamName);
 
 }  // namespace

@@ -319,8 +319,8 @@ TEST_F(WorkflowLs, ProjectRows) {
       {"Alpha", "VORN", "amy", "2024-3-5 15:08:09", "项目内创建", "rna", "free", "first"},
       {"Beta", "", "", "", "公共库", "", "free", ""},
       {"Gamma", "", "", "", "", "", "12.50", ""},          // the first name look-up fails
-      {"Delta", "", "", "", "Proj X", "", "12.50", ""},    // priced under w3 again: no request
-      {"Eps", "", "", "", "Proj X", "", "free", "sub"},    // name remembered; "0.0" is free
+      {"Delta", "", "", "", "", "", "12.50", ""},          // priced under w3 again; PX not asked again
+      {"Eps", "", "", "", "", "", "free", "sub"},          // "0.0" is free
       {"Zeta", "", "", "2024-3-5 15:08:09", "项目内创建", "", "", ""},
       {"Eta", "", "", "", "", "", "", ""},
   };
@@ -351,8 +351,71 @@ TEST_F(WorkflowLs, ProjectRows) {
   EXPECT_EQ(Q(prices[1], "supportedTypes"), "40101");
   EXPECT_EQ(Q(prices[1], "needDiscountInfo"), "true");
   auto details = fp.Requests(kProjectDetail);
-  ASSERT_EQ(details.size(), 2u);
-  EXPECT_EQ(Q(details[1], "code"), "PX");
+  ASSERT_EQ(details.size(), 1u);
+  EXPECT_EQ(Q(details[0], "code"), "PX");
+}
+
+// A look-up that failed is not asked again, and once one of a kind fails
+// with a time-out after its retries (10609: three requests), that kind is
+// asked no more; their cells stay empty. A kind that works goes on.
+TEST_F(WorkflowLs, FailedLookUpsAreNotAskedAgain) {
+  struct Case {
+    const char* name;
+    int rows;
+    // Row i's origin project code and the id it is priced under ("": none,
+    // and free).
+    std::string (*origin)(int i);
+    std::string (*priced)(int i);
+    fake::Answer detail;
+    fake::Answer price;
+    size_t want_details;
+    size_t want_prices;
+    const char* want_origin;
+    const char* want_price;
+  };
+  const auto timed_out = fake::Answer::Json(R"({"code":10609,"msg":"slow"})");
+  const auto failed = fake::Answer::Json(R"({"code":1,"msg":"down"})", 500);
+  const auto named = fake::Answer::Json(R"({"code":0,"data":{"name":"Proj"}})");
+  const auto priced = fake::Answer::Json(R"({"code":0,"data":[{"price":"2.5"}]})");
+  auto none = [](int) { return std::string(); };
+  auto one = [](int) { return std::string("PX"); };
+  auto each = [](int i) { return "P" + std::to_string(i); };
+  auto pairs = [](int i) { return "P" + std::to_string(i / 2); };
+  const Case cases[] = {
+      {"one origin timed out", 1000, one, none, timed_out, priced, 3, 0, "", "free"},
+      {"1,000 origins, the first timed out", 1000, each, none, timed_out, priced, 3, 0, "", "free"},
+      {"1,000 prices, the first timed out", 1000, none, each, named, timed_out, 0, 3, "", ""},
+      {"prices timed out, origins go on", 10, each, each, named, timed_out, 10, 3, "Proj", ""},
+      {"origins timed out, prices go on", 10, each, each, timed_out, priced, 3, 10, "", "2.5"},
+      {"failures of another kind, each asked once", 10, pairs, pairs, failed, failed, 5, 5, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fp.Reset();
+    std::string records = "[";
+    for (int i = 0; i < c.rows; ++i) {
+      const std::string origin = c.origin(i), id = c.priced(i);
+      if (i) records += ",";
+      records += R"({"name":"n","origin_type":"copy","is_edit":"0","origin_project":")" + origin +
+                 R"(","origin_id":")" + id + R"(","version_list":[{"billing_type":")" + (id.empty() ? "0" : "40102") +
+                 R"("}]})";
+    }
+    fp.On("GET", kList, fake::Answer::Json(ProjectPage(c.rows, records + "]")));
+    fp.On("GET", kProjectDetail, c.detail);
+    fp.On("GET", kSpec, c.price);
+    auto r = env.Run({"workflow", "ls", "--output", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(fp.Requests(kProjectDetail).size(), c.want_details);
+    EXPECT_EQ(fp.Requests(kSpec).size(), c.want_prices);
+    const jsonv::Value envelope = Json(r);
+    const jsonv::Array& rows = Data(envelope).get("records")->as_array();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(c.rows));
+    size_t other = 0;  // rows showing anything else
+    for (const jsonv::Value& row : rows) {
+      if (row.get("origin")->as_string() != c.want_origin || row.get("price")->as_string() != c.want_price) ++other;
+    }
+    EXPECT_EQ(other, 0u) << jsonv::Write(rows.front());
+  }
 }
 
 TEST_F(WorkflowLs, PublicRows) {

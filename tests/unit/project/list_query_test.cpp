@@ -149,8 +149,8 @@ TEST(FetchAllProjectRecords, PastTheWalksBoundsFails) {
   } cases[] = {
       {"a page more than the most", 1, 2, static_cast<size_t>(project::kMaxWalkPages),
        "project list: too many pages: more than 1000 in one listing"},
-      {"records of long names", 4, 4 << 20, 5,
-       "project list: too large: the records of one listing take more than 96 MiB"},
+      {"records of long names", 4, 4 << 20, 8,
+       "project list: too large: the records of one listing take more than 160 MiB"},
       {"a page more than the most records", 50000, 0, 21,
        "project list: too many records: more than 1000000 in one listing"},
   };

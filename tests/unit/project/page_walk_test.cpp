@@ -14,7 +14,7 @@ using project::WalkBudget;
 TEST(WalkBudget, EachBoundAtItAndPastIt) {
   const std::string too_many_pages = "too many pages: more than 1000 in one listing";
   const std::string too_many_records = "too many records: more than 1000000 in one listing";
-  const std::string too_large = "too large: the records of one listing take more than 96 MiB";
+  const std::string too_large = "too large: the records of one listing take more than 160 MiB";
   {
     WalkBudget b;
     EXPECT_TRUE(b.Ask());
