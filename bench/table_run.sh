@@ -8,8 +8,9 @@
 # count of a hash table of that many ids hashed to themselves), then a CSV
 # table of a million rows (about 10 MB), one row under 100,000 columns of
 # distinct names beside 100,000 columns of one name, CSV tables of 63
-# million fields (in one row, in the header, in rows of 1,000) and a
-# workbook of 20,000 entries, and
+# million fields (in one row, in the header, in rows of 1,000), tables
+# whose cells of "<" make a request six times their size, and a workbook of
+# 20,000 entries, and
 # `vorn analysis run -p` with a command file of 16 MiB of one-character
 # lines. Prints wall time, peak memory (/usr/bin/time -v), callgrind
 # instruction counts and each run's outcome; no pass/fail. vorn runs with the
@@ -281,6 +282,9 @@ hostile = [
     ("header of 63e6 fields", write_big(f"{work}/header.csv", "", "," * 1000000, 63, "\n")),
     ("1,000-field rows, 62.9e6 fields", write_big(f"{work}/wide.csv", "id," + ",".join(f"c{c}" for c in range(1, 1000)) + "\n",
                                                   "," * 999 + "\n", 62899)),
+    # Within the table's bounds, but six times as long as JSON text.
+    ("100,000 rows of 660 \"<\"", write_big(f"{work}/escaped.csv", "id,name\n", "S," + "<" * 660 + "\n", 100000)),
+    ("one cell of 60 MiB of \"<\"", write_big(f"{work}/cell.csv", "id,name\nS1,", "<" * 1048576, 60, "\n")),
 ]
 big_book = write_xlsx(f"{work}/entries.xlsx", [["id", "name"], ["S1", "a"]])
 with zipfile.ZipFile(big_book, "a") as z:

@@ -234,8 +234,7 @@ std::string BatchOutputDir(const std::string& user, const std::string& output_pa
 }
 
 tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                        const std::string& output_dir,
-                                                        const std::function<void(const jsonv::Value&)>& each) {
+                                                        const std::string& output_dir, const EachAnalyseParam& each) {
   const InputRules rules = RulesOf(detail);
   std::string_view dir = output_dir;
   if (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
@@ -257,7 +256,7 @@ tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& enti
   for (size_t i = 0; i < entities.order.size(); ++i) {
     VORN_TRY_ASSIGN(entity_inputs, FullInputs(entities.inputs(i), rules));
     entity_id = entities.order[i];
-    each(param);
+    VORN_TRY(each(param));
   }
   return {};
 }

@@ -1,8 +1,10 @@
 // vorn workflow run --table on tables of tens of millions of cells and on
 // workbooks of many entries, within the memory budget of e2e/memory_budget.h:
 // each is refused with its own error before anything is sent, or read and
-// sent. The large files are written a piece at a time, so that this process
-// stays small (the run's peak counts from the fork).
+// sent. Tables within their bounds whose request would take hundreds of
+// megabytes are refused as the request is written. The large files are
+// written a piece at a time, so that this process stays small (the run's
+// peak counts from the fork).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,9 +21,9 @@ namespace {
 
 using namespace wfruntest;
 
-// `n` separators written to `out` a megabyte at a time.
-void Separators(std::ostream& out, size_t n, char separator = ',') {
-  const std::string piece(size_t{1} << 20, separator);
+// `n` bytes `c` written to `out` a megabyte at a time.
+void Repeat(std::ostream& out, size_t n, char c) {
+  const std::string piece(size_t{1} << 20, c);
   for (; n > 0; n -= std::min(n, piece.size())) out.write(piece.data(), static_cast<std::streamsize>(std::min(n, piece.size())));
 }
 
@@ -58,13 +60,13 @@ TEST_F(WorkflowRunTableMemory, ManyCellsAndManyEntries) {
       {"a row of 63 million empty fields", "row.csv",
        [](std::ostream& out) {
          out << "id,name\n";
-         Separators(out, 63000000 - 1);
+         Repeat(out, 63000000 - 1, ',');
          out << "\n";
        },
        "读取表格文件失败: record 2: wrong number of fields (more than 2, the first record has 2)"},
       {"a header of 63 million fields", "header.csv",
        [](std::ostream& out) {
-         Separators(out, 63000000 - 1);
+         Repeat(out, 63000000 - 1, ',');
          out << "\n";
        },
        "读取表格文件失败: table too large: more than 2000000 cells"},
@@ -77,6 +79,21 @@ TEST_F(WorkflowRunTableMemory, ManyCellsAndManyEntries) {
          for (int r = 1; r < 62900; ++r) out << row;
        },
        "读取表格文件失败: table too large: more than 2000000 cells"},
+      // Within the bounds of a table, but six times as long as JSON text.
+      {"100,000 rows of 660 \"<\" each", "escaped.csv",
+       [](std::ostream& out) {
+         out << "id,name\n";
+         const std::string cell(660, '<');
+         for (int r = 0; r < 100000; ++r) out << "S" << r << "," << cell << "\n";
+       },
+       "request too large: the runs take more than 128 MiB"},
+      {"one cell of 60 MiB of \"<\"", "cell.csv",
+       [](std::ostream& out) {
+         out << "id,name\nS1,";
+         Repeat(out, size_t{60} << 20, '<');
+         out << "\n";
+       },
+       "request too large: the runs take more than 128 MiB"},
       {"a workbook of 20,000 entries", "many.xlsx", [](std::ostream& out) { out << Workbook(20000); },
        "打开 xlsx 失败: workbook has too many entries: more than 10000"},
       {"a workbook of 10,000 entries", "enough.xlsx", [](std::ostream& out) { out << Workbook(10000); }, ""},

@@ -107,7 +107,11 @@ EntityInputs One(const std::string& entity, const std::string& inputs_json) {
 tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
                                                           const std::string& output_dir) {
   jsonv::Array out;
-  auto done = ForEachAnalyseParam(entities, detail, output_dir, [&](const jsonv::Value& p) { out.push_back(p); });
+  auto done = ForEachAnalyseParam(entities, detail, output_dir,
+                                  [&](const jsonv::Value& p) -> tl::expected<void, codes::CliError> {
+                                    out.push_back(p);
+                                    return {};
+                                  });
   if (!done) return tl::unexpected(done.error());
   return out;
 }
