@@ -88,6 +88,9 @@ struct WriteOptions {
   bool indent = false;
   // Escape "<", ">" and "&" as \u003c, \u003e, \u0026.
   bool escape_html = true;
+  // A decoded number beyond the largest double is written as the text it
+  // came as (which reads back the same), not as null.
+  bool beyond_double_as_received = false;
   // The most bytes the text may come to: the writer stops a few bytes past
   // them (within an escape, a literal or a line's indent), wherever it
   // stands, and WriteTo returns false.
@@ -96,7 +99,7 @@ struct WriteOptions {
 
 // Encodes a value. Non-finite floating numbers cannot be written: they come
 // out as null (the program never builds them; in decoded input they stand
-// for numbers beyond the largest double).
+// for numbers beyond the largest double, see beyond_double_as_received).
 std::string Write(const Value& v, WriteOptions opts = {});
 // Appends the value's text to `out`; false when `out` passed
 // opts.max_size (its text then cut short).

@@ -97,7 +97,13 @@ bool WriteValue(std::string& out, const Value& v, const WriteOptions& opts, int 
       out.append(buf, r.ptr);
       break;
     }
-    case Kind::Double: out += FormatFloat(v.as_double()); break;
+    case Kind::Double:
+      if (opts.beyond_double_as_received && std::isinf(v.as_double()) && !v.literal().empty()) {
+        out += v.literal();
+      } else {
+        out += FormatFloat(v.as_double());
+      }
+      break;
     case Kind::String: return AppendQuoted(out, v.as_string(), opts.escape_html, opts.max_size);
     case Kind::Array: {
       const Array& a = v.as_array();
