@@ -6,7 +6,11 @@
 # saves them), 100,000 cells shown through 40,000 custom number formats
 # whose ids are plain and whose ids are multiples of 42,043 (the bucket
 # count of a hash table of that many ids hashed to themselves), then a CSV
-# table of a million rows (about 10 MB) and
+# table of a million rows (about 10 MB), one row under 100,000 columns of
+# distinct names beside 100,000 columns of one name, CSV tables of 63
+# million fields (in one row, in the header, in rows of 1,000), tables
+# whose cells of "<" make a request six times their size, and a workbook of
+# 20,000 entries, and
 # `vorn analysis run -p` with a command file of 16 MiB of one-character
 # lines. Prints wall time, peak memory (/usr/bin/time -v), callgrind
 # instruction counts and each run's outcome; no pass/fail. vorn runs with the
@@ -253,6 +257,45 @@ error = row(f"vorn workflow run --table, 1e6 rows ({os.path.getsize(million) / 1
             [vorn, "workflow", "run", "-n", "tiny", "--table", million, "--output", "json"], with_instructions=False)
 outcomes.append(("1e6-row table", rows_out[-1][4], error))
 
+# One row under 100,000 columns of distinct names, and under 100,000 columns
+# of one name (neither names the workflow's input: each run ends once its
+# row's inputs are built).
+for label, name in (("distinct names", lambda c: f"c{c}"), ("one name", lambda c: "c1")):
+    wide = f"{work}/columns.csv"
+    with open(wide, "w") as f:
+        f.write("id," + ",".join(name(c) for c in range(1, 100000)) + "\nS1" + ",x" * 99999 + "\n")
+    error = row(f"vorn workflow run --table, 1e5 columns, {label}",
+                [vorn, "workflow", "run", "-n", "tiny", "--table", wide, "--output", "json"], with_instructions=False)
+    outcomes.append((f"1e5 columns, {label}", rows_out[-1][4], error))
+
+# Tables of tens of millions of cells within the 64 MiB file bound, and a
+# workbook of 20,000 entries.
+def write_big(path, head, piece, count, tail=""):
+    with open(path, "w") as f:
+        f.write(head)
+        for _ in range(count):
+            f.write(piece)
+        f.write(tail)
+    return path
+hostile = [
+    ("row of 63e6 empty fields", write_big(f"{work}/row.csv", "id,name\n", "," * 1000000, 63, "\n")),
+    ("header of 63e6 fields", write_big(f"{work}/header.csv", "", "," * 1000000, 63, "\n")),
+    ("1,000-field rows, 62.9e6 fields", write_big(f"{work}/wide.csv", "id," + ",".join(f"c{c}" for c in range(1, 1000)) + "\n",
+                                                  "," * 999 + "\n", 62899)),
+    # Within the table's bounds, but six times as long as JSON text.
+    ("100,000 rows of 660 \"<\"", write_big(f"{work}/escaped.csv", "id,name\n", "S," + "<" * 660 + "\n", 100000)),
+    ("one cell of 60 MiB of \"<\"", write_big(f"{work}/cell.csv", "id,name\nS1,", "<" * 1048576, 60, "\n")),
+]
+big_book = write_xlsx(f"{work}/entries.xlsx", [["id", "name"], ["S1", "a"]])
+with zipfile.ZipFile(big_book, "a") as z:
+    for i in range(20000):
+        z.writestr(f"xl/media/p{i}.png", "x")
+hostile.append(("workbook of 20,000 entries", big_book))
+for what, path in hostile:
+    error = row(f"vorn workflow run --table, {what}", [vorn, "workflow", "run", "-n", "tiny", "--table", path,
+                                                      "--output", "json"], with_instructions=False)
+    outcomes.append((what, rows_out[-1][4], error))
+
 lines = f"{work}/lines.sh"
 with open(lines, "w") as f:
     f.write("a\n" * (8 << 20))
@@ -274,7 +317,12 @@ print(f"workflow run --table, 10,000 rows from XLSX: peak "
 formatted = [secs for label, secs, _, _, _ in rows_out if "1e5 cells" in label]
 print(f"workflow run --table, 1e5 cells in 40,000 number formats: ids k*42043 take "
       f"{formatted[1] / formatted[0]:.2f}x the plain ids (goal <= 2x); the same runs sent: {formats_same}")
-print("1e6-row table and 16 MiB lines file: goal within 128 MiB, or a clear error")
+columns = {label: secs for label, secs, _, _, _ in rows_out if "1e5 columns" in label}
+print(f"workflow run --table, 1e5 columns: distinct names take "
+      f"{columns['vorn workflow run --table, 1e5 columns, distinct names'] / columns['vorn workflow run --table, 1e5 columns, one name']:.2f}x "
+      "one name (goal <= 2x)")
+print("1e6-row table and 16 MiB lines file: goal within 128 MiB, or a clear error; tables of tens of millions of "
+      "cells and the workbook of 20,000 entries: goal within 512 MiB, or a clear error")
 for what, code, error in outcomes:
     print(f"  {what}: exit {code}" + (f", {error}" if error else ""))
 PY

@@ -5,6 +5,7 @@
 // for byte (map keys sorted, "<", ">" and "&" escaped, floating numbers in the
 // shortest form that reads back, exponent form only below 1e-6 or from 1e21).
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -90,13 +91,19 @@ struct WriteOptions {
   // A decoded number beyond the largest double is written as the text it
   // came as (which reads back the same), not as null.
   bool beyond_double_as_received = false;
+  // The most bytes the text may come to: the writer stops a few bytes past
+  // them (within an escape, a literal or a line's indent), wherever it
+  // stands, and WriteTo returns false.
+  size_t max_size = SIZE_MAX;
 };
 
 // Encodes a value. Non-finite floating numbers cannot be written: they come
 // out as null (the program never builds them; in decoded input they stand
 // for numbers beyond the largest double, see beyond_double_as_received).
 std::string Write(const Value& v, WriteOptions opts = {});
-void WriteTo(std::string& out, const Value& v, WriteOptions opts = {});
+// Appends the value's text to `out`; false when `out` passed
+// opts.max_size (its text then cut short).
+bool WriteTo(std::string& out, const Value& v, WriteOptions opts = {});
 
 // A JSON string literal of the text, with the writer's escaping rules.
 std::string Quote(std::string_view s, bool escape_html = true);

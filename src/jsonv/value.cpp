@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "jsonv/reader.h"
+
 namespace jsonv {
 
 namespace {
@@ -26,6 +28,11 @@ Object& Object::set(std::string key, Value v) {
     members_.emplace_back(std::move(key), std::move(v));
   }
   return *this;
+}
+
+void Object::merge_repeated() {
+  std::vector<uint32_t> slots;
+  detail::MergeRepeatedNames(members_, 0, slots);
 }
 
 Object& Object::set_omitempty(std::string key, Value v) {

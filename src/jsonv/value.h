@@ -44,6 +44,11 @@ class Object {
 
   // Sets a member, replacing the value of an existing one in place.
   Object& set(std::string key, Value v);
+  // For members appended to members() one after another: each name that
+  // stands more than once keeps the place where it first stood with the
+  // value of its last member, as set() for each would leave them, in time
+  // linear in their number (set() searches the members every time).
+  void merge_repeated();
   // Sets a member only when the value is not empty (false, 0, "", null, an
   // empty list or object): the rule for fields that are left out when empty.
   Object& set_omitempty(std::string key, Value v);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,14 +22,21 @@ bool NeedsNoEscape(unsigned char c, bool escape_html) {
 // and the new buffer together: twice the memory of a large document.
 constexpr size_t kLongText = size_t{1} << 20;
 
-void AppendQuoted(std::string& out, std::string_view s, bool escape_html) {
-  if (s.size() >= kLongText) out.reserve(out.size() + s.size() + s.size() / 8 + 4096);
+// Appends the text quoted; false once `out` passed `max` bytes (the text
+// then cut short).
+bool AppendQuoted(std::string& out, std::string_view s, bool escape_html, size_t max = SIZE_MAX) {
+  if (s.size() >= kLongText) out.reserve(std::min(out.size() + s.size() + s.size() / 8 + 4096, max));
   out.push_back('"');
   size_t i = 0;
   while (i < s.size()) {
+    if (out.size() > max) return false;
     // A run of bytes that need no escape goes in at once.
     size_t plain = i;
     while (plain < s.size() && NeedsNoEscape(static_cast<unsigned char>(s[plain]), escape_html)) ++plain;
+    if (plain - i > max - out.size()) {
+      out.append(s.data() + i, max - out.size() + 1);
+      return false;
+    }
     out.append(s.data() + i, plain - i);
     if (plain == s.size()) break;
     i = plain;
@@ -70,6 +78,7 @@ void AppendQuoted(std::string& out, std::string_view s, bool escape_html) {
     i += n;
   }
   out.push_back('"');
+  return out.size() <= max;
 }
 
 void Newline(std::string& out, int depth) {
@@ -77,15 +86,16 @@ void Newline(std::string& out, int depth) {
   out.append(static_cast<size_t>(depth) * 2, ' ');
 }
 
-void WriteValue(std::string& out, const Value& v, const WriteOptions& opts, int depth) {
+// False once `out` passed opts.max_size (the rest left out).
+bool WriteValue(std::string& out, const Value& v, const WriteOptions& opts, int depth) {
   switch (v.kind()) {
-    case Kind::Null: out += "null"; return;
-    case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
+    case Kind::Null: out += "null"; break;
+    case Kind::Bool: out += v.as_bool() ? "true" : "false"; break;
     case Kind::Int: {
       char buf[32];
       auto r = std::to_chars(buf, buf + sizeof buf, v.as_int());
       out.append(buf, r.ptr);
-      return;
+      break;
     }
     case Kind::Double:
       if (opts.beyond_double_as_received && std::isinf(v.as_double()) && !v.literal().empty()) {
@@ -93,45 +103,38 @@ void WriteValue(std::string& out, const Value& v, const WriteOptions& opts, int 
       } else {
         out += FormatFloat(v.as_double());
       }
-      return;
-    case Kind::String: AppendQuoted(out, v.as_string(), opts.escape_html); return;
+      break;
+    case Kind::String: return AppendQuoted(out, v.as_string(), opts.escape_html, opts.max_size);
     case Kind::Array: {
       const Array& a = v.as_array();
       out.push_back('[');
-      if (a.empty()) {
-        out.push_back(']');
-        return;
-      }
       for (size_t i = 0; i < a.size(); ++i) {
         if (i > 0) out.push_back(',');
         if (opts.indent) Newline(out, depth + 1);
-        WriteValue(out, a[i], opts, depth + 1);
+        if (!WriteValue(out, a[i], opts, depth + 1)) return false;
       }
-      if (opts.indent) Newline(out, depth);
+      if (opts.indent && !a.empty()) Newline(out, depth);
       out.push_back(']');
-      return;
+      break;
     }
     case Kind::Object: {
       const Object& o = v.as_object();
       out.push_back('{');
-      if (o.empty()) {
-        out.push_back('}');
-        return;
-      }
       bool first = true;
       for (const Object::Member* m : o.ordered()) {
         if (!first) out.push_back(',');
         first = false;
         if (opts.indent) Newline(out, depth + 1);
-        AppendQuoted(out, m->first, opts.escape_html);
+        if (!AppendQuoted(out, m->first, opts.escape_html, opts.max_size)) return false;
         out += opts.indent ? ": " : ":";
-        WriteValue(out, m->second, opts, depth + 1);
+        if (!WriteValue(out, m->second, opts, depth + 1)) return false;
       }
-      if (opts.indent) Newline(out, depth);
+      if (opts.indent && !o.empty()) Newline(out, depth);
       out.push_back('}');
-      return;
+      break;
     }
   }
+  return out.size() <= opts.max_size;
 }
 
 }  // namespace
@@ -163,7 +166,7 @@ std::string Quote(std::string_view s, bool escape_html) {
   return out;
 }
 
-void WriteTo(std::string& out, const Value& v, WriteOptions opts) { WriteValue(out, v, opts, 0); }
+bool WriteTo(std::string& out, const Value& v, WriteOptions opts) { return WriteValue(out, v, opts, 0); }
 
 std::string Write(const Value& v, WriteOptions opts) {
   std::string out;

@@ -12,10 +12,10 @@ ListBody::ListBody(const jsonv::Object& head, std::string_view key) {
   text_ += ":[";
 }
 
-void ListBody::Add(const jsonv::Value& item) {
+bool ListBody::Add(const jsonv::Value& item, size_t max_size) {
   if (!empty_) text_ += ',';
   empty_ = false;
-  jsonv::WriteTo(text_, item);
+  return jsonv::WriteTo(text_, item, {.max_size = max_size});
 }
 
 std::string ListBody::Finish(const jsonv::Object& tail) && {

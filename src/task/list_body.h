@@ -2,6 +2,8 @@
 // A submission body whose one long list (the shell lines of a task, the runs
 // of a batch) is written item by item straight into the request text, so the
 // items are never held a second time as JSON values.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,8 +17,9 @@ class ListBody {
   // with an open list.
   ListBody(const jsonv::Object& head, std::string_view key);
 
-  // Appends one item to the list.
-  void Add(const jsonv::Value& item);
+  // Appends one item to the list; false once the text passed `max_size`
+  // bytes, cut short inside the item (the body is then no use).
+  bool Add(const jsonv::Value& item, size_t max_size = SIZE_MAX);
 
   // Closes the list, adds `tail`'s members and gives the whole object's text.
   // The text equals the writer's text of one object only when the members

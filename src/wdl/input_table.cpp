@@ -27,8 +27,18 @@ struct ParserFree {
 struct Records {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> current;
+  size_t cells = 0;  // kept in all, the header's included
   std::string failure;
   size_t limit = SIZE_MAX;
+
+  // Once a record failed, or the records wanted are in, nothing more is
+  // kept: a record of millions of fields costs no more than its first few.
+  bool Stopped() const { return !failure.empty() || rows.size() >= limit; }
+
+  void WrongWidth(const std::string& fields) {
+    failure = "record " + std::to_string(rows.size() + 1) + ": wrong number of fields (" + fields +
+              ", the first record has " + std::to_string(rows.front().size()) + ")";
+  }
 };
 
 // Text is handed to the parser in pieces of this size, so that reading can
@@ -43,6 +53,16 @@ int NoBlank(unsigned char) { return 0; }
 
 void OnField(void* field, size_t n, void* data) {
   auto* r = static_cast<Records*>(data);
+  if (r->Stopped()) return;
+  // A record wider than the first fails at its first field too many.
+  if (!r->rows.empty() && r->current.size() == r->rows.front().size()) {
+    return r->WrongWidth("more than " + std::to_string(r->current.size()));
+  }
+  if (r->cells == kMaxTableCells) {
+    r->failure = "table too large: more than " + std::to_string(kMaxTableCells) + " cells";
+    return;
+  }
+  ++r->cells;
   const std::string_view in(static_cast<const char*>(field), n);
   // A line end inside a quoted field reads as a line feed (outside quotes a
   // carriage return ends the record), the carriage returns before it
@@ -60,17 +80,17 @@ void OnField(void* field, size_t n, void* data) {
 
 void OnRecord(int, void* data) {
   auto* r = static_cast<Records*>(data);
-  if (r->rows.size() >= r->limit) {
+  if (r->Stopped()) {
     r->current.clear();
     return;
   }
-  if (r->failure.empty() && !r->rows.empty() && r->current.size() != r->rows.front().size()) {
-    r->failure = "record " + std::to_string(r->rows.size() + 1) + ": wrong number of fields (" +
-                 std::to_string(r->current.size()) + ", the first record has " +
-                 std::to_string(r->rows.front().size()) + ")";
+  if (!r->rows.empty() && r->current.size() != r->rows.front().size()) {
+    return r->WrongWidth(std::to_string(r->current.size()));
   }
   r->rows.push_back(std::move(r->current));
-  r->current.clear();
+  // Every later record is as wide as the first: room for exactly that.
+  r->current = {};
+  r->current.reserve(r->rows.front().size());
 }
 
 // The extension of the path's last element, lower-cased ("" when none).
@@ -102,7 +122,7 @@ tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedTe
   Records r;
   r.limit = limit;
   auto failed = [&] { return tl::unexpected(std::string(csv_strerror(csv_error(p.get())))); };
-  for (size_t at = 0; at < text.size() && r.rows.size() < limit; at += kParsePiece) {
+  for (size_t at = 0; at < text.size() && !r.Stopped(); at += kParsePiece) {
     const std::string_view piece = text.substr(at, kParsePiece);
     // libcsv grows a field's buffer by a fixed step: a step as large as the
     // buffer makes each growth double it, so a field of many megabytes costs

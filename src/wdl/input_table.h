@@ -25,21 +25,29 @@ inline constexpr const char* kTableEmpty = "表格文件为空";
 // hundreds of megabytes. More rows fail with "表格数据行数超过上限 100000".
 inline constexpr size_t kMaxTableRows = 100000;
 
+// The most cells a delimited table may hold, its header's included: each is
+// kept as a text of its own, and a 64 MiB file of separators alone holds 64
+// million empty ones. More fail with "table too large: more than 2000000
+// cells" as soon as the reader comes to the first cell past the bound.
+inline constexpr size_t kMaxTableCells = 2000000;
+
 // Picks the reader by the extension (after the last "." of the last path
 // element, case ignored): .csv, .tsv or .xlsx; anything else fails with
 // kTableUnsupported.
 tl::expected<InputTable, std::string> ParseTableFile(const std::string& path);
 
 // A delimited text file: "打开表格文件失败: ..." when it cannot be read,
-// "读取表格文件失败: ..." for a malformed content, kTableEmpty without records,
-// "表格数据行数超过上限 100000" with more than kMaxTableRows data rows.
+// "读取表格文件失败: ..." for a malformed content or more than kMaxTableCells
+// cells, kTableEmpty without records, "表格数据行数超过上限 100000" with more
+// than kMaxTableRows data rows.
 tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, char separator);
 
 // The records of delimited text: RFC 4180 quoting with lazy quotes (a quote
 // inside a field is kept), fields never trimmed, CRLF inside quotes read as
-// LF, empty lines skipped, and every record as wide as the first one.
-// Errors are the reader's own text; no records give an empty list. Reading
-// stops after `limit` records.
+// LF, empty lines skipped, and every record as wide as the first one (a
+// wider one fails at its first field too many), kMaxTableCells cells at
+// most. Errors are the reader's own text; no records give an empty list.
+// Reading stops after `limit` records.
 tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedText(std::string_view text,
                                                                                    char separator,
                                                                                    size_t limit = SIZE_MAX);

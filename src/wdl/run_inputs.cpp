@@ -31,27 +31,16 @@ std::string ShortName(const std::string& full) {
   return dot == std::string::npos ? full : full.substr(dot + 1);
 }
 
-// Short name → the full names that end in it (sorted).
-using ShortNames = std::map<std::string, std::vector<std::string>>;
-
-ShortNames ShortNameTable(const WorkflowDetail& d) {
-  ShortNames t;
-  for (const auto& [full, rule] : d.inputs) t[ShortName(full)].push_back(full);
-  return t;
-}
-
-tl::expected<void, codes::CliError> Unambiguous(const std::string& short_name, const std::vector<std::string>& fulls) {
-  if (fulls.size() < 2) return {};
-  std::string names;
-  for (const std::string& f : fulls) names += (names.empty() ? "" : ", ") + f;
-  return tl::unexpected(RunFailed("参数名 " + text::CapQuoted(short_name) + " 对应多个输入: " + text::CapQuoted(names)));
-}
-
 bool Optional(const std::string& rule) { return rule.find("(optional)") != std::string::npos; }
 
 // The workflow's inputs as each entity is checked against them.
 struct InputRules {
-  ShortNames names;
+  static constexpr size_t kOptional = SIZE_MAX;
+  struct Name {
+    std::vector<std::string> full_names;  // the full names that end in it (sorted)
+    size_t required = kOptional;          // its place among the required
+  };
+  std::map<std::string, Name> names;  // by short name
   struct Required {
     std::string short_name;
     const std::vector<std::string>* full_names;
@@ -60,34 +49,53 @@ struct InputRules {
   std::vector<Required> required;  // in the order of the detail's inputs
 };
 
+tl::expected<void, codes::CliError> Unambiguous(const std::string& short_name, const std::vector<std::string>& fulls) {
+  if (fulls.size() < 2) return {};
+  std::string names;
+  for (const std::string& f : fulls) names += (names.empty() ? "" : ", ") + f;
+  return tl::unexpected(RunFailed("参数名 " + text::CapQuoted(short_name) + " 对应多个输入: " + text::CapQuoted(names)));
+}
+
 InputRules RulesOf(const WorkflowDetail& d) {
-  InputRules rules{.names = ShortNameTable(d), .required = {}};
+  InputRules rules;
+  for (const auto& [full, rule] : d.inputs) rules.names[ShortName(full)].full_names.push_back(full);
   for (const auto& [full, rule] : d.inputs) {
     if (Optional(rule)) continue;
     std::string short_name = ShortName(full);
-    const auto* fulls = &rules.names.at(short_name);
-    rules.required.push_back({std::move(short_name), fulls, InputBaseType(rule) == "String"});
+    InputRules::Name& name = rules.names.at(short_name);
+    if (name.required == InputRules::kOptional) name.required = rules.required.size();
+    rules.required.push_back({std::move(short_name), &name.full_names, InputBaseType(rule) == "String"});
   }
   return rules;
 }
 
 // One entity's inputs checked and put under the full names (the values
-// moved there).
+// moved there). The given names are distinct; each is looked up once.
 tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, const InputRules& rules) {
-  for (const auto& r : rules.required) {
+  std::vector<const InputRules::Name*> names(given.size(), nullptr);
+  std::vector<jsonv::Value*> required(rules.required.size(), nullptr);
+  for (size_t i = 0; i < given.size(); ++i) {
+    auto& [key, value] = given.members()[i];
+    auto it = rules.names.find(key);
+    if (it == rules.names.end()) continue;
+    names[i] = &it->second;
+    if (it->second.required != InputRules::kOptional) required[it->second.required] = &value;
+  }
+  for (size_t k = 0; k < rules.required.size(); ++k) {
+    const auto& r = rules.required[k];
     VORN_TRY(Unambiguous(r.short_name, *r.full_names));
-    jsonv::Value* v = given.find(r.short_name);
+    jsonv::Value* v = required[k];
     if (v == nullptr) return tl::unexpected(RunFailed("必填参数 " + text::CapQuoted(r.short_name)));
     if (r.text) *v = output::DefaultText(*v);
   }
   jsonv::Object out = jsonv::Object::Map();
   out.members().reserve(given.size());
-  for (auto& [key, value] : given.members()) {
-    auto it = rules.names.find(key);
-    if (it == rules.names.end()) return tl::unexpected(RunFailed("参数非法 " + text::CapQuoted(key)));
-    VORN_TRY(Unambiguous(key, it->second));
+  for (size_t i = 0; i < given.size(); ++i) {
+    auto& [key, value] = given.members()[i];
+    if (names[i] == nullptr) return tl::unexpected(RunFailed("参数非法 " + text::CapQuoted(key)));
+    VORN_TRY(Unambiguous(key, names[i]->full_names));
     // Distinct keys are distinct short names, hence distinct full names.
-    out.members().emplace_back(it->second.front(), std::move(value));
+    out.members().emplace_back(names[i]->full_names.front(), std::move(value));
   }
   return out;
 }
@@ -126,13 +134,15 @@ jsonv::Value CellValue(std::string cell) {
 }
 
 // The inputs of one table row: each cell after the first under the header
-// cell of its column; cells beyond the header dropped.
+// cell of its column (of a name that heads several columns, the last);
+// cells beyond the header dropped.
 jsonv::Object RowInputs(const InputTable& table, const std::vector<std::string>& row) {
   jsonv::Object inputs = jsonv::Object::Map();
   inputs.members().reserve(std::min(row.size(), table.header.size()));
   for (size_t col = 1; col < row.size() && col < table.header.size(); ++col) {
-    inputs.set(table.header[col], CellValue(row[col]));
+    inputs.members().emplace_back(table.header[col], CellValue(row[col]));
   }
+  inputs.merge_repeated();
   return inputs;
 }
 
@@ -165,8 +175,9 @@ tl::expected<EntityInputs, codes::CliError> InputsFromFlags(const std::vector<st
     }
     std::string value = v.substr(eq + 1);
     auto json = TryJSONValue(value);
-    inputs.set(v.substr(0, eq), json ? std::move(*json) : jsonv::Value(std::move(value)));
+    inputs.members().emplace_back(v.substr(0, eq), json ? std::move(*json) : jsonv::Value(std::move(value)));
   }
+  inputs.merge_repeated();
   KnownInputs out;
   out.order = {entity};
   out.inputs[entity] = std::move(inputs);
@@ -187,8 +198,8 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
       const std::string what = "the inputs of entity " + text::Quote(text::CapQuoted(entity));
       return tl::unexpected(BadJSONFile(jsonv::MismatchInto(value, what)));
     }
-    jsonv::Object inputs = jsonv::Object::Map();
-    for (const auto& [k, v] : value.as_object().members()) inputs.set(k, v);
+    jsonv::Object inputs = value.as_object();  // its names are distinct, as read
+    inputs.set_record(false);
     if (!out.inputs.contains(entity)) out.order.push_back(entity);
     out.inputs[entity] = std::move(inputs);
   }
@@ -223,8 +234,7 @@ std::string BatchOutputDir(const std::string& user, const std::string& output_pa
 }
 
 tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                        const std::string& output_dir,
-                                                        const std::function<void(const jsonv::Value&)>& each) {
+                                                        const std::string& output_dir, const EachAnalyseParam& each) {
   const InputRules rules = RulesOf(detail);
   std::string_view dir = output_dir;
   if (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
@@ -246,7 +256,7 @@ tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& enti
   for (size_t i = 0; i < entities.order.size(); ++i) {
     VORN_TRY_ASSIGN(entity_inputs, FullInputs(entities.inputs(i), rules));
     entity_id = entities.order[i];
-    each(param);
+    VORN_TRY(each(param));
   }
   return {};
 }

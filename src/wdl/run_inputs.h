@@ -59,10 +59,10 @@ EntityInputs InputsFromTable(InputTable table);
 // name of the workflow, and the values go under the full names. A short name
 // that two inputs share fails where it is given or one of them is required.
 // `output_dir` is the batch's directory ("/work/<user>[/<-o>]"). The first
-// failing entity ends it.
+// failing entity ends it, and so does the first failure `each` returns.
+using EachAnalyseParam = std::function<tl::expected<void, codes::CliError>(const jsonv::Value&)>;
 tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                        const std::string& output_dir,
-                                                        const std::function<void(const jsonv::Value&)>& each);
+                                                        const std::string& output_dir, const EachAnalyseParam& each);
 
 // "/work/<user>", then "/" and the -o value with one trailing "/" removed
 // when it is given; nothing else is checked or normalised.

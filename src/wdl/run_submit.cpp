@@ -14,6 +14,12 @@ namespace {
 
 client::Context TaskModule() { return client::WithModule({}, "task"); }
 
+// The most the request of a batch may take. Its runs' inputs go out as
+// JSON text, in which a table's cells can grow six-fold ("<" and control
+// characters are written as \u escapes): a table within its own bounds
+// could make a request of hundreds of megabytes.
+constexpr size_t kMaxBatchBytes = size_t{128} << 20;
+
 }  // namespace
 
 tl::expected<std::string, codes::CliError> RunSubmissionBody(const std::string& project, const WorkflowDetail& detail,
@@ -26,7 +32,12 @@ tl::expected<std::string, codes::CliError> RunSubmissionBody(const std::string& 
   head.set("workflowTaskType", "workflow");
   head.set("batchType", 1);
   task::ListBody body(head, "analyseParams");
-  VORN_TRY(ForEachAnalyseParam(entities, detail, output_dir, [&](const jsonv::Value& p) { body.Add(p); }));
+  VORN_TRY(ForEachAnalyseParam(entities, detail, output_dir,
+                               [&](const jsonv::Value& p) -> tl::expected<void, codes::CliError> {
+                                 if (body.Add(p, kMaxBatchBytes)) return {};
+                                 return tl::unexpected(task::RunFailed("request too large: the runs take more than " +
+                                                                       std::to_string(kMaxBatchBytes >> 20) + " MiB"));
+                               }));
   jsonv::Object tail = jsonv::Object::Record();
   tail.set("wfName", detail.workflow_name);
   tail.set("wfVersion", detail.version);

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "codes/try.h"
 #include "platform/libzip.h"
@@ -18,6 +20,25 @@ using xlsxml::Attributes;
 // No part of a workbook we read may unpack to more than this (a zip bomb
 // fails instead of running for minutes).
 constexpr zip_uint64_t kMaxPartBytes = zip_uint64_t{256} << 20;
+
+// The most entries a workbook may hold. libzip puts the names of all
+// entries in a table of its own as it opens an archive, hashed without a
+// key: names chosen to share its buckets make the opening quadratic.
+// Workbooks hold a few dozen parts.
+constexpr size_t kMaxEntries = 10000;
+
+// How many central-directory headers could stand in the archive: each of
+// their signatures counted wherever it stands (an upper bound, whatever
+// count an end record gives), the count stopping past `most`.
+size_t DirectoryHeaders(std::string_view archive, size_t most) {
+  constexpr std::string_view kSignature("PK\x01\x02", 4);
+  size_t n = 0;
+  for (size_t at = archive.find(kSignature); at != std::string_view::npos && n <= most;
+       at = archive.find(kSignature, at + kSignature.size())) {
+    ++n;
+  }
+  return n;
+}
 
 struct ArchiveCloser {
   const platform::ZipApi* zx;
@@ -154,6 +175,9 @@ tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workboo
   auto opening = [](std::string text) { return tl::unexpected(XlsxFailure{true, std::move(text)}); };
   auto reading = [](std::string text) { return tl::unexpected(XlsxFailure{false, std::move(text)}); };
 
+  if (DirectoryHeaders(workbook, kMaxEntries) > kMaxEntries) {
+    return opening("workbook has too many entries: more than " + std::to_string(kMaxEntries));
+  }
   auto loaded = platform::Zip();
   if (!loaded) return opening(loaded.error());
   const platform::ZipApi& zx = **loaded;

@@ -26,7 +26,9 @@ struct XlsxFailure {
 // would need empty cells past the first row's width. A cell or row
 // beyond the sheet's limits (1,048,576 rows, 16,384 columns) fails the
 // read, and so does a table of more than 64 MiB ("table larger than 64
-// MiB").
+// MiB"). A workbook in which more than 10,000 central-directory headers
+// could stand fails to open before libzip reads it ("workbook has too many
+// entries: more than 10000").
 // libzip is loaded on the first call; when it cannot be, the workbook fails
 // to open and the failure says why.
 tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workbook);

@@ -92,6 +92,7 @@ std::string BuildXlsx(const XlsxSpec& spec) {
   rels += "</Relationships>";
   parts.emplace_back("xl/workbook.xml", book);
   parts.emplace_back("xl/_rels/workbook.xml.rels", rels);
+  parts.insert(parts.end(), spec.more_parts.begin(), spec.more_parts.end());
   return BuildZip(parts);
 }
 

@@ -29,6 +29,8 @@ struct XlsxSpec {
   // Written between the XML declaration and the root element of the first
   // sheet's part (a document type, for instance).
   std::string sheet_prolog{};
+  // Parts the workbook names nowhere (pictures, say), added after the rest.
+  std::vector<std::pair<std::string, std::string>> more_parts{};
 };
 
 // The workbook's bytes.

@@ -30,6 +30,28 @@ TEST(JsonWrite, MapsSortedRecordsInOrderAndEscapes) {
   EXPECT_EQ(jsonv::Quote("\x01\xff"), "\"\\u0001\\ufffd\"");
 }
 
+// A text bounded by max_size: whole when it fits, else cut short as it
+// would have begun, a few bytes past the bound (an escape, or a separator,
+// a line's indent and a literal).
+TEST(JsonWrite, StopsPastTheMostBytes) {
+  jsonv::Object o = jsonv::Object::Record();
+  o.set("plain", "abcdefgh").set("<&>", "x<y\x01\xE4\xB8\xAD\xff").set("n", jsonv::Array{1, 2.5, nullptr, true});
+  o.set("in", jsonv::Object::Map().set("b", jsonv::Array{}).set("a", jsonv::Object::Map()));
+  const jsonv::Value v(o);
+  for (const bool indent : {false, true}) {
+    const std::string whole = jsonv::Write(v, {.indent = indent});
+    for (size_t max = 0; max <= whole.size() + 1; ++max) {
+      std::string out = "[";  // the text goes after what stands there
+      const bool fits = jsonv::WriteTo(out, v, {.indent = indent, .max_size = max});
+      EXPECT_EQ(fits, whole.size() + 1 <= max) << max;
+      EXPECT_EQ(out.compare(1, std::string::npos, whole, 0, out.size() - 1), 0) << max << ": " << out;
+      if (!fits) {
+        EXPECT_TRUE(out.size() > max && out.size() <= max + 16) << max << ": " << out.size();
+      }
+    }
+  }
+}
+
 TEST(JsonParse, RejectsBomDepthAndTrailingText) {
   EXPECT_FALSE(jsonv::Parse("\xEF\xBB\xBF{}"));
   EXPECT_FALSE(jsonv::Parse("{} x"));

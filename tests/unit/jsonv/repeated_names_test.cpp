@@ -1,5 +1,6 @@
 // A member name that stands more than once in an object keeps the value of
-// its last member at the place of its first, in both readers, in small
+// its last member at the place of its first, in both readers and in an
+// object whose members were appended and then merged, in small
 // objects (names compared pairwise) and large ones (names found by hash);
 // names chosen against an unkeyed hash find no shared slots.
 #include <functional>
@@ -17,18 +18,25 @@ namespace {
 using jsonv::detail::ReadStatus;
 
 // The object of these names, member i holding i (every third one as an
-// object, so that whole values move): its text and the object that setting
-// the members one by one makes.
-std::pair<std::string, jsonv::Object> Build(const std::vector<std::string>& names) {
-  std::string text = "{";
-  jsonv::Object want = jsonv::Object::Record();
+// object, so that whole values move): its text, the object that setting
+// the members one by one makes, and one with the members appended as they
+// come.
+struct Built {
+  std::string text;
+  jsonv::Object want;
+  jsonv::Object appended;
+};
+Built Build(const std::vector<std::string>& names) {
+  Built b{"{", jsonv::Object::Record(), jsonv::Object::Record()};
   for (size_t i = 0; i < names.size(); ++i) {
     jsonv::Value v = static_cast<int>(i);
     if (i % 3 == 0) v = jsonv::Object::Record().set("v", static_cast<int>(i));
-    text += (i ? "," : "") + jsonv::Quote(names[i]) + ":" + jsonv::Write(v);
-    want.set(names[i], std::move(v));
+    b.text += (i ? "," : "") + jsonv::Quote(names[i]) + ":" + jsonv::Write(v);
+    b.appended.members().emplace_back(names[i], v);
+    b.want.set(names[i], std::move(v));
   }
-  return {text + "}", std::move(want)};
+  b.text += "}";
+  return b;
 }
 
 std::vector<std::string> Names(size_t n, size_t distinct) {
@@ -76,9 +84,12 @@ TEST(RepeatedNames, LastValueAtThePlaceOfTheFirst) {
     const jsonv::detail::ReadLimits limits{.objects_as_records = records, .max_depth = jsonv::kMaxDepth,
                                            .max_values = jsonv::kMaxValues};
     for (const auto& c : cases) {
-      auto [text, object] = Build(c.names);
+      auto [text, object, appended] = Build(c.names);
       object.set_record(records);
       const std::string want = jsonv::Write(jsonv::Value(std::move(object)));
+      appended.set_record(records);
+      appended.merge_repeated();
+      EXPECT_EQ(jsonv::Write(jsonv::Value(std::move(appended))), want) << c.what;
       // Nested, so that the members of the object follow those of another.
       const std::string nested = R"({"a":1,"in":)" + text + "}";
       const std::string want_nested = R"({"a":1,"in":)" + want + "}";

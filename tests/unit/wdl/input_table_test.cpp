@@ -32,8 +32,8 @@ TEST(ReadDelimitedText, Table) {
       {"tab separated", "a\tb\n1,5\t\"t\"\n", '\t', {{"a", "b"}, {"1,5", "t"}}, ""},
       {"header only", "a,b\n", ',', {{"a", "b"}}, ""},
       {"nothing", "", ',', {}, ""},
-      {"short record", "a,b\n1\n", ',', {}, "record 2: wrong number of fields"},
-      {"long record", "a\n1,2\n", ',', {}, "record 2: wrong number of fields"},
+      {"short record", "a,b\n1\n", ',', {}, "record 2: wrong number of fields (1, the first record has 2)"},
+      {"long record", "a\n1,2\n", ',', {}, "record 2: wrong number of fields (more than 1, the first record has 1)"},
   };
   for (const auto& c : cases) {
     auto got = ReadDelimitedText(c.text, c.sep);
@@ -61,6 +61,39 @@ TEST(ReadDelimitedText, PiecesAndLimit) {
   got = ReadDelimitedText(text + "1\n", ',', 3);  // the short last record is never read
   ASSERT_TRUE(got.has_value()) << got.error();
   EXPECT_EQ(*got, (Rows{{"a", "b"}, {"x", "y"}, {"x", "y"}}));
+}
+
+// A table keeps at most kMaxTableCells cells, its header's included, and
+// stops at the first one past that bound; a record wider than the first
+// stops at its first field too many, whatever follows.
+TEST(ReadDelimitedText, CellsInAll) {
+  auto commas = [](size_t fields) { return std::string(fields - 1, ',') + "\n"; };
+  std::string wide_rows = commas(1000);  // a header of 1,000 columns, then rows as wide
+  for (size_t i = 1; i < kMaxTableCells / 1000; ++i) wide_rows += commas(1000);
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t records;     // read, or
+    std::string error;  // the failure
+  } cases[] = {
+      {"a header of the most cells", commas(kMaxTableCells), 1, ""},
+      {"a header of one more", commas(kMaxTableCells + 1), 0, "table too large: more than 2000000 cells"},
+      {"rows up to the most cells", wide_rows, kMaxTableCells / 1000, ""},
+      {"one more row", wide_rows + commas(1000), 0, "table too large: more than 2000000 cells"},
+      {"one more row, cut short", wide_rows + "x\n", 0, "table too large: more than 2000000 cells"},
+      {"a row far wider than the header", "a,b\n" + commas(3 * kMaxTableCells), 0,
+       "record 2: wrong number of fields (more than 2, the first record has 2)"},
+  };
+  for (const auto& c : cases) {
+    auto got = ReadDelimitedText(c.text, ',');
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got.has_value()) << c.name;
+      EXPECT_EQ(got.error(), c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error();
+    EXPECT_EQ(got->size(), c.records) << c.name;
+  }
 }
 
 // A field of many megabytes, and one made of line ends, are read in time

@@ -107,7 +107,11 @@ EntityInputs One(const std::string& entity, const std::string& inputs_json) {
 tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
                                                           const std::string& output_dir) {
   jsonv::Array out;
-  auto done = ForEachAnalyseParam(entities, detail, output_dir, [&](const jsonv::Value& p) { out.push_back(p); });
+  auto done = ForEachAnalyseParam(entities, detail, output_dir,
+                                  [&](const jsonv::Value& p) -> tl::expected<void, codes::CliError> {
+                                    out.push_back(p);
+                                    return {};
+                                  });
   if (!done) return tl::unexpected(done.error());
   return out;
 }
@@ -233,6 +237,27 @@ TEST(InputsFromTable, RowsToEntities) {
   EXPECT_EQ(Compact(e.inputs(0)), R"({"flag":"no"})");  // the later row wins
   EXPECT_EQ(Compact(e.inputs(1)), R"({"code":"","flag":false,"n":2})");
   EXPECT_EQ(Compact(e.inputs(2)), R"({"flag":"no"})");
+}
+
+// A name that heads several columns stands once, where it first stood, with
+// the cell of its last column; in a narrow header and in a wide one.
+TEST(InputsFromTable, RepeatedHeaderNames) {
+  for (const size_t width : {4, 40}) {
+    InputTable t{{"id"}, {{"S1"}}};
+    std::vector<std::string> want;  // the names in the order they first stand
+    for (size_t col = 1; col < width; ++col) {
+      t.header.push_back("c" + std::to_string(col % 3 == 0 ? 1 : col));
+      t.rows[0].push_back(std::to_string(col));
+      if (col % 3 != 0) want.push_back(t.header.back());
+    }
+    const jsonv::Object got = InputsFromTable(t).inputs(0);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : got.members()) names.push_back(name);
+    EXPECT_EQ(names, want) << width;
+    const size_t last_c1 = (width - 1) / 3 * 3;  // the last column named c1
+    EXPECT_EQ(Compact(*got.find("c1")), std::to_string(last_c1)) << width;
+    EXPECT_EQ(Compact(*got.find("c2")), "2") << width;
+  }
 }
 
 TEST(BatchCode, Table) {

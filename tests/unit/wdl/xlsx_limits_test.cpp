@@ -206,5 +206,36 @@ TEST(XlsxLimits, LongPiecesOneAfterAnother) {
   }
 }
 
+// A workbook in which more central-directory headers could stand than
+// the bound fails before libzip opens it, whatever count its end record
+// gives; one of as many entries as the bound is read. (Each workbook from
+// BuildXlsx with one sheet holds four parts.)
+TEST(XlsxLimits, EntriesCounted) {
+  auto workbook = [](size_t entries) {
+    testsupport::XlsxSpec spec{.sheets = {{"S", "<row>" + Inline("A1", "id") + "</row>"}}};
+    for (size_t i = 4; i < entries; ++i) spec.more_parts.emplace_back("xl/media/p" + std::to_string(i) + ".png", "x");
+    return testsupport::BuildXlsx(spec);
+  };
+  // The end record (the last 22 bytes: no comment) listing four entries.
+  auto listing_four = [](std::string zip) {
+    const size_t end = zip.size() - 22;
+    EXPECT_EQ(zip.compare(end, 4, "PK\x05\x06"), 0);
+    zip[end + 8] = zip[end + 10] = 4;
+    zip[end + 9] = zip[end + 11] = 0;
+    return zip;
+  };
+  struct Case {
+    const char* name;
+    std::string workbook;
+    std::string error;  // none: read
+  } cases[] = {
+      {"10,000 entries", workbook(10000), ""},
+      {"10,001 entries", workbook(10001), "opening: workbook has too many entries: more than 10000"},
+      {"10,001 entries, four listed", listing_four(workbook(10001)),
+       "opening: workbook has too many entries: more than 10000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadError(c.workbook), c.error.empty() ? "<read 1 rows>" : c.error) << c.name;
+}
+
 }  // namespace
 }  // namespace wdl
