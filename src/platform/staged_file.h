@@ -40,8 +40,9 @@ class StagedFile {
   tl::expected<void, std::string> Write(std::string_view data);
   // Puts the file in the target's place; a file it replaces has its data
   // flushed to the disk first. Errors: "sync T: <cause>", "close T: <cause>",
-  // "replace T: <cause>"; the temporary file is then removed and the target
-  // stays as it was.
+  // "replace T: <cause>" (on Windows also "replace T: file exists" when T now
+  // names a file Windows holds under another name: an 8.3 alias); the
+  // temporary file is then removed and the target stays as it was.
   tl::expected<void, std::string> Commit();
   // Removes the temporary file (once); the target stays as it was.
   void Discard();

@@ -55,8 +55,10 @@ std::string DownloadFileURL(std::string_view base_url, const std::string& id, co
 // `listed_bytes` of the file's record, when that is above 0. Failures, with
 // nothing of the answer left behind: the transport's error text; "HTTP
 // <status>: <first 4096 bytes of the answer, trimmed>"; "answer ended after
-// <n> bytes; the file has <listed_bytes> bytes"; the refusal of the target,
-// or the write or replace error.
+// <n> bytes; the file has <listed_bytes> bytes"; the refusal of the target
+// (also `invalid local file name "<name>"` for a name the disk holds another
+// file under, params::CheckNameOnDisk, before the request and again before
+// the file is put in place), or the write or replace error.
 tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::string& url,
                                                const std::string& local_path, int64_t listed_bytes = 0,
                                                std::stop_token stop = {});
