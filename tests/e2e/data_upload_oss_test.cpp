@@ -269,7 +269,8 @@ TEST(DataUploadOss, SourceOfThreeHundredCharactersResumes) {
   };
   rig.store.AddFault({.op = StoreOp::UploadPart, .part = 3, .nth = 0, .status = 500});
   auto broken = upload(rel);
-  EXPECT_NE(broken.out.find("\"status\":\"failed\""), std::string::npos) << broken.out << broken.err;
+  EXPECT_EQ(broken.exit_code, 0) << broken.out << broken.err;
+  EXPECT_EQ(W(Json(broken.out).get("data")->get("items")), R"([{"file_name":"m.bin","item_index":1,"status":"failed"}])");
   EXPECT_EQ(rig.store.Count(StoreOp::UploadPart, 1), 1u);
   EXPECT_EQ(rig.store.Count(StoreOp::UploadPart, 2), 1u);
   const size_t third = rig.store.Count(StoreOp::UploadPart, 3);

@@ -54,7 +54,9 @@ TEST_F(PathLookup, WhatStandsAtAPath) {
     }
     ASSERT_TRUE(info) << info.error();
     EXPECT_EQ(info->folder, c.folder);
-    if (!c.folder) EXPECT_EQ(info->size, c.size);
+    if (!c.folder) {
+      EXPECT_EQ(info->size, c.size);
+    }
   }
 }
 
