@@ -23,7 +23,10 @@ TEST(LongProfileFolder, LeftoversGoAndTheLegacyTokenMoves) {
   testsupport::VornEnv env;
   env.MoveHome(std::string(230, 'p'));
   env.SetEnv("VORN_MASTER_KEY", configtest::kFixedKey);
-  env.WriteConfig("base_url: http://127.0.0.1:9\nlang: en\n");
+  // The history stays off, and the run starts beside the profile folder:
+  // Wine finds no final path of a folder past 260 characters
+  // (GetFinalPathNameByHandleW), nor starts a process in one.
+  env.WriteConfig("base_url: http://127.0.0.1:9\nlang: en\nhistory_enabled: false\n");
   const fs::path dir = env.home() / ".vorn";
   ASSERT_GT(platform::PathText(dir / "config.yaml").size(), 260u);
   const fs::path leftover = dir / "config.yaml.tmp-Ab12Cd";
@@ -33,7 +36,7 @@ TEST(LongProfileFolder, LeftoversGoAndTheLegacyTokenMoves) {
   Write(kept, "mine");
   Write(legacy, R"({"access_token":"old-acc","refresh_token":"old-ref","expires_at":"2031-05-06T07:08:09Z"})");
 
-  auto r = env.Run({"config", "set", "lang", "en"});
+  auto r = env.Run({"config", "set", "lang", "en"}, "", std::chrono::seconds(60), env.outer().path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(fs::exists(leftover));

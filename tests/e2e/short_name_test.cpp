@@ -49,7 +49,8 @@ std::string AliasIn(const std::filesystem::path& dir, bool keep) {
   return alias;
 }
 
-std::string Refusal(const std::string& name) { return "invalid local file name \"" + name + "\""; }
+// The refusal as the JSON output writes it.
+std::string Refusal(const std::string& name) { return R"(invalid local file name \")" + name + R"(\")"; }
 
 // The long name and then its alias in one batch: the first is written, the
 // second refused before its request; one file is left, with the first's
@@ -60,15 +61,14 @@ TEST(ShortNameAlias, SecondNameOfOneFileInABatchIsRefused) {
   rig.File("/Files/a", "f1", kLongName, 7);
   rig.File("/Files/b", "f2", alias, 5);
   rig.Serve("f1", Answer::Generated(7));
+  rig.Serve("f2", Answer::Generated(5));  // never asked for
   auto r = rig.Run({"-T", "web", "-t", "dl", "-p", "/Files/a,/Files/b"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  const auto& files = Json(r.out).get("data")->get("files")->as_array();
-  ASSERT_EQ(files.size(), 2u) << r.out;
-  EXPECT_EQ(files[0].get("status")->as_string(), "success");
-  EXPECT_EQ(files[0].get("local_path")->as_string(), std::string("dl\\") + kLongName);
-  EXPECT_EQ(files[1].get("status")->as_string(), "failed");
-  EXPECT_EQ(files[1].get("local_path")->as_string(), "");
-  EXPECT_EQ(files[1].get("message")->as_string(), Refusal(alias));
+  EXPECT_EQ(dltest::DataText(Json(r.out)),
+            R"({"failed_count":1,"files":[)" +
+                dltest::Result("/Files/a", kLongName, std::string("dl\\") + kLongName, 7) + "," +
+                dltest::Result("/Files/b", alias, "", 0, Refusal(alias)) +
+                R"(],"status":"completed","success_count":1,"target":"dl","total_count":2,"type":"web"})");
   EXPECT_EQ(rig.Downloads(), 1u);
   EXPECT_EQ(testsupport::ReadFile(platform::Utf8Path(rig.work.Path(std::string("dl/") + kLongName))),
             fake::PatternText(0, 7));
@@ -81,13 +81,12 @@ TEST(ShortNameAlias, AliasOfTheUsersFileIsRefused) {
   dltest::Rig rig;
   const std::string alias = AliasIn(rig.work.path() / "dl", true);
   rig.File("/Files/b", "f2", alias, 5);
+  rig.Serve("f2", Answer::Generated(5));  // never asked for
   auto r = rig.Run({"-T", "web", "-t", "dl", "-p", "/Files/b"});
-  auto env = Json(r.out);
-  ASSERT_NE(env.get("data"), nullptr) << r.out << r.err;
-  const auto& files = env.get("data")->get("files")->as_array();
-  ASSERT_EQ(files.size(), 1u) << r.out;
-  EXPECT_EQ(files[0].get("status")->as_string(), "failed");
-  EXPECT_EQ(files[0].get("message")->as_string(), Refusal(alias));
+  EXPECT_EQ(dltest::DataText(Json(r.out)),
+            R"({"failed_count":1,"files":[)" + dltest::Result("/Files/b", alias, "", 0, Refusal(alias)) +
+                R"(],"status":"completed","success_count":0,"target":"dl","total_count":1,"type":"web"})")
+      << r.err;
   EXPECT_EQ(rig.Downloads(), 0u);
   EXPECT_EQ(testsupport::ReadFile(platform::Utf8Path(rig.work.Path(std::string("dl/") + kLongName))), "mine");
   EXPECT_EQ(rig.work.Tree(), (std::vector<std::string>{"dl", std::string("dl/") + kLongName}));
