@@ -39,7 +39,6 @@ constexpr const char* kSep = "/";
 #endif
 std::string Local(const std::string& dir, const std::string& name) { return dir + kSep + name; }
 
-
 // Three files, the second refused by the platform with a long page: the
 // others are written, the envelope reports a partial failure.
 TEST(DataDownloadWeb, ThreeFilesTheSecondRefused) {
