@@ -1,6 +1,5 @@
 #include "client/body_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <utility>
 
 #include "platform/error_text.h"
+#include "platform/file_ops.h"
 #include "platform/local_files.h"
 
 namespace client {
@@ -20,9 +20,11 @@ tl::expected<BodyFile, std::string> BodyFile::Open(const std::string& path, std:
   BodyFile f;
   f.fd_ = *fd;
   f.path_ = path;
-  struct stat st {};
-  if (::fstat(f.fd_, &st) != 0) return tl::unexpected("read " + path + ": " + platform::SysErrorText(errno));
-  f.size_ = static_cast<int64_t>(st.st_size);
+  // The size as the system keeps it, in 64 bits everywhere (the C
+  // runtime's fstat on Windows counts in 32).
+  auto stamp = platform::StampOf(f.fd_);
+  if (!stamp) return tl::unexpected("read " + path + ": " + platform::SysErrorText(stamp.error()));
+  f.size_ = stamp->size;
   if (size && *size != f.size_) return tl::unexpected(SourceChangedText(path));
   return f;
 }

@@ -2,7 +2,6 @@
 // the same folder, which is synced and renamed over config.yaml. The lock is
 // held on a separate, long-lived lock file because the rename replaces the
 // inode of config.yaml itself.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -15,6 +14,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_ops.h"
 #include "platform/local_files.h"
+#include "platform/path_lookup.h"
 #include "platform/paths.h"
 
 namespace config {
@@ -91,24 +91,19 @@ bool IsSaveLeftover(std::string_view name, std::string_view base) {
 // may hold the plain token). Runs only under the lock, when no save of
 // another process can be writing one. Folders of such a name stay.
 tl::expected<void, std::string> RemoveLeftovers(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) {
-    if (errno == ENOENT) return {};
-    return Unexpected("open " + dir + ": " + Errno());
-  }
   const std::string base = platform::FileNameOf(ConfigPath());
   std::string failures;
-  while (const dirent* e = ::readdir(d)) {
-    if (!IsSaveLeftover(e->d_name, base)) continue;
-    const std::string path = dir + "/" + e->d_name;
+  auto listed = platform::ForEachName(dir, [&](const std::string& name) {
+    if (!IsSaveLeftover(name, base)) return;
+    const std::string path = dir + "/" + name;
     auto type = platform::EntryTypeOf(path);
-    if (!type || *type == platform::EntryType::kMissing || *type == platform::EntryType::kDirectory) continue;
+    if (!type || *type == platform::EntryType::kMissing || *type == platform::EntryType::kDirectory) return;
     if (platform::RemoveFile(path) != 0 && errno != ENOENT) {
       if (!failures.empty()) failures += "; ";
-      failures += "remove " + dir + "/" + e->d_name + ": " + Errno();
+      failures += "remove " + path + ": " + Errno();
     }
-  }
-  ::closedir(d);
+  });
+  if (!listed && listed.error() != ENOENT) return Unexpected("open " + dir + ": " + std::strerror(listed.error()));
   if (!failures.empty()) return Unexpected(failures);
   return {};
 }

@@ -1,15 +1,14 @@
 #include "config/token_store.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mutex>
 
 #include "codes/try.h"
 #include "config/token_crypto.h"
 #include "platform/home.h"
 #include "platform/keyring.h"
+#include "platform/file_ops.h"
 #include "platform/local_files.h"
+#include "platform/path_lookup.h"
 
 namespace config {
 
@@ -66,11 +65,6 @@ class ConfigTokenStore : public TokenStore {
   std::optional<TokenBundle> session_override_;
 };
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
-
 // Puts an encrypted bundle into the record and saves it.
 bool StoreMigrated(Config* cfg, const TokenBundle& bundle) {
   auto enc = EncryptBundle(bundle);
@@ -121,9 +115,9 @@ std::optional<TokenBundle> ReadLegacyTokenFile(const std::string& path) {
 void MigrateLegacyToken(Config* cfg) {
   if (!cfg || !cfg->Token.empty()) return;
   const std::string path = TokenFilePath();
-  if (FileExists(path)) {
+  if (platform::PathInfoOf(path).has_value()) {
     if (auto bundle = ReadLegacyTokenFile(path)) {
-      if (StoreMigrated(cfg, *bundle)) ::unlink(path.c_str());
+      if (StoreMigrated(cfg, *bundle)) (void)platform::RemoveFile(path);
       return;
     }
   }

@@ -38,6 +38,7 @@ std::string ExportLines(std::string_view header, size_t rows,
 
 tl::expected<void, std::string> WriteExportFile(const std::string& path, std::string_view body) {
   if (auto named = CheckLocalTarget(path); !named) return named;
+  if (auto named = CheckNameOnDisk(path, path); !named) return named;
   auto written = platform::WriteWholeFile(path, body, 0666);
   if (!written) return tl::unexpected(std::move(written.error()));
   return {};

@@ -29,7 +29,8 @@ std::string ExportLines(std::string_view header, size_t rows,
 // "write temporary copy of <path>: <reason>", "<path> is a symbolic link;
 // refusing to follow it", "<path> is not a regular file", ... and before
 // anything is opened a path the local file system would not keep as named
-// (CheckLocalTarget).
+// (CheckLocalTarget) or that names a file held under another name
+// (CheckNameOnDisk).
 tl::expected<void, std::string> WriteExportFile(const std::string& path, std::string_view body);
 
 }  // namespace params

@@ -1,5 +1,6 @@
 #include "params/local_target.h"
 
+#include "platform/path_lookup.h"
 #include "text/quote.h"
 #include "text/untrusted.h"
 
@@ -13,6 +14,11 @@ tl::expected<void, std::string> CheckLocalTarget(std::string_view path, platform
   if (rules == platform::NameRules::Windows && platform::WindowsDropsNameEnd(platform::WindowsLastElement(path))) {
     return tl::unexpected(InvalidLocalNameText(path));
   }
+  return {};
+}
+
+tl::expected<void, std::string> CheckNameOnDisk(const std::string& path, std::string_view shown) {
+  if (platform::HeldUnderOtherName(path)) return tl::unexpected(InvalidLocalNameText(shown));
   return {};
 }
 

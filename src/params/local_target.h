@@ -1,7 +1,8 @@
 #pragma once
 // Local names vorn writes under: the refusal of a name the local file system
-// would not keep as it is, and the check of a path the user typed (--file,
-// --target) before anything is written there.
+// would not keep as it is, the check of a path the user typed (--file,
+// --target) before anything is written there, and of a name the disk holds
+// a file of another name under.
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,12 @@ std::string InvalidLocalNameText(std::string_view name);
 // and the output would name a file that is not there.
 tl::expected<void, std::string> CheckLocalTarget(std::string_view path,
                                                  platform::NameRules rules = platform::kHostNameRules);
+
+// Nothing unless something already stands at `path` under a name other
+// than its last element (platform::HeldUnderOtherName: on Windows the 8.3
+// alias "REPO~MN3.PDF" opens "report final version.pdf"): then
+// InvalidLocalNameText(shown). Writing there would replace that other file
+// and report it as the one named.
+tl::expected<void, std::string> CheckNameOnDisk(const std::string& path, std::string_view shown);
 
 }  // namespace params

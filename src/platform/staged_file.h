@@ -57,10 +57,12 @@ class StagedFile {
   // flushed to the disk first. Errors before the target is touched, which
   // then stays as it was: "sync temporary copy of T: <cause>", "close
   // temporary copy of T: <cause>", "replace T: <cause>" (on Windows "sync
-  // T", "close T", "replace T"), and a refusal of what now stands at T as in
-  // Begin. A failed copy into the target ("truncate T", "read temporary
-  // copy of T", "write T", "sync T", "close T": <cause>) leaves the target
-  // incomplete. The temporary file is removed either way.
+  // T", "close T", "replace T", also "replace T: file exists" when T now
+  // names a file Windows holds under another name: an 8.3 alias), and a
+  // refusal of what now stands at T as in Begin. A failed copy into the
+  // target ("truncate T", "read temporary copy of T", "write T", "sync T",
+  // "close T": <cause>) leaves the target incomplete. The temporary file is
+  // removed either way.
   tl::expected<void, std::string> Commit();
   // Removes the temporary file (once); the target stays as it was.
   void Discard();

@@ -9,6 +9,7 @@
 #include "platform/error_text.h"
 #include "platform/file_ops.h"
 #include "platform/local_files.h"
+#include "platform/path_lookup.h"
 #include "platform/random.h"
 #include "platform/staged_file.h"
 #include "platform/utf16_windows.h"
@@ -90,6 +91,10 @@ tl::expected<void, std::string> StagedFile::Commit() {
     handle_ = -1;
     if (!CloseHandle(h)) failure = Failure("close", ErrnoOfWindowsError(GetLastError()));
   }
+  // A name Windows resolves to a file of another name (an 8.3 alias) would
+  // replace that file: whatever its writer checked before, what stands at
+  // the target now is what counts.
+  if (failure.empty() && HeldUnderOtherName(target_)) failure = Failure("replace", EEXIST);
   if (failure.empty() && ReplaceFile(temp_, target_) != 0) failure = Failure("replace", errno);
   if (!failure.empty()) {
     Discard();

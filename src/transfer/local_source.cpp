@@ -1,11 +1,10 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "codes/cli_error.h"
 #include "codes/names.h"
 #include "platform/error_text.h"
 #include "platform/home.h"
+#include "platform/path_lookup.h"
 #include "transfer/uploader.h"
 
 namespace transfer {
@@ -29,17 +28,17 @@ std::string LocalBaseName(std::string_view path) {
 }
 
 tl::expected<LocalSource, codes::CliError> CheckLocalSource(const std::string& path, std::string_view directory_error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    const int err = errno;
+  auto info = platform::PathInfoOf(path);
+  if (!info) {
+    const int err = info.error();
     if (err == ENOENT) return tl::unexpected(SourceError(codes::kSourceNotFound, "source file not found: " + path, path));
     return tl::unexpected(SourceError(
         codes::kUploadSourceNoAccess, "cannot access source file: stat " + path + ": " + platform::SysErrorText(err), path));
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (info->folder) {
     return tl::unexpected(SourceError(codes::kUploadFolderRefused, std::string(directory_error) + path, path));
   }
-  LocalSource out{path, LocalBaseName(path), static_cast<int64_t>(st.st_size)};
+  LocalSource out{path, LocalBaseName(path), info->size};
   if (out.name.size() > kMaxUploadNameBytes) {
     // No row of the registry is about names; like the transfer layer's
     // other refusals without a row, it takes the data module's fallback row.

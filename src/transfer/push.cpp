@@ -1,7 +1,5 @@
 #include "transfer/push.h"
 
-#include <sys/stat.h>
-
 #include <array>
 
 #include "client/multipart.h"
@@ -9,6 +7,7 @@
 #include "codes/try.h"
 #include "data/path.h"
 #include "platform/home.h"
+#include "platform/path_lookup.h"
 #include "platform/paths.h"
 #include "text/text_util.h"
 
@@ -175,10 +174,7 @@ jsonv::Value PushFilesBody(const std::vector<std::string>& storage_paths, const 
   return jsonv::Value(std::move(body));
 }
 
-bool LocalPathExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+bool LocalPathExists(const std::string& path) { return platform::PathInfoOf(path).has_value(); }
 
 std::string TableNameFromSource(std::string_view source) {
   std::string_view base = BaseName(source);

@@ -1,7 +1,5 @@
 #include "transfer/tool_download.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +10,7 @@
 #include "data/helpers.h"
 #include "platform/child_process.h"
 #include "platform/local_files.h"
+#include "platform/path_lookup.h"
 #include "jsonv/members.h"
 
 namespace transfer {
@@ -103,9 +102,9 @@ tl::expected<std::string, std::string> ReadToolCommand(const client::Response& a
 }
 
 tl::expected<void, codes::CliError> Downloader::PrepareTarget(const std::string& target) const {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) {
-    const int err = errno;
+  auto info = platform::PathInfoOf(target);
+  if (!info) {
+    const int err = info.error();
     if (err != ENOENT) {
       return tl::unexpected(Coded(codes::kDownloadBadInput,
                                   {{"error", "access target directory: stat " + target + ": " + std::strerror(err)},
@@ -117,7 +116,7 @@ tl::expected<void, codes::CliError> Downloader::PrepareTarget(const std::string&
     }
     return {};
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (!info->folder) {
     return tl::unexpected(
         Coded(codes::kDownloadBadInput, {{"error", "target is not a directory: " + target}, {"target", target}}));
   }

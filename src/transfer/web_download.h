@@ -61,7 +61,10 @@ std::string DownloadFileURL(std::string_view base_url, const std::string& id, co
 // of the answer, trimmed>"; "answer ended after <n> bytes; the file has
 // <listed_bytes> bytes"; "answer is longer than the file's <listed_bytes>
 // bytes"; "answer is longer than 209715199 bytes, the most a web download
-// writes"; the refusal of the target, or the write or replace error.
+// writes"; the refusal of the target (also `invalid local file name "<name>"`
+// for a name the disk holds another file under, params::CheckNameOnDisk,
+// before the request and again before the file is put in place), or the
+// write or replace error.
 tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::string& url,
                                                const std::string& local_path, int64_t listed_bytes = 0,
                                                std::stop_token stop = {});

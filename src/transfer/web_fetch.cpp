@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "client/client.h"
+#include "params/local_target.h"
+#include "platform/paths.h"
 #include "platform/staged_file.h"
 #include "text/text_util.h"
 #include "transfer/web_download.h"
@@ -92,6 +94,10 @@ std::string Overrun(int64_t bytes, bool close_delimited, int64_t listed_bytes) {
 tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::string& url,
                                                const std::string& local_path, int64_t listed_bytes,
                                                std::stop_token stop) {
+  // A name the disk holds another file under (an 8.3 alias on Windows) is
+  // refused before the request, and again before the file is put in place.
+  const std::string name = platform::FileNameOf(local_path);
+  if (auto named = params::CheckNameOnDisk(local_path, name); !named) return tl::unexpected(std::move(named.error()));
   auto staged = platform::StagedFile::Begin(local_path, 0666);
   if (!staged) return tl::unexpected(std::move(staged.error()));
   FileSink file(std::move(*staged));
@@ -142,6 +148,7 @@ tl::expected<int64_t, std::string> FetchToFile(client::Client& http, const std::
     return tl::unexpected("answer ended after " + std::to_string(file.bytes()) + " bytes; the file has " +
                           std::to_string(listed_bytes) + " bytes");
   }
+  if (auto named = params::CheckNameOnDisk(local_path, name); !named) return tl::unexpected(std::move(named.error()));
   if (!file.Finish()) return tl::unexpected(file.failure());
   return file.bytes();
 }

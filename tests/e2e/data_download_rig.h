@@ -73,6 +73,22 @@ inline jsonv::Value Json(const std::string& text) {
   return v ? *v : jsonv::Value();
 }
 
+// A text as a JSON string holds it, where only backslashes need escapes.
+inline std::string InJson(std::string text) {
+  for (size_t at = 0; (at = text.find('\\', at)) != std::string::npos; at += 2) text.insert(at, 1, '\\');
+  return text;
+}
+
+// One file's result as the JSON output writes it; a `message` (as JSON text)
+// makes it a failure.
+inline std::string Result(const std::string& path, const std::string& name, const std::string& local, long long size,
+                          const std::string& message = "") {
+  std::string out = R"({"local_path":")" + InJson(local) + R"(",)";
+  if (!message.empty()) out += R"("message":")" + message + R"(",)";
+  return out + R"("name":")" + name + R"(","path":")" + path + R"(","size":)" + std::to_string(size) +
+         R"(,"status":")" + (message.empty() ? "success" : "failed") + R"("})";
+}
+
 inline std::string DataText(const jsonv::Value& envelope) {
   const jsonv::Value* d = envelope.get("data");
   return d ? jsonv::Write(*d) : "<no data>";

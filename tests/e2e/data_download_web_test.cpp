@@ -25,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using dltest::DataText;
+using dltest::InJson;
 using dltest::Json;
+using dltest::Result;
 using fake::Answer;
 
 // A local file as vorn names it: the folder and the name joined with the
@@ -36,20 +38,6 @@ constexpr const char* kSep = "\\";
 constexpr const char* kSep = "/";
 #endif
 std::string Local(const std::string& dir, const std::string& name) { return dir + kSep + name; }
-
-// A text as a JSON string holds it, where only backslashes need escapes.
-std::string InJson(std::string text) {
-  for (size_t at = 0; (at = text.find('\\', at)) != std::string::npos; at += 2) text.insert(at, 1, '\\');
-  return text;
-}
-
-std::string Result(const std::string& path, const std::string& name, const std::string& local, long long size,
-                   const std::string& message = "") {
-  std::string out = R"({"local_path":")" + InJson(local) + R"(",)";
-  if (!message.empty()) out += R"("message":")" + message + R"(",)";
-  return out + R"("name":")" + name + R"(","path":")" + path + R"(","size":)" + std::to_string(size) +
-         R"(,"status":")" + (message.empty() ? "success" : "failed") + R"("})";
-}
 
 // Three files, the second refused by the platform with a long page: the
 // others are written, the envelope reports a partial failure.

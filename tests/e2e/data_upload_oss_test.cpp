@@ -252,6 +252,41 @@ TEST(DataUploadOss, NonAsciiProfileFolder) {
   }
 }
 
+// A source some 300 characters long (on Windows reached through the long
+// form of its path): uploaded in parts from its path relative to the
+// working folder, the last part failing, then resumed from its absolute
+// path, the same file, which sends that part alone.
+TEST(DataUploadOss, SourceOfThreeHundredCharactersResumes) {
+  OssRig rig;
+  rig.Serve(rig.Token());
+  const std::string rel = uploadtest::LongRelativePath("m.bin");
+  ASSERT_GE(rel.size(), 300u);
+  const std::string full = rig.local.Write(rel, "");
+  std::filesystem::resize_file(platform::Utf8Path(full), int64_t{50} << 20);
+  auto upload = [&](const std::string& typed) {
+    return rig.env.Run({"data", "upload", "--type", "oss", "--path", typed, "--target", "/Files/R/", "--output", "json"},
+                       "", transfertest::kLargeTransferLimit, rig.local.path());
+  };
+  rig.store.AddFault({.op = StoreOp::UploadPart, .part = 3, .nth = 0, .status = 500});
+  auto broken = upload(rel);
+  EXPECT_EQ(broken.exit_code, 0) << broken.out << broken.err;
+  EXPECT_EQ(W(Json(broken.out).get("data")->get("items")), R"([{"file_name":"m.bin","item_index":1,"status":"failed"}])");
+  EXPECT_EQ(rig.store.Count(StoreOp::UploadPart, 1), 1u);
+  EXPECT_EQ(rig.store.Count(StoreOp::UploadPart, 2), 1u);
+  const size_t third = rig.store.Count(StoreOp::UploadPart, 3);
+  EXPECT_GE(third, 1u);
+
+  rig.store.ClearFaults();
+  auto resumed = upload(full);
+  ASSERT_EQ(resumed.exit_code, 0) << resumed.out << resumed.err;
+  EXPECT_EQ(Json(resumed.out).get("message")->as_string(), "本地文件上传成功");
+  EXPECT_EQ(rig.store.Count(StoreOp::UploadPart, 1), 1u) << "part 1 was sent again";
+  EXPECT_EQ(rig.store.Count(StoreOp::UploadPart, 2), 1u) << "part 2 was sent again";
+  EXPECT_EQ(rig.store.Count(StoreOp::UploadPart, 3), third + 1);
+  EXPECT_EQ(rig.store.Count(StoreOp::CreateUpload), 1u);
+  EXPECT_EQ(rig.store.Object("bkt", "u/webUpload/2024/S01/m.bin")->size, int64_t{50} << 20);
+}
+
 // A file the store refuses is a failed entry; the others are registered.
 TEST(DataUploadOss, RefusedPutIsAFailedEntry) {
   OssRig rig;

@@ -164,6 +164,32 @@ TEST(DataUploadWeb, PartialFailure) {
   }
 }
 
+// A source some 300 characters long, typed relative to the working folder
+// and absolute: found, read and sent under its own name (on Windows through
+// the long form of its path).
+TEST(DataUploadWeb, SourceOfThreeHundredCharacters) {
+  const std::string rel = uploadtest::LongRelativePath("a.fq");
+  for (bool absolute : {false, true}) {
+    SCOPED_TRACE(absolute ? "absolute" : "relative");
+    Rig rig;
+    rig.RawDataDir();
+    rig.fp.On("POST", transfer::kWebUploadPath,
+              Answer::Json(R"({"code":0,"data":{"uploadDataList":[{"flag":true,"fileName":"a.fq","out":{"code":0}}]}})"));
+    const std::string full = rig.local.Write(rel, "alpha\n");
+    ASSERT_GE(rel.size(), 300u);
+    auto r = rig.env.Run({"data", "upload", "--type", "web", "-p", absolute ? full : rel, "-t", "/Files/RawData/",
+                          "--output", "json"},
+                         "", std::chrono::seconds(60), rig.local.path());
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    auto sent = rig.Sent(transfer::kWebUploadPath);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].parts.size(), 6u);
+    EXPECT_EQ(sent[0].parts[5].filename, "a.fq");
+    EXPECT_EQ(sent[0].parts[5].data, "alpha\n");
+    EXPECT_EQ(W(Json(r.out).get("data")->get("items")), R"([{"file_name":"a.fq","item_index":1,"status":"uploaded"}])");
+  }
+}
+
 TEST(DataUploadWeb, RefusedBeforeSending) {
   struct Case {
     const char* name;

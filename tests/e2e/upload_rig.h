@@ -38,6 +38,15 @@ struct Rig : transfertest::Rig {
   std::vector<fake::LoggedRequest> Sent(const std::string& path) const { return fp.Requests(path); }
 };
 
+// A file `name` 23 folders of 13 characters (two of them Chinese) below
+// "src": some 300 characters, past what Windows takes without the long form
+// of a path.
+inline std::string LongRelativePath(const std::string& name) {
+  std::string rel = "src";
+  for (int i = 10; i < 33; ++i) rel += "/folder-" + std::to_string(i) + "-样本";
+  return rel + "/" + name;
+}
+
 // The envelope's business code and detail error, for error tables.
 inline long Code(const jsonv::Value& env) {
   const jsonv::Value* e = env.get("error");

@@ -1,19 +1,13 @@
 // vorn config init: writes the default configuration file.
-#include <sys/stat.h>
-
 #include "cmd/commands.h"
 #include "cmd/config/shared.h"
 #include "cmd/root.h"
 #include "codes/names.h"
 #include "config/config.h"
+#include "platform/path_lookup.h"
 
 namespace cmd {
 namespace {
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 std::vector<FlagDef> Defs() {
   return {{.name = "force",
@@ -36,7 +30,7 @@ schema::Spec Spec() {
 // old file can't be read.
 RunResult Init(const Run& run) {
   const std::string path = config::ConfigPath();
-  if (FileExists(path) && !run.command.GetBool("force")) {
+  if (platform::PathInfoOf(path).has_value() && !run.command.GetBool("force")) {
     return tl::unexpected(
         Fail(codes::kSystemError, "config file already exists at " + path + "; use --force to overwrite"));
   }

@@ -49,9 +49,8 @@ RunResult Download(const Run& run) {
   if (path.empty() || target.empty()) {
     return tl::unexpected(Fail(codes::kTerminalReadFailed, "--path and --target are required"));
   }
-  if (auto named = params::CheckLocalTarget(target); !named) {
-    return tl::unexpected(Fail(codes::kTerminalReadFailed, "write local file: " + named.error()));
-  }
+  auto named = params::CheckLocalTarget(target).and_then([&] { return params::CheckNameOnDisk(target, target); });
+  if (!named) return tl::unexpected(Fail(codes::kTerminalReadFailed, "write local file: " + named.error()));
   auto content = execd->DownloadFile(path);
   if (!content) return tl::unexpected(Fail(codes::kTerminalReadFailed, content.error()));
   if (auto written = WriteLocalFile(target, *content); !written) {
