@@ -65,11 +65,9 @@ std::string ToRFC3339IfPending(std::string_view text) {
 
 std::optional<bool> ToBool(const jsonv::Value& v) {
   if (v.is_bool()) return v.as_bool();
-  if (v.is_number()) {
-    const std::optional<double> d = jsonv::Float64(v);
-    if (!d) return std::nullopt;
-    return *d != 0;
-  }
+  // Any number that is not zero, one beyond the largest double (read as an
+  // infinity) included.
+  if (v.is_number()) return v.number() != 0;
   if (v.is_string()) {
     std::string l = text::LowerASCII(v.as_string());
     std::string_view t = TrimSpace(l);

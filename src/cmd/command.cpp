@@ -33,6 +33,13 @@ std::optional<cli::Result> AnswerSchemaRequest(const Context& ctx, const cli::Co
   return std::nullopt;
 }
 
+// A run that wrote its table (or its plain text) to an output that took
+// none of it fails as the JSON forms do: nothing shown is no success.
+RunResult TableWritten(const Context& ctx) {
+  if (!ctx.out().flush()) return tl::unexpected(codes::Error::Plain("write table: write failed"));
+  return {};
+}
+
 // The run function of every command: the schema request first, then the
 // command's own run with its context.
 cli::RunFunc Bind(RunFunc run, std::string key) {
@@ -41,7 +48,9 @@ cli::RunFunc Bind(RunFunc run, std::string key) {
     Context* ctx = ContextOf(command);
     if (ctx == nullptr) return cli::Fail("internal error: " + command.CommandPath() + " ran without its context");
     if (auto answered = AnswerSchemaRequest(*ctx, command, key)) return *answered;
-    return ToCliResult(run(Run{*ctx, command, args}));
+    RunResult result = run(Run{*ctx, command, args});
+    if (result && ctx->format == Format::Table) result = TableWritten(*ctx);
+    return ToCliResult(std::move(result));
   };
 }
 

@@ -87,11 +87,14 @@ struct WriteOptions {
   bool indent = false;
   // Escape "<", ">" and "&" as \u003c, \u003e, \u0026.
   bool escape_html = true;
+  // A decoded number beyond the largest double is written as the text it
+  // came as (which reads back the same), not as null.
+  bool beyond_double_as_received = false;
 };
 
 // Encodes a value. Non-finite floating numbers cannot be written: they come
 // out as null (the program never builds them; in decoded input they stand
-// for numbers beyond the largest double).
+// for numbers beyond the largest double, see beyond_double_as_received).
 std::string Write(const Value& v, WriteOptions opts = {});
 void WriteTo(std::string& out, const Value& v, WriteOptions opts = {});
 

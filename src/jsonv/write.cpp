@@ -87,7 +87,13 @@ void WriteValue(std::string& out, const Value& v, const WriteOptions& opts, int 
       out.append(buf, r.ptr);
       return;
     }
-    case Kind::Double: out += FormatFloat(v.as_double()); return;
+    case Kind::Double:
+      if (opts.beyond_double_as_received && std::isinf(v.as_double()) && !v.literal().empty()) {
+        out += v.literal();
+      } else {
+        out += FormatFloat(v.as_double());
+      }
+      return;
     case Kind::String: AppendQuoted(out, v.as_string(), opts.escape_html); return;
     case Kind::Array: {
       const Array& a = v.as_array();

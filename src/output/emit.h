@@ -66,7 +66,8 @@ struct Records {
 
 // A list too long to hold as values: `count` elements, each made by
 // `element` only when it is written. Its elements must be writable as JSON
-// (no infinite or NaN number): a document is written as its list goes.
+// (no NaN or infinity other than a decoded number beyond the largest
+// double): a document is written as its list goes.
 struct ValueStream {
   size_t count = 0;
   std::function<jsonv::Value(size_t i)> element;
@@ -159,6 +160,9 @@ EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& ta
 // fails with the writer's reason for values JSON cannot hold.
 tl::expected<std::string, std::string> RenderEnvelopeJSON(Envelope env);
 // The reason a value cannot be written as JSON (a non-finite number), if any.
-std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v);
+// A decoded number beyond the largest double keeps the text it came as: the
+// envelopes write that text (AsReceived); elsewhere it is refused, named so.
+enum class BeyondDouble { Refused, AsReceived };
+std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v, BeyondDouble beyond = BeyondDouble::Refused);
 
 }  // namespace output

@@ -13,6 +13,16 @@ namespace {
 
 constexpr const char* kWriteFailed = "write failed";
 
+// A number beyond the largest double that came in an answer goes out as the
+// text it came as: the table shows it so, and the envelope must not be lost
+// for it.
+constexpr jsonv::WriteOptions kCompact{.beyond_double_as_received = true};
+constexpr jsonv::WriteOptions kIndented{.indent = true, .beyond_double_as_received = true};
+
+std::optional<std::string> Unwritable(const jsonv::Value& v) {
+  return UnsupportedJSONValue(v, BeyondDouble::AsReceived);
+}
+
 codes::Error Plain(std::string text) { return codes::Error::Plain(std::move(text)); }
 
 // Writes `text` and flushes; false when the stream refused it.
@@ -36,8 +46,8 @@ EmitResult WriteEndLine(std::ostream& w, int64_t total, int64_t success, int64_t
   line.set("status", "end");
   line.set("summary", std::move(summary));
   jsonv::Value v(std::move(line));
-  if (auto why = UnsupportedJSONValue(v)) return tl::unexpected(Plain("ndjson: marshal summary: " + *why));
-  if (!WriteAll(w, jsonv::Write(v) + "\n")) {
+  if (auto why = Unwritable(v)) return tl::unexpected(Plain("ndjson: marshal summary: " + *why));
+  if (!WriteAll(w, jsonv::Write(v, kCompact) + "\n")) {
     return tl::unexpected(Plain(std::string("ndjson: write summary line: ") + kWriteFailed));
   }
   return {};
@@ -55,8 +65,8 @@ EmitResult WriteRecordLine(std::ostream& w, const Envelope& env, const jsonv::Va
   line.set("request_id", env.GetRequestID());
   line.set("version", env.GetVersion());
   jsonv::Value v(std::move(line));
-  if (auto why = UnsupportedJSONValue(v)) return tl::unexpected(Plain("ndjson: marshal record line: " + *why));
-  if (!WriteAll(w, jsonv::Write(v) + "\n")) {
+  if (auto why = Unwritable(v)) return tl::unexpected(Plain("ndjson: marshal record line: " + *why));
+  if (!WriteAll(w, jsonv::Write(v, kCompact) + "\n")) {
     return tl::unexpected(Plain(std::string("ndjson: write record line: ") + kWriteFailed));
   }
   return {};
@@ -104,7 +114,7 @@ void Newline(std::string& out, int depth) {
 // (a line break of its own stands only between tokens: texts write \n).
 void AppendIndented(std::string& out, const jsonv::Value& v, int depth, std::string& scratch) {
   scratch.clear();
-  jsonv::WriteTo(scratch, v, {.indent = true});
+  jsonv::WriteTo(scratch, v, kIndented);
   for (size_t start = 0;;) {
     const size_t nl = scratch.find('\n', start);
     out.append(scratch, start, nl == std::string::npos ? std::string::npos : nl - start);
@@ -127,7 +137,7 @@ EmitResult WriteAround(Pieces& out, const jsonv::Value& v, int depth, std::span<
       if (i > 0) text.push_back(',');
       Newline(text, depth + 1);
       const jsonv::Value element = stream.element(i);
-      if (auto why = UnsupportedJSONValue(element)) return tl::unexpected(Plain("render json: " + *why));
+      if (auto why = Unwritable(element)) return tl::unexpected(Plain("render json: " + *why));
       AppendIndented(text, element, depth + 1, scratch);
       if (!out.Flush(false)) return failed();
     }
@@ -156,25 +166,28 @@ EmitResult WriteAround(Pieces& out, const jsonv::Value& v, int depth, std::span<
 
 }  // namespace
 
-std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v) {
+std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v, BeyondDouble beyond) {
   switch (v.kind()) {
     case jsonv::Kind::Double: {
       double d = v.as_double();
       if (std::isnan(d)) return "json: unsupported value: NaN";
       if (!std::isinf(d)) return std::nullopt;
-      // A number beyond the largest double in a decoded text: named as it
-      // was written.
-      if (!v.literal().empty()) return "json: unsupported value: " + text::CapQuoted(v.literal());
+      // A number beyond the largest double in a decoded text: written or
+      // named as it was received.
+      if (!v.literal().empty()) {
+        if (beyond == BeyondDouble::AsReceived) return std::nullopt;
+        return "json: unsupported value: " + text::CapQuoted(v.literal());
+      }
       return d > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf";
     }
     case jsonv::Kind::Array:
       for (const auto& item : v.as_array()) {
-        if (auto why = UnsupportedJSONValue(item)) return why;
+        if (auto why = UnsupportedJSONValue(item, beyond)) return why;
       }
       return std::nullopt;
     case jsonv::Kind::Object:
       for (const auto& m : v.as_object().members()) {
-        if (auto why = UnsupportedJSONValue(m.second)) return why;
+        if (auto why = UnsupportedJSONValue(m.second, beyond)) return why;
       }
       return std::nullopt;
     default:
@@ -184,8 +197,8 @@ std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v) {
 
 tl::expected<std::string, std::string> RenderEnvelopeJSON(Envelope env) {
   jsonv::Value v = EnvelopeDocument(std::move(env));
-  if (auto why = UnsupportedJSONValue(v)) return tl::unexpected(*why);
-  return jsonv::Write(v, {.indent = true});
+  if (auto why = Unwritable(v)) return tl::unexpected(*why);
+  return jsonv::Write(v, kIndented);
 }
 
 EmitResult RenderJSON(std::ostream& w, Envelope env) {
@@ -204,7 +217,7 @@ EmitResult RenderJSONStream(std::ostream& w, Envelope env, std::string_view key,
   if (list == nullptr || !list->is_array() || !list->as_array().empty()) {
     return tl::unexpected(Plain("render json: no empty list " + std::string(key) + " in the payload"));
   }
-  if (auto why = UnsupportedJSONValue(doc)) return tl::unexpected(Plain("render json: " + *why));
+  if (auto why = Unwritable(doc)) return tl::unexpected(Plain("render json: " + *why));
   Pieces out(w);
   std::string scratch;
   const std::string_view path[] = {"data", key};
@@ -216,8 +229,8 @@ EmitResult RenderJSONStream(std::ostream& w, Envelope env, std::string_view key,
 
 EmitResult RenderNDJSON(std::ostream& w, const Envelope& env) {
   if (const auto& data = env.GetData()) {
-    if (auto why = UnsupportedJSONValue(*data)) return tl::unexpected(Plain("ndjson: marshal data: " + *why));
-    if (!WriteAll(w, jsonv::Write(*data) + "\n")) {
+    if (auto why = Unwritable(*data)) return tl::unexpected(Plain("ndjson: marshal data: " + *why));
+    if (!WriteAll(w, jsonv::Write(*data, kCompact) + "\n")) {
       return tl::unexpected(Plain(std::string("ndjson: write data line: ") + kWriteFailed));
     }
   }

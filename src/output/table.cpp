@@ -354,6 +354,9 @@ void Draw(std::ostream& w, const Layout& t) {
     out += rule;
   }
   for (size_t r = 0; r < t.rows; ++r) {
+    // An output that refused a piece takes none of the rest: a long table is
+    // not drawn to the end for nothing (the run reports the failed write).
+    if (!w) return;
     if (r > 0 && t.separate_rows) out += rule;
     const Row& row = t.row(r);
     fill(cols, row.size(), [&](size_t c) -> std::string_view { return row[c].text; });

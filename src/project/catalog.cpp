@@ -93,10 +93,18 @@ tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Cl
     if (!resp.Data) return {};
     return DecodeDictEntries(*resp.Data).map([](auto&&) {});
   });
-  entries = EnabledSorted(std::move(entries));
-  read = read.and_then([&] { return CheckDictItems(entries); });
   if (!read) {
     return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal dict: " + read.error())));
+  }
+  return EnabledSorted(std::move(entries));
+}
+
+tl::expected<std::vector<DictEntry>, codes::CliError> FetchListingDict(client::Client& c,
+                                                                       const std::string& parent_code,
+                                                                       const std::string& tags) {
+  VORN_TRY_ASSIGN(auto entries, FetchSystemDict(c, parent_code, tags));
+  if (auto rows = CheckDictItems(entries); !rows) {
+    return tl::unexpected(codes::New(codes::kSystemError, codes::ErrorDetail("unmarshal dict: " + rows.error())));
   }
   return entries;
 }
@@ -134,7 +142,9 @@ std::vector<std::string> SplitPieces(std::string_view value) {
 class CatalogRows {
  public:
   tl::expected<void, std::string> Add(size_t text) {
-    if (auto ok = jsonv::CheckPageRecords(++rows_); !ok) return ok;
+    if (++rows_ > kMaxCatalogRows) {
+      return tl::unexpected("too many rows: more than " + std::to_string(kMaxCatalogRows) + " in one listing");
+    }
     text_ += text;
     if (text_ > kMaxCatalogRowsText) {
       return tl::unexpected("too large: the rows of one list take more than " +
@@ -172,9 +182,15 @@ tl::expected<void, std::string> CheckOmicsToolRows(const std::vector<DictEntry>&
   return {};
 }
 
+void ForEachDictValueItem(std::string_view value, const std::function<void(std::string_view)>& fn) {
+  ForEachPiece(value, [&fn](std::string_view piece) {
+    if (!piece.empty()) fn(piece);
+  });
+}
+
 std::vector<std::string> DictValueItems(std::string_view value) {
-  std::vector<std::string> items = SplitPieces(value);
-  std::erase_if(items, [](const std::string& s) { return s.empty(); });
+  std::vector<std::string> items;
+  ForEachDictValueItem(value, [&items](std::string_view item) { items.emplace_back(item); });
   return items;
 }
 

@@ -4,6 +4,7 @@
 // and the rows of `vorn project tags`, `omics` and `omics_tools`.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -44,15 +45,23 @@ std::vector<DictEntry> EnabledSorted(std::vector<DictEntry> entries);
 // entry's name with each item of its value) and the tools of the omics rows.
 inline constexpr size_t kMaxCatalogRowsText = size_t{64} << 20;
 
+// Most rows one catalogue listing shows.
+inline constexpr size_t kMaxCatalogRows = 50000;
+
 // GET listByParentCode (tags only when not empty), idempotent; the entries
-// are decoded as they are read. Client errors unchanged; an undecodable
-// answer, a list of more than jsonv::kMaxPageRecords entries or values whose
-// items make more than jsonv::kMaxPageRecords rows or kMaxCatalogRowsText of
-// them: 99999.
+// are decoded as they are read, within the bounds of an answer. Client
+// errors unchanged; an undecodable answer or a list of more than
+// jsonv::kMaxPageRecords entries: 99999.
 tl::expected<std::vector<DictEntry>, codes::CliError> FetchSystemDict(client::Client& c, const std::string& parent_code,
                                                                       const std::string& tags);
+// The same for a catalogue listing, whose rows are made from the entries'
+// items: values whose items make more than kMaxCatalogRows rows or
+// kMaxCatalogRowsText of them are 99999 as well.
+tl::expected<std::vector<DictEntry>, codes::CliError> FetchListingDict(client::Client& c,
+                                                                       const std::string& parent_code,
+                                                                       const std::string& tags);
 // The items of the entries' values counted as rows, each with its entry's
-// name: past jsonv::kMaxPageRecords rows or kMaxCatalogRowsText, the error.
+// name: past kMaxCatalogRows rows or kMaxCatalogRowsText, the error.
 tl::expected<void, std::string> CheckDictItems(const std::vector<DictEntry>& entries);
 
 // Trimmed, Unicode lower-cased, every " " and "-" turned into "_".
@@ -60,6 +69,8 @@ std::string NormalizeCatalogKey(std::string_view text);
 
 // The "|"-separated items of a value, trimmed, empty ones dropped.
 std::vector<std::string> DictValueItems(std::string_view value);
+// The same items one by one, none of them kept.
+void ForEachDictValueItem(std::string_view value, const std::function<void(std::string_view)>& fn);
 
 struct OmicsTool {
   std::string Name;         // name
@@ -71,7 +82,7 @@ using ToolsByCode = std::map<std::string, std::vector<OmicsTool>>;
 // A list of tools, or all of them, past jsonv::kMaxPageRecords is refused.
 tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv::Value& data);
 // The tools the entries' rows show (a code's tools with each entry of that
-// code) counted as rows, within the same bounds.
+// code) counted as rows, within kMaxCatalogRows and kMaxCatalogRowsText.
 tl::expected<void, std::string> CheckOmicsToolRows(const std::vector<DictEntry>& entries, const ToolsByCode& tools);
 // GET listResearchDirectionTools for the entries' non-empty codes (joined
 // by ","); no request when there are none. Rows of the entries past those

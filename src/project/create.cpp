@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 
 #include "client/client.h"
 #include "codes/names.h"
@@ -37,40 +38,61 @@ codes::CliError UnknownOutcome(std::string error) {
   return codes::New(codes::kProjectCreateParameter, std::move(details));
 }
 
+// What each key asked for resolves to, filled in while the dictionary is
+// read once: only the keys asked for are kept, never every item of it.
+using Found = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+// One value given on the command line, trimmed, and the key it is found by.
+struct Asked {
+  std::string given;
+  std::string key;
+  bool full = false;
+};
+
 }  // namespace
 
 tl::expected<std::vector<std::string>, codes::CliError> ResolveTagsAgainst(const std::vector<DictEntry>& entries,
                                                                            const std::vector<std::string>& tags) {
-  std::map<std::string, std::string> by_full;
-  std::map<std::string, std::string> by_short;
-  for (const auto& e : entries) {
-    if (e.Value.empty()) continue;
-    const std::string primary = Trimmed(e.Name);
-    for (const auto& item : DictValueItems(e.Value)) {
-      const std::string key = NormalizeCatalogKey(item);
-      by_full[primary + ":" + key] = item;
-      by_short.try_emplace(key, item);
+  // A tag "primary:item" is found by its full key, which the last entry
+  // that makes it answers; a bare item by its key alone, which the first
+  // one answers.
+  std::vector<Asked> asked;
+  Found by_full;
+  Found by_short;
+  for (const auto& given : tags) {
+    std::string tag = Trimmed(given);
+    if (tag.empty()) continue;
+    Asked a;
+    if (auto colon = tag.find(':'); colon == std::string::npos) {
+      a.key = NormalizeCatalogKey(tag);
+      by_short.try_emplace(a.key);
+    } else {
+      a.full = true;
+      a.key = Trimmed(std::string_view(tag).substr(0, colon)) + ":" +
+              NormalizeCatalogKey(Trimmed(std::string_view(tag).substr(colon + 1)));
+      by_full.try_emplace(a.key);
     }
+    a.given = std::move(tag);
+    asked.push_back(std::move(a));
+  }
+  for (const auto& e : entries) {
+    if (asked.empty() || e.Value.empty()) continue;
+    const std::string primary = Trimmed(e.Name) + ":";
+    ForEachDictValueItem(e.Value, [&](std::string_view item) {
+      const std::string key = NormalizeCatalogKey(item);
+      if (auto it = by_short.find(key); it != by_short.end() && !it->second) it->second = std::string(item);
+      if (by_full.empty()) return;
+      if (auto it = by_full.find(primary + key); it != by_full.end()) it->second = std::string(item);
+    });
   }
   std::vector<std::string> out;
-  for (const auto& given : tags) {
-    const std::string tag = Trimmed(given);
-    if (tag.empty()) continue;
-    const std::map<std::string, std::string>* table = &by_short;
-    std::string key;
-    if (auto colon = tag.find(':'); colon == std::string::npos) {
-      key = NormalizeCatalogKey(tag);
-    } else {
-      table = &by_full;
-      key = Trimmed(std::string_view(tag).substr(0, colon)) + ":" +
-            NormalizeCatalogKey(Trimmed(std::string_view(tag).substr(colon + 1)));
+  for (const Asked& a : asked) {
+    const std::optional<std::string>& item = (a.full ? by_full : by_short).at(a.key);
+    if (!item) {
+      return tl::unexpected(Refused(codes::kProjectTagNotPreset, "tag " + text::Quote(a.given) + " is not a preset value",
+                                    "tag", a.given));
     }
-    auto it = table->find(key);
-    if (it == table->end()) {
-      return tl::unexpected(
-          Refused(codes::kProjectTagNotPreset, "tag " + text::Quote(tag) + " is not a preset value", "tag", tag));
-    }
-    out.push_back(it->second);
+    out.push_back(*item);
   }
   return out;
 }
@@ -78,33 +100,48 @@ tl::expected<std::vector<std::string>, codes::CliError> ResolveTagsAgainst(const
 tl::expected<std::vector<std::string>, codes::CliError> ResolveOmicsAgainst(const std::vector<DictEntry>& entries,
                                                                             const std::vector<std::string>& omics) {
   static constexpr std::string_view kPrefix = "omics_tech:";
-  std::map<std::string, bool> codes_set;
-  std::map<std::string, std::string> aliases;
+  // A value is taken as it is when an entry has it as its code; otherwise
+  // it is found by its key among the entries' items (an entry without items:
+  // its code without the prefix), the last entry that has it answering.
+  std::vector<Asked> asked;
+  std::map<std::string, bool, std::less<>> is_code;
+  Found aliases;
+  for (const auto& given : omics) {
+    std::string value = Trimmed(given);
+    if (value.empty()) continue;
+    Asked a;
+    a.key = NormalizeCatalogKey(value);
+    a.given = std::move(value);
+    is_code.try_emplace(a.given, false);
+    aliases.try_emplace(a.key);
+    asked.push_back(std::move(a));
+  }
   for (const auto& e : entries) {
-    if (e.Code.empty()) continue;
-    codes_set[e.Code] = true;
+    if (asked.empty() || e.Code.empty()) continue;
+    if (auto it = is_code.find(e.Code); it != is_code.end()) it->second = true;
+    const auto alias = [&](std::string_view text) {
+      if (auto it = aliases.find(NormalizeCatalogKey(text)); it != aliases.end()) it->second = e.Code;
+    };
     if (!e.Value.empty()) {
-      for (const auto& item : DictValueItems(e.Value)) aliases[NormalizeCatalogKey(item)] = e.Code;
+      ForEachDictValueItem(e.Value, alias);
     } else {
       std::string_view bare = e.Code;
       if (bare.starts_with(kPrefix)) bare.remove_prefix(kPrefix.size());
-      aliases[NormalizeCatalogKey(bare)] = e.Code;
+      alias(bare);
     }
   }
   std::vector<std::string> out;
-  for (const auto& given : omics) {
-    const std::string value = Trimmed(given);
-    if (value.empty()) continue;
-    if (codes_set.contains(value)) {
-      out.push_back(value);
+  for (const Asked& a : asked) {
+    if (is_code.at(a.given)) {
+      out.push_back(a.given);
       continue;
     }
-    auto it = aliases.find(NormalizeCatalogKey(value));
-    if (it == aliases.end()) {
-      return tl::unexpected(
-          Refused(codes::kProjectOmicsNotPreset, "omics " + text::Quote(value) + " is not a preset value", "omics", value));
+    const std::optional<std::string>& code = aliases.at(a.key);
+    if (!code) {
+      return tl::unexpected(Refused(codes::kProjectOmicsNotPreset,
+                                    "omics " + text::Quote(a.given) + " is not a preset value", "omics", a.given));
     }
-    out.push_back(it->second);
+    out.push_back(*code);
   }
   return out;
 }

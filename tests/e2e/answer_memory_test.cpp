@@ -18,6 +18,7 @@ namespace {
 using ::testing::HasSubstr;
 
 const char* const kTooManyRecords = "too many records: more than 50000 in one page";
+const char* const kTooManyRows = "too many rows: more than 50000 in one listing";
 
 constexpr const char* kBillingGroups = "/api/billing/vornBilling/listByUser";
 constexpr const char* kDict = "/api/system/vornDict/misc/listByParentCode";
@@ -25,6 +26,8 @@ constexpr const char* kTools = "/api/project/vornProject/listResearchDirectionTo
 constexpr const char* kProjects = "/api/project/vornProject/userPageProjects";
 constexpr const char* kStats = "/api/task/vornTask/getProjectTaskStatistics";
 constexpr const char* kProjectBilling = "/api/billing/vornBillingProject/listRecord_body";
+constexpr const char* kSaveProject = "/api/project/vornProject/saveProject";
+constexpr const char* kProjectDetail = "/api/project/vornProject/getDetailByCode";
 
 // The items made by `item(i)` for i below n, comma-separated, between `head` and `tail`.
 template <class Item>
@@ -80,7 +83,7 @@ TEST_F(AnswerMemory, BillingGroupsAtTheBoundAndPastIt) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(r.err, HasSubstr(std::string("unmarshal billing groups: ") + kTooManyRecords)) << r.err.substr(0, 300);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(fp.Requests("/api/project/vornProject/saveProject").size(), 0u);
+    EXPECT_EQ(fp.Requests(kSaveProject).size(), 0u);
   }
 }
 
@@ -100,23 +103,53 @@ TEST_F(AnswerMemory, CatalogueListsPastTheirBounds) {
     std::vector<std::string> args;
     std::vector<Served> answers;
     const char* want;
+    const char* why;
   } cases[] = {
-      {"tags, empty entries", {"project", "tags"}, {{"GET", kDict, empties}}, "unmarshal dict: "},
-      {"omics, empty entries", {"project", "omics"}, {{"GET", kDict, empties}}, "unmarshal dict: "},
-      {"omics_tools, empty entries", {"project", "omics_tools"}, {{"GET", kDict, empties}}, "unmarshal dict: "},
-      {"tags, six million items", {"project", "tags"}, {{"GET", kDict, items}}, "unmarshal dict: "},
+      {"tags, empty entries", {"project", "tags"}, {{"GET", kDict, empties}}, "unmarshal dict: ", kTooManyRecords},
+      {"omics, empty entries", {"project", "omics"}, {{"GET", kDict, empties}}, "unmarshal dict: ", kTooManyRecords},
+      {"omics_tools, empty entries", {"project", "omics_tools"}, {{"GET", kDict, empties}}, "unmarshal dict: ",
+       kTooManyRecords},
+      {"tags, six million items", {"project", "tags"}, {{"GET", kDict, items}}, "unmarshal dict: ", kTooManyRows},
       {"omics_tools, four million tools",
        {"project", "omics_tools"},
        {{"GET", kDict, one_code}, {"GET", kTools, tools}},
-       "unmarshal omics tools: "},
+       "unmarshal omics tools: ",
+       kTooManyRecords},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = Run(c.args, c.answers);
     EXPECT_EQ(r.exit_code, 7);
-    EXPECT_THAT(r.err, HasSubstr(std::string(c.want) + kTooManyRecords)) << r.err.substr(0, 300);
+    EXPECT_THAT(r.err, HasSubstr(std::string(c.want) + c.why)) << r.err.substr(0, 300);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// project create checks its tag and omics against dictionaries whose one
+// entry holds six million distinct items (54 MB each, within the answer
+// bounds): only the values asked for are kept, and the project is created.
+TEST_F(AnswerMemory, ProjectCreateChecksDictionariesOfMillionsOfItems) {
+  std::string tags = R"({"code":0,"data":[{"name":"Big","enabled":true,"value":")";
+  std::string omics = R"({"code":0,"data":[{"code":"omics_tech:Big","name":"Big","enabled":true,"value":")";
+  for (int i = 0; i < 6000000; ++i) {
+    const std::string n = std::to_string(i);
+    tags += "t" + n + "|";
+    omics += "o" + n + "|";
+  }
+  tags += R"("}]})";
+  omics += R"("}]})";
+  fp.Reset();
+  fp.On("GET", kBillingGroups, fake::Answer::Json(R"({"code":0,"data":[{"name":"g","code":"BG1"}]})"));
+  fp.AddRule(fake::Rule{"GET", kDict, {{"parentCode", "public_libaray_tag"}}, {fake::Answer::Json(std::move(tags))}});
+  fp.AddRule(fake::Rule{"GET", kDict, {{"parentCode", "omics_tech"}}, {fake::Answer::Json(std::move(omics))}});
+  fp.On("POST", kSaveProject, fake::Answer::Json(R"({"code":0,"data":"P9"})"));
+  fp.On("GET", kProjectDetail, fake::Answer::Json(R"({"code":0,"data":{"code":"P9","name":"demo"}})"));
+  auto r = RunWithinBudget({"project", "create", "--name", "demo", "--billing-group", "g", "-t", "Big:t5999999", "-t",
+                            "t0", "--omics", "O5999999", "--output", "json"});
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
+  ASSERT_EQ(fp.Requests(kSaveProject).size(), 1u);
+  EXPECT_THAT(fp.Requests(kSaveProject)[0].body,
+              HasSubstr(R"("tags":["t5999999","t0"],"researchDirections":["omics_tech:Big"])"));
 }
 
 // project ls's three answers at once: a page of 50,000 projects, the failed

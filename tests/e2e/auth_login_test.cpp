@@ -191,6 +191,7 @@ TEST_F(Login, ExpiryFromTheAnswer) {
   } cases[] = {
       {R"({"expireAt":1700000000})", "2023-11-14T22:13:20Z", "2023-11-15 06:13:20"},
       {R"({"neverExpire":" Yes ","expireAt":1700000000})", "9999-12-31T23:59:59Z", ""},
+      {R"({"neverExpire":1e400,"expireAt":1700000000})", "9999-12-31T23:59:59Z", ""},
       {R"({"expireAt":"null","expiresAt":"2030-01-02T03:04:05+08:00"})", "2030-01-02T03:04:05+08:00",
        "2030-01-02 03:04:05"},
       {R"("text")", "9999-12-31T23:59:59Z", ""},
@@ -230,6 +231,11 @@ TEST_F(Login, FailuresLeaveTheConfigAlone) {
        [](fake::FakePlatform& f) { f.On("POST", kLogin, Answer::Code(123456, "nope")); }, 60003, 3},
       {"expired", {"login", kPAT}, "",
        [](fake::FakePlatform& f) { f.On("POST", kLogin, Answer::Json(R"({"code":0,"data":{"expired":true}})")); },
+       60003, 3},
+      {"expired beyond the largest double", {"login", kPAT}, "",
+       [](fake::FakePlatform& f) {
+         f.On("POST", kLogin, Answer::Json(R"({"code":0,"data":{"expired":1e400,"expireAt":1700000000}})"));
+       },
        60003, 3},
       {"http 403", {"login", kPAT}, "",
        [](fake::FakePlatform& f) { f.On("POST", kLogin, Answer::Json(R"({"code":0})", 403)); }, 60008, 3},

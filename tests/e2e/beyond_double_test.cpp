@@ -108,19 +108,35 @@ TEST_F(WorkflowPrice, PublicPlanAndPrice) {
   NoInfinityShown(r);
 }
 
-// A value kept as it came (the version, of any JSON type) shows as it was
-// written in the table; the JSON output cannot write it as a number and
-// says so, naming it.
+// A value kept as it came (the version or the billing type, of any JSON
+// type) shows as it was received in the table, and goes out as that text in
+// JSON and NDJSON alike.
 TEST_F(WorkflowPrice, VersionKeptAsWritten) {
-  Perm(true);
-  Detail("V", R"({"code":0,"data":{"name":"V","id":"w3","user_name":"amy","version":-1e400}})");
-  auto table = env.Run({"workflow", "info", "-n", "V"});
-  ASSERT_EQ(table.exit_code, 0) << table.err;
-  EXPECT_THAT(table.out, HasSubstr("工作流版本：-1e400\n"));
-  auto json = env.Run({"workflow", "info", "-n", "V", "--output", "json"});
-  EXPECT_EQ(json.exit_code, 1);
-  EXPECT_THAT(json.err, HasSubstr("json: unsupported value: -1e400"));
-  NoInfinityShown(json);
+  for (const char* n : {"-1e400", "1e400"}) {
+    SCOPED_TRACE(n);
+    fp.Reset();
+    Perm(true);
+    Detail("V", std::string(R"({"code":0,"data":{"name":"V","id":"w3","user_name":"amy","version":)") + n +
+                    R"(,"billing_type":)" + n + "}}");
+    // Such a billing type is no number: a fixed price, looked up under 0.
+    Get("/api/billing/vornSpecification/listRecord", {}, R"({"code":0,"data":[]})");
+    auto table = env.Run({"workflow", "info", "-n", "V"});
+    ASSERT_EQ(table.exit_code, 0) << table.err;
+    EXPECT_THAT(table.out, HasSubstr(std::string("工作流版本：") + n + "\n"));
+    NoInfinityShown(table);
+    auto json = env.Run({"workflow", "info", "-n", "V", "--output", "json"});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    EXPECT_THAT(json.out, HasSubstr(std::string("\"version\": ") + n + ",\n"));
+    EXPECT_THAT(json.out, HasSubstr(std::string("\"billing_type\": ") + n + ",\n"));
+    NoInfinityShown(json);
+    auto ndjson = env.Run({"workflow", "info", "-n", "V", "--output", "ndjson"});
+    ASSERT_EQ(ndjson.exit_code, 0) << ndjson.err;
+    EXPECT_THAT(ndjson.out, HasSubstr(std::string(R"("version":)") + n + ","));
+    EXPECT_THAT(ndjson.out, HasSubstr(std::string(R"("pricing":{"billing_type":)") + n + ","));
+    EXPECT_THAT(ndjson.out, HasSubstr(R"({"status":"end","summary":{"failed":0,"success":1,"total":1}})"));
+    NoInfinityShown(ndjson);
+  }
 }
 
 // ---------------------------------------------------------------- upload rows

@@ -192,6 +192,62 @@ TEST(ProjectCreate, FailuresInOrderSendNothingAfter) {
   }
 }
 
+// A dictionary entry of 60,000 items is more than a listing shows, but the
+// tag and omics checks read it whole: the last item is found, an unknown
+// value is still refused.
+TEST(ProjectCreate, ChecksReadDictionariesOfManyItems) {
+  std::string tags = R"([{"name":"Big","value":")";
+  std::string omics = R"([{"code":"omics_tech:Big","name":"Big","value":")";
+  for (int i = 0; i < 60000; ++i) {
+    tags += "t" + std::to_string(i) + "|";
+    omics += "o" + std::to_string(i) + "|";
+  }
+  tags += R"(","enabled":true}])";
+  omics += R"(","enabled":true}])";
+  const auto platform = [&](fake::FakePlatform& fp) {
+    fp.On("GET", kGroups, fake::Answer::Json(Ok(kGroupList)));
+    fp.AddRule(fake::Rule{"GET", kDict, {{"parentCode", "public_libaray_tag"}}, {fake::Answer::Json(Ok(tags))}});
+    fp.AddRule(fake::Rule{"GET", kDict, {{"parentCode", "omics_tech"}}, {fake::Answer::Json(Ok(omics))}});
+    fp.On("POST", kSave, fake::Answer::Json(Ok(R"("P9")")));
+    fp.On("GET", kDetail, fake::Answer::Json(Ok(R"({"code":"P9","name":"N","zone":"yq"})")));
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string want;
+  } cases[] = {
+      {"found", {"-t", "Big:T59999", "-t", "t0", "--omics", "O59999"}, 0,
+       R"("projectExtra":{"detail":{"tags":["t59999","t0"],"researchDirections":["omics_tech:Big"]}})"},
+      {"unknown tag", {"-t", "t60000"}, 2, R"("error": "tag \"t60000\" is not a preset value")"},
+      {"unknown omics", {"--omics", "o60000"}, 2, R"("error": "omics \"o60000\" is not a preset value")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    projecttest::Session s;
+    s.Config();
+    platform(s.fp);
+    std::vector<std::string> args = {"project", "create", "-n", "N", "-b", "research", "--output", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = s.Run(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    if (c.exit_code == 0) {
+      ASSERT_EQ(s.fp.Requests(kSave).size(), 1u);
+      EXPECT_THAT(s.fp.Requests(kSave)[0].body, HasSubstr(c.want));
+    } else {
+      EXPECT_THAT(r.out, HasSubstr(c.want));
+      EXPECT_EQ(s.fp.Count("POST", kSave), 0u);
+    }
+  }
+  // The listing of the same dictionary is refused for its rows.
+  projecttest::Session s;
+  s.Config();
+  platform(s.fp);
+  auto r = s.Run({"project", "tags"});
+  EXPECT_EQ(r.exit_code, 7);
+  EXPECT_THAT(r.err, HasSubstr("unmarshal dict: too many rows: more than 50000 in one listing"));
+}
+
 TEST(ProjectCreate, InputAndSessionFailures) {
   struct Case {
     const char* name;

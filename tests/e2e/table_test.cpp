@@ -380,6 +380,33 @@ TEST_F(TableInfoE2E, RecordsAreDataInNdjson) {
   EXPECT_EQ(lines[2], R"({"status":"end","summary":{"failed":0,"success":2,"total":7}})");
 }
 
+// A cell holding a number beyond the largest double shows as it came in the
+// table and goes out as that text in JSON and NDJSON.
+TEST_F(TableInfoE2E, NumbersBeyondTheLargestDoubleAsReceived) {
+  for (const std::string n : {"1e400", "-1e400"}) {
+    SCOPED_TRACE(n);
+    fp.On("GET", kSingle, fake::Answer::Json(Ok(R"({"columns":[{"mongoKey":"a","title":"A"}]})")));
+    fp.On("POST", kContent, fake::Answer::Json(Ok(R"({"records":[{"a":)" + n + R"(,"b":[)" + n + "]}],\"total\":1}")));
+    auto t = env.Run({"table", "info", "-n", "big"});
+    ASSERT_EQ(t.exit_code, 0) << t.err;
+    EXPECT_NE(t.out.find("|" + n + " "), std::string::npos) << t.out;
+
+    auto j = env.Run({"table", "info", "-n", "big", "--output", "json"});
+    ASSERT_EQ(j.exit_code, 0) << j.err;
+    EXPECT_EQ(j.err, "");
+    EXPECT_NE(j.out.find("\"a\": " + n + ",\n"), std::string::npos) << j.out;
+    EXPECT_NE(j.out.find("\"b\": [\n          " + n + "\n"), std::string::npos) << j.out;
+    EXPECT_TRUE(jsonv::Parse(j.out).has_value()) << j.out;
+
+    auto nd = env.Run({"table", "info", "-n", "big", "--output", "ndjson"});
+    ASSERT_EQ(nd.exit_code, 0) << nd.err;
+    auto lines = Lines(nd.out);
+    ASSERT_EQ(lines.size(), 2u) << nd.out;
+    EXPECT_NE(lines[0].find(R"("data":{"a":)" + n + R"(,"b":[)" + n + "]}"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], R"({"status":"end","summary":{"failed":0,"success":1,"total":1}})");
+  }
+}
+
 TEST_F(TableInfoE2E, NoColumns) {
   fp.On("GET", kSingle, fake::Answer::Json(Ok(R"({})")));
   fp.On("POST", kContent, fake::Answer::Json(Ok(R"({"records":[{"a":1}],"total":1})")));

@@ -26,7 +26,7 @@ schema::Spec Spec() {
 RunResult Omics(const Run& run) {
   VORN_TRY(RequireAuth(run.ctx, codes::kProjectNotLoggedIn));
   VORN_TRY_ASSIGN(auto entries,
-                  project::FetchSystemDict(*run.ctx.client, project::kOmicsDictParent, project::kOmicsDictTags));
+                  project::FetchListingDict(*run.ctx.client, project::kOmicsDictParent, project::kOmicsDictTags));
   auto rows = project::BuildProjectOmicsDictItems(entries);
   return EmitCatalog(run, project::ProjectOmicsDictItemsValue(rows, false),
                      project::ProjectOmicsDictItemsValue(rows, true), rows.size(), RenderOmicsTable);

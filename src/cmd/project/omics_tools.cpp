@@ -51,7 +51,7 @@ schema::Spec Spec() {
 RunResult OmicsTools(const Run& run) {
   VORN_TRY(RequireAuth(run.ctx, codes::kProjectNotLoggedIn));
   client::Client& platform = *run.ctx.client;
-  VORN_TRY_ASSIGN(auto entries, project::FetchSystemDict(platform, project::kOmicsDictParent, project::kOmicsDictTags));
+  VORN_TRY_ASSIGN(auto entries, project::FetchListingDict(platform, project::kOmicsDictParent, project::kOmicsDictTags));
   VORN_TRY_ASSIGN(auto tools, project::FetchResearchDirectionTools(platform, entries));
   auto rows = project::BuildProjectOmicsItems(entries, tools);
   return EmitCatalog(run, project::ProjectOmicsItemsValue(rows, false), project::ProjectOmicsItemsValue(rows, true),

@@ -25,7 +25,7 @@ schema::Spec Spec() {
 RunResult Tags(const Run& run) {
   VORN_TRY(RequireAuth(run.ctx, codes::kProjectNotLoggedIn));
   VORN_TRY_ASSIGN(auto entries,
-                  project::FetchSystemDict(*run.ctx.client, project::kTagDictParent, project::kTagDictTags));
+                  project::FetchListingDict(*run.ctx.client, project::kTagDictParent, project::kTagDictTags));
   return Emit(run, project::ProjectTagItemsValue(project::BuildProjectTagItems(entries)),
               {output::WithExitCode(0), output::WithTable(RenderTagsTable)});
 }

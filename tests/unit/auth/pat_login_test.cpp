@@ -39,6 +39,13 @@ TEST(PATExpiry, ExtractionTable) {
       {R"({"expired":true,"expireAt":1700000000})", "", true},
       {R"({"expired":"false","expireAt":1700000000})", "2023-11-14T22:13:20Z"},
       {R"({"neverExpire":true,"expired":true})", ""},
+      // Numbers beyond the largest double are not zero.
+      {R"({"neverExpire":1e400,"expireAt":1700000000})", ""},
+      {R"({"neverExpire":-1e400,"expireAt":1700000000})", ""},
+      {R"({"neverExpire":1e300,"expireAt":1700000000})", ""},
+      {R"({"expired":1e400,"expireAt":1700000000})", "", true},
+      {R"({"expired":-1e400,"expireAt":1700000000})", "", true},
+      {R"({"expired":0.0,"expireAt":1700000000})", "2023-11-14T22:13:20Z"},
   };
   for (const auto& c : cases) {
     jsonv::Value v = c.data.empty() ? jsonv::Value() : J(c.data);
@@ -71,7 +78,7 @@ TEST(PATExpiry, ToBool) {
   } cases[] = {
       {"true", true},     {"false", false},   {"2", true},         {"0", false},      {"\" Yes \"", true},
       {"\"\"", false},    {"\"no\"", false},  {"\"1\"", true},     {"\"maybe\"", std::nullopt},
-      {"null", std::nullopt}, {"[]", std::nullopt},
+      {"null", std::nullopt}, {"[]", std::nullopt}, {"1e400", true},     {"-1e400", true},  {"-0.0", false},
   };
   for (const auto& c : cases) EXPECT_EQ(auth::ToBool(J(c.json)), c.want) << c.json;
 }

@@ -139,12 +139,29 @@ TEST(NDJSON, UnwritableValuesFail) {
             "\n");
 }
 
-// A number beyond the largest double that an answer carried is named as it
-// was written.
+// A number beyond the largest double that an answer carried goes out as the
+// text it came as, in every form; one made in code still fails (above).
 TEST(NDJSON, DecodedNumbersBeyondTheLargestDoubleNamedAsWritten) {
-  auto got = Capture(J(R"({"x":[-1e400]})"), {WithOutput(Format::Ndjson)});
-  ASSERT_FALSE(got.result);
-  EXPECT_EQ(got.result.error().Text(), "ndjson: marshal data: json: unsupported value: -1e400");
+  const jsonv::Value payload = J(R"({"x":[-1e400,1E+400,2.5],"y":1e400})");
+  const char* data = R"({"x":[-1e400,1E+400,2.5],"y":1e400})";
+  struct Case {
+    const char* name;
+    std::vector<Option> opts;
+    std::string want;
+  } cases[] = {
+      {"data line", {WithOutput(Format::Ndjson)}, std::string(data) + "\n" + kEndOK},
+      {"record line", {WithOutput(Format::Ndjson), WithRecords(jsonv::Value(jsonv::Array{payload}))},
+       std::string(R"({"data":)") + data +
+           R"(,"error":null,"exit_code":0,"message":"success","metadata":{"duration_ms":D},"request_id":"req-ID","version":"1.0"})"
+           "\n" + kEndOK},
+      {"JSON document", {WithOutput(Format::Json)},
+       "{\n  \"data\": {\n    \"x\": [\n      -1e400,\n      1E+400,\n      2.5\n    ],\n    \"y\": 1e400\n  },\n"},
+  };
+  for (auto& c : cases) {
+    auto got = Capture(payload, c.opts);
+    ASSERT_TRUE(got.result) << c.name << ": " << got.result.error().Text();
+    EXPECT_TRUE(got.text.starts_with(c.want)) << c.name << ": " << got.text;
+  }
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ TEST(StreamedList, AsTheListHeldWhole) {
   const jsonv::Array lists[] = {
       {},
       {jsonv::Value(record)},
-      {jsonv::Value(record), J("null"), J(R"("text")"), J("[]"), J("{}"), J(R"([[1.5,"中文"],{"k":false}])")},
+      {jsonv::Value(record), J("null"), J(R"("text")"), J("[]"), J("{}"), J(R"([[1.5,"中文"],{"k":false}])"),
+       J(R"({"beyond":[1e400,-1E+400]})")},
   };
   const jsonv::Value arounds[] = {
       J(R"({"page":1,"page_size":20,"total":7,"zone":"北京"})"),

@@ -1,7 +1,7 @@
-// The rows a catalogue list makes are bounded as a page of records, their
-// text at 64 MiB: a dictionary's items each with its entry's name, the tools
-// of an answer, and the tools the omics rows show (a code's tools again for
-// every entry of that code).
+// The rows a catalogue list makes are bounded at 50,000, their text at
+// 64 MiB: a dictionary's items each with its entry's name and the tools the
+// omics rows show (a code's tools again for every entry of that code); the
+// tools of an answer are bounded as a page of records.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,8 @@
 
 namespace {
 
-const std::string kTooManyRows = "too many records: more than 50000 in one page";
+const std::string kTooManyRows = "too many rows: more than 50000 in one listing";
+const std::string kTooManyRecords = "too many records: more than 50000 in one page";
 const std::string kTooLarge = "too large: the rows of one list take more than 64 MiB";
 
 project::DictEntry Entry(std::string code, std::string name, std::string value) {
@@ -30,7 +31,7 @@ std::string Items(size_t n) {
 std::string Result(const tl::expected<void, std::string>& r) { return r ? "ok" : r.error(); }
 
 TEST(CheckDictItems, ItemsCountAsRowsWithTheirNames) {
-  const size_t most = jsonv::kMaxPageRecords;
+  const size_t most = project::kMaxCatalogRows;
   const std::string long_name(2 << 20, 'N');  // 2 MiB: 32 rows of it and an item pass 64 MiB
   struct Case {
     const char* name;
@@ -82,8 +83,8 @@ TEST(DecodeResearchDirectionTools, ToolsOfTheAnswerBoundedAsAPage) {
   const size_t most = jsonv::kMaxPageRecords;
   EXPECT_TRUE(project::DecodeResearchDirectionTools(answer({most})));
   EXPECT_TRUE(project::DecodeResearchDirectionTools(answer({most - 1, 1})));
-  EXPECT_EQ(project::DecodeResearchDirectionTools(answer({most + 1})).error(), kTooManyRows);
-  EXPECT_EQ(project::DecodeResearchDirectionTools(answer({most, 1})).error(), kTooManyRows);
+  EXPECT_EQ(project::DecodeResearchDirectionTools(answer({most + 1})).error(), kTooManyRecords);
+  EXPECT_EQ(project::DecodeResearchDirectionTools(answer({most, 1})).error(), kTooManyRecords);
 }
 
 }  // namespace
