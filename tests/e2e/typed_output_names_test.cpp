@@ -32,8 +32,6 @@ std::vector<std::string> Made(const testsupport::TempDir& dir) {
   return made;
 }
 
-std::string JsonText(const std::string& text) { return jsonv::Write(jsonv::Value(text)); }
-
 // The web download's folder: refused once the records are looked up, before
 // any file is asked for, by the element Windows would take for a device.
 TEST(TypedOutputNames, WebDownloadFolderNamedAsADevice) {
@@ -58,8 +56,10 @@ TEST(TypedOutputNames, WebDownloadFolderNamedAsADevice) {
     EXPECT_EQ(r.exit_code, 7);
     auto env = dltest::Json(r.out);
     EXPECT_EQ(env.get("error")->get("detail")->get("business_code")->number(), 99999);
-    EXPECT_EQ(dltest::DataText(env), R"({"error":)" + JsonText("create target dir: invalid local file name " +
-                                                              jsonv::Write(jsonv::Value(c.refused))) + "}");
+    const jsonv::Value* data = env.get("data");
+    ASSERT_NE(data, nullptr) << r.out;
+    EXPECT_EQ(data->get("error")->as_string(),
+              "create target dir: invalid local file name " + jsonv::Write(jsonv::Value(c.refused)));
     EXPECT_EQ(rig.fp.Count("POST", dltest::kMetaQuery), ++lookups);
   }
   EXPECT_EQ(rig.Downloads(), 0u);
@@ -91,7 +91,10 @@ TEST(TypedOutputNames, TerminalDownloadTarget) {
     auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", c.target, "--output", "json"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(terminaltest::BusinessCode(r), 83008);
-    EXPECT_EQ(terminaltest::DataJSON(r), R"({"error":)" + JsonText("write local file: " + c.error) + "}");
+    const jsonv::Value env = terminaltest::Envelope(r);
+    const jsonv::Value* data = env.get("data");
+    ASSERT_NE(data, nullptr) << r.out;
+    EXPECT_EQ(data->get("error")->as_string(), "write local file: " + c.error);
     if (c.asked) ++asked;
     EXPECT_EQ(k.fx.Requests().size(), asked);
   }

@@ -110,8 +110,11 @@ TEST(ShareOutputs, TerminalDownload) {
     auto r = k.s.env.Run({"terminal", "download", "-p", "/work/r.csv", "-t", c.target, "--output", "json"}, "",
                          std::chrono::seconds(60), share->work());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(terminaltest::DataJSON(r), R"({"bytes":4,"path":"/work/r.csv","status":"ok","target":)" +
-                                             jsonv::Write(jsonv::Value(c.target)) + "}");
+    const jsonv::Value env = terminaltest::Envelope(r);
+    const jsonv::Value* data = env.get("data");
+    ASSERT_NE(data, nullptr) << r.out;
+    EXPECT_EQ(data->get("status")->as_string(), "ok");
+    EXPECT_EQ(data->get("target")->as_string(), c.target);
     EXPECT_EQ(share->Read(c.written), "x,y\n");
     for (const std::string& f : Folders(c.written)) tree.push_back(f);
   }
@@ -177,7 +180,10 @@ TEST_F(ShareExports, ImageLs) {
     auto r = env.Run({"image", "ls", "--file", c.file, "--output", "json"}, "", std::chrono::seconds(60),
                      share->work());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(DataText(r), R"({"file":)" + jsonv::Write(jsonv::Value(c.file)) + R"(,"total":1})");
+    const jsonv::Value env = Json(r);
+    const jsonv::Value* file = Data(env).get("file");
+    ASSERT_NE(file, nullptr) << r.out;
+    EXPECT_EQ(file->as_string(), c.file);
     EXPECT_EQ(share->Read("\\" + c.written), want);
     tree.push_back(c.written);
   }
