@@ -15,11 +15,21 @@ namespace params {
 // `invalid local file name "<name>"`, the name Go-quoted.
 std::string InvalidLocalNameText(std::string_view name);
 
-// Nothing when the typed path may be written as it is named. Under Windows
-// rules a path whose last element ends in "." or a blank fails with
-// InvalidLocalNameText(path): Windows would make the file without that end,
-// and the output would name a file that is not there.
+// Nothing when the typed path of a file to write may be written as it is
+// named. Under Windows rules it fails with InvalidLocalNameText(path) when an
+// element after its root ends in "." or a blank, which Windows would make
+// without that end, so that the output would name a file or folder that is
+// not there (a path typed in the "\\?\" form is taken as written, and keeps
+// such ends); and with InvalidLocalNameText(element) when a folder on its way
+// is named as a device (COM0, "lpt³.x", "CON:"), which Windows would take
+// for the device. The file's own name as a device is refused where it is
+// opened (platform::OpenOwnFile).
 tl::expected<void, std::string> CheckLocalTarget(std::string_view path,
+                                                 platform::NameRules rules = platform::kHostNameRules);
+
+// The same for the typed path of a folder to make, whose own name is a
+// folder's too.
+tl::expected<void, std::string> CheckLocalFolder(std::string_view path,
                                                  platform::NameRules rules = platform::kHostNameRules);
 
 // Nothing unless something already stands at `path` under a name other

@@ -21,6 +21,11 @@ bool IsWindowsDeviceName(std::string_view name) {
          std::find(kSuperscripts.begin(), kSuperscripts.end(), digit) != kSuperscripts.end();
 }
 
+bool IsWindowsDeviceElement(std::string_view element) {
+  if (element.ends_with(':') && !element.ends_with("::")) element.remove_suffix(1);
+  return IsWindowsDeviceName(element);
+}
+
 bool WindowsDropsNameEnd(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.back() == '.' || name.back() == ' ';

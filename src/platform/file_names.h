@@ -20,6 +20,10 @@ inline constexpr NameRules kHostNameRules = NameRules::Posix;
 // letter case.
 bool IsWindowsDeviceName(std::string_view name);
 
+// Whether Windows takes a path's element for a device: a device name
+// (IsWindowsDeviceName), also followed by a single ":" ("CON:", "com1:").
+bool IsWindowsDeviceElement(std::string_view element);
+
 // Whether Windows would make the name without its end: it ends in "." or a
 // blank ("." and ".." name folders and stay).
 bool WindowsDropsNameEnd(std::string_view name);

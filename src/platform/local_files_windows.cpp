@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/file_names.h"
 #include "platform/local_files.h"
-#include "platform/path_text.h"
+#include "platform/long_path.h"
+#include "platform/paths_lexical.h"
 #include "platform/utf16_windows.h"
 
 namespace platform {
@@ -37,9 +39,13 @@ struct OwnOpenFailure {
 };
 
 // Whether Windows takes the last element of `path` for a device (CON, COM0,
-// LPT¹, "nul.txt"), whatever stands in the folder: such a path is never
-// opened.
-bool NamesDevice(const std::string& path) { return IsWindowsDeviceName(WindowsLastElement(path)); }
+// LPT¹, "nul.txt", "CON:", "\\.\NUL"), whatever stands in the folder: such a
+// path is never opened.
+bool NamesDevice(const std::string& path) {
+  if (IsWindowsDeviceName(WindowsLastElement(path))) return true;
+  const std::vector<std::string_view> elements = WindowsElements(path);
+  return !elements.empty() && IsWindowsDeviceElement(elements.back());
+}
 
 // Opens what stands at `path` without truncating it and without following a
 // link (a folder opens too), then refuses, through the handle, what is not a
@@ -142,8 +148,9 @@ tl::expected<void, std::string> CheckOwnFileIfPresent(const std::string& path) {
 }
 
 tl::expected<void, std::string> MakeDirectories(const std::string& dir, mode_t) {
-  // Both separators count; the drive or share at the start is never made.
-  const size_t root = PathText(Utf8Path(dir).root_path()).size();
+  // Both separators count; the drive or share at the start is never made,
+  // nor what a "\\?\" or "\\.\" path names before its first folder.
+  const size_t root = WindowsRootOf(dir).size;
   for (size_t pos = root + 1; pos <= dir.size(); ++pos) {
     if (pos != dir.size() && dir[pos] != '/' && dir[pos] != '\\') continue;
     const std::string part = dir.substr(0, pos);

@@ -26,22 +26,26 @@ std::string_view PlainForm(std::string_view p, std::string& keep) {
   return p;
 }
 
+// The end of the element that starts at `from`.
+size_t ElementEnd(std::string_view p, size_t from) {
+  while (from < p.size() && !IsSep(p[from])) ++from;
+  return from;
+}
+
+// The end of "server\share" (either part may be missing) starting at `from`.
+size_t ShareEnd(std::string_view p, size_t from) {
+  const size_t server = ElementEnd(p, from);
+  return server < p.size() ? ElementEnd(p, server + 1) : server;
+}
+
 // The length of an absolute path's root: "C:" of "C:\x", "\\server\share"
 // of "\\server\share\x"; 0 when the path is not absolute.
 size_t RootLength(std::string_view p) {
-  if (HasDrive(p) && p.size() >= 3 && IsSep(p[2])) return 2;
-  if (p.size() < 3 || !IsSep(p[0]) || !IsSep(p[1]) || IsSep(p[2])) return 0;
-  size_t end = 2;
-  for (int part = 0; part < 2; ++part) {
-    const size_t start = end;
-    while (end < p.size() && !IsSep(p[end])) ++end;
-    if (end == start) return 0;  // "\\" or "\\server\" names no share
-    if (part == 0) {
-      if (end == p.size()) return 0;
-      ++end;
-    }
-  }
-  return end;
+  const WindowsRoot root = WindowsRootOf(p);
+  if (root.kind == WindowsRoot::Kind::kDrive) return 2;
+  if (root.kind != WindowsRoot::Kind::kShare) return 0;
+  const size_t server = ElementEnd(p, 2);
+  return server > 2 && root.name > server + 1 ? root.name : 0;  // "\\" or "\\server\" names no share
 }
 
 // Each element of `rest` in order, "." and empty ones dropped, ".." taking
@@ -104,6 +108,28 @@ std::string Absolute(std::string_view path, std::string_view cwd) {
 }
 
 }  // namespace
+
+WindowsRoot WindowsRootOf(std::string_view p) {
+  using Kind = WindowsRoot::Kind;
+  WindowsRoot root;
+  if (HasDrive(p)) {
+    root.kind = p.size() > 2 && IsSep(p[2]) ? Kind::kDrive : Kind::kDriveRelative;
+    root.name = 2;
+  } else if (IsDeviceForm(p)) {
+    root.kind = Kind::kDevice;
+    root.name = ElementEnd(p, 4);
+    const std::string_view first = p.substr(4, root.name - 4);
+    if ((first == "UNC" || first == "unc") && root.name < p.size()) root.name = ShareEnd(p, root.name + 1);
+  } else if (p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) {
+    root.kind = Kind::kShare;
+    root.name = ShareEnd(p, 2);
+  } else if (!p.empty() && IsSep(p[0])) {
+    root.kind = Kind::kFolder;
+  }
+  root.size = root.name;
+  while (root.size < p.size() && IsSep(p[root.size])) ++root.size;
+  return root;
+}
 
 char WindowsDriveRelative(std::string_view path) {
   return HasDrive(path) && (path.size() == 2 || !IsSep(path[2])) ? path[0] : 0;

@@ -26,6 +26,26 @@ inline constexpr size_t kWindowsMaxFolderPath = 248;
 // one already in the "\\?\" or "\\.\" form, comes back unchanged.
 std::string WindowsLongPath(std::string_view path, std::string_view cwd, size_t limit = kWindowsMaxPath);
 
+// The root of a Windows path as typed: what its first element is read from.
+struct WindowsRoot {
+  enum class Kind {
+    kNone,           // "a\b": the working folder
+    kDriveRelative,  // "C:a": drive C's working folder
+    kFolder,         // "\a": the top of the working folder's drive
+    kDrive,          // "C:\a"
+    kShare,          // "\\server\share\a", either separator
+    kDevice,         // "\\?\D:\a", "\\?\UNC\server\share\a", "\\.\COM1": taken as written
+  };
+  Kind kind = Kind::kNone;
+  size_t name = 0;  // the root's own text: "C:", "\\server\share", "\\?\D:"; 0 for "\a"
+  size_t size = 0;  // and the separators after it: where the first element starts
+
+  // Whether the root is a top folder, which ".." never climbs past (".."
+  // from a working folder stays).
+  bool Anchored() const { return kind == Kind::kFolder || kind == Kind::kDrive || kind == Kind::kShare; }
+};
+WindowsRoot WindowsRootOf(std::string_view path);
+
 // Whether `path` ("X:name") names a drive without a separator after it: its
 // folder is that drive's working folder. The drive letter, or 0.
 char WindowsDriveRelative(std::string_view path);

@@ -27,7 +27,7 @@ tl::expected<std::string, std::string> PrepareLocalDir(std::string_view raw_targ
     dir = platform::CurrentFolder();
     if (dir.empty()) dir = ".";
   }
-  if (auto named = params::CheckLocalTarget(dir); !named) return tl::unexpected("create target dir: " + named.error());
+  if (auto named = params::CheckLocalFolder(dir); !named) return tl::unexpected("create target dir: " + named.error());
   if (auto made = platform::MakeDirectories(dir, 0755); !made) return tl::unexpected("create target dir: " + made.error());
   return dir;
 }

@@ -35,8 +35,8 @@ inline constexpr size_t kErrorBodyBytes = 4096;
 // The folder files are written into: the target trimmed of white space; when
 // that is empty, the working directory (or "." when it cannot be read). It is
 // created with its missing parents (0755); failure: "create target dir: ...",
-// also for a target the local file system would not keep as named
-// (params::CheckLocalTarget).
+// also for a target the local file system would not keep as named, or one
+// with a folder Windows takes for a device (params::CheckLocalFolder).
 tl::expected<std::string, std::string> PrepareLocalDir(std::string_view raw_target);
 
 // base_url + "/api/data/file/downloadFile?id=..&projectId=..&zone=.." (keys

@@ -136,6 +136,24 @@ target_precompile_headers(e2e_tests REUSE_FROM unit_tests)
 vorn_windows_program(e2e_tests)
 gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS e2e)
 
+# Outputs on a network share and in the "\\?\" form (tests/e2e/windows_share_test.cpp), each test
+# with a folder of its own on the share that scripts/test-windows maps and a
+# drive of its own mapped into that folder (tests/windows/share_run.sh).
+# Run only so: left out of the tests listed from the program (below).
+set(VORN_WINDOWS_SHARE_TESTS ShareOutputs.TerminalDownload:P ShareOutputs.WebDownload:Q ShareExports.ImageLs:R)
+foreach(share_case ${VORN_WINDOWS_SHARE_TESTS})
+  string(REPLACE ":" ";" share_case "${share_case}")
+  list(GET share_case 0 case_filter)
+  list(GET share_case 1 case_drive)
+  string(REPLACE "." ";" case_parts "${case_filter}")
+  list(GET case_parts 1 case_name)
+  add_test(NAME WineShare.${case_name}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/share_run.sh ${case_drive} ${case_name}
+      ${CMAKE_CURRENT_LIST_DIR}/wine-run ${VORN_WINE} $<TARGET_FILE:e2e_tests> --gtest_filter=${case_filter})
+  set_tests_properties(WineShare.${case_name} PROPERTIES TIMEOUT 300 LABELS e2e)
+  list(APPEND VORN_WINDOWS_SHARE_FILTERS ${case_filter})
+endforeach()
+
 # Single end-to-end tests left out by name. POSIX-only: libraries looked up
 # through LD_LIBRARY_PATH (Windows loads them from the program's folder);
 # bash completion; ossutil as a shell script found through file modes and a
@@ -158,5 +176,6 @@ set(VORN_WINDOWS_E2E_POSIX_ONLY_TESTS
   ConfigEncrypt.NoKeyAvailableRefusesAndKeepsTheFile
   LargeAnswer.TinyRecordsAtTheSizeLimitUnderOneGibibyte)
 list(JOIN VORN_WINDOWS_E2E_POSIX_ONLY_TESTS " " _e2e_posix_only)
+string(APPEND _e2e_posix_only " ${VORN_WINDOWS_SHARE_FILTERS}")
 file(APPEND ${CMAKE_BINARY_DIR}/CTestCustom.cmake
   "list(APPEND CTEST_CUSTOM_TESTS_IGNORE ${_e2e_posix_only})\n")
