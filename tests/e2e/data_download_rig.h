@@ -94,4 +94,14 @@ inline std::string DataText(const jsonv::Value& envelope) {
   return d ? jsonv::Write(*d) : "<no data>";
 }
 
+// A local file as vorn names it: the folder and the name joined with the
+// system's separator.
+inline std::string Local(const std::string& dir, const std::string& name) {
+#ifdef _WIN32
+  return dir + "\\" + name;
+#else
+  return dir + "/" + name;
+#endif
+}
+
 }  // namespace dltest
