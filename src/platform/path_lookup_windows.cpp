@@ -65,6 +65,9 @@ bool HeldUnderOtherName(const std::string& path) {
   // A name with a character Windows refuses is never written; "*", "?", "<",
   // ">" and '"' would be read as a pattern here.
   if (name.empty() || name == "." || name == ".." || HasWindowsRefusedChar(name)) return false;
+  // A device ("nul.txt", "CON:") is no file held under a name: it is refused
+  // where it is opened.
+  if (IsWindowsDeviceElement(name)) return false;
   WIN32_FIND_DATAW found{};
   FindHandle h(FindFirstFileW(Win32Path(path).c_str(), &found), &FindClose);
   if (h.get() == INVALID_HANDLE_VALUE) {

@@ -20,21 +20,12 @@
 #include "platform/path_text.h"
 #include "platform/utf16_windows.h"
 #include "support/fake_platform.h"
+#include "windows/short_name.h"
 
 namespace {
 
 using dltest::Json;
 using fake::Answer;
-
-constexpr const char* kLongName = "report final version.pdf";
-
-// The short name Windows holds for the existing file `path`.
-std::string ShortNameOf(const std::string& path) {
-  const std::wstring wide = platform::Win32Path(path);
-  std::wstring out(GetShortPathNameW(wide.c_str(), nullptr, 0), L'\0');
-  out.resize(GetShortPathNameW(wide.c_str(), out.data(), static_cast<DWORD>(out.size())));
-  return platform::Utf8(std::filesystem::path(out).filename().wstring());
-}
 
 // The alias a file of the long name gets in the folder `dir`: the file is
 // made, its short name read, and the file removed again unless `keep`.

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,16 @@ TEST(TypedOutputNames, TerminalDownloadTarget) {
   const std::string literal = "\\\\?\\" + k.s.env.outer().Path("mid.") + "\\r.txt";
   auto r = k.Run({"terminal", "download", "-p", "/work/r.csv", "-t", literal, "--output", "json"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(Made(k.s.env.outer()), (std::vector<std::string>{"mid.", "mid./r.txt"}));
+  // Only the "\\?\" form reaches a folder whose name ends in a dot (a walk of
+  // the plain folder would not get out of it), so the file is read and
+  // removed through it.
+  const std::filesystem::path file = platform::Utf8Path(literal);
+  EXPECT_EQ(testsupport::ReadFile(file), "x,y\n");
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  if (!ec) std::filesystem::remove(file.parent_path(), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(Made(k.s.env.outer()), std::vector<std::string>{});
 }
 
 class TypedExportNames : public imagetest::ImageSession {

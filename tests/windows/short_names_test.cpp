@@ -11,19 +11,10 @@
 #include "platform/local_files.h"
 #include "platform/path_lookup.h"
 #include "platform/staged_file.h"
+#include "short_name.h"
 #include "windows_test_util.h"
 
 namespace {
-
-constexpr const char* kLongName = "report final version.pdf";
-
-// The last element of the short form of the existing `path`.
-std::string ShortNameOf(const std::string& path) {
-  const std::wstring wide = platform::Win32Path(path);
-  std::wstring out(GetShortPathNameW(wide.c_str(), nullptr, 0), L'\0');
-  out.resize(GetShortPathNameW(wide.c_str(), out.data(), static_cast<DWORD>(out.size())));
-  return platform::Utf8(std::filesystem::path(out).filename().wstring());
-}
 
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> out;
@@ -59,6 +50,8 @@ TEST(ShortNames, WhichNamesTheDiskHoldsAnotherFileUnder) {
         {alias, true},
         {lower_alias, true},
         {"report*", false},  // never written, and no pattern is looked up
+        {"nul.txt", false},  // devices are refused where they are opened
+        {"CON:", false},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
