@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "e2e/data_download_rig.h"
 #include "e2e/image_fixture.h"
 #include "jsonv/json.h"
+#include "platform/path_lookup.h"
 #include "platform/path_text.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
@@ -42,15 +44,20 @@ struct Share {
   }
   std::string LongUnc(const std::string& rel) const { return "\\\\?\\UNC\\" + unc.substr(2) + rel; }
   std::string LongDrive(const std::string& rel) const { return "\\\\?\\" + drive + rel; }
-  // Everything in the folder, "/"-separated, sorted.
+  // Everything in the folder, "/"-separated, sorted. Listed through the
+  // platform's wide calls, which reach past 260 characters.
   std::vector<std::string> Tree() const {
     std::vector<std::string> out;
-    const fs::path root = platform::Utf8Path(drive + "\\");
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      std::string rel = platform::PathText(e.path().lexically_relative(root));
-      std::replace(rel.begin(), rel.end(), '\\', '/');
-      out.push_back(rel);
-    }
+    const std::function<void(const std::string&, const std::string&)> walk = [&](const std::string& dir,
+                                                                                 const std::string& rel) {
+      EXPECT_TRUE(platform::ForEachName(dir, [&](const std::string& name) {
+        const std::string path = dir + name;
+        out.push_back(rel + name);
+        auto info = platform::PathInfoOf(path);
+        if (info && info->folder) walk(path + "\\", rel + name + "/");
+      })) << dir;
+    };
+    walk(drive + "\\", "");
     std::sort(out.begin(), out.end());
     return out;
   }
