@@ -85,7 +85,7 @@ target_link_libraries(unit_tests PRIVATE vorn_cmd vorn_testsupport PkgConfig::SQ
 target_include_directories(unit_tests SYSTEM PRIVATE ${CURL_INCLUDE_DIRS} ${EXPAT_INCLUDE_DIR} ${CSV_INCLUDE_DIR})
 target_compile_options(unit_tests PRIVATE ${VORN_TEST_PROGRAM_OPTIONS})
 # The POSIX shim comes first into every test file, with the precompiled ones.
-target_precompile_headers(unit_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix_shim.h ${VORN_TEST_PRECOMPILED})
+vorn_test_prelude(unit_tests windows/posix_shim.h ${VORN_TEST_PRECOMPILED})
 vorn_windows_program(unit_tests)
 gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
@@ -132,9 +132,11 @@ add_executable(e2e_tests ${VORN_E2E_SOURCES})
 add_dependencies(e2e_tests vorn)
 target_link_libraries(e2e_tests PRIVATE vorn_testsupport PkgConfig::SQLITE GTest::gtest_main GTest::gmock)
 target_compile_options(e2e_tests PRIVATE ${VORN_TEST_PROGRAM_OPTIONS})
-target_precompile_headers(e2e_tests REUSE_FROM unit_tests)
+vorn_test_prelude(e2e_tests windows/posix_shim.h ${VORN_TEST_PRECOMPILED})
 vorn_windows_program(e2e_tests)
-gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS e2e)
+# The cases that measure memory run in the Linux Release tree alone (trees.cmake).
+vorn_filter_out(e2e_filter VORN_MEASURED_TESTS)
+gtest_discover_tests(e2e_tests TEST_FILTER "${e2e_filter}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS e2e)
 
 # Outputs on a network share and in the "\\?\" form (tests/e2e/windows_share_test.cpp), each test
 # with a folder of its own on the share that scripts/test-windows maps and a
