@@ -26,6 +26,7 @@
 #include "support/fake_platform.h"
 #include "support/file_owner.h"
 #include "support/session_fixture.h"
+#include "support/sha256.h"
 #include "support/temp_dir.h"
 #include "support/vorn_process.h"
 
@@ -325,13 +326,17 @@ INSTANTIATE_TEST_SUITE_P(EachWriter, ReplacedFile,
                                             ::testing::Bool()),
                          RowName);
 
-// A file's bytes, owner, group, mode and number on its device, by its path
-// below a folder.
+// The SHA-256 of each file's bytes, its owner, group, mode and number on
+// its device, by its path below a folder.
 using Snapshot = std::map<std::string, std::pair<std::string, testsupport::FileOwner>>;
 Snapshot SnapshotOf(const fs::path& dir) {
   Snapshot files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) files[e.path().string()] = {testsupport::ReadFile(e.path()), testsupport::OwnerOf(e.path())};
+    if (!e.is_regular_file()) continue;
+    const std::string bytes = testsupport::ReadFile(e.path());
+    fake::Sha256 digest;
+    digest.Add(bytes.data(), bytes.size());
+    files[e.path().string()] = {digest.Hex(), testsupport::OwnerOf(e.path())};
   }
   return files;
 }
