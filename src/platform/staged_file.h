@@ -5,7 +5,7 @@
 // also when a signal ends the process meanwhile (on POSIX systems those of
 // staged_file_guard.h; on Windows whatever ends the process). Only a
 // process killed outright on a POSIX system (SIGKILL, a crash) leaves it
-// behind.
+// behind (".NAME.vorn-XXXXXXXX" beside the target or in the cache folder).
 //
 // POSIX systems: the temporary file is made beside the target; where the
 // folder takes no new file but the target may be written, in the user's
