@@ -26,8 +26,8 @@ using LaterListPages = std::function<tl::expected<void, codes::Error>(int64_t to
 
 // The first page and, when `all` asks for every page and the first did not
 // hold the whole list, the pages after it: the records handed to `keeper`
-// in order (the first page's all at once), counted toward `budget`. The count of the list, as the
-// first page gives it. A failed request, or a walk past its bounds, is
+// in order (the first page's all at once), counted toward `budget`. The
+// count of the list, as the first page gives it. A failed request, or a walk past its bounds, is
 // `failed_code` with the failure's text.
 tl::expected<int64_t, codes::Error> FetchListPages(bool all, int failed_code, project::WalkBudget& budget,
                                                    const FirstListPage& first, const LaterListPages& later,

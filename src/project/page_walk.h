@@ -87,9 +87,9 @@ using PageFetch = std::function<tl::expected<void, codes::Error>(int64_t page, c
 
 // Pages `first` to `last`, one after another, each record handed to
 // `keeper` as it is read. The pages and records count toward `budget`: more
-// pages than it allows fail before any is asked for, a record past its
+// pages than it allows fail before any is asked for, a record past the most
 // records before it is kept. The first failure ends the walk; a bound passed
-// is a plain error.
+// is a plain error, before the failure to read the page that it makes.
 tl::expected<void, codes::Error> WalkPages(int64_t first, int64_t last, WalkBudget& budget, const PageFetch& fetch,
                                            const PageKeeper& keeper);
 

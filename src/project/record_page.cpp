@@ -76,7 +76,8 @@ RecordPageReader::RecordPageReader(const PageShape& shape, client::ListReader::E
           },
           [this, take = std::move(take)](jsonv::Value&& v) -> tl::expected<void, std::string> {
             if (!v.is_null() && !v.is_object()) {
-              return tl::unexpected(MismatchInto(v, "an item of " + std::string(shape_.records_key) + " of type object"));
+              return tl::unexpected(
+                  MismatchInto(v, "an item of " + std::string(shape_.records_key) + " of type object"));
             }
             return take(std::move(v));
           },

@@ -112,6 +112,7 @@ TEST_P(WalkMemory, EndsWithinTheBudget) {
     if (a == "EXPORT") a = file.string();
   }
   auto r = RunWithinBudgetTo(args, out);
+  RecordProperty("peak_kib", std::to_string(r.peak_rss_kib));
   if (w.want_error.empty()) {
     ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
     EXPECT_EQ(FileLines(std::filesystem::exists(file) ? file : out), w.want_lines);
