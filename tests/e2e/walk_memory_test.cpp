@@ -245,10 +245,11 @@ Pages AfterLongTexts(PageAnswer answer, size_t total, const char* key, std::func
   return Pages{3, [=](size_t n) { return LongTexts(answer, total, key, n); }, std::move(rest)};
 }
 
-// The page that takes the most memory once decoded among those a walk reads
-// after its first (nearly its 1,000,000 values): 333 records of 3,000
-// members each, named apart with 16 characters, which rows leave out. With `whole`,
-// a number only the library reader takes makes it read the whole answer.
+// The page that takes the most memory once decoded whole among those a walk
+// reads after its first (nearly its 1,000,000 values): 333 records of 3,000
+// members each, named apart with 16 characters, which rows leave out. With
+// `whole`, a number only the library reader takes makes it read the whole
+// answer; else it is read record by record.
 std::string Widest(PageAnswer answer, size_t total, const char* key, bool whole) {
   std::string records;
   for (size_t r = 0; r < 333; ++r) {
