@@ -9,8 +9,10 @@
 # table of a million rows (about 10 MB), one row under 100,000 columns of
 # distinct names beside 100,000 columns of one name, CSV tables of 63
 # million fields (in one row, in the header, in rows of 1,000), tables
-# whose cells of "<" make a request six times their size, and a workbook of
-# 20,000 entries, and
+# whose cells of "<" make a request six times their size, a workbook of
+# 20,000 entries, the widest table that goes (100,000 rows of 50 short
+# columns), seven JSON lists of a cell's own bound in one row of a 56 MiB
+# TSV and six cells of one such shared string in a workbook of 10 KB, and
 # `vorn analysis run -p` with a command file of 16 MiB of one-character
 # lines. Prints wall time, peak memory (/usr/bin/time -v), callgrind
 # instruction counts and each run's outcome; no pass/fail. vorn runs with the
@@ -351,7 +353,9 @@ print(f"workflow run --table, 1e5 columns: distinct names take "
       f"{columns['vorn workflow run --table, 1e5 columns, distinct names'] / columns['vorn workflow run --table, 1e5 columns, one name']:.2f}x "
       "one name (goal <= 2x)")
 print("1e6-row table and 16 MiB lines file: goal within 128 MiB, or a clear error; tables of tens of millions of "
-      "cells and the workbook of 20,000 entries: goal within 512 MiB, or a clear error")
+      "cells, the workbook of 20,000 entries and the JSON lists: goal within 512 MiB, or a clear error; "
+      "1e5 rows of 50 columns: sent, within 512 MiB")
+print("1e5 columns, one name: goal within 1.1x of ea9f00f (124.4 M instructions, 23 MiB peak)")
 for what, code, error in outcomes:
     print(f"  {what}: exit {code}" + (f", {error}" if error else ""))
 PY
