@@ -90,7 +90,8 @@ TEST_F(WorkflowRunTableCells, TheMostRowsOfFiftyColumns) {
 }
 
 // One row of three cells, each a list at a cell's own bound, under String
-// inputs: each cell alone went, and so do small lists beside it.
+// inputs: each cell alone went. Lists up to the bound in all go, the rows
+// of an entity counted once however many runs send them.
 TEST_F(WorkflowRunTableCells, ListsOfOneRowInATextTable) {
   Platform(R"({"call.j1":"String","call.j2":"String","call.j3":"String"})");
   const std::filesystem::path file = env.home() / "lists.tsv";
@@ -102,7 +103,8 @@ TEST_F(WorkflowRunTableCells, ListsOfOneRowInATextTable) {
   ExpectTooManyValues(RunTable(file));
   {
     std::ofstream out(file, std::ios::binary);
-    out << "id\tj1\tj2\tj3\nS1\t" << Zeros(jsonv::kMaxValues - 3) << "\t[0]\t[ 1, 2.50 ]\n";
+    out << "id\tj1\tj2\tj3\nS1\tx\tx\tx\nS2\tx\t[ 1, 2.50 ]\tx\n"
+        << "S1\t" << Zeros(jsonv::kMaxValues - 3) << "\t[0]\tx\n";
     ASSERT_TRUE(out.good());
   }
   auto r = RunTable(file);
@@ -110,8 +112,12 @@ TEST_F(WorkflowRunTableCells, ListsOfOneRowInATextTable) {
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const auto save = fp.Requests(kSave);
   ASSERT_EQ(save.size(), 1u);
-  // A String input is sent in its default text form.
-  EXPECT_NE(save[0].body.find(R"("call.j2":"[0]","call.j3":"[1 2.5]")"), std::string::npos);
+  const std::string& body = save[0].body;
+  // A String input is sent in its default text form; S1 twice, as its last row.
+  const std::string s1 = R"("call.j2":"[0]","call.j3":"x"},"outputDir")";
+  ASSERT_NE(body.find(s1), std::string::npos);
+  EXPECT_NE(body.find(s1, body.find(s1) + 1), std::string::npos);
+  EXPECT_NE(body.find(R"("call.j1":"x","call.j2":"[1 2.5]","call.j3":"x")"), std::string::npos);
 }
 
 // A workbook of a few kilobytes whose one shared string, a list at a cell's
