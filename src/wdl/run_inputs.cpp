@@ -158,9 +158,11 @@ struct TableInputs {
 
   explicit TableInputs(InputTable t) : table(std::move(t)), counted(table.records(), false) {
     std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> first;
-    const size_t width = table.width(0);
+    const size_t width = table.records() == 0 ? 0 : table.width(0);
     first_of_name.resize(width);
-    for (size_t col = 1; col < width; ++col) first_of_name[col] = first.try_emplace(table.cell(0, col), col).first->second;
+    for (size_t col = 1; col < width; ++col) {
+      first_of_name[col] = first.try_emplace(table.cell(0, col), col).first->second;
+    }
   }
 
   // A cell as an input value: "true" and "false" in any case are booleans;
@@ -177,7 +179,9 @@ struct TableInputs {
     if (!v) {
       // Past what is left of the table's count (not past a cell's own bound,
       // which leaves the cell a text, as any text that is no JSON).
-      if (most < jsonv::kMaxValues && v.error().starts_with("too many values")) return tl::unexpected(TooManyTableValues());
+      if (most < jsonv::kMaxValues && v.error().starts_with("too many values")) {
+        return tl::unexpected(TooManyTableValues());
+      }
       return jsonv::Value(std::string(cell));
     }
     if (left != nullptr) *left -= NestedValues(*v);

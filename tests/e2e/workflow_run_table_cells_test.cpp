@@ -57,11 +57,13 @@ class WorkflowRunTableCells : public testsupport::MemoryBudget {
   }
 };
 
-// 100,000 rows of 50 short columns (a 17 MB file): 100,000 runs in one
+// 100,000 rows of 50 short columns (a 15 MB file): 100,000 runs in one
 // request.
 TEST_F(WorkflowRunTableCells, TheMostRowsOfFiftyColumns) {
   std::string inputs = "{";
-  for (int col = 1; col < 50; ++col) inputs += (col > 1 ? "," : "") + std::string("\"call.c") + std::to_string(col) + "\":\"String\"";
+  for (int col = 1; col < 50; ++col) {
+    inputs += (col > 1 ? ",\"call.c" : "\"call.c") + std::to_string(col) + "\":\"String\"";
+  }
   Platform(inputs + "}");
   const std::filesystem::path file = env.home() / "wide.csv";
   {
