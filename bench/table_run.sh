@@ -9,8 +9,10 @@
 # table of a million rows (about 10 MB), one row under 100,000 columns of
 # distinct names beside 100,000 columns of one name, CSV tables of 63
 # million fields (in one row, in the header, in rows of 1,000), tables
-# whose cells of "<" make a request six times their size, and a workbook of
-# 20,000 entries, and
+# whose cells of "<" make a request six times their size, a workbook of
+# 20,000 entries, the widest table that goes (100,000 rows of 50 short
+# columns), seven JSON lists of a cell's own bound in one row of a 56 MiB
+# TSV and six cells of one such shared string in a workbook of 10 KB, and
 # `vorn analysis run -p` with a command file of 16 MiB of one-character
 # lines. Prints wall time, peak memory (/usr/bin/time -v), callgrind
 # instruction counts and each run's outcome; no pass/fail. vorn runs with the
@@ -37,6 +39,13 @@ cat >"$work/rules.json" <<'JSON'
   "body":{"workflowid":"WF1","workflowname":"align","version":"1.2","official_tag":"v","billing_type":0,
           "origin_id":"O7","inputs":{"align.sample":"String","align.reads":"File","align.threads":"Int (optional)",
           "align.paired":"Boolean (optional)"}}},
+ {"method":"GET","path":"/workflow/api/v1/workflows/findWorkflowDetail/","query":{"workflow_name":"wide"},
+  "body":{"workflowid":"WF3","workflowname":"wide","version":"1","official_tag":"v","billing_type":0,
+          "origin_id":"O9","inputs":WIDE_INPUTS}},
+ {"method":"GET","path":"/workflow/api/v1/workflows/findWorkflowDetail/","query":{"workflow_name":"lists"},
+  "body":{"workflowid":"WF4","workflowname":"lists","version":"1","official_tag":"v","billing_type":0,
+          "origin_id":"O10","inputs":{"lists.j1":"String","lists.j2":"String","lists.j3":"String","lists.j4":"String",
+          "lists.j5":"String","lists.j6":"String","lists.j7":"String"}}},
  {"method":"GET","path":"/workflow/api/v1/workflows/findWorkflowDetail/","query":{"workflow_name":"tiny"},
   "body":{"workflowid":"WF2","workflowname":"tiny","version":"1","official_tag":"v","billing_type":0,
           "origin_id":"O8","inputs":{"tiny.name":"String"}}},
@@ -48,6 +57,9 @@ cat >"$work/rules.json" <<'JSON'
  {"method":"POST","path":"/mirabook/api/vorn_claw/get_workspace","body":{"code":0,"data":{"workspace_id":"W1"}}},
  {"method":"POST","path":"/mirabook/api/vorn/task/run","body":{"code":0,"data":{"subTasks":[{"taskId":"T1"}]}}}]
 JSON
+# The wide workflow's 49 String inputs, for a table of 50 columns.
+wide_inputs=$(python3 -c 'import json; print(json.dumps({f"wide.c{c}": "String" for c in range(1, 50)}))')
+sed -i "s/WIDE_INPUTS/$wide_inputs/" "$work/rules.json"
 
 export HOME="$work/home"
 mkdir -p "$HOME/.vorn"
@@ -115,7 +127,7 @@ def write_xlsx(path, rows, formats=None, styles=None):
         return f'<c r="{ref}"{s} t="s"><v>{index[v]}</v></c>'
     sheet = []
     for r, values in enumerate(rows, start=1):
-        sheet.append(f'<row r="{r}">' + "".join(cell("ABCDE"[k] + str(r), v) for k, v in enumerate(values)) + "</row>")
+        sheet.append(f'<row r="{r}">' + "".join(cell("ABCDEFGHIJ"[k] + str(r), v) for k, v in enumerate(values)) + "</row>")
     main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
     rels = "http://schemas.openxmlformats.org/package/2006/relationships"
     kind = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
@@ -265,7 +277,8 @@ for label, name in (("distinct names", lambda c: f"c{c}"), ("one name", lambda c
     with open(wide, "w") as f:
         f.write("id," + ",".join(name(c) for c in range(1, 100000)) + "\nS1" + ",x" * 99999 + "\n")
     error = row(f"vorn workflow run --table, 1e5 columns, {label}",
-                [vorn, "workflow", "run", "-n", "tiny", "--table", wide, "--output", "json"], with_instructions=False)
+                [vorn, "workflow", "run", "-n", "tiny", "--table", wide, "--output", "json"],
+                with_instructions=label == "one name")
     outcomes.append((f"1e5 columns, {label}", rows_out[-1][4], error))
 
 # Tables of tens of millions of cells within the 64 MiB file bound, and a
@@ -296,6 +309,24 @@ for what, path in hostile:
                                                       "--output", "json"], with_instructions=False)
     outcomes.append((what, rows_out[-1][4], error))
 
+# The widest table that goes: 100,000 rows of 50 short columns, in one
+# request. Then cells of JSON lists of 4,194,303 zeros (a cell's own bound)
+# under String inputs: seven in one row of a 56 MiB TSV, and a workbook of a
+# few kilobytes whose one shared string six cells show.
+fifty = write_big(f"{work}/fifty.csv", "id," + ",".join(f"c{c}" for c in range(1, 50)) + "\n", "", 0,
+                  "".join(f"S{r}," + ",".join(str(c * 7 % 100) for c in range(1, 50)) + "\n" for r in range(100000)))
+error = row(f"vorn workflow run --table, 1e5 rows of 50 columns ({os.path.getsize(fifty) / 1e6:.1f} MB)",
+            [vorn, "workflow", "run", "-n", "wide", "--table", fifty, "--output", "json"], with_instructions=False)
+outcomes.append(("1e5 rows of 50 columns", rows_out[-1][4], error))
+zeros = "[" + ",".join(["0"] * ((1 << 22) - 1)) + "]"
+lists_tsv = write_big(f"{work}/lists.tsv", "id\t" + "\t".join(f"j{c}" for c in range(1, 8)) + "\nS1", "\t" + zeros, 7, "\n")
+lists_book = write_xlsx(f"{work}/lists.xlsx", [["id"] + [f"j{c}" for c in range(1, 7)], ["S1"] + [zeros] * 6])
+for what, path in ((f"one row of 7 JSON lists ({os.path.getsize(lists_tsv) / 2**20:.0f} MiB TSV)", lists_tsv),
+                   (f"6 cells of one shared JSON list ({os.path.getsize(lists_book) / 1e3:.0f} KB XLSX)", lists_book)):
+    error = row(f"vorn workflow run --table, {what}",
+                [vorn, "workflow", "run", "-n", "lists", "--table", path, "--output", "json"], with_instructions=False)
+    outcomes.append((what, rows_out[-1][4], error))
+
 lines = f"{work}/lines.sh"
 with open(lines, "w") as f:
     f.write("a\n" * (8 << 20))
@@ -322,7 +353,9 @@ print(f"workflow run --table, 1e5 columns: distinct names take "
       f"{columns['vorn workflow run --table, 1e5 columns, distinct names'] / columns['vorn workflow run --table, 1e5 columns, one name']:.2f}x "
       "one name (goal <= 2x)")
 print("1e6-row table and 16 MiB lines file: goal within 128 MiB, or a clear error; tables of tens of millions of "
-      "cells and the workbook of 20,000 entries: goal within 512 MiB, or a clear error")
+      "cells, the workbook of 20,000 entries and the JSON lists: goal within 512 MiB, or a clear error; "
+      "1e5 rows of 50 columns: sent, within 512 MiB")
+print("1e5 columns, one name: goal within 1.1x of ea9f00f (124.4 M instructions, 23 MiB peak)")
 for what, code, error in outcomes:
     print(f"  {what}: exit {code}" + (f", {error}" if error else ""))
 PY

@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (records.error().empty()) abort();
     return 0;
   }
-  for (const auto& r : *records) {
-    if (r.size() != records->front().size()) abort();
-    for (const auto& field : r) {
-      if (field.find("\r\n") != std::string::npos) abort();
+  for (size_t r = 0; r < records->records(); ++r) {
+    if (records->width(r) != records->width(0)) abort();
+    for (size_t c = 0; c < records->width(r); ++c) {
+      if (records->cell(r, c).find("\r\n") != std::string_view::npos) abort();
     }
   }
   return 0;

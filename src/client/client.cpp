@@ -191,7 +191,8 @@ tl::expected<Response, codes::CliError> Client::DoOnce(const Context& ctx, std::
   resp.Status = sent->status;
   resp.RawHeaders = std::move(sent->headers);
   resp.RawBody = std::move(sent->body);
-  if (auto ok = DecodeEnvelope(resp.RawBody, resp, req.list_sink, req.answer_bounds.values); !ok) {
+  if (auto ok = DecodeEnvelope(resp.RawBody, resp, req.list_sink, req.answer_bounds.values,
+                                 req.answer_bounds.record_values); !ok) {
     std::string reason = "unmarshal response JSON: " + text::CapQuoted(ok.error()) +
                          " (body: " + text::CapQuoted(resp.RawBody) + ")";
     if (debug) Trace("[debug] parse error: " + reason + " (elapsed=" + elapsed() + ")");

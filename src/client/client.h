@@ -82,10 +82,15 @@ Context WithModule(Context ctx, std::string module);
 // The most an answer may bring: its bytes (at most kMaxAnswerBytes; a longer
 // one fails as "answer body exceeds the limit of <n> MiB") and the JSON values
 // it holds (at most jsonv::kMaxValues; more fail its decoding as "too many
-// values: more than <n> in one JSON text").
+// values: more than <n> in one JSON text"). With `record_values`, the
+// elements of the list that a list sink takes while the answer is read hold
+// at most that many values each and count apart from `values` (see
+// jsonv::ParseOptions::max_element_values); an answer read whole again is
+// bounded by `values` alone.
 struct AnswerBounds {
   size_t bytes = kMaxAnswerBytes;
   size_t values = jsonv::kMaxValues;
+  size_t record_values = 0;
 };
 
 // The settings of one call; options change them in the order given.

@@ -6,7 +6,8 @@
 // name, a number only the library reader takes, `data` named in other
 // letter case). A list of more elements than jsonv::kMaxPageRecords is
 // refused while it is read: the elements past the bound are read and
-// counted, never handed over.
+// counted, never handed over. The elements of a list read as it goes are
+// bounded each by AnswerBounds::record_values where the call sets it.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -28,11 +29,18 @@ class ListReader {
   // Takes one element; a failure ends the handing over (the elements after
   // it are counted only) and is what Finish reports.
   using Each = std::function<tl::expected<void, std::string>(jsonv::Value&&)>;
+  // The list in an answer that was decoded whole: null when there is none,
+  // or the failure of such an answer.
+  using Find = std::function<tl::expected<jsonv::Array*, std::string>(Response&)>;
 
   // The list at `path` under `data` (member names matched exactly; an empty
   // path: `data` itself). `restart` drops what `each` was given so far: the
   // answer is read again.
   ListReader(std::vector<std::string> path, Each each, std::function<void()> restart);
+  // The list at `from_top`, a path from the top of the answer (names matched
+  // exactly) while it is read, and where `find` finds it once the answer had
+  // to be decoded whole.
+  ListReader(std::vector<std::string> from_top, Find find, Each each, std::function<void()> restart);
   ListReader(const ListReader&) = delete;
   ListReader& operator=(const ListReader&) = delete;
 
@@ -50,7 +58,7 @@ class ListReader {
   void Hand(jsonv::Value&& v);
   void Restart();
 
-  std::vector<std::string> path_;
+  Find find_;
   Each each_;
   std::function<void()> restart_;
   jsonv::ListSink sink_;

@@ -46,7 +46,7 @@ tl::expected<jsonv::Value*, std::string> Response::ParseBody() {
 }
 
 tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r, jsonv::ListSink* sink,
-                                               size_t max_values) {
+                                               size_t max_values, size_t max_element_values) {
   if (body.empty()) {
     if (sink != nullptr) {
       sink->lists = 0;
@@ -54,7 +54,8 @@ tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& 
     }
     return {};
   }
-  VORN_TRY_ASSIGN(auto parsed, jsonv::Parse(body, {.max_values = max_values, .sink = sink}));
+  VORN_TRY_ASSIGN(auto parsed,
+                  jsonv::Parse(body, {.max_values = max_values, .sink = sink, .max_element_values = max_element_values}));
   auto whole = std::make_shared<jsonv::Value>(std::move(parsed));
   if (whole->is_null()) {
     r.body_ = std::move(whole);

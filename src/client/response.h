@@ -101,9 +101,11 @@ struct Response {
 // object, and on a member whose type does not fit (`code` a whole number
 // within 64 bits, `msg` and `time` texts; null fits every member). A sink
 // takes the elements of one list as they are decoded (jsonv::ListSink). A
-// body of more than `max_values` JSON values fails.
+// body of more than `max_values` JSON values fails; with
+// `max_element_values`, an element the sink takes is bounded by that apart
+// (jsonv::ParseOptions).
 tl::expected<void, std::string> DecodeEnvelope(std::string_view body, Response& r, jsonv::ListSink* sink = nullptr,
-                                               size_t max_values = jsonv::kMaxValues);
+                                               size_t max_values = jsonv::kMaxValues, size_t max_element_values = 0);
 
 // The message to report for an answer: `msg` when not empty, else from the
 // body's `msg`, then `message_i18n` and `message` (for "zh") or `message` and

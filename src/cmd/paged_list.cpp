@@ -4,7 +4,7 @@ namespace cmd {
 
 tl::expected<int64_t, codes::Error> FetchListPages(bool all, int failed_code, project::WalkBudget& budget,
                                                    const FirstListPage& first, const LaterListPages& later,
-                                                   const project::KeepPage& keep) {
+                                                   const project::PageKeeper& keeper) {
   auto page = first();
   if (!page) return tl::unexpected(Fail(failed_code, page.error().Text()));
   const int64_t total = page->total;
@@ -12,11 +12,11 @@ tl::expected<int64_t, codes::Error> FetchListPages(bool all, int failed_code, pr
   // The first page starts the walk: it counts toward its bounds.
   auto kept = budget.Ask()
                   .and_then([&] { return budget.Keep(page->records.size()); })
-                  .and_then([&] { return keep(std::move(page->records)); })
+                  .and_then([&] { return keeper.keep(std::move(page->records)); })
                   .map_error([](std::string e) { return codes::Error::Plain(std::move(e)); })
                   .and_then([&]() -> tl::expected<void, codes::Error> {
                     if (!walk) return {};
-                    return later(total, budget, keep);
+                    return later(total, budget, keeper);
                   });
   if (!kept) return tl::unexpected(Fail(failed_code, kept.error().Text()));
   return total;

@@ -19,19 +19,19 @@ namespace cmd {
 
 using FirstListPage = std::function<tl::expected<project::RecordPage, codes::Error>()>;
 // The pages after the first of a list that counts `total` records, each
-// page's records handed to `keep`, within `budget`, which has counted the
-// first page.
+// record handed to `keeper` as it is read, within `budget`, which has
+// counted the first page.
 using LaterListPages = std::function<tl::expected<void, codes::Error>(int64_t total, project::WalkBudget& budget,
-                                                                      const project::KeepPage& keep)>;
+                                                                      const project::PageKeeper& keeper)>;
 
 // The first page and, when `all` asks for every page and the first did not
-// hold the whole list, the pages after it: the records of each page handed
-// to `keep` in order, counted toward `budget`. The count of the list, as the
-// first page gives it. A failed request, or a walk past its bounds, is
+// hold the whole list, the pages after it: the records handed to `keeper`
+// in order (the first page's all at once), counted toward `budget`. The
+// count of the list, as the first page gives it. A failed request, or a walk past its bounds, is
 // `failed_code` with the failure's text.
 tl::expected<int64_t, codes::Error> FetchListPages(bool all, int failed_code, project::WalkBudget& budget,
                                                    const FirstListPage& first, const LaterListPages& later,
-                                                   const project::KeepPage& keep);
+                                                   const project::PageKeeper& keeper);
 
 // One page of a list as the command shows it.
 struct ListPage {

@@ -84,8 +84,19 @@ void ListRows::Add(const jsonv::Array& records, bool is_public) {
 }
 
 void ListRows::Add(const ListItem& item) {
+  if (!build_columns_ && (!item.BuildType.empty() || !item.Tools.empty())) {
+    build_columns_ = true;
+    first_build_row_ = rows_.size();
+  }
   output::AddItem(rows_, item, kFields);
-  build_columns_ = build_columns_ || !item.BuildType.empty() || !item.Tools.empty();
+}
+
+void ListRows::DropTo(size_t rows) {
+  rows_.DropTo(rows);
+  if (first_build_row_ >= rows_.size()) {
+    first_build_row_ = SIZE_MAX;
+    build_columns_ = false;
+  }
 }
 
 ListItem ListRows::Item(size_t i) const { return output::ItemAt(rows_, i, kFields); }

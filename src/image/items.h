@@ -2,6 +2,7 @@
 // The rows of an image listing, from the private list of a project
 // (snake_case records) or from the public library's search (camelCase
 // records), and their tab-separated export.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ class ListRows {
   // one), by the private or the public table.
   void Add(const jsonv::Array& records, bool is_public);
   void Add(const ListItem& item);
+  // The first `rows` rows kept, those after them let go of.
+  void DropTo(size_t rows);
 
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
@@ -60,6 +63,7 @@ class ListRows {
 
  private:
   output::TextRows rows_;
+  size_t first_build_row_ = SIZE_MAX;  // the first row with a build type or tools
   bool build_columns_ = false;
 };
 

@@ -35,10 +35,19 @@ ListRequest BuildImageListParams(const std::string& project, bool is_public, con
   return r;
 }
 
+namespace {
+
+project::ListShape ShapeOf(bool is_public) {
+  if (is_public) return {{true, "records", "total"}, "unmarshal public image list"};
+  return {{true, "record", "total"}, "unmarshal image list"};
+}
+
+}  // namespace
+
 tl::expected<project::RecordPage, std::string> ExtractImageListResponse(client::Response& resp,
                                                                         bool is_public) {
-  if (is_public) return project::ExtractRecordPage(resp, {true, "records", "total"}, "unmarshal public image list");
-  return project::ExtractRecordPage(resp, {true, "record", "total"}, "unmarshal image list");
+  const project::ListShape s = ShapeOf(is_public);
+  return project::ExtractRecordPage(resp, s.shape, s.prefix);
 }
 
 tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Client& c, const ListRequest& req,
@@ -53,13 +62,15 @@ tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Clien
 
 tl::expected<void, codes::Error> FetchAllImageListRecords(client::Client& c, const ListRequest& first, bool is_public,
                                                           int64_t total, int64_t first_page, int64_t page_size,
-                                                          project::WalkBudget& budget, const project::KeepPage& keep) {
+                                                          project::WalkBudget& budget,
+                                                          const project::PageKeeper& keeper) {
+  const project::ListShape s = ShapeOf(is_public);
   ListRequest next = first;
-  auto fetch = [&](int64_t n) {
+  auto fetch = [&](int64_t n, const project::TakeRecord& take, const std::function<void()>& restart) {
     next.query["page"] = {std::to_string(n)};
-    return FetchImageListPage(c, next, is_public, project::kLaterPageBounds);
+    return project::FetchLaterPage(c, "image", next, s.shape, s.prefix, take, restart);
   };
-  return project::WalkPages(first_page + 1, project::PageCount(total, page_size), budget, fetch, keep);
+  return project::WalkPages(first_page + 1, project::PageCount(total, page_size), budget, fetch, keeper);
 }
 
 jsonv::Array FilterPublicImageRecordsByName(jsonv::Array records, const std::string& name, const std::string& url) {

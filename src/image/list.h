@@ -49,12 +49,13 @@ tl::expected<project::RecordPage, codes::Error> FetchImageListPage(client::Clien
 // asked for that page with `page_size` records (0 or less counts as 20) and
 // whose first answer counted `total`, each an answer within
 // project::kLaterPageBounds: the records of each page handed to
-// `keep` in order. The pages and records count toward `budget` (which has
-// counted the first page): more pages than it allows fail before any is
-// asked for. The first failure ends the walk.
+// `keeper` in order as they are read. The pages and records count toward
+// `budget` (which has counted the first page): more pages than it allows
+// fail before any is asked for. The first failure ends the walk.
 tl::expected<void, codes::Error> FetchAllImageListRecords(client::Client& c, const ListRequest& first, bool is_public,
                                                           int64_t total, int64_t first_page, int64_t page_size,
-                                                          project::WalkBudget& budget, const project::KeepPage& keep);
+                                                          project::WalkBudget& budget,
+                                                          const project::PageKeeper& keeper);
 
 // With both a name and a URL: the records whose `name` contains the name,
 // letter case ignored; otherwise the records unchanged.

@@ -64,6 +64,13 @@ struct ParseOptions {
   bool objects_as_records = false;
   size_t max_values = kMaxValues;
   ListSink* sink = nullptr;
+  // With a sink: the most values each element of its list may hold, which
+  // then count apart from max_values, so that a long list read as it goes
+  // is bounded by its elements rather than by the whole text (more fail the
+  // text as "too many values: more than <n> in one record"). 0: they count
+  // with the rest. A text read again whole, without the sink, is bounded by
+  // max_values alone.
+  size_t max_element_values = 0;
   // A number beyond the largest double fails the text, as the library
   // reader words it ("number overflow parsing ..."), instead of reading as
   // an infinity: for input read whole into floating numbers, where no member
@@ -72,7 +79,8 @@ struct ParseOptions {
 };
 
 // Decodes one JSON value. Fails on a UTF-8 byte-order mark, trailing text,
-// nesting deeper than kMaxDepth, more values than max_values and every syntax
+// nesting deeper than kMaxDepth, more values than max_values (or, with
+// max_element_values, in an element that a sink takes) and every syntax
 // error. Numbers become floating numbers that remember their literal text
 // (integers their decimal text); one beyond the largest double (1e400) is the
 // infinity of its sign, which fails only a reader of a field that takes it

@@ -233,6 +233,7 @@ tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts)
                             .max_depth = kMaxDepth,
                             .max_values = opts.max_values,
                             .sink = opts.sink,
+                            .max_element_values = opts.max_element_values,
                             .refuse_beyond_double = opts.refuse_beyond_double};
   if (opts.sink != nullptr) {
     opts.sink->lists = 0;
@@ -241,6 +242,10 @@ tl::expected<Value, std::string> Parse(std::string_view text, ParseOptions opts)
   }
   auto fast = detail::Read(text, limits);
   if (fast.status == detail::ReadStatus::TooManyValues) return tl::make_unexpected(TooManyValues(opts.max_values));
+  if (fast.status == detail::ReadStatus::TooManyInElement) {
+    return tl::make_unexpected("too many values: more than " + std::to_string(opts.max_element_values) +
+                               " in one record");
+  }
   if (fast.status == detail::ReadStatus::Ok && (opts.sink == nullptr || (opts.sink->lists <= 1 && !opts.sink->give_up))) {
     return std::move(fast.value);
   }

@@ -85,7 +85,9 @@ class Reader {
 
   ReadResult Fail() {
     ReadResult r;
-    r.status = too_many_ ? ReadStatus::TooManyValues : ReadStatus::NotTaken;
+    r.status = too_many_in_element_ ? ReadStatus::TooManyInElement
+               : too_many_             ? ReadStatus::TooManyValues
+                                       : ReadStatus::NotTaken;
     return r;
   }
 
@@ -102,6 +104,15 @@ class Reader {
   }
 
   bool Count() {
+    if (sink_depth_ != 0 && limits_.max_element_values != 0) {
+      // Within the sink's list: each element counts on its own.
+      if (frames_.size() == sink_depth_) element_count_ = 0;
+      if (++element_count_ > limits_.max_element_values) {
+        too_many_in_element_ = true;
+        return false;
+      }
+      return true;
+    }
     if (++count_ > max_values_) {
       too_many_ = true;
       return false;
@@ -189,7 +200,10 @@ class Reader {
                               limits_.sink->open();
         frames_.push_back(Frame{object, in_object, object ? members_.size() : items_.size(),
                                 in_object ? std::string(key) : std::string(), sink, streamed, false});
-        if (sink) ++limits_.sink->lists;
+        if (sink) {
+          ++limits_.sink->lists;
+          sink_depth_ = frames_.size();
+        }
         SkipSpace();
         if (p_ != end_ && *p_ == (object ? '}' : ']')) {
           ++p_;
@@ -279,6 +293,7 @@ class Reader {
     }
     Frame f = std::move(frames_.back());
     frames_.pop_back();
+    if (f.sink) sink_depth_ = 0;
     Value v;
     if (f.object) {
       Object o(limits_.objects_as_records);
@@ -504,6 +519,11 @@ class Reader {
   const std::function<void(std::string_view, std::string_view)>* const texts_;
   size_t count_ = 0;
   bool too_many_ = false;
+  // While the sink's list is open: the frames up to it, and the values of
+  // its element being read.
+  size_t sink_depth_ = 0;
+  size_t element_count_ = 0;
+  bool too_many_in_element_ = false;
   bool repeated_ = false;
   std::vector<Frame> frames_;
   std::vector<Value> items_;

@@ -22,6 +22,7 @@ struct ReadLimits {
   int max_depth = 0;
   size_t max_values = 0;
   ListSink* sink = nullptr;  // see json.h
+  size_t max_element_values = 0;  // see json.h
   bool refuse_beyond_double = false;  // see json.h
 };
 
@@ -29,6 +30,7 @@ enum class ReadStatus {
   Ok,
   NotTaken,       // left to the library reader
   TooManyValues,  // more values than the limit: refused outright
+  TooManyInElement,  // more values in an element of the sink's list than its limit: refused outright
 };
 
 struct ReadResult {

@@ -25,6 +25,18 @@ void TextRows::Add(std::span<const std::string_view> cells) {
   for (size_t c = 0; c < cols_; ++c) Put(c < cells.size() ? cells[c] : std::string_view());
 }
 
+void TextRows::DropTo(size_t rows) {
+  if (rows >= size()) return;
+  ends_.resize(rows * cols_);
+  // The blocks that hold texts of the rows kept, the last of them cut to
+  // where their texts end.
+  const uint64_t end = ends_.empty() ? 0 : ends_.back();
+  const auto kept = static_cast<size_t>(std::lower_bound(bases_.begin(), bases_.end(), end) - bases_.begin());
+  blocks_.resize(kept);
+  bases_.resize(kept);
+  if (!blocks_.empty()) blocks_.back().resize(static_cast<size_t>(end - bases_.back()));
+}
+
 std::string_view TextRows::At(size_t row, size_t col) const {
   const size_t i = row * cols_ + col;
   const uint64_t end = ends_[i];

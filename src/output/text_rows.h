@@ -29,6 +29,9 @@ class TextRows {
   // empty ones.
   void Add(std::span<const std::string_view> cells);
   void Add(std::initializer_list<std::string_view> cells) { Add(std::span(cells.begin(), cells.size())); }
+  // The first `rows` rows kept, those after them let go of (none when there
+  // are no more); their texts' room is used again.
+  void DropTo(size_t rows);
   // The text of cell `col` of row `row`.
   std::string_view At(size_t row, size_t col) const;
 

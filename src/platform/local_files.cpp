@@ -58,15 +58,17 @@ struct OwnOpenFailure {
   int sys_errno = 0;
 };
 
-tl::expected<int, OwnOpenFailure> OpenOwn(const std::string& path, int flags, mode_t mode) {
+// OpenOwnFile of the file `name` in the folder open as `dir` (AT_FDCWD:
+// the working folder); the refusals name `path`.
+tl::expected<int, OwnOpenFailure> OpenOwn(int dir, const char* name, const std::string& path, int flags, mode_t mode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    fd = ::openat(dir, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int err = errno;
     struct stat st {};
-    const bool seen = ::lstat(path.c_str(), &st) == 0;
+    const bool seen = ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (err == ELOOP && seen && S_ISLNK(st.st_mode)) return tl::unexpected(OwnOpenFailure{SymlinkText(path)});
     // Opening a FIFO without a reader (or a socket) for writing fails at once
     // with ENXIO: still a refusal of what is there, not a missing device.
@@ -84,10 +86,15 @@ tl::expected<int, OwnOpenFailure> OpenOwn(const std::string& path, int flags, mo
   return fd;
 }
 
+tl::expected<int, WriteError> AsWriteError(tl::expected<int, OwnOpenFailure> fd) {
+  if (!fd) return tl::unexpected(WriteError{"open", fd.error().sys_errno, std::move(fd.error().refusal)});
+  return *fd;
+}
+
 }  // namespace
 
 tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode) {
-  auto fd = OpenOwn(path, flags, mode);
+  auto fd = OpenOwn(AT_FDCWD, path.c_str(), path, flags, mode);
   if (fd) return *fd;
   if (!fd.error().refusal.empty()) return tl::unexpected(std::move(fd.error().refusal));
   return tl::unexpected("open " + path + ": " + std::strerror(fd.error().sys_errno));
@@ -138,9 +145,12 @@ tl::expected<void, std::string> MakePrivateDir(const std::string& dir) {
 }
 
 tl::expected<int, WriteError> OpenOwnForWriting(const std::string& path, int flags, mode_t mode) {
-  auto fd = OpenOwn(path, flags, mode);
-  if (!fd) return tl::unexpected(WriteError{"open", fd.error().sys_errno, std::move(fd.error().refusal)});
-  return *fd;
+  return AsWriteError(OpenOwn(AT_FDCWD, path.c_str(), path, flags, mode));
+}
+
+tl::expected<int, WriteError> OpenOwnForWritingAt(int dir, const std::string& name, const std::string& path, int flags,
+                                                  mode_t mode) {
+  return AsWriteError(OpenOwn(dir, name.c_str(), path, flags, mode));
 }
 
 }  // namespace platform

@@ -92,6 +92,13 @@ struct WriteError {
 };
 // OpenOwnFile with its failure told as the WriteError of the step "open".
 tl::expected<int, WriteError> OpenOwnForWriting(const std::string& path, int flags, mode_t mode);
+#ifndef _WIN32
+// OpenOwnForWriting of the file `name` in the folder open as `dir` (a
+// descriptor opened with O_PATH will do), whatever path leads to that folder
+// now; the texts name `path`.
+tl::expected<int, WriteError> OpenOwnForWritingAt(int dir, const std::string& name, const std::string& path, int flags,
+                                                  mode_t mode);
+#endif
 // Writes `data` whole as the file at `path`, through a staged file
 // (staged_file.h): a file that stood there is replaced only once the new one
 // is whole, and keeps its permission bits (on POSIX systems also its owner

@@ -1,8 +1,8 @@
 #include "platform/staged_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,35 +46,58 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
-// Whether the folder of `target` lets this process rename another file over
-// `file`, the target as it stands: a sticky folder lets only the owner of
-// the file or of the folder (or the superuser).
-bool MayRenameOver(const std::string& target, const struct stat& file) {
-  const std::string dir = ParentFolder(target);
+// Whether the folder open as `dir` lets this process rename another file
+// over `file`, the target as it stands: a sticky folder lets only the owner
+// of the file or of the folder (or the superuser).
+bool MayRenameOver(int dir, const struct stat& file) {
   struct stat folder {};
-  if (::stat(dir.empty() ? "." : dir.c_str(), &folder) != 0) return false;
+  if (::fstat(dir, &folder) != 0) return false;
   if ((folder.st_mode & S_ISVTX) == 0) return true;
   const uid_t me = ::geteuid();
   return me == 0 || me == file.st_uid || me == folder.st_uid;
 }
 
+// Whether the open file carries a POSIX access list, which a rename would
+// lose (its mask would become the group's bits). A list that cannot be read
+// counts as one: the file is then written into, which keeps whatever it has.
+bool HasAccessList(int fd) {
+  if (::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0) return true;
+  return errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP;
+}
+
+// Opens a folder to work in relative to it: searched, never read, so that
+// a folder this process may only pass through works too.
+int OpenFolder(const std::string& dir) {
+  return ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Makes a rename in the folder open as `dir` durable, where the folder may
+// be read; failures are ignored (the files are complete either way).
+void SyncFolderAt(int dir) {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
 
-int StagedFile::MakeTemp(const std::string& near, unsigned bits) {
+int StagedFile::MakeTemp(int dir, const std::string& near, unsigned bits) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[8];
     RandomBytes(random, sizeof random);
     temp_ = TempNameFor(near, random);
-    if (temp_.size() >= PATH_MAX) {
-      errno = ENAMETOOLONG;
-      break;
-    }
-    const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(bits));
+    temp_name_ = FileNameOf(temp_);
+    const int fd = ::openat(dir, temp_name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            static_cast<mode_t>(bits));
     if (fd >= 0) return fd;
     if (errno != EEXIST && errno != EINTR) break;
   }
   const int err = errno;
   temp_.clear();
+  temp_name_.clear();
   errno = err;
   return -1;
 }
@@ -82,14 +105,22 @@ int StagedFile::MakeTemp(const std::string& near, unsigned bits) {
 tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& target, unsigned mode) {
   StagedFile f;
   f.target_ = target;
-  if (auto there = OpenOwnForWriting(target, O_WRONLY, 0); there) {
+  // "dir/" names the folder itself, which is refused as a folder.
+  f.name_ = FileNameOf(target);
+  if (f.name_.empty()) f.name_ = ".";
+  f.folder_ = OpenFolder(ParentFolder(target));
+  if (f.folder_ < 0) return tl::unexpected(f.Failure("open", errno));
+  if (auto there = OpenOwnForWritingAt(f.folder_, f.name_, target, O_WRONLY, 0); there) {
     struct stat st {};
     const bool seen = ::fstat(*there, &st) == 0;
     const int err = errno;
+    if (seen) f.in_place_ = HasAccessList(*there);
     ::close(*there);
     if (!seen) return tl::unexpected(f.Failure("open", err));
     f.replaces_ = true;
     f.bits_ = st.st_mode & 0777;
+    f.device_ = static_cast<uint64_t>(st.st_dev);
+    f.inode_ = static_cast<uint64_t>(st.st_ino);
   } else if (!there.error().refusal.empty() || there.error().sys_errno != ENOENT) {
     return tl::unexpected(there.error().Text(target, SysErrorText));
   }
@@ -99,7 +130,7 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
   // A file that will replace another stays private until it is whole (no
   // one else may write into it meanwhile); a new one is made with `mode`
   // less the umask.
-  int fd = f.MakeTemp(target, f.replaces_ ? 0600 : mode);
+  int fd = f.MakeTemp(f.folder_, target, f.replaces_ ? 0600 : mode);
   if (fd < 0 && f.replaces_ && (errno == EACCES || errno == EPERM)) {
     // The folder takes no new file, but the target may be written: the copy
     // waits in the cache folder and goes into the target once whole.
@@ -109,14 +140,16 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
       const std::string where = "create temporary copy of " + target + " in " + cache + ": ";
       if (auto made = MakeDirectories(cache, 0700); !made) return tl::unexpected(where + made.error());
       f.beside_ = false;
-      fd = f.MakeTemp(JoinPath(cache, FileNameOf(target)), 0600);
+      f.cache_ = OpenFolder(cache);
+      if (f.cache_ < 0) return tl::unexpected(where + SysErrorText(errno));
+      fd = f.MakeTemp(f.cache_, JoinPath(cache, FileNameOf(target)), 0600);
       if (fd < 0) return tl::unexpected(where + SysErrorText(errno));
     }
     if (fd < 0) errno = beside;
   }
   if (fd < 0) return tl::unexpected(f.CreateFailure(errno));
   f.handle_ = fd;
-  f.guard_ = staged::Guard(f.temp_);
+  f.guard_ = staged::Guard(f.TempFolder(), f.temp_name_);
   if (f.guard_ < 0) return tl::unexpected(f.CreateFailure(EMFILE));
   return f;
 }
@@ -137,7 +170,7 @@ tl::expected<void, std::string> StagedFile::Commit() {
   if (!replaces_) return CommitNew();
   tl::expected<void, std::string> done;
   // The data reaches the disk before a rename can make it the file.
-  if (beside_ && SyncFile(static_cast<int>(handle_)) != 0) {
+  if (beside_ && !in_place_ && SyncFile(static_cast<int>(handle_)) != 0) {
     done = tl::unexpected(CopyFailure("sync", target_, errno));
   } else if (!RenameOver()) {
     done = CopyIntoTarget();
@@ -146,34 +179,44 @@ tl::expected<void, std::string> StagedFile::Commit() {
   return done;
 }
 
+bool StagedFile::TempStillThere() const {
+  struct stat mine {};
+  struct stat named {};
+  return ::fstat(static_cast<int>(handle_), &mine) == 0 &&
+         ::fstatat(TempFolder(), temp_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(mine, named);
+}
+
 tl::expected<void, std::string> StagedFile::CommitNew() {
   std::string failure;
-  if (::close(static_cast<int>(std::exchange(handle_, -1))) != 0) {
+  // The name that is renamed must still be the file written: one put in its
+  // place meanwhile is not this process's to publish, nor to remove.
+  if (!TempStillThere()) {
+    temp_name_.clear();
+    failure = Failure("replace", ENOENT);
+  } else if (::close(static_cast<int>(std::exchange(handle_, -1))) != 0) {
     failure = CopyFailure("close", target_, errno);
-  } else if (ReplaceFile(temp_, target_) != 0) {
+  } else if (::renameat(folder_, temp_name_.c_str(), folder_, name_.c_str()) != 0) {
     failure = Failure("replace", errno);
   }
-  if (!failure.empty()) {
-    Discard();
-    return tl::unexpected(std::move(failure));
-  }
-  temp_.clear();
-  staged::Unguard(std::exchange(guard_, -1));
+  if (failure.empty()) temp_name_.clear();
+  Discard();
+  if (!failure.empty()) return tl::unexpected(std::move(failure));
   return {};
 }
 
 // Renames the temporary file over the target where it can take the
-// target's place whole: it is beside the target, the folder lets this
-// process replace the target, and it takes the target's owner and group,
-// then its permission bits. False, with the target untouched, where it
-// cannot.
+// target's place whole: it is beside the target, the target has no access
+// list, the folder lets this process replace the target, and it takes the
+// target's owner and group, then its permission bits. False, with the
+// target untouched, where it cannot.
 bool StagedFile::RenameOver() {
   const int fd = static_cast<int>(handle_);
+  if (!beside_ || in_place_) return false;
   struct stat now {};
-  const bool there = ::lstat(target_.c_str(), &now) == 0;
-  if (!beside_ || (!there && errno != ENOENT)) return false;
+  const bool there = ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!there && errno != ENOENT) return false;
   // Something else planted there meanwhile is refused by the copy's open.
-  if (there && (!S_ISREG(now.st_mode) || !MayRenameOver(target_, now))) return false;
+  if (there && (!S_ISREG(now.st_mode) || !MayRenameOver(folder_, now))) return false;
   if (there) {
     struct stat mine {};
     if (::fstat(fd, &mine) != 0) return false;
@@ -183,10 +226,13 @@ bool StagedFile::RenameOver() {
   }
   // A target gone meanwhile is made anew with the bits it had.
   if (::fchmod(fd, there ? now.st_mode & 0777 : static_cast<mode_t>(bits_)) != 0) return false;
-  if (ReplaceFile(temp_, target_) != 0) return false;
-  temp_.clear();
-  const std::string dir = ParentFolder(target_);
-  SyncFolder(dir.empty() ? "." : dir);
+  if (!TempStillThere()) {
+    temp_name_.clear();
+    return false;
+  }
+  if (::renameat(folder_, temp_name_.c_str(), folder_, name_.c_str()) != 0) return false;
+  temp_name_.clear();
+  SyncFolderAt(folder_);
   return true;
 }
 
@@ -197,12 +243,17 @@ bool StagedFile::RenameOver() {
 tl::expected<void, std::string> StagedFile::CopyIntoTarget() {
   // A signal that comes meanwhile waits until the target is whole.
   staged::SignalsHeld held;
-  auto opened = OpenOwnForWriting(target_, O_WRONLY, 0);
+  auto opened = OpenOwnForWritingAt(folder_, name_, target_, O_WRONLY, 0);
   if (!opened) return tl::unexpected(opened.error().Text(target_, SysErrorText));
   const int in = static_cast<int>(handle_);
   const int out = *opened;
   std::string failure;
-  if (::ftruncate(out, 0) != 0) {
+  struct stat st {};
+  if (::fstat(out, &st) != 0) {
+    failure = Failure("open", errno);
+  } else if (static_cast<uint64_t>(st.st_dev) != device_ || static_cast<uint64_t>(st.st_ino) != inode_) {
+    failure = "replace " + target_ + ": the file was replaced during the transfer";
+  } else if (::ftruncate(out, 0) != 0) {
     failure = Failure("truncate", errno);
   } else if (::lseek(in, 0, SEEK_SET) != 0) {
     failure = CopyFailure("read", target_, errno);
@@ -226,9 +277,13 @@ tl::expected<void, std::string> StagedFile::CopyIntoTarget() {
 
 void StagedFile::Discard() {
   Close();
-  if (!temp_.empty()) (void)RemoveFile(temp_);
+  if (!temp_name_.empty()) (void)::unlinkat(TempFolder(), temp_name_.c_str(), 0);
   temp_.clear();
+  temp_name_.clear();
+  // The guard's slot names the folders' descriptors: freed before they close.
   staged::Unguard(std::exchange(guard_, -1));
+  if (folder_ >= 0) ::close(std::exchange(folder_, -1));
+  if (cache_ >= 0) ::close(std::exchange(cache_, -1));
 }
 
 }  // namespace platform

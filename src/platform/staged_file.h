@@ -5,18 +5,25 @@
 // also when a signal ends the process meanwhile (on POSIX systems those of
 // staged_file_guard.h; on Windows whatever ends the process). Only a
 // process killed outright on a POSIX system (SIGKILL, a crash) leaves it
-// behind.
+// behind (".NAME.vorn-XXXXXXXX" beside the target or in the cache folder).
 //
 // POSIX systems: the temporary file is made beside the target; where the
 // folder takes no new file but the target may be written, in the user's
-// cache folder (~/.cache/vorn). The whole file replaces the target by
-// rename where it is beside it, the folder lets this process rename over
-// the target (a sticky folder: only the owner of the file or of the folder)
-// and it can take the target's owner and group; it then has the target's
-// permission bits (no set-id or sticky bits), owner and group. Otherwise it
-// is copied into the target, which keeps its owner, group, mode, extended
-// attributes and other hard links: only a failure of that local copy leaves
-// the target incomplete. Windows: beside the target, then renamed over it.
+// cache folder (~/.cache/vorn). Begin opens the target's folder (and the
+// cache folder) once, and every later step works in the folders so opened:
+// a folder on the path moved or swapped for a link meanwhile changes
+// nothing elsewhere. The whole file replaces the target by rename where it
+// is beside it, the target carries no access list, the folder lets this
+// process rename over the target (a sticky folder: only the owner of the
+// file or of the folder) and it can take the target's owner and group; it
+// then has the target's permission bits (no set-id or sticky bits), owner
+// and group. Otherwise it is copied into the target, which keeps its owner,
+// group, mode, access list, extended attributes and other hard links; the
+// copy goes only into the very file Begin found there, and fails ("replace
+// T: the file was replaced during the transfer") when another file stands
+// there now. The target is emptied before the copy: a failure of that local
+// copy, a process killed outright meanwhile or a power cut leaves it
+// incomplete. Windows: beside the target, then renamed over it.
 //
 //   auto file = platform::StagedFile::Begin(target, 0666);  // a target that cannot be written is refused
 //   if (!file) return file.error();
@@ -61,8 +68,10 @@ class StagedFile {
   // names a file Windows holds under another name: an 8.3 alias), and a
   // refusal of what now stands at T as in Begin. A failed copy into the
   // target ("truncate T", "read temporary copy of T", "write T", "sync T",
-  // "close T": <cause>) leaves the target incomplete. The temporary file is
-  // removed either way.
+  // "close T": <cause>) leaves the target incomplete. (POSIX) "replace T:
+  // the file was replaced during the transfer" where the file must be
+  // copied in and another file stands at T now, which is left as it is. The
+  // temporary file is removed either way.
   tl::expected<void, std::string> Commit();
   // Removes the temporary file (once); the target stays as it was.
   void Discard();
@@ -81,9 +90,14 @@ class StagedFile {
   // "create temporary file beside T: <cause>".
   std::string CreateFailure(int sys_errno) const;
   void Close();
-  // POSIX: makes the temporary file named from `near` (TempNameFor) with
-  // `bits` and sets temp_: the descriptor, or -1 with errno.
-  int MakeTemp(const std::string& near, unsigned bits);
+  // POSIX: makes the temporary file in the folder open as `dir`, named
+  // from `near` (TempNameFor), with `bits`, and sets temp_ and temp_name_:
+  // the descriptor, or -1 with errno.
+  int MakeTemp(int dir, const std::string& near, unsigned bits);
+  // POSIX: the folder the temporary file is in.
+  int TempFolder() const { return beside_ ? folder_ : cache_; }
+  // POSIX: whether the temporary name still names the open temporary file.
+  bool TempStillThere() const;
   // POSIX: the steps of Commit.
   tl::expected<void, std::string> CommitNew();
   bool RenameOver();
@@ -98,6 +112,14 @@ class StagedFile {
   // POSIX: the slot that removes the file on a signal; Windows: 1 while the
   // file is marked for deletion.
   int guard_ = -1;
+  // POSIX: the target's name in its folder, the temporary file's in its own.
+  std::string name_;
+  std::string temp_name_;
+  int folder_ = -1;        // POSIX: the target's folder, opened by Begin (O_PATH)
+  int cache_ = -1;         // POSIX: the cache folder, where the temporary file is in it
+  uint64_t device_ = 0;    // POSIX: the file Begin found at the target
+  uint64_t inode_ = 0;
+  bool in_place_ = false;  // POSIX: the target is copied into, never renamed over (an access list)
 };
 
 }  // namespace platform

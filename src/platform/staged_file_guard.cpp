@@ -1,5 +1,6 @@
 #include "platform/staged_file_guard.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -16,11 +17,12 @@ constexpr int kGuardedSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE
                                    SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 constexpr size_t kSignalCount = sizeof kGuardedSignals / sizeof kGuardedSignals[0];
 
-// The handler reads only these slots, each a fixed buffer marked in use
-// once its path is complete.
+// The handler reads only these slots, each a folder's descriptor and a
+// fixed buffer, marked in use once both are complete.
 struct Slot {
   std::atomic<bool> used{false};
-  char path[PATH_MAX];
+  int dir = -1;
+  char name[NAME_MAX + 1];
 };
 // More staged files than a command keeps open at once.
 constexpr int kSlots = 4;
@@ -42,7 +44,7 @@ size_t SignalIndex(int sig) {
 extern "C" void RemoveStagedFilesAndResignal(int sig) {
   const int saved = errno;
   for (Slot& s : g_slots) {
-    if (s.used.load()) (void)::unlink(s.path);
+    if (s.used.load()) (void)::unlinkat(s.dir, s.name, 0);
   }
   // The signal is held while this handler runs: raised again, it comes once
   // the handler returns, to the disposition it had before the guard.
@@ -74,13 +76,14 @@ SignalsHeld::SignalsHeld() {
 
 SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
-int Guard(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+int Guard(int dir, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   std::lock_guard lock(g_guard_mu);
   for (int i = 0; i < kSlots; ++i) {
     Slot& s = g_slots[i];
     if (s.used.load()) continue;
-    std::memcpy(s.path, path.c_str(), path.size() + 1);
+    s.dir = dir;
+    std::memcpy(s.name, name.c_str(), name.size() + 1);
     s.used.store(true);
     if (g_guarded++ == 0) Install();
     return i;

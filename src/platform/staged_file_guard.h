@@ -27,10 +27,12 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// A slot that removes the file at `path` when a guarded signal comes (the
-// handlers installed with the first slot taken); -1 when the path is too
-// long or every slot is taken.
-int Guard(const std::string& path);
+// A slot that removes the file `name` in the folder open as `dir` (unlinkat,
+// so that it is the file of that folder even after the folder was moved)
+// when a guarded signal comes (the handlers installed with the first slot
+// taken); -1 when the name is too long or every slot is taken. `dir` must
+// stay open until the slot is freed.
+int Guard(int dir, const std::string& name);
 // Frees the slot (nothing for -1): a signal that still comes finds nothing
 // to remove; the handlers go with the last slot.
 void Unguard(int slot);

@@ -1,5 +1,8 @@
 #include "project/page_walk.h"
 
+#include <optional>
+
+#include "client/response.h"
 #include "codes/try.h"
 
 namespace project {
@@ -36,13 +39,48 @@ int64_t PageCount(int64_t total, int64_t page_size) {
 }
 
 tl::expected<void, codes::Error> WalkPages(int64_t first, int64_t last, WalkBudget& budget, const PageFetch& fetch,
-                                           const KeepPage& keep) {
+                                           const PageKeeper& keeper) {
   auto plain = [](std::string e) { return codes::Error::Plain(std::move(e)); };
   if (auto ok = budget.Ask(last - first + 1); !ok) return tl::unexpected(plain(ok.error()));
   for (int64_t n = first; n <= last; ++n) {
-    VORN_TRY_ASSIGN(auto page, fetch(n));
-    auto kept = budget.Keep(page.records.size()).and_then([&] { return keep(std::move(page.records)); });
-    if (!kept) return tl::unexpected(plain(kept.error()));
+    // A bound the listing passes, apart from a failure to read the page.
+    std::optional<std::string> passed;
+    size_t taken = 0;
+    const size_t start = keeper.rows();
+    auto take = [&](jsonv::Value&& v) -> tl::expected<void, std::string> {
+      jsonv::Array one;
+      one.push_back(std::move(v));
+      auto kept = budget.Keep(1).and_then([&] { return keeper.keep(std::move(one)); });
+      if (kept) {
+        ++taken;
+      } else {
+        passed = kept.error();
+      }
+      return kept;
+    };
+    auto restart = [&] {
+      budget.Release(taken);
+      taken = 0;
+      passed.reset();
+      keeper.drop_to(start);
+    };
+    auto read = fetch(n, take, restart);
+    if (passed) return tl::unexpected(plain(*passed));
+    if (!read) return tl::unexpected(read.error());
+  }
+  return {};
+}
+
+tl::expected<void, codes::Error> FetchLaterPage(client::Client& c, const std::string& module,
+                                                const ListRequest& req, const PageShape& shape,
+                                                std::string_view prefix, const TakeRecord& take,
+                                                const std::function<void()>& restart) {
+  RecordPageReader reader(shape, take, restart);
+  VORN_TRY_ASSIGN(auto resp, c.Do(client::WithModule({}, module), "GET", req.path,
+                                  {client::WithQuery(req.query), client::WithDomain(), client::WithIdempotent(true),
+                                   client::WithAnswerBounds(kLaterPageBounds), reader.Take()}));
+  if (auto total = reader.Finish(resp); !total) {
+    return tl::unexpected(codes::Error::Plain(std::string(prefix) + ": " + total.error()));
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include "project/record_page.h"
 
 #include "client/response.h"
+#include "codes/try.h"
 #include "jsonv/members.h"
 
 namespace project {
@@ -56,6 +57,41 @@ tl::expected<RecordPage, std::string> ExtractRecordPage(client::Response& resp, 
   auto page = body ? DecodeRecordPage(**body, shape) : tl::expected<RecordPage, std::string>(tl::unexpected(body.error()));
   if (!page) return tl::unexpected(std::string(prefix) + ": " + page.error());
   return page;
+}
+
+RecordPageReader::RecordPageReader(const PageShape& shape, client::ListReader::Each take,
+                                   std::function<void()> restart)
+    : shape_(shape),
+      list_(
+          shape.in_data ? std::vector<std::string>{"data", std::string(shape.records_key)}
+                        : std::vector<std::string>{std::string(shape.records_key)},
+          [this](client::Response& resp) -> tl::expected<jsonv::Array*, std::string> {
+            read_whole_ = true;
+            if (resp.RawBody.empty()) return nullptr;
+            VORN_TRY_ASSIGN(jsonv::Value * body, resp.ParseBody());
+            VORN_TRY_ASSIGN(auto page, DecodeRecordPage(*body, shape_));
+            whole_ = std::move(page.records);
+            total_ = page.total;
+            return &whole_;
+          },
+          [this, take = std::move(take)](jsonv::Value&& v) -> tl::expected<void, std::string> {
+            if (!v.is_null() && !v.is_object()) {
+              return tl::unexpected(
+                  MismatchInto(v, "an item of " + std::string(shape_.records_key) + " of type object"));
+            }
+            return take(std::move(v));
+          },
+          std::move(restart)) {}
+
+tl::expected<int64_t, std::string> RecordPageReader::Finish(client::Response& resp) {
+  VORN_TRY(list_.Finish(resp));
+  if (read_whole_) return total_;
+  // Read as it came: the rest of the answer, its list left empty, gives the
+  // count.
+  if (resp.RawBody.empty()) return 0;
+  VORN_TRY_ASSIGN(jsonv::Value * body, resp.ParseBody());
+  VORN_TRY_ASSIGN(const auto page, DecodeRecordPage(*body, shape_));
+  return page.total;
 }
 
 }  // namespace project

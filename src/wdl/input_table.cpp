@@ -25,19 +25,18 @@ struct ParserFree {
 };
 
 struct Records {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> current;
-  size_t cells = 0;  // kept in all, the header's included
+  InputTable table;
+  size_t first_width = 0;  // of the first record, once it is in
   std::string failure;
   size_t limit = SIZE_MAX;
 
   // Once a record failed, or the records wanted are in, nothing more is
   // kept: a record of millions of fields costs no more than its first few.
-  bool Stopped() const { return !failure.empty() || rows.size() >= limit; }
+  bool Stopped() const { return !failure.empty() || table.records() >= limit; }
 
   void WrongWidth(const std::string& fields) {
-    failure = "record " + std::to_string(rows.size() + 1) + ": wrong number of fields (" + fields +
-              ", the first record has " + std::to_string(rows.front().size()) + ")";
+    failure = "record " + std::to_string(table.records() + 1) + ": wrong number of fields (" + fields +
+              ", the first record has " + std::to_string(first_width) + ")";
   }
 };
 
@@ -54,43 +53,44 @@ int NoBlank(unsigned char) { return 0; }
 void OnField(void* field, size_t n, void* data) {
   auto* r = static_cast<Records*>(data);
   if (r->Stopped()) return;
+  InputTable& t = r->table;
   // A record wider than the first fails at its first field too many.
-  if (!r->rows.empty() && r->current.size() == r->rows.front().size()) {
-    return r->WrongWidth("more than " + std::to_string(r->current.size()));
+  if (t.records() > 0 && t.OpenWidth() == r->first_width) {
+    return r->WrongWidth("more than " + std::to_string(r->first_width));
   }
-  if (r->cells == kMaxTableCells) {
+  if (t.cells() == kMaxTableCells) {
     r->failure = "table too large: more than " + std::to_string(kMaxTableCells) + " cells";
     return;
   }
-  ++r->cells;
-  const std::string_view in(static_cast<const char*>(field), n);
   // A line end inside a quoted field reads as a line feed (outside quotes a
   // carriage return ends the record), the carriage returns before it
   // dropped however many: one pass, whatever the field holds.
-  std::string f;
-  f.reserve(n);
-  for (const char c : in) {
+  std::string& text = t.CellText();
+  const size_t start = t.CellStart();
+  for (const char c : std::string_view(static_cast<const char*>(field), n)) {
     if (c == '\n') {
-      while (!f.empty() && f.back() == '\r') f.pop_back();
+      while (text.size() > start && text.back() == '\r') text.pop_back();
     }
-    f.push_back(c);
+    text.push_back(c);
   }
-  r->current.push_back(std::move(f));
+  t.EndCell();
 }
 
 void OnRecord(int, void* data) {
   auto* r = static_cast<Records*>(data);
-  if (r->Stopped()) {
-    r->current.clear();
-    return;
-  }
-  if (!r->rows.empty() && r->current.size() != r->rows.front().size()) {
-    return r->WrongWidth(std::to_string(r->current.size()));
-  }
-  r->rows.push_back(std::move(r->current));
-  // Every later record is as wide as the first: room for exactly that.
-  r->current = {};
-  r->current.reserve(r->rows.front().size());
+  if (r->Stopped()) return;
+  InputTable& t = r->table;
+  if (t.records() == 0) r->first_width = t.OpenWidth();
+  if (t.OpenWidth() != r->first_width) return r->WrongWidth(std::to_string(t.OpenWidth()));
+  t.EndRecord();
+}
+
+// The most cells a text can hold: one for each separator and line end, and
+// one more; room for them is made once, as no table grows past the bound.
+size_t MostCells(std::string_view text, char separator) {
+  size_t n = 1;
+  for (const char c : text) n += c == separator || c == '\n' || c == '\r';
+  return std::min(n, kMaxTableCells);
 }
 
 // The extension of the path's last element, lower-cased ("" when none).
@@ -100,27 +100,50 @@ std::string Extension(const std::string& path) {
   return text::LowerASCII(path.substr(dot));
 }
 
-tl::expected<InputTable, std::string> Split(std::vector<std::vector<std::string>> records) {
-  if (records.empty()) return tl::unexpected(std::string(kTableEmpty));
-  if (records.size() - 1 > kMaxTableRows) {
+tl::expected<InputTable, std::string> Checked(InputTable table) {
+  if (table.records() == 0) return tl::unexpected(std::string(kTableEmpty));
+  if (table.data_rows() > kMaxTableRows) {
     return tl::unexpected("表格数据行数超过上限 " + std::to_string(kMaxTableRows));
   }
-  InputTable t;
-  t.header = std::move(records.front());
-  t.rows.assign(std::make_move_iterator(records.begin() + 1), std::make_move_iterator(records.end()));
-  return t;
+  return table;
 }
 
 }  // namespace
 
-tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedText(std::string_view text,
-                                                                                   char separator, size_t limit) {
+InputTable::InputTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows) {
+  for (const std::string& c : header) AddCell(c);
+  EndRecord();
+  for (const auto& row : rows) {
+    for (const std::string& c : row) AddCell(c);
+    EndRecord();
+  }
+}
+
+std::string_view InputTable::cell(size_t record, size_t col) const {
+  const size_t i = FirstCell(record) + col;
+  const size_t start = i == 0 ? 0 : cell_ends_[i - 1];
+  return std::string_view(text_).substr(start, cell_ends_[i] - start);
+}
+
+void InputTable::Reserve(size_t cells, size_t bytes) {
+  cell_ends_.reserve(cells);
+  text_.reserve(bytes);
+}
+
+void InputTable::AddCell(std::string_view text) {
+  text_ += text;
+  EndCell();
+}
+
+tl::expected<InputTable, std::string> ReadDelimitedText(std::string_view text, char separator, size_t limit) {
   std::unique_ptr<csv_parser, ParserFree> p(new csv_parser);
   if (csv_init(p.get(), 0) != 0) return tl::unexpected(std::string("out of memory"));
   csv_set_delim(p.get(), static_cast<unsigned char>(separator));
   csv_set_space_func(p.get(), NoBlank);
   Records r;
   r.limit = limit;
+  // A cell's text is never longer than it stands in the file.
+  r.table.Reserve(MostCells(text, separator), text.size());
   auto failed = [&] { return tl::unexpected(std::string(csv_strerror(csv_error(p.get())))); };
   for (size_t at = 0; at < text.size() && !r.Stopped(); at += kParsePiece) {
     const std::string_view piece = text.substr(at, kParsePiece);
@@ -132,7 +155,7 @@ tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedTe
   }
   if (csv_fini(p.get(), OnField, OnRecord, &r) != 0) return failed();
   if (!r.failure.empty()) return tl::unexpected(r.failure);
-  return std::move(r.rows);
+  return std::move(r.table);
 }
 
 tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, char separator) {
@@ -141,7 +164,7 @@ tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, cha
   // One data row more than allowed tells a table that is too long.
   auto records = ReadDelimitedText(*content, separator, kMaxTableRows + 2);
   if (!records) return tl::unexpected("读取表格文件失败: " + records.error());
-  return Split(std::move(*records));
+  return Checked(std::move(*records));
 }
 
 tl::expected<InputTable, std::string> ReadXLSX(const std::string& path) {
@@ -149,7 +172,13 @@ tl::expected<InputTable, std::string> ReadXLSX(const std::string& path) {
   if (!content) return tl::unexpected("打开 xlsx 失败: " + content.error().Text(path, platform::SysErrorText));
   auto rows = ReadFirstSheetRows(*content);
   if (!rows) return tl::unexpected((rows.error().opening ? "打开 xlsx 失败: " : "读取 xlsx 失败: ") + rows.error().text);
-  return Split(std::move(*rows));
+  InputTable table;
+  for (auto& row : *rows) {
+    for (const std::string& c : row) table.AddCell(c);
+    table.EndRecord();
+    row = {};  // each row let go once it is in the table
+  }
+  return Checked(std::move(table));
 }
 
 tl::expected<InputTable, std::string> ParseTableFile(const std::string& path) {

@@ -12,9 +12,40 @@
 
 namespace wdl {
 
-struct InputTable {
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> rows;  // XLSX rows may be shorter than the header
+// A table's records, the header first, each of any width (XLSX rows may be
+// shorter than the header). The texts of all cells stand one after another
+// in one buffer: a cell costs its bytes and the offset where it ends, and a
+// record no container of its own.
+class InputTable {
+ public:
+  InputTable() = default;
+  // From a header and data rows (tests and the XLSX reader).
+  InputTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
+
+  size_t records() const { return record_ends_.size(); }
+  size_t data_rows() const { return records() == 0 ? 0 : records() - 1; }
+  size_t cells() const { return cell_ends_.size(); }
+  size_t width(size_t record) const { return record_ends_[record] - FirstCell(record); }
+  std::string_view cell(size_t record, size_t col) const;
+
+  // Building: room for this many cells and bytes, then each cell's text
+  // appended (CellText, then EndCell) and each record closed.
+  void Reserve(size_t cells, size_t bytes);
+  std::string& CellText() { return text_; }
+  size_t CellStart() const { return cell_ends_.empty() ? 0 : cell_ends_.back(); }
+  void EndCell() { cell_ends_.push_back(static_cast<uint32_t>(text_.size())); }
+  void AddCell(std::string_view text);
+  size_t OpenWidth() const { return cells() - (records() == 0 ? 0 : record_ends_.back()); }
+  void EndRecord() { record_ends_.push_back(static_cast<uint32_t>(cells())); }
+
+ private:
+  size_t FirstCell(size_t record) const { return record == 0 ? 0 : record_ends_[record - 1]; }
+
+  // Within the file bounds, offsets fit 32 bits: the texts of a table stay
+  // under 64 MiB, and so does the count of its cells.
+  std::string text_;
+  std::vector<uint32_t> cell_ends_;    // where each cell's text ends in text_
+  std::vector<uint32_t> record_ends_;  // where each record's cells end in cell_ends_
 };
 
 inline constexpr const char* kTableUnsupported = "不支持该格式表格文件";
@@ -25,11 +56,12 @@ inline constexpr const char* kTableEmpty = "表格文件为空";
 // hundreds of megabytes. More rows fail with "表格数据行数超过上限 100000".
 inline constexpr size_t kMaxTableRows = 100000;
 
-// The most cells a delimited table may hold, its header's included: each is
-// kept as a text of its own, and a 64 MiB file of separators alone holds 64
-// million empty ones. More fail with "table too large: more than 2000000
-// cells" as soon as the reader comes to the first cell past the bound.
-inline constexpr size_t kMaxTableCells = 2000000;
+// The most cells a delimited table may hold, its header's included: 100,000
+// rows of 100 columns. Each costs its offset of four bytes beside its text,
+// and a 64 MiB file of separators alone holds 64 million empty ones. More
+// fail with "table too large: more than 10000000 cells" as soon as the
+// reader comes to the first cell past the bound.
+inline constexpr size_t kMaxTableCells = 10000000;
 
 // Picks the reader by the extension (after the last "." of the last path
 // element, case ignored): .csv, .tsv or .xlsx; anything else fails with
@@ -46,11 +78,10 @@ tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, cha
 // inside a field is kept), fields never trimmed, CRLF inside quotes read as
 // LF, empty lines skipped, and every record as wide as the first one (a
 // wider one fails at its first field too many), kMaxTableCells cells at
-// most. Errors are the reader's own text; no records give an empty list.
+// most. Errors are the reader's own text; no records give an empty table.
 // Reading stops after `limit` records.
-tl::expected<std::vector<std::vector<std::string>>, std::string> ReadDelimitedText(std::string_view text,
-                                                                                   char separator,
-                                                                                   size_t limit = SIZE_MAX);
+tl::expected<InputTable, std::string> ReadDelimitedText(std::string_view text, char separator,
+                                                       size_t limit = SIZE_MAX);
 
 // The first worksheet of a workbook: "打开 xlsx 失败: ..." when it cannot be
 // opened, "读取 xlsx 失败: ..." when the sheet cannot be read, kTableEmpty

@@ -45,9 +45,18 @@ ListRequest BuildWdlListParams(const ListQuery& q) {
   return r;
 }
 
+namespace {
+
+project::ListShape ShapeOf(bool is_public) {
+  if (is_public) return {{true, "records", "total"}, "unmarshal public wdl list"};
+  return {{false, "workflow_list", "count"}, "unmarshal wdl list"};
+}
+
+}  // namespace
+
 tl::expected<ListPage, std::string> ExtractWdlListResponse(client::Response& resp, bool is_public) {
-  if (is_public) return project::ExtractRecordPage(resp, {true, "records", "total"}, "unmarshal public wdl list");
-  return project::ExtractRecordPage(resp, {false, "workflow_list", "count"}, "unmarshal wdl list");
+  const project::ListShape s = ShapeOf(is_public);
+  return project::ExtractRecordPage(resp, s.shape, s.prefix);
 }
 
 tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const std::string& path,
@@ -63,18 +72,19 @@ tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const s
 
 tl::expected<void, codes::Error> FetchAllWdlListRecords(client::Client& c, const ListRequest& first, bool is_public,
                                                         int64_t total, int64_t page_size, project::WalkBudget& budget,
-                                                        const project::KeepPage& keep) {
+                                                        const project::PageKeeper& keeper) {
   if (page_size <= 0) page_size = 20;
-  auto fetch = [&](int64_t n) {
-    client::Query q = first.query;
+  const project::ListShape s = ShapeOf(is_public);
+  ListRequest next = first;
+  auto fetch = [&](int64_t n, const project::TakeRecord& take, const std::function<void()>& restart) {
     if (is_public) {
-      q["page"] = {std::to_string(n)};
+      next.query["page"] = {std::to_string(n)};
     } else {
-      q["offset"] = {std::to_string(page_size * (n - 1))};
+      next.query["offset"] = {std::to_string(page_size * (n - 1))};
     }
-    return FetchWdlListPage(c, first.path, q, is_public, project::kLaterPageBounds);
+    return project::FetchLaterPage(c, "workflow", next, s.shape, s.prefix, take, restart);
   };
-  return project::WalkPages(2, project::PageCount(total, page_size), budget, fetch, keep);
+  return project::WalkPages(2, project::PageCount(total, page_size), budget, fetch, keeper);
 }
 
 }  // namespace wdl

@@ -61,11 +61,11 @@ tl::expected<ListPage, codes::Error> FetchWdlListPage(client::Client& c, const s
 // Pages 2 onward of a listing whose first request was `first` (page 1) and
 // whose first answer counted `total`, each of `page_size` records (0 or less
 // counts as 20) and an answer within project::kLaterPageBounds: the
-// records of each page handed to `keep` in order. The pages and records
+// records of each page handed to `keeper` in order as they are read. The pages and records
 // count toward `budget` (which has counted the first page): more pages than
 // it allows fail before any is asked for. The first failure ends the walk.
 tl::expected<void, codes::Error> FetchAllWdlListRecords(client::Client& c, const ListRequest& first, bool is_public,
                                                         int64_t total, int64_t page_size, project::WalkBudget& budget,
-                                                        const project::KeepPage& keep);
+                                                        const project::PageKeeper& keeper);
 
 }  // namespace wdl

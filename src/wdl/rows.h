@@ -81,6 +81,11 @@ class ListRows {
                                           const std::function<tl::expected<void, std::string>(size_t)>& check);
 
   size_t size() const { return rows_.size(); }
+  // The first `rows` rows kept, those after them let go of (before Resolve).
+  void DropTo(size_t rows) {
+    rows_.DropTo(rows);
+    if (rows < marks_.size()) marks_.resize(rows);
+  }
   // Row `i`; a price or origin still to look up is empty until Resolve.
   ListItem Item(size_t i) const;
   // The cells of row `i` as the listing's table shows them, set in `row`:

@@ -108,7 +108,8 @@ struct KnownInputs {
   EntityInputs Take() && {
     EntityInputs out;
     out.order = order;
-    out.inputs = [order = std::move(order), inputs = std::move(inputs)](size_t i) { return inputs.at(order[i]); };
+    out.inputs = [order = std::move(order), inputs = std::move(inputs)](
+                     size_t i) -> tl::expected<jsonv::Object, codes::CliError> { return inputs.at(order[i]); };
     return out;
   }
 };
@@ -122,29 +123,90 @@ bool CanBeJSON(std::string_view text) {
          c == 'n';
 }
 
-// A table cell as an input value: "true" and "false" in any case are
-// booleans; otherwise TryJSONValue, else the text itself.
-jsonv::Value CellValue(std::string cell) {
-  if (cell.size() == 4 || cell.size() == 5) {
-    const std::string lower = text::LowerASCII(cell);
-    if (lower == "true" || lower == "false") return lower == "true";
+// The values a decoded JSON value holds beyond itself.
+size_t NestedValues(const jsonv::Value& v) {
+  size_t n = 0;
+  std::vector<const jsonv::Value*> open = {&v};
+  while (!open.empty()) {
+    const jsonv::Value* at = open.back();
+    open.pop_back();
+    if (at->is_array()) {
+      for (const jsonv::Value& e : at->as_array()) open.push_back(&e);
+      n += at->as_array().size();
+    } else if (at->is_object()) {
+      for (const auto& [name, e] : at->as_object().members()) open.push_back(&e);
+      n += at->as_object().size();
+    }
   }
-  auto json = TryJSONValue(cell);
-  return json ? std::move(*json) : jsonv::Value(std::move(cell));
+  return n;
 }
 
-// The inputs of one table row: each cell after the first under the header
-// cell of its column (of a name that heads several columns, the last);
-// cells beyond the header dropped.
-jsonv::Object RowInputs(const InputTable& table, const std::vector<std::string>& row) {
-  jsonv::Object inputs = jsonv::Object::Map();
-  inputs.members().reserve(std::min(row.size(), table.header.size()));
-  for (size_t col = 1; col < row.size() && col < table.header.size(); ++col) {
-    inputs.members().emplace_back(table.header[col], CellValue(row[col]));
-  }
-  inputs.merge_repeated();
-  return inputs;
+codes::CliError TooManyTableValues() {
+  return RunFailed("读取表格文件失败: too many JSON values: more than " + std::to_string(kMaxTableJSONValues) +
+                   " in the lists and objects of one table's cells");
 }
+
+// A batch input table as its rows are converted.
+struct TableInputs {
+  InputTable table;
+  // By column: the first column of its name (the header's first cell, the
+  // entity's, is never an input).
+  std::vector<size_t> first_of_name;
+  std::vector<size_t> source;  // by entity: the record of its last row
+  std::vector<bool> counted;   // by record: its values counted already
+  size_t values_left = kMaxTableJSONValues;
+
+  explicit TableInputs(InputTable t) : table(std::move(t)), counted(table.records(), false) {
+    std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> first;
+    const size_t width = table.records() == 0 ? 0 : table.width(0);
+    first_of_name.resize(width);
+    for (size_t col = 1; col < width; ++col) {
+      first_of_name[col] = first.try_emplace(table.cell(0, col), col).first->second;
+    }
+  }
+
+  // A cell as an input value: "true" and "false" in any case are booleans;
+  // otherwise TryJSONValue, else the text itself. `left` is what lists and
+  // objects may still hold (none: the row was counted before).
+  tl::expected<jsonv::Value, codes::CliError> CellValue(std::string_view cell, size_t* left) const {
+    if (cell.size() == 4 || cell.size() == 5) {
+      const std::string lower = text::LowerASCII(cell);
+      if (lower == "true" || lower == "false") return lower == "true";
+    }
+    if (!CanBeJSON(cell)) return jsonv::Value(std::string(cell));
+    const size_t most = left == nullptr ? jsonv::kMaxValues : std::min(jsonv::kMaxValues, *left + 1);
+    auto v = jsonv::Parse(cell, {.max_values = most, .refuse_beyond_double = true});
+    if (!v) {
+      // Past what is left of the table's count (not past a cell's own bound,
+      // which leaves the cell a text, as any text that is no JSON).
+      if (most < jsonv::kMaxValues && v.error().starts_with("too many values")) {
+        return tl::unexpected(TooManyTableValues());
+      }
+      return jsonv::Value(std::string(cell));
+    }
+    if (left != nullptr) *left -= NestedValues(*v);
+    return std::move(*v);
+  }
+
+  // The inputs of one record: each cell after the first under the header
+  // cell of its column (of a name that heads several columns, where it
+  // first stands with the cell of its last column); cells beyond the header
+  // dropped.
+  tl::expected<jsonv::Object, codes::CliError> RowInputs(size_t record) {
+    const size_t width = std::min(table.width(record), first_of_name.size());
+    std::vector<size_t> last(width, 0);  // by a name's first column
+    for (size_t col = 1; col < width; ++col) last[first_of_name[col]] = col;
+    size_t* left = counted[record] ? nullptr : &values_left;
+    jsonv::Object inputs = jsonv::Object::Map();
+    for (size_t col = 1; col < width; ++col) {
+      if (first_of_name[col] != col) continue;
+      VORN_TRY_ASSIGN(auto value, CellValue(table.cell(record, last[col]), left));
+      inputs.members().emplace_back(std::string(table.cell(0, col)), std::move(value));
+    }
+    counted[record] = true;
+    return inputs;
+  }
+};
 
 }  // namespace
 
@@ -207,21 +269,20 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
 }
 
 EntityInputs InputsFromTable(InputTable table) {
-  auto kept = std::make_shared<const InputTable>(std::move(table));
+  auto kept = std::make_shared<TableInputs>(std::move(table));
+  const InputTable& t = kept->table;
   // Each entity's last row, whose inputs every row of the entity sends.
   std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> last;
-  for (size_t i = 0; i < kept->rows.size(); ++i) {
-    const auto& row = kept->rows[i];
-    if (!row.empty() && !row.front().empty()) last[row.front()] = i;
+  for (size_t r = 1; r < t.records(); ++r) {
+    if (t.width(r) > 0 && !t.cell(r, 0).empty()) last[t.cell(r, 0)] = r;
   }
   EntityInputs out;
-  std::vector<size_t> source;
-  for (const auto& row : kept->rows) {
-    if (row.empty() || row.front().empty()) continue;
-    out.order.push_back(row.front());
-    source.push_back(last.at(row.front()));
+  for (size_t r = 1; r < t.records(); ++r) {
+    if (t.width(r) == 0 || t.cell(r, 0).empty()) continue;
+    out.order.emplace_back(t.cell(r, 0));
+    kept->source.push_back(last.at(t.cell(r, 0)));
   }
-  out.inputs = [kept, source = std::move(source)](size_t i) { return RowInputs(*kept, kept->rows[source[i]]); };
+  out.inputs = [kept](size_t i) { return kept->RowInputs(kept->source[i]); };
   return out;
 }
 
@@ -254,7 +315,9 @@ tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& enti
   jsonv::Value& entity_id = *param.as_object().find("entityId");
   jsonv::Value& entity_inputs = *param.as_object().find("inputs");
   for (size_t i = 0; i < entities.order.size(); ++i) {
-    VORN_TRY_ASSIGN(entity_inputs, FullInputs(entities.inputs(i), rules));
+    entity_inputs = jsonv::Object::Map();  // the last entity's values let go first
+    VORN_TRY_ASSIGN(auto given, entities.inputs(i));
+    VORN_TRY_ASSIGN(entity_inputs, FullInputs(std::move(given), rules));
     entity_id = entities.order[i];
     VORN_TRY(each(param));
   }

@@ -11,6 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "codes/cli_error.h"
+#include "jsonv/json.h"
 #include "jsonv/value.h"
 #include "wdl/input_table.h"
 #include "wdl/run_lookups.h"
@@ -23,8 +24,15 @@ struct EntityInputs {
   // The inputs of order[i], short input name → value. They are made when
   // asked for: a table's cells are converted one row at a time while the
   // request is written, and never held as values all at once.
-  std::function<jsonv::Object(size_t i)> inputs;
+  std::function<tl::expected<jsonv::Object, codes::CliError>(size_t i)> inputs;
 };
+
+// The most values that JSON lists and objects in the cells of one table may
+// hold beyond the cells themselves, all the table's cells together: a cell
+// holds up to jsonv::kMaxValues, and a row of several such cells, or a
+// workbook's shared string that many cells show, would otherwise decode to
+// gigabytes. Each row's cells count once, when they are first converted.
+inline constexpr size_t kMaxTableJSONValues = jsonv::kMaxValues;
 
 // The whole text as one JSON value (white space around it allowed); none when
 // it is not JSON ("007", "1.2.3", "", "TRUE"). Only a text whose first byte
@@ -50,7 +58,11 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
 // skipped), the other cells under the header cell of their column ("true"
 // and "false" in any case read as booleans, then TryJSONValue), cells beyond
 // the header dropped. Every row of an entity sends the inputs of its last
-// row. The table is kept and its rows converted when asked for.
+// row. The table is kept and its rows converted when asked for; past
+// kMaxTableJSONValues the conversion fails with 81201 "读取表格文件失败: too
+// many JSON values: more than 4194304 in the lists and objects of one
+// table's cells". A cell under a name that a later column repeats is never
+// converted.
 EntityInputs InputsFromTable(InputTable table);
 
 // The analyse parameter of every entity in order, each handed to `each` as

@@ -2,8 +2,9 @@
 // project list that project ls and project switch walk): whatever count the
 // server reports, a walk asks for at most 1,000 pages and keeps at most
 // 1,000,000 records (their rows taking at most 160 MiB with what they look
-// up), reads each page after the first within 48 MiB and 1,000,000 JSON
-// values, and each look-up within 64 KiB; past a bound it
+// up), reads each page after the first within 48 MiB, each of its records
+// within 1,000,000 JSON values (the whole page, when it must be decoded
+// whole), and each look-up within 64 KiB; past a bound it
 // ends with a clear error under the command's own code, never with a
 // listing that looks complete. The runs get 1 GiB of address space (not
 // under the sanitizers, whose shadow memory alone needs more), so that a
@@ -165,20 +166,27 @@ TEST_F(ListWalk, LookedUpTextsCountWithTheRows) {
 TEST_F(ListWalk, PagesAfterTheFirstWithin48MiB) {
   const std::string name(50 << 10, 'n');
   const std::string page = Repeat(R"({"name":")" + name + R"("})", 1000);  // 48.9 MiB
-  const std::string values = Repeat(R"({"name":"w","a":[)" + Repeat("0", 998) + "]}", 1000);  // 1,001,005 values
+  // A record of 1,000,001 values; a page of 1,001,005 values in all, which
+  // is read whole when a number only the library reader takes is in it.
+  const std::string record = R"({"name":"w","a":[)" + Repeat("0", 999998) + "]}";
+  std::string whole = ImagePage(4000, Repeat(R"({"name":"w","a":[)" + Repeat("0", 998) + "]}", 1000));
+  whole.insert(whole.size() - 1, R"(,"z":1e-400)");
   const char* const kTooLong =
       "Internal system error: parse response: read response body: answer body exceeds the limit of 48 MiB";
   const char* const kTooMany =
       "Internal system error: parse response: unmarshal response JSON: too many values: more than 1000000 in one "
       "JSON text";
+  const char* const kRecordTooMany =
+      "Internal system error: parse response: unmarshal response JSON: too many values: more than 1000000 in one "
+      "record";
   const Walk walks[] = {
       {"workflow ls -a", {"workflow", "ls", "-a"}, kWorkflows, WorkflowPage(2000, page), 2,
        std::string("Workflow list query failed: ") + kTooLong},
       {"image ls -p -a", {"image", "ls", "-p", "-a"}, kPublicSearch, SearchPage(4000, page), 2,
        std::string("Public library image query failed: ") + kTooLong},
-      {"workflow ls -p -a, values", {"workflow", "ls", "-p", "-a"}, kPublicSearch, SearchPage(2000, values), 2,
-       std::string("Public library workflow query failed: ") + kTooMany},
-      {"image ls -a, values", {"image", "ls", "-a"}, kImages, ImagePage(4000, values), 2,
+      {"workflow ls -p -a, a record of values", {"workflow", "ls", "-p", "-a"}, kPublicSearch,
+       SearchPage(2000, record), 2, std::string("Public library workflow query failed: ") + kRecordTooMany},
+      {"image ls -a, values read whole", {"image", "ls", "-a"}, kImages, whole, 2,
        std::string("Image list query failed: ") + kTooMany},
   };
   for (const Walk& w : walks) Check(w);
@@ -203,24 +211,50 @@ TEST(ProjectWalk, TooManyPagesFail) {
   EXPECT_EQ(s.fp.Requests(kProjects).size(), 1000u);
 }
 
-// The project walk reads its pages after the first within 1,000,000 JSON
-// values too; its first page may bring more.
+// The project walk reads its pages after the first record by record, each
+// within 1,000,000 JSON values: a page of more values in all lists, unless
+// it must be decoded whole; its first page may bring more.
 TEST(ProjectWalk, PagesAfterTheFirstWithinAMillionValues) {
-  projecttest::Session s;
-  s.Config();
   const std::string records = Repeat(R"({"code":"P","name":"gene","a":[)" + Repeat("0", 997) + "]}", 1000);
-  fake::Rule rule{"GET", kProjects, {}, {}};
-  for (int n = 1; n <= 2; ++n) {
-    rule.answers.push_back(fake::Answer::Json(projecttest::Ok(
-        R"({"total":3000,"records":[{"code":"P)" + std::to_string(n) + R"("},)" + records + "]}")));
+  auto page = [](int n, const std::string& more) {
+    return projecttest::Ok(R"({"total":3000,"records":[{"code":"P)" + std::to_string(n) + R"("},)" + more + "]}");
+  };
+  struct Case {
+    const char* name;
+    std::string second;  // the second page's records after its first
+    const char* extra;   // in the second page, after its records
+    int want_exit;
+    const char* want;  // the error, or the listing's total
+  } cases[] = {
+      {"over a million values in all", records, "", 0, "total 2000)"},
+      {"read whole", records, R"(,"z":1e-400)", 7,
+       "unmarshal response JSON: too many values: more than 1000000 in one JSON text"},
+      {"a record past a million values", R"({"code":"P","a":[)" + Repeat("0", 999998) + "]}", "", 7,
+       "unmarshal response JSON: too many values: more than 1000000 in one record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    projecttest::Session s;
+    s.Config();
+    fake::Rule rule{"GET", kProjects, {}, {}};
+    rule.answers.push_back(fake::Answer::Json(page(1, records)));
+    std::string second = page(2, c.second);
+    second.insert(second.size() - 2, c.extra);
+    rule.answers.push_back(fake::Answer::Json(second));
+    rule.answers.push_back(fake::Answer::Json(projecttest::Ok(R"({"total":3000,"records":[]})")));
+    s.fp.AddRule(std::move(rule));
+    // What the listing looks up of the projects it shows.
+    s.fp.On("POST", "/api/task/vornTask/getProjectTaskStatistics", fake::Answer::Json(R"({"code":0,"data":{}})"));
+    s.fp.On("POST", "/api/billing/vornBillingProject/listRecord_body", fake::Answer::Json(R"({"code":0,"data":[]})"));
+    auto r = s.Run({"project", "ls", "--id", "P", "--name", "gene"});
+    EXPECT_EQ(r.exit_code, c.want_exit) << r.err.substr(0, 300);
+    if (c.want_exit == 0) {
+      EXPECT_THAT(r.out, HasSubstr(c.want));
+    } else {
+      EXPECT_THAT(r.err, HasSubstr(c.want)) << r.err.substr(0, 300);
+      EXPECT_EQ(r.out, "");
+    }
   }
-  s.fp.AddRule(std::move(rule));
-  auto r = s.Run({"project", "ls", "--id", "P", "--name", "gene"});
-  EXPECT_EQ(r.exit_code, 7) << r.err.substr(0, 300);
-  EXPECT_THAT(r.err, HasSubstr("unmarshal response JSON: too many values: more than 1000000 in one JSON text"))
-      << r.err.substr(0, 300);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(s.fp.Requests(kProjects).size(), 2u);
 }
 
 // A page is the one before again only when each of its records reads the

@@ -9,10 +9,14 @@
 // folders' owner, which only the superuser can arrange.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "support/fake_platform.h"
 #include "support/file_owner.h"
 #include "support/session_fixture.h"
+#include "support/sha256.h"
 #include "support/temp_dir.h"
 #include "support/vorn_process.h"
 
@@ -69,8 +74,16 @@ class WebDownload : public Writer {
   std::vector<std::string> Command(const fs::path& target, bool broken) override {
     rig_.File("/Files/a.bin", "f1", "a.bin", kBytes);
     rig_.Serve("f1", broken ? Answer::Generated(kBytes, kBytes / 2) : Answer::Generated(kBytes));
-    return {"data", "download", "-T", "web", "-t", target.parent_path().string(), "-p", "/Files/a.bin",
-            "--output", "json"};
+    return Download(target);
+  }
+  // The command, its answer held half way until `hold` has run.
+  std::vector<std::string> Held(const fs::path& target, std::function<void()> hold) {
+    rig_.File("/Files/a.bin", "f1", "a.bin", kBytes);
+    Answer held = Answer::Generated(kBytes);
+    held.hold_at = kBytes / 2;
+    held.hold = std::move(hold);
+    rig_.Serve("f1", std::move(held));
+    return Download(target);
   }
   std::string NewContent() const override { return fake::PatternText(0, kBytes); }
   std::string Failure(const RunResult& r) const override {
@@ -85,6 +98,11 @@ class WebDownload : public Writer {
   bool Asked() const override { return rig_.Downloads() > 0; }
 
  private:
+  static std::vector<std::string> Download(const fs::path& target) {
+    return {"data", "download", "-T", "web", "-t", target.parent_path().string(), "-p", "/Files/a.bin",
+            "--output", "json"};
+  }
+
   dltest::Rig rig_;
 };
 
@@ -176,6 +194,34 @@ const fs::path& NobodysVorn() {
   return vorn;
 }
 
+// The home folder of the user who runs vorn (uid 65534, else root), with
+// the configuration of `env`, in `root`, which every user may then pass
+// through.
+fs::path HomeIn(const testsupport::TempDir& root, const testsupport::VornEnv& env, bool as_nobody) {
+  fs::permissions(root.path(), fs::perms(0755));
+  const fs::path home = root.path() / "home";
+  testsupport::WriteConfigFile(home, env.ReadConfig());
+  const uid_t runner = as_nobody ? kNobody : 0;
+  for (const auto& e : fs::recursive_directory_iterator(home)) EXPECT_EQ(::lchown(e.path().c_str(), runner, runner), 0);
+  EXPECT_EQ(::chown(home.c_str(), runner, runner), 0);
+  return home;
+}
+
+// Runs vorn with `command` as uid 65534 or as root, in `root`.
+RunResult RunVorn(bool as_nobody, const std::vector<std::string>& command, const testsupport::VornEnv& vorn_env,
+                  const fs::path& home, const testsupport::TempDir& root) {
+  std::vector<std::string> argv;
+  if (as_nobody) {
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", NobodysVorn().string()};
+  } else {
+    argv = {testsupport::VornBinary()};
+  }
+  argv.insert(argv.end(), command.begin(), command.end());
+  auto env = vorn_env.Environment();
+  env["HOME"] = home.string();
+  return testsupport::RunProgram(argv, env, "", std::chrono::seconds(60), root.path());
+}
+
 // Every name below `dir` that a staged file would carry.
 std::vector<std::string> TemporaryFilesUnder(const fs::path& dir) {
   std::vector<std::string> found;
@@ -219,15 +265,8 @@ TEST_P(ReplacedFile, KeepsWhatTheFileIs) {
   }
   std::unique_ptr<Writer> writer = MakeWriter(kind);
 
-  // A folder every user may pass through, holding the home folder of the
-  // user who runs vorn and the target's folder.
   testsupport::TempDir root;
-  fs::permissions(root.path(), fs::perms(0755));
-  const fs::path home = root.path() / "home";
-  testsupport::WriteConfigFile(home, writer->Env().ReadConfig());
-  const uid_t runner = place.as_nobody ? kNobody : 0;
-  for (const auto& e : fs::recursive_directory_iterator(home)) ASSERT_EQ(::lchown(e.path().c_str(), runner, runner), 0);
-  ASSERT_EQ(::chown(home.c_str(), runner, runner), 0);
+  const fs::path home = HomeIn(root, writer->Env(), place.as_nobody);
   const fs::path dir = root.path() / "out";
   const fs::path target = dir / "a.bin";
   fs::create_directory(dir);
@@ -238,17 +277,7 @@ TEST_P(ReplacedFile, KeepsWhatTheFileIs) {
   ASSERT_EQ(::chmod(dir.c_str(), place.folder_mode), 0);
   const testsupport::FileOwner before = testsupport::OwnerOf(target);
 
-  std::vector<std::string> argv;
-  if (place.as_nobody) {
-    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", NobodysVorn().string()};
-  } else {
-    argv = {testsupport::VornBinary()};
-  }
-  const std::vector<std::string> command = writer->Command(target, broken);
-  argv.insert(argv.end(), command.begin(), command.end());
-  auto env = writer->Env().Environment();
-  env["HOME"] = home.string();
-  const RunResult r = testsupport::RunProgram(argv, env, "", std::chrono::seconds(60), root.path());
+  const RunResult r = RunVorn(place.as_nobody, writer->Command(target, broken), writer->Env(), home, root);
   ASSERT_FALSE(r.timed_out);
 
   const std::string failure = writer->Failure(r);
@@ -296,5 +325,152 @@ INSTANTIATE_TEST_SUITE_P(EachWriter, ReplacedFile,
                                             ::testing::Values(Kind::kWeb, Kind::kTerminal, Kind::kExport),
                                             ::testing::Bool()),
                          RowName);
+
+// The SHA-256 of each file's bytes, its owner, group, mode and number on
+// its device, by its path below a folder.
+using Snapshot = std::map<std::string, std::pair<std::string, testsupport::FileOwner>>;
+Snapshot SnapshotOf(const fs::path& dir) {
+  Snapshot files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string bytes = testsupport::ReadFile(e.path());
+    fake::Sha256 digest;
+    digest.Add(bytes.data(), bytes.size());
+    files[e.path().string()] = {digest.Hex(), testsupport::OwnerOf(e.path())};
+  }
+  return files;
+}
+
+std::string AccessListAt(const fs::path& p) {
+  char buf[256];
+  const ssize_t n = ::getxattr(p.c_str(), "system.posix_acl_access", buf, sizeof buf);
+  return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+// What is done while the download's bytes come: the fake sends half of
+// them, waits until the swap is made, then sends the rest.
+enum class Swap {
+  kFolderForALink,      // the target's folder renamed, a link to another folder in its place
+  kTargetForAHardLink,  // a hard link to a third file put at the target
+  kTemporaryFileGone,   // the temporary file removed, and a hard link to a third file put at the target
+  kNone,
+};
+
+struct SwapCase {
+  const char* name;
+  bool as_nobody;  // vorn runs as uid 65534, else as root
+  unsigned folder_mode;
+  uid_t folder_uid;
+  uid_t file_uid;
+  unsigned file_mode;
+  Swap swap;
+  bool access_list;  // the target carries one
+  bool fails;        // with "replace T: the file was replaced during the transfer"
+};
+
+const SwapCase kSwaps[] = {
+    {"FolderSwappedForALink", false, 0755, kNobody, kNobody, 0644, Swap::kFolderForALink, false, false},
+    {"FolderSwappedForALinkOnTheCacheRoute", true, 0555, kNobody, kNobody, 0644, Swap::kFolderForALink, false, false},
+    {"TargetSwappedForAHardLinkInAStickyFolder", true, 01777, 0, 0, 0666, Swap::kTargetForAHardLink, false, true},
+    {"TemporaryFileGoneAndTargetSwappedForAHardLink", false, 0755, kNobody, kNobody, 0644, Swap::kTemporaryFileGone,
+     false, true},
+    {"AccessListKept", false, 0755, 0, 0, 0640, Swap::kNone, true, false},
+};
+
+class SwappedDuringTheTransfer : public ::testing::TestWithParam<SwapCase> {};
+
+// While the web download's bytes come, the target's folder is swapped for a
+// link to another folder, or the target for a hard link to a third file
+// that the user running vorn may write (the swap made as root). The file
+// goes into the folder that vorn checked, and only into the file that stood
+// there, else it fails; nothing outside that folder changes, the third file
+// keeps its bytes, and no temporary file is left anywhere. A target with an
+// access list is written into and keeps it.
+TEST_P(SwappedDuringTheTransfer, NothingElseChanges) {
+  const SwapCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the folders belong to other users";
+  WebDownload writer;
+  testsupport::TempDir root;
+  const fs::path home = HomeIn(root, writer.Env(), c.as_nobody);
+  const fs::path dir = root.path() / "out";
+  const fs::path target = dir / "a.bin";
+  fs::create_directory(dir);
+  std::ofstream(target, std::ios::binary) << kEarlier;
+  ASSERT_EQ(::chown(target.c_str(), c.file_uid, c.file_uid), 0);
+  ASSERT_EQ(::chmod(target.c_str(), c.file_mode), 0);
+  if (c.access_list) {
+    const std::string list = testsupport::AccessListOf0640WithUser1000();
+    if (::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+      GTEST_SKIP() << "the file system keeps no access lists: " << std::strerror(errno);
+    }
+  }
+  ASSERT_EQ(::chown(dir.c_str(), c.folder_uid, c.folder_uid), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), c.folder_mode), 0);
+  // Another folder, with a file of the target's name and a third file, both
+  // root's and writable by everyone (had uid 65534 owned the third file, it
+  // could rename over it as the owner of what stands at the target).
+  const fs::path elsewhere = root.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  const fs::path third = elsewhere / "third";
+  std::ofstream(elsewhere / "a.bin", std::ios::binary) << "another folder's file\n";
+  std::ofstream(third, std::ios::binary) << "a third file\n";
+  for (const auto& p : {elsewhere / "a.bin", third}) ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+  const Snapshot outside = SnapshotOf(elsewhere);
+  const testsupport::FileOwner before = testsupport::OwnerOf(target);
+  const std::string list_before = AccessListAt(target);
+
+  const fs::path checked = c.swap == Swap::kFolderForALink ? root.path() / "moved" : dir;
+  std::vector<std::string> removed;
+  const auto swap = [&] {
+    std::error_code ec;
+    switch (c.swap) {
+      case Swap::kFolderForALink:
+        fs::rename(dir, checked, ec);
+        if (!ec) fs::create_directory_symlink(elsewhere, dir, ec);
+        break;
+      case Swap::kTemporaryFileGone:
+        removed = TemporaryFilesUnder(dir);
+        for (const auto& t : removed) fs::remove(t, ec);
+        [[fallthrough]];
+      case Swap::kTargetForAHardLink:
+        fs::create_hard_link(third, dir / "swap", ec);
+        if (!ec) fs::rename(dir / "swap", target, ec);
+        break;
+      case Swap::kNone: break;
+    }
+    EXPECT_FALSE(ec) << ec.message();
+  };
+  const RunResult r = RunVorn(c.as_nobody, writer.Held(target, swap), writer.Env(), home, root);
+  ASSERT_FALSE(r.timed_out);
+
+  if (c.swap == Swap::kTemporaryFileGone) {
+    EXPECT_EQ(removed.size(), 1u);
+  }
+  const fs::path kept = checked / "a.bin";
+  const testsupport::FileOwner after = testsupport::OwnerOf(kept);
+  if (c.fails) {
+    EXPECT_EQ(writer.Failure(r), "replace " + target.string() + ": the file was replaced during the transfer");
+    EXPECT_EQ(after, testsupport::OwnerOf(third));
+  } else {
+    EXPECT_EQ(writer.Failure(r), "");
+    EXPECT_TRUE(testsupport::ReadFile(kept) == writer.NewContent());
+    EXPECT_EQ(after.uid, before.uid);
+    EXPECT_EQ(after.mode, before.mode);
+    // Written into, not renamed over, where a rename would lose what the file is.
+    if (c.as_nobody || c.access_list) {
+      EXPECT_EQ(after, before);
+    }
+    EXPECT_EQ(AccessListAt(kept), list_before);
+  }
+  EXPECT_EQ(SnapshotOf(elsewhere), outside);
+  ::chmod(checked.c_str(), 0755);
+  EXPECT_EQ(TemporaryFilesUnder(root.path()), std::vector<std::string>{});
+  std::vector<std::string> beside;
+  for (const auto& e : fs::directory_iterator(checked)) beside.push_back(e.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"a.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WebDownload, SwappedDuringTheTransfer, ::testing::ValuesIn(kSwaps),
+                         [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

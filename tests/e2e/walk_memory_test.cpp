@@ -2,8 +2,9 @@
 // walk of project ls and project switch) at their bounds, in every output
 // form: a million tiny records, records as the platform sends them up to
 // the most their rows may take and past it, the widest pages a walk reads
-// arriving once its rows are near their bound, and answers past the bounds
-// of a later page or a look-up. Each run ends with its
+// arriving once its rows are near their bound, honest later pages of over
+// a million values, and answers past the bounds of a later page or a
+// look-up. Each run ends with its
 // listing or a clear error under the command's own code, within the memory
 // budget of e2e/memory_budget.h (each a test of its own: a few seconds).
 #include <gmock/gmock.h>
@@ -111,6 +112,7 @@ TEST_P(WalkMemory, EndsWithinTheBudget) {
     if (a == "EXPORT") a = file.string();
   }
   auto r = RunWithinBudgetTo(args, out);
+  RecordProperty("peak_kib", std::to_string(r.peak_rss_kib));
   if (w.want_error.empty()) {
     ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
     EXPECT_EQ(FileLines(std::filesystem::exists(file) ? file : out), w.want_lines);
@@ -243,10 +245,11 @@ Pages AfterLongTexts(PageAnswer answer, size_t total, const char* key, std::func
   return Pages{3, [=](size_t n) { return LongTexts(answer, total, key, n); }, std::move(rest)};
 }
 
-// The page that takes the most memory once decoded among those a walk reads
-// after its first (nearly its 1,000,000 values): 333 records of 3,000
-// members each, named apart with 16 characters, which rows leave out. With `whole`,
-// a number only the library reader takes makes it read the whole answer.
+// The page that takes the most memory once decoded whole among those a walk
+// reads after its first (nearly its 1,000,000 values): 333 records of 3,000
+// members each, named apart with 16 characters, which rows leave out. With
+// `whole`, a number only the library reader takes makes it read the whole
+// answer; else it is read record by record.
 std::string Widest(PageAnswer answer, size_t total, const char* key, bool whole) {
   std::string records;
   for (size_t r = 0; r < 333; ++r) {
@@ -282,19 +285,23 @@ std::vector<Walk> WidestWalks() {
 
 INSTANTIATE_TEST_SUITE_P(WidestPagesBesideRows, WalkMemory, ::testing::ValuesIn(WidestWalks()), ParamName);
 
-// One object of 2,390,000 members named apart with 16 characters (48 MiB),
-// which no command reads, in the answer `page` after a number only the
-// library reader takes.
-std::string WithManyMembers(std::string page) {
-  std::string object = R"("z":1e-400,"x":{)";
-  object.reserve(2390000 * 21 + 32);
+// The members of one object: 2,390,000 named apart with 16 characters
+// (48 MiB), without its braces.
+std::string ManyMembers() {
+  std::string members;
+  members.reserve(2390000 * 21);
   char member[32];
   for (size_t m = 0; m < 2390000; ++m) {
     std::snprintf(member, sizeof member, R"(%s"%016zu":0)", m ? "," : "", m);
-    object += member;
+    members += member;
   }
-  object += "},";
-  page.insert(1, object);
+  return members;
+}
+
+// One object of ManyMembers(), which no command reads, in the answer `page`
+// after a number only the library reader takes (else by itself).
+std::string WithManyMembers(std::string page, bool library = true) {
+  page.insert(1, std::string(library ? R"("z":1e-400,)" : "") + R"("x":{)" + ManyMembers() + "},");
   return page;
 }
 
@@ -353,5 +360,96 @@ std::vector<Walk> BoundsBothWays() {
 }
 
 INSTANTIATE_TEST_SUITE_P(BoundsBothWays, WalkMemory, ::testing::ValuesIn(BoundsBothWays()), ParamName);
+
+// A workflow released `versions` times, each version with its description.
+std::string Versioned(size_t i, size_t versions) {
+  const std::string n = std::to_string(i);
+  std::string s = R"({"id":"wf-)" + n + R"(","name":"workflow_)" + n +
+                  R"(","user_name":"alice","create_at":"2024-05-06T07:08:09Z","update_at":"2024-05-07T07:08:09Z",)"
+                  R"("project":"P1","workflow_type":"WDL","status":"active","is_edit":"1","version_list":[)";
+  for (size_t v = 0; v < versions; ++v) {
+    if (v) s += ',';
+    s += R"({"version":"1.)" + std::to_string(v) + R"(.0","description":"Aligns reads and calls variants for set )" +
+         n + R"(","workflow_tag":"wgs,align","billing_type":"0","official_workflow":"no"})";
+  }
+  return s + "]}";
+}
+
+// An image with the `layers` it is built of (which rows leave out).
+std::string Layered(size_t i) {
+  const std::string n = std::to_string(i);
+  std::string layers;
+  for (size_t l = 0; l < 130; ++l) {
+    if (l) layers += ',';
+    layers += R"({"digest":"sha256:)" + std::string(56, 'a') + std::to_string(100000000 + i * 100 + l) +
+              R"(","size":)" + std::to_string(1000 + l) + R"(,"media_type":"application/vnd.oci.image.layer.v1"})";
+  }
+  std::string image = Image(i);
+  image.insert(image.size() - 1, R"(,"layers":[)" + layers + "]");
+  return image;
+}
+
+// A project as the project list sends it: 21 values.
+std::string Project(size_t i) {
+  const std::string n = std::to_string(i);
+  const std::string member = R"({"user":{"username":"alice","email":"alice@example.org"},)"
+                             R"("role":{"code":"project:leader","name":"Project leader"}})";
+  return R"({"id":)" + n + R"(,"code":"PRJ)" + n + R"(","name":"Population study of coastal fish, cohort )" + n +
+         R"(","status":1,"zone":"bj","createTime":"2024-05-06 07:08:09","projectLeader":)" + member +
+         R"(,"currentDomainUser":)" + member + "}";
+}
+
+// Honest pages after the first of more than 1,000,000 values each, within
+// the 48 MiB of a later page: every page of the list is the same answer,
+// made once and served from one rule. The project walk ends on its second page, which repeats the
+// first.
+std::vector<Walk> HonestLaterPages() {
+  auto same = [](std::function<std::string()> page) { return Pages{0, nullptr, std::move(page)}; };
+  return {
+      // 2,000 workflows of 92 versions a page (1.13 million values, 28 MB).
+      {"WorkflowExport92Versions", {"workflow", "ls", "-a", "--file", "EXPORT"}, kWorkflows, "offset", 2000,
+       same([] { return WorkflowPage(4000, Records(2000, [](size_t i) { return Versioned(i, 92); })); }),
+       4000 + 1, ""},
+      // 1,000 workflows of 180 versions a page (1.09 million values, 28 MB).
+      {"WorkflowTable180Versions", {"workflow", "ls", "-a"}, kWorkflows, "offset", 1000,
+       same([] { return WorkflowPage(3000, Records(1000, [](size_t i) { return Versioned(i, 180); })); }),
+       3000 + kTableLines, ""},
+      // 2,000 images of 130 layers a page (1.06 million values, 34 MB).
+      {"ImageNdjson130Layers", {"image", "ls", "-a", "--output", "ndjson"}, kImages, "page", 0,
+       same([] { return ImagePage(6000, Records(2000, Layered)); }), 6000 + 1, ""},
+      // 50,000 projects a page for the walk's pages of 100 (1.05 million
+      // values, 17 MB); none passes the filters.
+      {"ProjectList50000APage", {"project", "ls", "--id", "P", "--name", "gene"}, kProjects, "page", 0,
+       same([] { return SearchPage(100000, Records(kPage, Project)); }), 4, ""},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(HonestLaterPages, WalkMemory, ::testing::ValuesIn(HonestLaterPages()), ParamName);
+
+// The widest values a later page read as it arrives may bring, after rows
+// near their bound: a record of 2,390,000 members fails as a record past
+// its bound, an object of as many beside the list as an answer past its
+// own.
+std::vector<Walk> WidestValuesReadAsTheyCome() {
+  auto pages = [](PageAnswer answer, size_t total, const char* key, bool in_record) {
+    return AfterLongTexts(answer, total, key, [=] {
+      const std::string record = R"({")" + std::string(key) + R"(":"Pz")";
+      if (in_record) return answer(total, record + "," + ManyMembers() + "}");
+      return WithManyMembers(answer(total, record + "}"), false);
+    });
+  };
+  const std::string record = "too many values: more than 1000000 in one record";
+  return {
+      {"WorkflowRecord", {"workflow", "ls", "-a", "--output", "json"}, kWorkflows, "offset", 1000,
+       pages(WorkflowPage, 4000, "name", true), 0, record},
+      {"ImageBesideTheList", {"image", "ls", "-a", "--output", "ndjson"}, kImages, "page", 0,
+       pages(ImagePage, 8000, "image_name", false), 0, kTooManyValues},
+      {"ProjectWalkRecord", {"project", "ls", "--id", "P", "--name", "gene"}, kProjects, "page", 0,
+       pages(SearchPage, 4000, "code", true), 0, record, 7},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(WidestValuesReadAsTheyCome, WalkMemory, ::testing::ValuesIn(WidestValuesReadAsTheyCome()),
+                         ParamName);
 
 }  // namespace

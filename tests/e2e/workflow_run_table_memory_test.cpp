@@ -69,7 +69,7 @@ TEST_F(WorkflowRunTableMemory, ManyCellsAndManyEntries) {
          Repeat(out, 63000000 - 1, ',');
          out << "\n";
        },
-       "读取表格文件失败: table too large: more than 2000000 cells"},
+       "读取表格文件失败: table too large: more than 10000000 cells"},
       {"rows of 1,000 fields, 62.9 million in all", "wide.csv",
        [](std::ostream& out) {
          out << "id";
@@ -78,7 +78,7 @@ TEST_F(WorkflowRunTableMemory, ManyCellsAndManyEntries) {
          const std::string row = std::string(999, ',') + "\n";
          for (int r = 1; r < 62900; ++r) out << row;
        },
-       "读取表格文件失败: table too large: more than 2000000 cells"},
+       "读取表格文件失败: table too large: more than 10000000 cells"},
       // Within the bounds of a table, but six times as long as JSON text.
       {"100,000 rows of 660 \"<\" each", "escaped.csv",
        [](std::ostream& out) {

@@ -77,9 +77,12 @@ bool ReadRequest(int fd, LoggedRequest& out) {
 bool SendGenerated(int fd, const Answer& a) {
   const int64_t end = a.cut_after >= 0 ? std::min(a.cut_after, a.generated_bytes) : a.generated_bytes;
   for (int64_t sent = 0; sent < end;) {
-    std::string_view piece = PatternPiece(sent, static_cast<size_t>(end - sent));
+    const bool held = a.hold && a.hold_at > sent;
+    const int64_t upto = held ? std::min(end, a.hold_at) : end;
+    std::string_view piece = PatternPiece(sent, static_cast<size_t>(upto - sent));
     if (!SendAll(fd, piece)) return false;
     sent += static_cast<int64_t>(piece.size());
+    if (held && sent == a.hold_at) a.hold();
   }
   return end == a.generated_bytes;
 }

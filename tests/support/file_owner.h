@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
 
 namespace testsupport {
 
@@ -21,6 +22,20 @@ inline FileOwner OwnerOf(const std::filesystem::path& p) {
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return {};
   return {st.st_uid, st.st_gid, static_cast<unsigned>(st.st_mode & 07777), st.st_ino};
+}
+
+// The access list of mode 0640 plus `user:1000:rw-` and its mask rw-, as
+// the kernel keeps it in the attribute system.posix_acl_access (little-endian
+// version 2, then tag, permissions and id of each entry).
+inline std::string AccessListOf0640WithUser1000() {
+  return std::string(
+      "\x02\0\0\0"
+      "\x01\0\x06\0\xff\xff\xff\xff"   // the owner: rw-
+      "\x02\0\x06\0\xe8\x03\0\0"       // user 1000: rw-
+      "\x04\0\x04\0\xff\xff\xff\xff"   // the group: r--
+      "\x10\0\x06\0\xff\xff\xff\xff"   // the mask: rw-
+      "\x20\0\0\0\xff\xff\xff\xff",    // others: ---
+      44);
 }
 
 inline std::ostream& operator<<(std::ostream& os, const FileOwner& o) {

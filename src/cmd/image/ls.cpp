@@ -165,16 +165,18 @@ RunResult RunImageList(const Run& run, const std::string& project) {
   // rows take.
   project::WalkBudget budget;
   image::ListRows rows;
-  auto keep = [&](jsonv::Array&& records) -> tl::expected<void, std::string> {
-    if (in.is_public) records = image::FilterPublicImageRecordsByName(std::move(records), in.name, in.url);
-    rows.Add(records, in.is_public);
-    jsonv::Array().swap(records);
-    return budget.Hold(rows.Bytes());
-  };
+  const project::PageKeeper keep{
+      [&](jsonv::Array&& records) -> tl::expected<void, std::string> {
+        if (in.is_public) records = image::FilterPublicImageRecordsByName(std::move(records), in.name, in.url);
+        rows.Add(records, in.is_public);
+        jsonv::Array().swap(records);
+        return budget.Hold(rows.Bytes());
+      },
+      [&] { return rows.size(); }, [&](size_t n) { rows.DropTo(n); }};
   VORN_TRY_ASSIGN(const int64_t total,
                   FetchListPages(
                       in.all, failed_code, budget, [&] { return image::FetchImageListPage(c, first, in.is_public); },
-                      [&](int64_t total, project::WalkBudget& b, const project::KeepPage& k) {
+                      [&](int64_t total, project::WalkBudget& b, const project::PageKeeper& k) {
                         return image::FetchAllImageListRecords(c, first, in.is_public, total, in.page, request_size,
                                                                b, k);
                       },

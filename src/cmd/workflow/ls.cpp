@@ -129,13 +129,14 @@ RunResult RunWdlLs(const Run& run, const std::string& project) {
   // looked up once every page is in.
   project::WalkBudget budget;
   wdl::ListRows rows(q.is_public);
-  auto keep = [&](jsonv::Array&& records) -> tl::expected<void, std::string> {
-    rows.Add(records);
-    jsonv::Array().swap(records);
-    return budget.Hold(rows.Bytes());
-  };
+  const project::PageKeeper keep{[&](jsonv::Array&& records) -> tl::expected<void, std::string> {
+                                   rows.Add(records);
+                                   jsonv::Array().swap(records);
+                                   return budget.Hold(rows.Bytes());
+                                 },
+                                 [&] { return rows.size(); }, [&](size_t n) { rows.DropTo(n); }};
   auto first_page = [&] { return wdl::FetchWdlListPage(c, first.path, first.query, q.is_public); };
-  auto later_pages = [&](int64_t total, project::WalkBudget& b, const project::KeepPage& k) {
+  auto later_pages = [&](int64_t total, project::WalkBudget& b, const project::PageKeeper& k) {
     return wdl::FetchAllWdlListRecords(c, first, q.is_public, total, q.page_size, b, k);
   };
   VORN_TRY_ASSIGN(const int64_t total, FetchListPages(in.all, failed_code, budget, first_page, later_pages, keep));

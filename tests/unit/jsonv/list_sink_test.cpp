@@ -116,4 +116,50 @@ TEST(ListSink, ObjectsMemberByMember) {
   }
 }
 
+// With a bound on each element, the elements the sink takes count apart
+// from the rest of the text: a long list of small elements reads, an element
+// past its bound fails the text, and the rest, or the whole text read again
+// without the sink, keeps the bound of the whole.
+TEST(ListSink, ElementsBoundedEachApartFromTheRest) {
+  const std::string two = R"({"a":1,"b":2},{"a":3,"b":4})";  // three values each
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t max_values, max_element_values;
+    int lists;
+    std::string error;  // "" when it reads
+  } cases[] = {
+      {"elements within their bound, the text past the whole's",
+       R"({"data":{"records":[)" + two + "," + two + R"(],"total":4}})", 5, 3, 1, ""},
+      {"an element past its bound", R"({"data":{"records":[)" + two + R"(,{"a":[1,2]}]}})", 5, 3, 1,
+       "too many values: more than 3 in one record"},
+      {"the rest past the whole's bound", R"({"data":{"records":[)" + two + R"(],"x":[1,2,3]}})", 5, 3, 1,
+       "too many values: more than 5 in one JSON text"},
+      {"read again whole: a repeated name", R"({"data":{"records":[)" + two + R"(]},"z":1,"z":2})", 5, 3, 0,
+       "too many values: more than 5 in one JSON text"},
+      {"read whole by the library reader", R"({"data":{"records":[)" + two + R"(]},"z":1e-400})", 5, 3, 0,
+       "too many values: more than 5 in one JSON text"},
+      {"no bound on elements: all count together", R"({"data":{"records":[)" + two + "]}}", 5, 0, 1,
+       "too many values: more than 5 in one JSON text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t sunk = 0;
+    jsonv::ListSink sink;
+    sink.path = {"data", "records"};
+    sink.each = [&](jsonv::Value&&) { ++sunk; };
+    sink.restart = [&] { sunk = 0; };
+    auto got = jsonv::Parse(c.text, {.max_values = c.max_values, .sink = &sink,
+                                     .max_element_values = c.max_element_values});
+    if (c.error.empty()) {
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_EQ(sink.lists, c.lists);
+      EXPECT_EQ(sunk, 4u);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(), c.error);
+    }
+  }
+}
+
 }  // namespace

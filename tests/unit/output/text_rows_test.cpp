@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,50 @@ TEST(TextRows, ShortRowsGetEmptyCells) {
   EXPECT_EQ(rows.At(1, 2), "");
   EXPECT_EQ(rows.At(2, 0), "w");
   EXPECT_EQ(rows.At(2, 3), "z");
+}
+
+// Rows let go of from a count on, then rows added after them: the rows kept
+// and the new ones read back, the room of the texts let go of used again.
+TEST(TextRows, DroppedRowsMakeRoomForNewOnes) {
+  const size_t kMiB = size_t{1} << 20;
+  struct Case {
+    const char* name;
+    std::vector<size_t> sizes;  // the first cell of each row; the second is "x"
+    size_t keep;
+  } cases[] = {
+      {"all of them", {5, 7, 9}, 0},
+      {"none", {5, 7, 9}, 3},
+      {"more than there are", {5, 7}, 9},
+      {"within a block", {5, 7, 9}, 1},
+      {"at the end of a full block", {kMiB - 1, 10, 10}, 1},
+      {"across blocks", {kMiB / 2, kMiB / 2 + 1, 3 * kMiB, 4}, 1},
+      {"after empty cells", {0, 0, kMiB + 3}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextRows rows(2);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      texts.emplace_back(c.sizes[i], static_cast<char>('a' + i));
+      rows.Add({texts.back(), "x"});
+    }
+    const size_t before = rows.Bytes();
+    rows.DropTo(c.keep);
+    const size_t kept = std::min(c.keep, texts.size());
+    ASSERT_EQ(rows.size(), kept);
+    texts.resize(kept);
+    // The same rows again: no more memory than before.
+    for (size_t i = kept; i < c.sizes.size(); ++i) {
+      texts.emplace_back(c.sizes[i], static_cast<char>('A' + i));
+      rows.Add({texts.back(), "x"});
+    }
+    EXPECT_LE(rows.Bytes(), before);
+    ASSERT_EQ(rows.size(), texts.size());
+    for (size_t r = 0; r < texts.size(); ++r) {
+      EXPECT_EQ(rows.At(r, 0), texts[r]) << "row " << r;
+      EXPECT_EQ(rows.At(r, 1), "x") << "row " << r;
+    }
+  }
 }
 
 struct Pair {

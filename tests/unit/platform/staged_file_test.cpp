@@ -9,9 +9,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -391,6 +394,130 @@ TEST_F(StagedFiles, RefusedAtEitherEnd) {
   EXPECT_TRUE(fs::is_symlink(target));
   EXPECT_EQ(testsupport::ReadFile(victim), "victim's");
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "home", "ro", "victim"}));
+}
+
+// A staged file works in the folder its target was in when it began: a
+// folder moved meanwhile (and another put in its place) gets the file or
+// loses the temporary file, whichever way it ends, even by a signal; the
+// folder now at that path is left alone.
+TEST_F(StagedFiles, TheFolderMovedMeanwhileIsTheOneWritten) {
+  enum class End { kCommitted, kGivenUp, kSignal };
+  const struct Case {
+    const char* name;
+    End end;
+    bool replaces;
+  } cases[] = {
+      {"a file replaced", End::kCommitted, true}, {"a new file", End::kCommitted, false},
+      {"given up", End::kGivenUp, true},          {"SIGTERM", End::kSignal, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = Path("d" + std::to_string(n));
+    const std::string moved = Path("moved" + std::to_string(n++));
+    const std::string target = dir + "/a.txt";
+    if (c.replaces) Write(target, "kept", 0640);
+    fs::create_directories(dir);
+    const auto swap = [&] {
+      fs::rename(dir, moved);
+      Write(target, "the new folder's");
+    };
+    std::string said;
+    if (c.end == End::kSignal) {
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        auto file = StagedFile::Begin(target, 0666);
+        if (!file || !file->Write("lost") || ::write(ready[1], "r", 1) != 1) _exit(1);
+        for (;;) ::pause();
+      }
+      ::close(ready[1]);
+      char got = 0;
+      ASSERT_EQ(::read(ready[0], &got, 1), 1);
+      ::close(ready[0]);
+      swap();
+      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    } else {
+      auto file = StagedFile::Begin(target, 0666);
+      ASSERT_TRUE(file) << file.error();
+      ASSERT_TRUE(file->Write("new"));
+      swap();
+      if (c.end == End::kCommitted) {
+        auto done = file->Commit();
+        ASSERT_TRUE(done) << done.error();
+      }
+    }
+    EXPECT_EQ(NamesIn(moved), (c.replaces || c.end == End::kCommitted) ? std::vector<std::string>{"a.txt"}
+                                                                        : std::vector<std::string>{});
+    if (c.end == End::kCommitted) {
+      EXPECT_EQ(testsupport::ReadFile(moved + "/a.txt"), "new");
+    } else {
+      EXPECT_EQ(testsupport::ReadFile(moved + "/a.txt"), "kept");
+    }
+    if (c.replaces) {
+      EXPECT_EQ(testsupport::FileMode(moved + "/a.txt"), 0640u);
+    }
+    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(testsupport::ReadFile(target), "the new folder's");
+  }
+}
+
+// A file written into its target (here one with an access list, which a
+// rename would lose) goes only into the file that stood there when it
+// began: another file put in its place meanwhile is left as it is, and the
+// temporary file goes.
+TEST_F(StagedFiles, ACopyGoesOnlyIntoTheFileItFound) {
+  const std::string list = testsupport::AccessListOf0640WithUser1000();
+  const auto with_list = [&](const std::string& path) {
+    return ::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
+  };
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "another file renamed over it" : "kept");
+    const std::string target = Write("a.txt", "the earlier content", 0640);
+    if (!with_list(target)) GTEST_SKIP() << "the file system keeps no access lists: " << std::strerror(errno);
+    const struct stat before = [&] { struct stat st {}; ::stat(target.c_str(), &st); return st; }();
+    auto file = StagedFile::Begin(target, 0666);
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(file->Write("new"));
+    if (swapped) fs::rename(Write("other", "another file"), target);
+    auto done = file->Commit();
+    if (!swapped) {
+      ASSERT_TRUE(done) << done.error();
+      struct stat after {};
+      ASSERT_EQ(::stat(target.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      char got[64];
+      EXPECT_EQ(::getxattr(target.c_str(), "system.posix_acl_access", got, sizeof got), static_cast<ssize_t>(list.size()));
+      EXPECT_EQ(testsupport::ReadFile(target), "new");
+    } else {
+      EXPECT_EQ(done ? "done" : done.error(), "replace " + target + ": the file was replaced during the transfer");
+      EXPECT_EQ(testsupport::ReadFile(target), "another file");
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
+    fs::remove(target);
+  }
+}
+
+// The temporary file's name is looked at before it is renamed: a file put
+// in its place meanwhile is neither published nor removed.
+TEST_F(StagedFiles, AnotherFileAtTheTemporaryNameIsLeftAlone) {
+  const std::string target = Path("new.txt");
+  auto file = StagedFile::Begin(target, 0666);
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE(file->Write("new"));
+  const std::string temp = file->temp_path();
+  fs::remove(temp);
+  Write(fs::path(temp).filename().string(), "someone else's");
+  auto done = file->Commit();
+  EXPECT_EQ(done ? "done" : done.error(), "replace " + target + ": no such file or directory");
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(testsupport::ReadFile(temp), "someone else's");
 }
 
 }  // namespace

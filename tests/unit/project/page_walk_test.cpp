@@ -1,6 +1,7 @@
 // The bounds of a walk over every page of a list, and the walk itself.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,19 +46,19 @@ TEST(WalkPages, CountsPagesFirstAndRecordsAsTheyCome) {
     int64_t pages_before;  // asked for before the walk
     size_t kept_before;    // records kept before the walk
     size_t records_a_page;
-    size_t fail_on;          // the page (from 1) whose records the keeper refuses; 0: none
+    size_t fail_on;          // the record (from 1) that the keeper refuses; 0: none
     size_t want_asked;       // pages first, first + 1, ...
-    size_t want_kept;        // pages handed to the keeper
+    size_t want_kept;        // records handed to the keeper
     const char* want_error;  // "" for none
   } cases[] = {
-      {"pages 2 to 4", 2, 4, 1, 0, 2, 0, 3, 3, ""},
+      {"pages 2 to 4", 2, 4, 1, 0, 2, 0, 3, 6, ""},
       {"nothing to walk", 2, 1, 1, 0, 2, 0, 0, 0, ""},
-      {"the most pages in all", 2, 1000, 1, 0, 0, 0, 999, 999, ""},
+      {"the most pages in all", 2, 1000, 1, 0, 0, 0, 999, 0, ""},
       {"one page more than the most: none asked", 2, 1001, 1, 0, 0, 0, 0, 0,
        "too many pages: more than 1000 in one listing"},
-      {"the page that brings one record more than the most", 1, 10, 0, project::kMaxWalkRecords - 3, 2, 0, 2, 1,
+      {"the record one more than the most", 1, 10, 0, project::kMaxWalkRecords - 3, 2, 0, 2, 3,
        "too many records: more than 1000000 in one listing"},
-      {"the keeper refuses the second page", 1, 10, 0, 0, 2, 2, 2, 2, "kept too much"},
+      {"the keeper refuses the third record", 1, 10, 0, 0, 2, 3, 2, 3, "kept too much"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,29 +67,67 @@ TEST(WalkPages, CountsPagesFirstAndRecordsAsTheyCome) {
     ASSERT_TRUE(budget.Keep(c.kept_before));
     std::vector<int64_t> asked;
     size_t kept = 0;
+    project::PageKeeper keeper{[&](jsonv::Array&& records) -> tl::expected<void, std::string> {
+                                 EXPECT_EQ(records.size(), 1u);
+                                 if (++kept == c.fail_on) return tl::unexpected(std::string("kept too much"));
+                                 return {};
+                               },
+                               [&] { return kept; }, [&](size_t n) { kept = n; }};
     auto got = project::WalkPages(
         c.first, c.last, budget,
-        [&](int64_t n) {
+        [&](int64_t n, const project::TakeRecord& take, const std::function<void()>&) {
           asked.push_back(n);
-          project::RecordPage page;
-          page.records.resize(c.records_a_page);
-          return tl::expected<project::RecordPage, codes::Error>(std::move(page));
+          for (size_t i = 0; i < c.records_a_page; ++i) {
+            if (auto ok = take(jsonv::Value()); !ok) return tl::expected<void, codes::Error>(
+                tl::unexpected(codes::Error::Plain("unmarshal: " + ok.error())));
+          }
+          return tl::expected<void, codes::Error>();
         },
-        [&](jsonv::Array&& records) -> tl::expected<void, std::string> {
-          EXPECT_EQ(records.size(), c.records_a_page);
-          if (++kept == c.fail_on) return tl::unexpected(std::string("kept too much"));
-          return {};
-        });
+        keeper);
     ASSERT_EQ(asked.size(), c.want_asked);
     for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], c.first + static_cast<int64_t>(i));
     EXPECT_EQ(kept, c.want_kept);
     if (*c.want_error) {
       ASSERT_FALSE(got);
+      // The bound passed, not the reading's failure it made.
       EXPECT_EQ(got.error().Text(), c.want_error);
     } else {
       ASSERT_TRUE(got) << got.error().Text();
     }
   }
+}
+
+// A page read again from its start (decoded whole after part of it was read
+// as it came): the rows and records of its first reading are let go of, so
+// that each record is kept once and the budget counts it once.
+TEST(WalkPages, APageReadAgainKeepsEachRecordOnce) {
+  WalkBudget budget;
+  ASSERT_TRUE(budget.Keep(project::kMaxWalkRecords - 5));
+  std::vector<std::string> rows;
+  project::PageKeeper keeper{[&](jsonv::Array&& records) -> tl::expected<void, std::string> {
+                               for (const auto& r : records) rows.push_back(jsonv::Write(r));
+                               return {};
+                             },
+                             [&] { return rows.size(); }, [&](size_t n) { rows.resize(n); }};
+  auto got = project::WalkPages(
+      1, 2, budget,
+      [&](int64_t n, const project::TakeRecord& take, const std::function<void()>& restart) {
+        const int base = static_cast<int>(n) * 10;
+        if (n == 2) {
+          // Two records read as they came, then the page read whole.
+          EXPECT_TRUE(take(jsonv::Value(base)));
+          EXPECT_TRUE(take(jsonv::Value(base + 1)));
+          restart();
+        }
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(take(jsonv::Value(base + i)));
+        return tl::expected<void, codes::Error>();
+      },
+      keeper);
+  ASSERT_TRUE(got) << got.error().Text();
+  EXPECT_EQ(rows, (std::vector<std::string>{"10", "11", "20", "21"}));
+  // Four records kept in all: one more still fits.
+  EXPECT_TRUE(budget.Keep(1));
+  EXPECT_FALSE(budget.Keep(1));
 }
 
 TEST(PageCount, RoundsUp) {

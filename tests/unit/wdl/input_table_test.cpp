@@ -11,6 +11,14 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+Rows RowsOf(const InputTable& t) {
+  Rows rows(t.records());
+  for (size_t r = 0; r < t.records(); ++r) {
+    for (size_t c = 0; c < t.width(r); ++c) rows[r].emplace_back(t.cell(r, c));
+  }
+  return rows;
+}
+
 TEST(ReadDelimitedText, Table) {
   struct Case {
     const char* name;
@@ -43,7 +51,7 @@ TEST(ReadDelimitedText, Table) {
       continue;
     }
     ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error();
-    EXPECT_EQ(*got, c.rows) << c.name;
+    EXPECT_EQ(RowsOf(*got), c.rows) << c.name;
   }
 }
 
@@ -56,11 +64,11 @@ TEST(ReadDelimitedText, PiecesAndLimit) {
   text += "\"q,\r\nr\",z\n";  // its CR is the last byte of the first piece
   auto got = ReadDelimitedText(text, ',');
   ASSERT_TRUE(got.has_value()) << got.error();
-  ASSERT_EQ(got->size(), 16384u);
-  EXPECT_EQ(got->back(), (std::vector<std::string>{"q,\nr", "z"}));
+  ASSERT_EQ(got->records(), 16384u);
+  EXPECT_EQ(RowsOf(*got).back(), (std::vector<std::string>{"q,\nr", "z"}));
   got = ReadDelimitedText(text + "1\n", ',', 3);  // the short last record is never read
   ASSERT_TRUE(got.has_value()) << got.error();
-  EXPECT_EQ(*got, (Rows{{"a", "b"}, {"x", "y"}, {"x", "y"}}));
+  EXPECT_EQ(RowsOf(*got), (Rows{{"a", "b"}, {"x", "y"}, {"x", "y"}}));
 }
 
 // A table keeps at most kMaxTableCells cells, its header's included, and
@@ -77,11 +85,11 @@ TEST(ReadDelimitedText, CellsInAll) {
     std::string error;  // the failure
   } cases[] = {
       {"a header of the most cells", commas(kMaxTableCells), 1, ""},
-      {"a header of one more", commas(kMaxTableCells + 1), 0, "table too large: more than 2000000 cells"},
+      {"a header of one more", commas(kMaxTableCells + 1), 0, "table too large: more than 10000000 cells"},
       {"rows up to the most cells", wide_rows, kMaxTableCells / 1000, ""},
-      {"one more row", wide_rows + commas(1000), 0, "table too large: more than 2000000 cells"},
-      {"one more row, cut short", wide_rows + "x\n", 0, "table too large: more than 2000000 cells"},
-      {"a row far wider than the header", "a,b\n" + commas(3 * kMaxTableCells), 0,
+      {"one more row", wide_rows + commas(1000), 0, "table too large: more than 10000000 cells"},
+      {"one more row, cut short", wide_rows + "x\n", 0, "table too large: more than 10000000 cells"},
+      {"a row far wider than the header", "a,b\n" + commas(kMaxTableCells + 10), 0,
        "record 2: wrong number of fields (more than 2, the first record has 2)"},
   };
   for (const auto& c : cases) {
@@ -92,7 +100,7 @@ TEST(ReadDelimitedText, CellsInAll) {
       continue;
     }
     ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error();
-    EXPECT_EQ(got->size(), c.records) << c.name;
+    EXPECT_EQ(got->records(), c.records) << c.name;
   }
 }
 
@@ -105,14 +113,14 @@ TEST(ReadDelimitedText, HugeFieldsInLinearTime) {
   for (int i = 0; i < (4 << 20); ++i) crlf += "\r\n";
   auto got = ReadDelimitedText("h," + plain + "\n\"" + crlf + "\",z\n", ',');
   ASSERT_TRUE(got.has_value()) << got.error();
-  ASSERT_EQ(got->size(), 2u);
-  EXPECT_EQ((*got)[0][1].size(), plain.size());
-  EXPECT_EQ((*got)[1][0], std::string(4 << 20, '\n'));
-  EXPECT_EQ((*got)[1][1], "z");
+  ASSERT_EQ(got->records(), 2u);
+  EXPECT_EQ(got->cell(0, 1).size(), plain.size());
+  EXPECT_EQ(got->cell(1, 0), std::string(4 << 20, '\n'));
+  EXPECT_EQ(got->cell(1, 1), "z");
   // Carriage returns in a row before a line feed go with it.
   got = ReadDelimitedText("a\n\"x\r\r\r\ny\r\"\n", ',');
   ASSERT_TRUE(got.has_value()) << got.error();
-  EXPECT_EQ((*got)[1][0], "x\ny\r");
+  EXPECT_EQ(got->cell(1, 0), "x\ny\r");
 }
 
 // Each data row is a run: a table of more rows than one batch takes is
@@ -148,7 +156,7 @@ TEST(ParseTableFile, RowLimit) {
       continue;
     }
     ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error();
-    EXPECT_EQ(got->rows.size(), kMaxTableRows) << c.name;
+    EXPECT_EQ(got->data_rows(), kMaxTableRows) << c.name;
   }
 }
 
@@ -186,7 +194,7 @@ TEST(ParseTableFile, ChoosesByExtension) {
       continue;
     }
     ASSERT_TRUE(got.has_value()) << c.path << ": " << got.error();
-    EXPECT_EQ(got->header.at(0), c.header0) << c.path;
+    EXPECT_EQ(got->cell(0, 0), c.header0) << c.path;
   }
 }
 

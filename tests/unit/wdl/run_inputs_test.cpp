@@ -223,34 +223,34 @@ TEST(InputsFromFlags, SplitsAtTheFirstEqualSign) {
   auto got = InputsFromFlags({"k=v=w", "n= 5", "k2=", "=e", "n=6", "t=TRUE"}, "E");
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->order, std::vector<std::string>{"E"});
-  EXPECT_EQ(Compact(got->inputs(0)), R"({"":"e","k":"v=w","k2":"","n":6,"t":"TRUE"})");
+  EXPECT_EQ(Compact(*got->inputs(0)), R"({"":"e","k":"v=w","k2":"","n":6,"t":"TRUE"})");
   auto bad = InputsFromFlags({"a=1", "k"}, "E");
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(Compact(bad.error().data), R"({"error":"参数格式应为 key=value","input":"k"})");
 }
 
 TEST(InputsFromTable, RowsToEntities) {
-  InputTable t{{"id", "flag", "code", "n"},
-               {{"S1", "TRUE", "007", "1"}, {"", "x", "y", "z"}, {}, {"S2", "False", "", "2", "extra"}, {"S1", "no"}}};
+  InputTable t({"id", "flag", "code", "n"},
+               {{"S1", "TRUE", "007", "1"}, {"", "x", "y", "z"}, {}, {"S2", "False", "", "2", "extra"}, {"S1", "no"}});
   EntityInputs e = InputsFromTable(t);
   EXPECT_EQ(e.order, (std::vector<std::string>{"S1", "S2", "S1"}));
-  EXPECT_EQ(Compact(e.inputs(0)), R"({"flag":"no"})");  // the later row wins
-  EXPECT_EQ(Compact(e.inputs(1)), R"({"code":"","flag":false,"n":2})");
-  EXPECT_EQ(Compact(e.inputs(2)), R"({"flag":"no"})");
+  EXPECT_EQ(Compact(*e.inputs(0)), R"({"flag":"no"})");  // the later row wins
+  EXPECT_EQ(Compact(*e.inputs(1)), R"({"code":"","flag":false,"n":2})");
+  EXPECT_EQ(Compact(*e.inputs(2)), R"({"flag":"no"})");
 }
 
 // A name that heads several columns stands once, where it first stood, with
 // the cell of its last column; in a narrow header and in a wide one.
 TEST(InputsFromTable, RepeatedHeaderNames) {
   for (const size_t width : {4, 40}) {
-    InputTable t{{"id"}, {{"S1"}}};
+    std::vector<std::string> header = {"id"}, row = {"S1"};
     std::vector<std::string> want;  // the names in the order they first stand
     for (size_t col = 1; col < width; ++col) {
-      t.header.push_back("c" + std::to_string(col % 3 == 0 ? 1 : col));
-      t.rows[0].push_back(std::to_string(col));
-      if (col % 3 != 0) want.push_back(t.header.back());
+      header.push_back("c" + std::to_string(col % 3 == 0 ? 1 : col));
+      row.push_back(std::to_string(col));
+      if (col % 3 != 0) want.push_back(header.back());
     }
-    const jsonv::Object got = InputsFromTable(t).inputs(0);
+    const jsonv::Object got = *InputsFromTable(InputTable(header, {row})).inputs(0);
     std::vector<std::string> names;
     for (const auto& [name, value] : got.members()) names.push_back(name);
     EXPECT_EQ(names, want) << width;

@@ -1,0 +1,144 @@
+// vorn workflow run --table within the memory budget of e2e/memory_budget.h
+// on the widest honest table and on cells of JSON lists: a table at the row
+// bound with 50 short columns goes out in one request; cells whose lists
+// would together decode to gigabytes, in a text table or in a workbook
+// whose one shared string many cells show, are refused before anything is
+// sent. The files are written a piece at a time, so that this process
+// stays small (the run's peak counts from the fork).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e/memory_budget.h"
+#include "workflow_run_rig.h"
+
+namespace {
+
+using namespace wfruntest;
+
+// A list of `zeros` zeros, `[0,0,…]`: as many values and one more.
+std::string Zeros(size_t zeros) {
+  std::string list = "[0";
+  list.reserve(2 * zeros + 1);
+  for (size_t i = 1; i < zeros; ++i) list += ",0";
+  return list + "]";
+}
+
+// A list at a cell's own bound of values.
+const std::string& FullList() {
+  static const std::string list = Zeros(jsonv::kMaxValues - 1);
+  return list;
+}
+
+class WorkflowRunTableCells : public testsupport::MemoryBudget {
+ protected:
+  // The platform's answers for a workflow of these inputs.
+  void Platform(const std::string& inputs) {
+    fp.On("GET", kBalance, fake::Answer::Json(Balance("100")));
+    fp.On("GET", kDetail, fake::Answer::Json(Detail(0, inputs)));
+    fp.On("POST", kSave, fake::Answer::Json(R"({"code":0,"data":"B123"})"));
+    fp.On("POST", kTasks, fake::Answer::Json(R"({"code":0,"data":{"records":[{"taskId":"T1"}]}})"));
+  }
+
+  testsupport::RunResult RunTable(const std::filesystem::path& file) {
+    return RunWithinBudget({"workflow", "run", "-n", "echo_hello", "--table", file.string(), "--output", "json"});
+  }
+
+  // Refused with the count of values the JSON lists of a table hold.
+  void ExpectTooManyValues(const testsupport::RunResult& r) {
+    auto envelope = jsonv::Parse(r.out);
+    ASSERT_TRUE(envelope.has_value()) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(envelope->get("data")->get("error")->as_string(),
+              "读取表格文件失败: too many JSON values: more than 4194304 in the lists and objects of one table's cells");
+    EXPECT_TRUE(fp.Requests(kSave).empty());
+  }
+};
+
+// 100,000 rows of 50 short columns (a 15 MB file): 100,000 runs in one
+// request.
+TEST_F(WorkflowRunTableCells, TheMostRowsOfFiftyColumns) {
+  std::string inputs = "{";
+  for (int col = 1; col < 50; ++col) {
+    inputs += (col > 1 ? ",\"call.c" : "\"call.c") + std::to_string(col) + "\":\"String\"";
+  }
+  Platform(inputs + "}");
+  const std::filesystem::path file = env.home() / "wide.csv";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "id";
+    for (int col = 1; col < 50; ++col) out << ",c" << col;
+    out << "\n";
+    for (int r = 0; r < 100000; ++r) {
+      out << "S" << r;
+      for (int col = 1; col < 50; ++col) out << "," << col * 7 % 100;
+      out << "\n";
+    }
+    ASSERT_TRUE(out.good());
+  }
+  auto r = RunTable(file);
+  std::filesystem::remove(file);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const auto save = fp.Requests(kSave);
+  ASSERT_EQ(save.size(), 1u);
+  const std::string& body = save[0].body;
+  size_t runs = 0;
+  for (size_t at = body.find("\"entityId\""); at != std::string::npos; at = body.find("\"entityId\"", at + 1)) ++runs;
+  EXPECT_EQ(runs, 100000u);
+  EXPECT_NE(body.find(R"("entityId":"S99999")"), std::string::npos);
+  EXPECT_NE(body.find(R"("call.c1":"7","call.c10":"70","call.c11":"77")"), std::string::npos);
+}
+
+// One row of three cells, each a list at a cell's own bound, under String
+// inputs: each cell alone went. Lists up to the bound in all go, the rows
+// of an entity counted once however many runs send them.
+TEST_F(WorkflowRunTableCells, ListsOfOneRowInATextTable) {
+  Platform(R"({"call.j1":"String","call.j2":"String","call.j3":"String"})");
+  const std::filesystem::path file = env.home() / "lists.tsv";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "id\tj1\tj2\tj3\nS1\t" << FullList() << "\t" << FullList() << "\t" << FullList() << "\n";
+    ASSERT_TRUE(out.good());
+  }
+  ExpectTooManyValues(RunTable(file));
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "id\tj1\tj2\tj3\nS1\tx\tx\tx\nS2\tx\t[ 1, 2.50 ]\tx\n"
+        << "S1\t" << Zeros(jsonv::kMaxValues - 3) << "\t[0]\tx\n";
+    ASSERT_TRUE(out.good());
+  }
+  auto r = RunTable(file);
+  std::filesystem::remove(file);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const auto save = fp.Requests(kSave);
+  ASSERT_EQ(save.size(), 1u);
+  const std::string& body = save[0].body;
+  // A String input is sent in its default text form; S1 twice, as its last row.
+  const std::string s1 = R"("call.j2":"[0]","call.j3":"x"},"outputDir")";
+  ASSERT_NE(body.find(s1), std::string::npos);
+  EXPECT_NE(body.find(s1, body.find(s1) + 1), std::string::npos);
+  EXPECT_NE(body.find(R"("call.j1":"x","call.j2":"[1 2.5]","call.j3":"x")"), std::string::npos);
+}
+
+// A workbook of a few kilobytes whose one shared string, a list at a cell's
+// own bound, three cells show.
+TEST_F(WorkflowRunTableCells, ListsOfOneSharedString) {
+  Platform(R"({"call.j1":"String","call.j2":"String","call.j3":"String"})");
+  const std::filesystem::path file = env.home() / "shared.xlsx";
+  {
+    const std::string sheet =
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>id</t></is></c><c r="B1" t="inlineStr"><is><t>j1</t></is></c>)"
+        R"(<c r="C1" t="inlineStr"><is><t>j2</t></is></c><c r="D1" t="inlineStr"><is><t>j3</t></is></c></row>)"
+        R"(<row r="2"><c r="A2" t="inlineStr"><is><t>S1</t></is></c><c r="B2" t="s"><v>0</v></c>)"
+        R"(<c r="C2" t="s"><v>0</v></c><c r="D2" t="s"><v>0</v></c></row>)";
+    std::ofstream out(file, std::ios::binary);
+    out << testsupport::BuildXlsx({.sheets = {{"in", sheet}}, .shared = {"<t>" + FullList() + "</t>"}});
+    ASSERT_TRUE(out.good());
+  }
+  ExpectTooManyValues(RunTable(file));
+  std::filesystem::remove(file);
+}
+
+}  // namespace
