@@ -19,6 +19,7 @@ set(VORN_MEASURED_TESTS
   RecordPage.*
   TerminalExecFlood.*
   */WalkMemory.*
+  WorkflowRunTableCells.*
   WorkflowRunTableMemory.*
   WorkflowRunWorkbook.HugeSheetOfTinyElements)
 
