@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Measures the web download: the standalone fake platform serves one large
-# generated file on 127.0.0.1 (1 GiB by default), fetched in alternating runs
-# by `vorn data download -T web` and by curl with the same URL and headers.
-# Prints the median rate (MB/s, 10^6 bytes) and peak memory of each and the
-# goal ratios; no pass/fail.
-#   bench/web_download.sh [runs (default 5)] [bytes (default 1073741824)]
+# generated file on 127.0.0.1 (209,715,199 bytes by default, the most a web
+# download writes: the web method takes files below 200 MiB only), fetched
+# in alternating runs by `vorn data download -T web` and by curl with the
+# same URL and headers. Prints the median rate (MB/s, 10^6 bytes) and peak
+# memory of each and the goal ratios; no pass/fail.
+#   bench/web_download.sh [runs (default 5)] [bytes (default 209715199)]
 #
-# The file's record reports a small size, so the web method's 200 MiB limit
-# lets the large file through: the fake platform's record is only a stand-in.
+# The file's record reports its true size; a larger size fails in vorn by
+# design.
 #
 # vorn runs with the command history on, as users run it. The build tree is
 # $BENCH_BUILD_DIR, else build-tests, else build (see bench/lib.sh).
@@ -15,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib.sh
 runs=${1:-5}
-bytes=${2:-1073741824}
+bytes=${2:-209715199}
 bench_build vorn fake_platform
 
 work=$(mktemp -d)
@@ -29,7 +30,7 @@ trap cleanup EXIT
 cat >"$work/rules.json" <<JSON
 [{"method":"POST","path":"/api/data/file/meta/query",
   "body":{"code":0,"msg":"ok","data":{"total":1,"records":[
-    {"id":"f1","name":"big.bin","dataType":0,"fileSize":"1024","menuPath":"/Files"}]}}},
+    {"id":"f1","name":"big.bin","dataType":0,"fileSize":"$bytes","menuPath":"/Files"}]}}},
  {"method":"GET","path":"/api/data/file/downloadFile","query":{"id":"f1"},
   "generate":{"bytes":$bytes}}]
 JSON

@@ -141,10 +141,16 @@ std::vector<std::string> SplitPieces(std::string_view value) {
 // Counts the rows a catalogue list makes and their text.
 class CatalogRows {
  public:
-  tl::expected<void, std::string> Add(size_t text) {
-    if (++rows_ > kMaxCatalogRows) {
+  // `n` more rows, their text not counted.
+  tl::expected<void, std::string> Count(size_t n) {
+    rows_ += n;
+    if (rows_ > kMaxCatalogRows) {
       return tl::unexpected("too many rows: more than " + std::to_string(kMaxCatalogRows) + " in one listing");
     }
+    return {};
+  }
+  tl::expected<void, std::string> Add(size_t text) {
+    VORN_TRY(Count(1));
     text_ += text;
     if (text_ > kMaxCatalogRowsText) {
       return tl::unexpected("too large: the rows of one list take more than " +
@@ -198,15 +204,14 @@ tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv:
   ToolsByCode out;
   if (data.is_null()) return out;
   VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(data, "data"));
-  size_t count = 0;  // the tools of the whole answer, bounded as a page
+  CatalogRows rows;  // the tools of the whole answer, bounded as the rows of a listing
   for (const auto& m : obj->members()) {
     std::vector<OmicsTool> tools;
     if (!m.second.is_null()) {
       VORN_TRY_ASSIGN(auto entry, jsonv::AsObject(m.second, m.first));
       VORN_TRY(DecodeToolsAnswer(*entry, tools));
     }
-    count += tools.size();
-    VORN_TRY(jsonv::CheckPageRecords(count));
+    VORN_TRY(rows.Count(tools.size()));
     out[m.first] = std::move(tools);
   }
   return out;

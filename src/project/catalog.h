@@ -79,7 +79,9 @@ struct OmicsTool {
 // Tools of each technology code.
 using ToolsByCode = std::map<std::string, std::vector<OmicsTool>>;
 
-// A list of tools, or all of them, past jsonv::kMaxPageRecords is refused.
+// A list of tools past jsonv::kMaxPageRecords is refused as a page ("too
+// many records"), the tools of all lists past kMaxCatalogRows as the rows
+// of a listing ("too many rows").
 tl::expected<ToolsByCode, std::string> DecodeResearchDirectionTools(const jsonv::Value& data);
 // The tools the entries' rows show (a code's tools with each entry of that
 // code) counted as rows, within kMaxCatalogRows and kMaxCatalogRowsText.

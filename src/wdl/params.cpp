@@ -1,5 +1,7 @@
 #include "wdl/params.h"
 
+#include <unordered_map>
+
 #include "output/text_form.h"
 #include "params/accessors.h"
 #include "params/text.h"
@@ -119,11 +121,59 @@ jsonv::Value WdlParam::ToJSON() const {
   return o;
 }
 
+namespace {
+
+constexpr std::string_view kTooManyInputs = "too many inputs: more than ";
+constexpr std::string_view kInputsTooLarge = "too large: the inputs of one workflow take more than ";
+
+size_t TextSize(const jsonv::Value* v) { return v != nullptr && v->is_string() ? v->as_string().size() : 0; }
+
+const jsonv::Object* ObjectAt(const jsonv::Object& o, std::string_view key) {
+  const jsonv::Value* v = o.find(key);
+  return v != nullptr && v->is_object() ? &v->as_object() : nullptr;
+}
+
+}  // namespace
+
+tl::expected<void, std::string> CheckWorkflowInputs(const jsonv::Object& inputs, const jsonv::Object* descriptions) {
+  if (inputs.size() > kMaxWorkflowInputs) {
+    return tl::unexpected(std::string(kTooManyInputs) + std::to_string(kMaxWorkflowInputs) + " in one workflow");
+  }
+  size_t text = 0;
+  for (const auto& [name, rule] : inputs.members()) text += name.size() + TextSize(&rule);
+  if (descriptions != nullptr) {
+    for (const auto& [name, d] : descriptions->members()) {
+      if (d.is_object()) text += TextSize(d.as_object().find("param_des"));
+    }
+  }
+  if (text > kMaxWorkflowInputsText) {
+    return tl::unexpected(std::string(kInputsTooLarge) + std::to_string(kMaxWorkflowInputsText >> 20) + " MiB");
+  }
+  return {};
+}
+
+tl::expected<void, std::string> CheckWorkflowInputs(const jsonv::Object& detail) {
+  const jsonv::Object* inputs = ObjectAt(detail, "inputs");
+  if (inputs == nullptr) return {};
+  return CheckWorkflowInputs(*inputs, ObjectAt(detail, "input_desc"));
+}
+
+bool IsTooManyInputs(std::string_view error) {
+  return error.find(kTooManyInputs) != std::string_view::npos || error.find(kInputsTooLarge) != std::string_view::npos;
+}
+
 WdlParams BuildWdlParamsJson(const jsonv::Object& detail, std::string_view member, const jsonv::Object& descriptions,
                              ParamKind kind) {
   const jsonv::Value* v = detail.find(member);
   if (v == nullptr || !v->is_object() || v->as_object().empty()) return std::nullopt;
+  // The descriptions by name, looked up once for each input.
+  std::unordered_map<std::string_view, const jsonv::Value*> described;
+  if (kind == ParamKind::Input) {
+    described.reserve(descriptions.size());
+    for (const auto& [key, d] : descriptions.members()) described.emplace(key, &d);
+  }
   std::vector<WdlParam> out;
+  out.reserve(v->as_object().size());
   for (const auto& [key, value] : v->as_object().members()) {
     const std::string type_text = value.is_string() ? value.as_string() : ValueText(value);
     const WdlTypeParse parsed = ParseWdlType(type_text, key);
@@ -134,8 +184,8 @@ WdlParams BuildWdlParamsJson(const jsonv::Object& detail, std::string_view membe
     param.required = parsed.required;
     if (kind == ParamKind::Input) {
       if (!parsed.def.empty()) param.default_value = parsed.def;
-      if (const jsonv::Value* d = descriptions.find(key); d != nullptr && d->is_object()) {
-        param.description = params::StrFromMap(d->as_object(), "param_des");
+      if (auto d = described.find(key); d != described.end() && d->second->is_object()) {
+        param.description = params::StrFromMap(d->second->as_object(), "param_des");
       }
     }
     out.push_back(std::move(param));

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 #include "jsonv/value.h"
 
 namespace wdl {
@@ -31,6 +33,25 @@ WdlTypeParse ParseWdlType(std::string_view type_text, std::string_view key);
 
 // The type as shown: "Array[Array[T]]", "Array[T]" or the type word.
 std::string GetWdlTypeStr(const WdlTypeParse& p);
+
+// The most inputs one workflow's detail may declare, and the most text
+// their names, rules and descriptions may hold, wherever they are read (a
+// run, the info and parameter tables, a task's declarations). Real
+// workflows declare hundreds to a few thousand inputs of a few hundred
+// bytes; each input read takes a few hundred bytes of tables and payloads
+// more than its text, and the tables copy its text several times.
+inline constexpr size_t kMaxWorkflowInputs = 100000;
+inline constexpr size_t kMaxWorkflowInputsText = size_t{16} << 20;
+
+// The inputs (full name → rule) and their descriptions (full name →
+// {"param_des": text}; every entry counted), within both bounds: "too many
+// inputs: more than 100000 in one workflow", "too large: the inputs of one
+// workflow take more than 16 MiB".
+tl::expected<void, std::string> CheckWorkflowInputs(const jsonv::Object& inputs, const jsonv::Object* descriptions);
+// The same for a detail's `inputs` and `input_desc` (either may be absent).
+tl::expected<void, std::string> CheckWorkflowInputs(const jsonv::Object& detail);
+// Whether an error text reports inputs past those bounds.
+bool IsTooManyInputs(std::string_view error);
 
 // One input or output.
 struct WdlParam {

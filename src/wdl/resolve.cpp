@@ -58,8 +58,8 @@ using jsonv::Mismatch;
 // The public detail answer: `isSto` as number text, `data.item`, `data.raw`.
 struct PublicDetail {
   std::string is_sto;
-  std::optional<jsonv::Object> item;
-  std::optional<jsonv::Object> raw;
+  const jsonv::Object* item = nullptr;  // parts of the answer's decoded body
+  const jsonv::Object* raw = nullptr;
 };
 
 tl::expected<PublicDetail, std::string> DecodePublicDetail(const client::Response& resp) {
@@ -88,8 +88,9 @@ tl::expected<PublicDetail, std::string> DecodePublicDetail(const client::Respons
     const jsonv::Value* v = data->as_object().find_ci(key);
     if (v == nullptr || v->is_null()) continue;
     if (!v->is_object()) return tl::unexpected(Mismatch(*v, std::string("data.") + key, "object"));
-    *slot = v->as_object();
+    *slot = &v->as_object();
   }
+  if (d.raw != nullptr) VORN_TRY(CheckWorkflowInputs(*d.raw));
   return d;
 }
 
@@ -107,22 +108,29 @@ tl::expected<InfoPayload, codes::CliError> FetchWdlPrivateInfo(client::Client& c
                    {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
   if (!resp) return tl::unexpected(Fail(codes::kWdlInfoFailed, "请先使用 vorn workflow ls 查询"));
 
-  jsonv::Object body;
+  // The body as the client decoded it, its text let go.
+  static const jsonv::Object kEmpty;
+  const jsonv::Object* whole = &kEmpty;
   if (!resp->RawBody.empty()) {
-    auto parsed = resp->ParseBody();
+    std::string().swap(resp->RawBody);
+    auto parsed = std::as_const(*resp).ParseBody();
     if (!parsed || !((*parsed)->is_object() || (*parsed)->is_null())) {
       const std::string why = parsed ? jsonv::MismatchInto(**parsed, "an object")
                                      : parsed.error();
       return tl::unexpected(Fail(codes::kWdlInfoFailed, "unmarshal workflow detail: " + why));
     }
-    if ((*parsed)->is_object()) body = (*parsed)->as_object();
+    if ((*parsed)->is_object()) whole = &(*parsed)->as_object();
   }
+  const jsonv::Object& body = *whole;
   if (const jsonv::Value* et = body.find("error_type"); et != nullptr && et->is_string() && !et->as_string().empty()) {
     return tl::unexpected(Fail(codes::kWdlInfoFailed, text::CapQuoted(StrFromMap(body, "message"))));
   }
   const jsonv::Value* data = body.find("data");
   const bool in_data = data != nullptr && data->is_object() && !data->as_object().empty();
   const jsonv::Object& detail = in_data ? data->as_object() : body;
+  if (auto bounded = CheckWorkflowInputs(detail); !bounded) {
+    return tl::unexpected(Fail(codes::kWdlInfoFailed, "unmarshal workflow detail: " + bounded.error()));
+  }
   if (!detail.empty()) return BuildWdlPrivatePayload(c, scope.viewer, detail);
   if (version.empty()) return tl::unexpected(Fail(codes::kWdlInfoFailed, "未找到工作流: " + name));
   return tl::unexpected(VersionNotFound(codes::kWdlInfoFailed, name, version));
@@ -175,8 +183,11 @@ tl::expected<std::optional<InfoPayload>, codes::CliError> FetchWdlInfoResolved(c
                                                                                const std::string& version) {
   auto mine = FetchWdlPrivateInfo(c, scope, name, version);
   if (mine && Named(*mine)) return std::optional<InfoPayload>(std::move(*mine));
+  // A workflow of too many inputs is found, not missing.
+  if (!mine && IsTooManyInputs(mine.error().Error())) return tl::unexpected(std::move(mine.error()));
   auto pub = FetchWdlPublicInfo(c, scope, name, version);
   if (pub && Named(*pub)) return std::optional<InfoPayload>(std::move(*pub));
+  if (!pub && IsTooManyInputs(pub.error().Error())) return tl::unexpected(std::move(pub.error()));
   if (text::TrimSpace(version).empty()) return std::optional<InfoPayload>();
   return tl::unexpected(WdlLookupErrForVersion(c, scope.project, name, version, mine ? nullptr : &mine.error(),
                                                pub ? nullptr : &pub.error()));

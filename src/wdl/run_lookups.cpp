@@ -10,6 +10,7 @@
 #include "jsonv/members.h"
 #include "text/text_util.h"
 #include "text/untrusted.h"
+#include "wdl/params.h"
 
 namespace wdl {
 
@@ -39,25 +40,28 @@ tl::expected<std::optional<std::string>, std::string> FirstText(const client::Re
   return std::optional<std::string>(list.front());
 }
 
-jsonv::MemberStatus ReadDetail(const jsonv::Object& o, WorkflowDetail& d) {
+// The detail's fields; the inputs' names and rules are moved out of `o`.
+jsonv::MemberStatus ReadDetail(jsonv::Object& o, WorkflowDetail& d) {
   VORN_TRY(jsonv::ReadText(o, "workflowid", d.workflow_id));
   VORN_TRY(jsonv::ReadText(o, "workflowname", d.workflow_name));
   VORN_TRY(jsonv::ReadText(o, "version", d.version));
   VORN_TRY(jsonv::ReadText(o, "official_tag", d.official_tag));
   VORN_TRY(jsonv::ReadInt(o, "billing_type", d.billing_type));
   VORN_TRY(jsonv::ReadText(o, "origin_id", d.origin_id));
-  const jsonv::Value* inputs = o.find("inputs");
+  jsonv::Value* inputs = o.find("inputs");
   if (inputs == nullptr || inputs->is_null()) return {};
-  VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(*inputs, "inputs"));
-  for (const auto& [name, rule] : obj->members()) {
+  VORN_TRY(jsonv::AsObject(*inputs, "inputs"));
+  auto& members = inputs->as_object().members();
+  VORN_TRY(CheckWorkflowInputs(inputs->as_object(), nullptr));
+  for (auto& [name, rule] : members) {
     if (rule.is_null()) {
-      d.inputs[name] = "";
+      d.inputs.insert_or_assign(std::move(name), std::string());
       continue;
     }
     if (!rule.is_string()) {
       return tl::unexpected(jsonv::MismatchInto(rule, "the rule of input " + text::CapQuoted(name)));
     }
-    d.inputs[name] = rule.as_string();
+    d.inputs.insert_or_assign(std::move(name), std::move(rule.as_string()));
   }
   return {};
 }
@@ -113,12 +117,16 @@ tl::expected<double, codes::CliError> FetchExpense(client::Client& http, const s
 bool IsPricedBillingType(int64_t billing_type) { return billing_type == 40101 || billing_type == 40102; }
 
 tl::expected<WorkflowDetail, std::string> DecodeWorkflowDetail(std::string_view body) {
-  WorkflowDetail d;
-  if (text::TrimSpace(body).empty()) return d;
+  if (text::TrimSpace(body).empty()) return WorkflowDetail();
   VORN_TRY_ASSIGN(auto v, jsonv::Parse(body));
-  if (v.is_null()) return d;
-  VORN_TRY_ASSIGN(auto obj, jsonv::AsObject(v, "(workflow detail)"));
-  VORN_TRY(ReadDetail(*obj, d));
+  return DecodeWorkflowDetail(v);
+}
+
+tl::expected<WorkflowDetail, std::string> DecodeWorkflowDetail(jsonv::Value& body) {
+  WorkflowDetail d;
+  if (body.is_null()) return d;
+  VORN_TRY(jsonv::AsObject(body, "(workflow detail)"));
+  VORN_TRY(ReadDetail(body.as_object(), d));
   return d;
 }
 
@@ -130,7 +138,13 @@ tl::expected<WorkflowDetail, codes::CliError> FetchWorkflowDetail(client::Client
   VORN_TRY_ASSIGN(auto resp, http.Do({}, "GET", kWorkflowDetailPath,
                                       {client::WithQuery(std::move(q)), client::WithDomain(),
                                        client::WithIdempotent(true)}));
-  auto detail = DecodeWorkflowDetail(resp.RawBody);
+  // The body as the client decoded it (once), its text let go first.
+  tl::expected<WorkflowDetail, std::string> detail = WorkflowDetail();
+  if (!resp.RawBody.empty()) {
+    std::string().swap(resp.RawBody);
+    auto body = resp.ParseBody();
+    detail = body ? DecodeWorkflowDetail(**body) : tl::unexpected(body.error());
+  }
   if (!detail) return tl::unexpected(RunFailed("unmarshal workflow detail: " + detail.error()));
   if (detail->workflow_id.empty() && detail->workflow_name.empty()) {
     return tl::unexpected(RunFailed(project + " " + name + " does not exist"));

@@ -11,6 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "codes/cli_error.h"
+#include "jsonv/value.h"
 
 namespace client {
 class Client;
@@ -58,7 +59,10 @@ tl::expected<WorkflowDetail, codes::CliError> FetchWorkflowDetail(client::Client
                                                                   const std::string& name,
                                                                   const std::string& version);
 
-// The decoding of that body (exposed for tests).
+// The decoding of that body (exposed for tests). More inputs than
+// kMaxWorkflowInputs fail ("too many inputs: ...").
 tl::expected<WorkflowDetail, std::string> DecodeWorkflowDetail(std::string_view body);
+// The same for the body as decoded; the inputs' texts are moved out of it.
+tl::expected<WorkflowDetail, std::string> DecodeWorkflowDetail(jsonv::Value& body);
 
 }  // namespace wdl

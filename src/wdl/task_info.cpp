@@ -1,6 +1,7 @@
 #include "wdl/task_info.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "client/client.h"
 #include "codes/names.h"
@@ -8,6 +9,7 @@
 #include "output/text_form.h"
 #include "params/accessors.h"
 #include "text/text_util.h"
+#include "wdl/params.h"
 #include "wdl/task_list.h"
 #include "wdl/task_logs.h"
 
@@ -38,18 +40,45 @@ tl::expected<jsonv::Object, codes::Error> FetchWdlTaskRecord(client::Client& c, 
     return tl::unexpected(
         codes::Error::Plain(std::string("cannot read ") + jsonv::KindName(*resp.Data) + " as an object"));
   }
-  return resp.Data->as_object();
+  return std::move(resp.Data->as_object());  // the answer is let go here
+}
+
+namespace {
+
+// taskDetail.req, when an object.
+const jsonv::Object* TaskRequest(const jsonv::Object& record) {
+  const jsonv::Object* detail = ObjectAt(record, "taskDetail");
+  return detail ? ObjectAt(*detail, "req") : nullptr;
+}
+
+// taskDetail.req.wfWorkflow, when an object.
+const jsonv::Object* TaskWorkflow(const jsonv::Object& record) {
+  const jsonv::Object* req = TaskRequest(record);
+  return req ? ObjectAt(*req, "wfWorkflow") : nullptr;
+}
+
+}  // namespace
+
+tl::expected<void, std::string> CheckWdlTaskInputs(const jsonv::Object& record) {
+  const jsonv::Object* workflow = TaskWorkflow(record);
+  return workflow ? CheckWorkflowInputs(*workflow) : tl::expected<void, std::string>();
 }
 
 std::vector<TaskInput> ExtractWdlTaskInputs(const jsonv::Object& record) {
   std::vector<TaskInput> out;
-  const jsonv::Object* detail = ObjectAt(record, "taskDetail");
-  const jsonv::Object* req = detail ? ObjectAt(*detail, "req") : nullptr;
-  const jsonv::Object* workflow = req ? ObjectAt(*req, "wfWorkflow") : nullptr;
+  const jsonv::Object* req = TaskRequest(record);
+  const jsonv::Object* workflow = TaskWorkflow(record);
   const jsonv::Object* decls = workflow ? ObjectAt(*workflow, "inputs") : nullptr;
   if (decls == nullptr) return out;
   const jsonv::Object* param = ObjectAt(*req, "analyseParam");
   const jsonv::Object* values = param ? ObjectAt(*param, "inputs") : nullptr;
+  // The values by name, looked up once for each declaration.
+  std::unordered_map<std::string_view, const jsonv::Value*> given;
+  if (values != nullptr) {
+    given.reserve(values->size());
+    for (const auto& [name, v] : values->members()) given.emplace(name, &v);
+  }
+  out.reserve(decls->size());
   for (const auto& [name, rule] : decls->members()) {
     TaskInput in;
     const size_t dot = name.find('.');
@@ -59,8 +88,8 @@ std::vector<TaskInput> ExtractWdlTaskInputs(const jsonv::Object& record) {
       t.erase(std::remove(t.begin(), t.end(), '?'), t.end());
       in.type = std::string(text::TrimSpace(t.substr(0, t.find(' '))));
     }
-    const jsonv::Value* v = values ? values->find(name) : nullptr;
-    in.value = v == nullptr ? "-" : output::DefaultText(*v);
+    auto v = given.find(name);
+    in.value = v == given.end() ? "-" : output::DefaultText(*v->second);
     out.push_back(std::move(in));
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.variable < b.variable; });
@@ -141,6 +170,9 @@ tl::expected<jsonv::Object, codes::CliError> BuildWdlTaskInfo(client::Client& c,
     return tl::unexpected(InfoFailed("unmarshal task detail: " + record.error().Text()));
   }
   if (record->empty()) return tl::unexpected(InfoFailed("任务不存在"));
+  if (auto bounded = CheckWdlTaskInputs(*record); !bounded) {
+    return tl::unexpected(InfoFailed("unmarshal task detail: " + bounded.error()));
+  }
   auto text = [&](const char* key) { return params::StrFromMap(*record, key); };
   const std::string created = text("createTime");
   const std::string finished = text("taskFinishTime");

@@ -30,6 +30,8 @@ struct TaskInput {
 // The declarations of taskDetail.req.wfWorkflow.inputs with the values of
 // taskDetail.req.analyseParam.inputs, sorted by variable.
 std::vector<TaskInput> ExtractWdlTaskInputs(const jsonv::Object& record);
+// Declarations past kMaxWorkflowInputs: "too many inputs: ...".
+tl::expected<void, std::string> CheckWdlTaskInputs(const jsonv::Object& record);
 
 struct TaskOutputFile {
   std::string name;

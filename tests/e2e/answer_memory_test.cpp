@@ -89,7 +89,8 @@ TEST_F(AnswerMemory, BillingGroupsAtTheBoundAndPastIt) {
 
 // A 12.6 MB dictionary of empty entries, one entry whose value holds six
 // million items, and a tools answer of four million tools: each refused
-// with the catalogue's own decoding error (they took 0.7 to 3.7 GiB).
+// with the catalogue's own decoding error (they took 0.7 to 3.7 GiB). Two
+// lists of tools within a page each are refused as the rows they make.
 TEST_F(AnswerMemory, CatalogueListsPastTheirBounds) {
   const std::string empties = Empties(4194000);
   std::string items = R"({"code":0,"data":[{"name":"Omics","enabled":true,"value":")";
@@ -98,6 +99,11 @@ TEST_F(AnswerMemory, CatalogueListsPastTheirBounds) {
   const std::string one_code = R"({"code":0,"data":[{"code":"c","name":"n","enabled":true}]})";
   const std::string tools = List(R"({"code":0,"data":{"c":{"workflowTools":{"list":[)", 4194000,
                                  [](size_t) { return "{}"; }, "]}}}}");
+  const std::string two_codes = R"({"code":0,"data":[{"code":"c","name":"n","enabled":true},)"
+                                R"({"code":"d","name":"m","enabled":true}]})";
+  const std::string two_lists =
+      List(R"({"code":0,"data":{"c":{"workflowTools":{"list":[)", 25000, [](size_t) { return "{}"; }, "]}},") +
+      List(R"("d":{"workflowTools":{"list":[)", 25001, [](size_t) { return "{}"; }, "]}}}}");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -115,6 +121,11 @@ TEST_F(AnswerMemory, CatalogueListsPastTheirBounds) {
        {{"GET", kDict, one_code}, {"GET", kTools, tools}},
        "unmarshal omics tools: ",
        kTooManyRecords},
+      {"omics_tools, 25,000 and 25,001 tools under two codes",
+       {"project", "omics_tools"},
+       {{"GET", kDict, two_codes}, {"GET", kTools, two_lists}},
+       "unmarshal omics tools: ",
+       kTooManyRows},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

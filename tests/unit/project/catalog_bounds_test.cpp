@@ -1,7 +1,8 @@
 // The rows a catalogue list makes are bounded at 50,000, their text at
 // 64 MiB: a dictionary's items each with its entry's name and the tools the
-// omics rows show (a code's tools again for every entry of that code); the
-// tools of an answer are bounded as a page of records.
+// omics rows show (a code's tools again for every entry of that code); each
+// list of tools of an answer is bounded as a page of records, all of them
+// as the rows of a listing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,7 +85,8 @@ TEST(DecodeResearchDirectionTools, ToolsOfTheAnswerBoundedAsAPage) {
   EXPECT_TRUE(project::DecodeResearchDirectionTools(answer({most})));
   EXPECT_TRUE(project::DecodeResearchDirectionTools(answer({most - 1, 1})));
   EXPECT_EQ(project::DecodeResearchDirectionTools(answer({most + 1})).error(), kTooManyRecords);
-  EXPECT_EQ(project::DecodeResearchDirectionTools(answer({most, 1})).error(), kTooManyRecords);
+  EXPECT_EQ(project::DecodeResearchDirectionTools(answer({most, 1})).error(), kTooManyRows);
+  EXPECT_EQ(project::DecodeResearchDirectionTools(answer({25000, 25001})).error(), kTooManyRows);
 }
 
 }  // namespace

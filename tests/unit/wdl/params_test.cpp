@@ -85,3 +85,46 @@ TEST(WdlParams, NoParametersIsNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// A detail whose `inputs` holds `n` inputs named "m.<i>" with the rule
+// `rule`, and an `input_desc` of one description `desc` long.
+jsonv::Object Declared(size_t n, const std::string& rule, size_t desc = 0) {
+  std::string s = R"({"inputs":{)";
+  for (size_t i = 0; i < n; ++i) s += (i ? ",\"m." : "\"m.") + std::to_string(i) + "\":\"" + rule + "\"";
+  s += R"(},"input_desc":{"m.0":{"param_des":")" + std::string(desc, 'd') + R"("}}})";
+  return jsonv::Parse(s)->as_object();
+}
+
+std::string Result(const tl::expected<void, std::string>& r) { return r ? "ok" : r.error(); }
+
+// The inputs are bounded by their number and by the text of their names,
+// rules and descriptions, whichever they pass first.
+TEST(WdlParams, InputsBoundedByNumberAndText) {
+  const std::string too_many = "too many inputs: more than 100000 in one workflow";
+  const std::string too_large = "too large: the inputs of one workflow take more than 16 MiB";
+  const size_t most = wdl::kMaxWorkflowInputs;
+  // 100,000 names "m.0" to "m.99999" take 688,890 bytes.
+  const size_t text_left = wdl::kMaxWorkflowInputsText - 688890;
+  const size_t rule_left = wdl::kMaxWorkflowInputsText - 3;  // beside the name "m.0"
+  struct Case {
+    const char* name;
+    jsonv::Object detail;
+    std::string want;
+  } cases[] = {
+      {"the most inputs", Declared(most, ""), "ok"},
+      {"one input more", Declared(most + 1, ""), too_many},
+      {"the most text, in a description", Declared(most, "", text_left), "ok"},
+      {"a byte more", Declared(most, "", text_left + 1), too_large},
+      {"the most text, in a rule", Declared(1, std::string(rule_left, 'r')), "ok"},
+      {"a byte more, in a rule", Declared(1, std::string(rule_left + 1, 'r')), too_large},
+      {"no inputs", jsonv::Object(), "ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Result(wdl::CheckWorkflowInputs(c.detail)), c.want) << c.name;
+    EXPECT_EQ(wdl::IsTooManyInputs(c.want), c.want != "ok") << c.name;
+  }
+}
+
+}  // namespace
