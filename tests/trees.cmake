@@ -19,6 +19,7 @@ set(VORN_MEASURED_TESTS
   RecordPage.*
   TerminalExecFlood.*
   */WalkMemory.*
+  WorkflowInputsMemory.*
   WorkflowRunTableCells.*
   WorkflowRunTableMemory.*
   WorkflowRunWorkbook.HugeSheetOfTinyElements)
