@@ -177,6 +177,10 @@ set(VORN_WINDOWS_E2E_POSIX_ONLY_TESTS
   SealedToken.NotLoggedInSaysWhy SealedToken.ChineseHintAndTheRightKey
   ConfigEncrypt.NoKeyAvailableRefusesAndKeepsTheFile
   LargeAnswer.TinyRecordsAtTheSizeLimitUnderOneGibibyte)
+# Left out while it hangs under Wine: the test program stops, idle, before
+# its first case ends (seen twice in a row in one run, each to its 600 s
+# limit). It runs in both Linux trees; on Windows it waits to be understood.
+list(APPEND VORN_WINDOWS_E2E_POSIX_ONLY_TESTS DataDownloadWeb.AnswerWithoutALengthMustBeAsLongAsListed)
 list(JOIN VORN_WINDOWS_E2E_POSIX_ONLY_TESTS " " _e2e_posix_only)
 string(APPEND _e2e_posix_only " ${VORN_WINDOWS_SHARE_FILTERS}")
 file(APPEND ${CMAKE_BINARY_DIR}/CTestCustom.cmake
