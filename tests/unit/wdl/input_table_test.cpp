@@ -89,7 +89,7 @@ TEST(ReadDelimitedText, CellsInAll) {
       {"rows up to the most cells", wide_rows, kMaxTableCells / 1000, ""},
       {"one more row", wide_rows + commas(1000), 0, "table too large: more than 10000000 cells"},
       {"one more row, cut short", wide_rows + "x\n", 0, "table too large: more than 10000000 cells"},
-      {"a row far wider than the header", "a,b\n" + commas(kMaxTableCells + 10), 0,
+      {"a row far wider than the header", "a,b\n" + commas(3 * kMaxTableCells), 0,
        "record 2: wrong number of fields (more than 2, the first record has 2)"},
   };
   for (const auto& c : cases) {
