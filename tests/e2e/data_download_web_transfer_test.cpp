@@ -18,6 +18,7 @@
 
 #include <thread>
 
+#include "nobody_run.h"
 #include "support/pty_run.h"
 #endif
 
@@ -251,18 +252,34 @@ TEST(DataDownloadWeb, UnwritableTargetFailsBeforeTheRequest) {
     EXPECT_EQ(rig.Downloads(), 0u);
   }
 #ifndef _WIN32
-  if (::geteuid() != 0) {
+  {
+    // A read-only file of the user who runs vorn. Root may write any file,
+    // so under root vorn runs as uid 65534, over a file of that user's.
+    const bool as_nobody = ::geteuid() == 0;
     dltest::Rig rig;
     rig.File("/Files/a.txt", "f1", "a.txt");
-    rig.work.Write("dl/a.txt", "kept", 0444);
-    const std::string dir = rig.work.Path("dl");
-    auto r = rig.Run({"-T", "web", "-t", dir, "-p", "/Files/a.txt"});
+    testsupport::TempDir root;
+    const testsupport::TempDir& work = as_nobody ? root : rig.work;
+    const std::filesystem::path home = as_nobody ? nobodyrun::HomeIn(root, rig.env, true) : std::filesystem::path();
+    work.Write("dl/a.txt", "kept", 0444);
+    const std::string dir = work.Path("dl");
+    if (as_nobody) {
+      ASSERT_EQ(::chown(dir.c_str(), nobodyrun::kNobody, nobodyrun::kNobody), 0);
+      ASSERT_EQ(::chown(work.Path("dl/a.txt").c_str(), nobodyrun::kNobody, nobodyrun::kNobody), 0);
+    }
+    const std::vector<std::string> args = {"-T", "web", "-t", dir, "-p", "/Files/a.txt"};
+    std::vector<std::string> command = {"data", "download"};
+    command.insert(command.end(), args.begin(), args.end());
+    command.insert(command.end(), {"--output", "json"});
+    auto r = as_nobody ? nobodyrun::RunVorn(true, command, rig.env, home, root) : rig.Run(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(jsonv::Write(Json(r.out).get("data")->get("files")->as_array().at(0)),
               Result("/Files/a.txt", "a.txt", "", 0, "open " + Local(dir, "a.txt") + ": permission denied"));
-    EXPECT_EQ(testsupport::ReadFile(rig.work.Path("dl/a.txt")), "kept");
-    EXPECT_EQ(testsupport::FileMode(rig.work.Path("dl/a.txt")), 0444u);
-    EXPECT_EQ(rig.work.Tree(), (std::vector<std::string>{"dl", "dl/a.txt"}));
+    EXPECT_EQ(testsupport::ReadFile(work.Path("dl/a.txt")), "kept");
+    EXPECT_EQ(testsupport::FileMode(work.Path("dl/a.txt")), 0444u);
+    std::vector<std::string> tree = work.Tree();
+    std::erase_if(tree, [](const std::string& p) { return p == "home" || p.starts_with("home/"); });
+    EXPECT_EQ(tree, (std::vector<std::string>{"dl", "dl/a.txt"}));
     EXPECT_EQ(rig.Downloads(), 0u);
   }
 #endif

@@ -23,6 +23,7 @@
 
 #include "container_fixture.h"
 #include "data_download_rig.h"
+#include "nobody_run.h"
 #include "support/fake_platform.h"
 #include "support/file_owner.h"
 #include "support/session_fixture.h"
@@ -36,7 +37,9 @@ namespace fs = std::filesystem;
 using fake::Answer;
 using testsupport::RunResult;
 
-constexpr uid_t kNobody = 65534;
+using nobodyrun::HomeIn;
+using nobodyrun::kNobody;
+using nobodyrun::RunVorn;
 constexpr const char* kEarlier = "the earlier file, longer than nothing\n";
 // More than the web download gathers before its first write.
 constexpr int64_t kBytes = 300000;
@@ -178,48 +181,6 @@ std::unique_ptr<Writer> MakeWriter(Kind kind) {
     case Kind::kExport: break;
   }
   return std::make_unique<WorkflowExport>();
-}
-
-// The copy of vorn that uid 65534 runs (the build tree may lie where that
-// user cannot reach), in a folder every user may pass through.
-const fs::path& NobodysVorn() {
-  static const testsupport::TempDir dir;
-  static const fs::path vorn = [] {
-    fs::permissions(dir.path(), fs::perms(0755));
-    const fs::path to = dir.path() / "vorn";
-    fs::copy_file(testsupport::VornBinary(), to);
-    fs::permissions(to, fs::perms(0755));
-    return to;
-  }();
-  return vorn;
-}
-
-// The home folder of the user who runs vorn (uid 65534, else root), with
-// the configuration of `env`, in `root`, which every user may then pass
-// through.
-fs::path HomeIn(const testsupport::TempDir& root, const testsupport::VornEnv& env, bool as_nobody) {
-  fs::permissions(root.path(), fs::perms(0755));
-  const fs::path home = root.path() / "home";
-  testsupport::WriteConfigFile(home, env.ReadConfig());
-  const uid_t runner = as_nobody ? kNobody : 0;
-  for (const auto& e : fs::recursive_directory_iterator(home)) EXPECT_EQ(::lchown(e.path().c_str(), runner, runner), 0);
-  EXPECT_EQ(::chown(home.c_str(), runner, runner), 0);
-  return home;
-}
-
-// Runs vorn with `command` as uid 65534 or as root, in `root`.
-RunResult RunVorn(bool as_nobody, const std::vector<std::string>& command, const testsupport::VornEnv& vorn_env,
-                  const fs::path& home, const testsupport::TempDir& root) {
-  std::vector<std::string> argv;
-  if (as_nobody) {
-    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", NobodysVorn().string()};
-  } else {
-    argv = {testsupport::VornBinary()};
-  }
-  argv.insert(argv.end(), command.begin(), command.end());
-  auto env = vorn_env.Environment();
-  env["HOME"] = home.string();
-  return testsupport::RunProgram(argv, env, "", std::chrono::seconds(60), root.path());
 }
 
 // Every name below `dir` that a staged file would carry.
