@@ -183,6 +183,17 @@ std::unique_ptr<Writer> MakeWriter(Kind kind) {
   return std::make_unique<WorkflowExport>();
 }
 
+// The earlier file `out/a.bin` in `root`, of the owner, group and mode
+// given: the target's path.
+fs::path EarlierFileIn(const testsupport::TempDir& root, uid_t uid, gid_t gid, unsigned mode) {
+  const fs::path target = root.path() / "out" / "a.bin";
+  fs::create_directory(target.parent_path());
+  std::ofstream(target, std::ios::binary) << kEarlier;
+  EXPECT_EQ(::chown(target.c_str(), uid, gid), 0);
+  EXPECT_EQ(::chmod(target.c_str(), mode), 0);
+  return target;
+}
+
 // Every name below `dir` that a staged file would carry.
 std::vector<std::string> TemporaryFilesUnder(const fs::path& dir) {
   std::vector<std::string> found;
@@ -228,12 +239,8 @@ TEST_P(ReplacedFile, KeepsWhatTheFileIs) {
 
   testsupport::TempDir root;
   const fs::path home = HomeIn(root, writer->Env(), place.as_nobody);
-  const fs::path dir = root.path() / "out";
-  const fs::path target = dir / "a.bin";
-  fs::create_directory(dir);
-  std::ofstream(target, std::ios::binary) << kEarlier;
-  ASSERT_EQ(::chown(target.c_str(), place.file_uid, place.file_gid), 0);
-  ASSERT_EQ(::chmod(target.c_str(), place.file_mode), 0);
+  const fs::path target = EarlierFileIn(root, place.file_uid, place.file_gid, place.file_mode);
+  const fs::path dir = target.parent_path();
   ASSERT_EQ(::chown(dir.c_str(), place.folder_uid, place.folder_gid), 0);
   ASSERT_EQ(::chmod(dir.c_str(), place.folder_mode), 0);
   const testsupport::FileOwner before = testsupport::OwnerOf(target);
@@ -353,12 +360,8 @@ TEST_P(SwappedDuringTheTransfer, NothingElseChanges) {
   WebDownload writer;
   testsupport::TempDir root;
   const fs::path home = HomeIn(root, writer.Env(), c.as_nobody);
-  const fs::path dir = root.path() / "out";
-  const fs::path target = dir / "a.bin";
-  fs::create_directory(dir);
-  std::ofstream(target, std::ios::binary) << kEarlier;
-  ASSERT_EQ(::chown(target.c_str(), c.file_uid, c.file_uid), 0);
-  ASSERT_EQ(::chmod(target.c_str(), c.file_mode), 0);
+  const fs::path target = EarlierFileIn(root, c.file_uid, c.file_uid, c.file_mode);
+  const fs::path dir = target.parent_path();
   if (c.access_list) {
     const std::string list = testsupport::AccessListOf0640WithUser1000();
     if (::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {

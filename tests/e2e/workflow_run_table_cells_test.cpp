@@ -46,6 +46,17 @@ class WorkflowRunTableCells : public testsupport::MemoryBudget {
     return RunWithinBudget({"workflow", "run", "-n", "echo_hello", "--table", file.string(), "--output", "json"});
   }
 
+  // Runs the table in `file`, which then goes: the body of the one batch
+  // request it sent ("" when the run failed or sent another number).
+  std::string SentBody(const std::filesystem::path& file) {
+    auto r = RunTable(file);
+    std::filesystem::remove(file);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto save = fp.Requests(kSave);
+    EXPECT_EQ(save.size(), 1u);
+    return r.exit_code == 0 && save.size() == 1 ? save[0].body : std::string();
+  }
+
   // Refused with the count of values the JSON lists of a table hold.
   void ExpectTooManyValues(const testsupport::RunResult& r) {
     auto envelope = jsonv::Parse(r.out);
@@ -78,12 +89,8 @@ TEST_F(WorkflowRunTableCells, TheMostRowsOfFiftyColumns) {
     }
     ASSERT_TRUE(out.good());
   }
-  auto r = RunTable(file);
-  std::filesystem::remove(file);
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  const auto save = fp.Requests(kSave);
-  ASSERT_EQ(save.size(), 1u);
-  const std::string& body = save[0].body;
+  const std::string body = SentBody(file);
+  ASSERT_FALSE(body.empty());
   size_t runs = 0;
   for (size_t at = body.find("\"entityId\""); at != std::string::npos; at = body.find("\"entityId\"", at + 1)) ++runs;
   EXPECT_EQ(runs, 100000u);
@@ -109,12 +116,8 @@ TEST_F(WorkflowRunTableCells, ListsOfOneRowInATextTable) {
         << "S1\t" << Zeros(jsonv::kMaxValues - 3) << "\t[0]\tx\n";
     ASSERT_TRUE(out.good());
   }
-  auto r = RunTable(file);
-  std::filesystem::remove(file);
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  const auto save = fp.Requests(kSave);
-  ASSERT_EQ(save.size(), 1u);
-  const std::string& body = save[0].body;
+  const std::string body = SentBody(file);
+  ASSERT_FALSE(body.empty());
   // A String input is sent in its default text form; S1 twice, as its last row.
   const std::string s1 = R"("call.j2":"[0]","call.j3":"x"},"outputDir")";
   ASSERT_NE(body.find(s1), std::string::npos);
