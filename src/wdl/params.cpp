@@ -5,6 +5,7 @@
 #include "output/text_form.h"
 #include "params/accessors.h"
 #include "params/text.h"
+#include "platform/keyed_hash.h"
 #include "text/text_util.h"
 
 namespace wdl {
@@ -167,7 +168,7 @@ WdlParams BuildWdlParamsJson(const jsonv::Object& detail, std::string_view membe
   const jsonv::Value* v = detail.find(member);
   if (v == nullptr || !v->is_object() || v->as_object().empty()) return std::nullopt;
   // The descriptions by name, looked up once for each input.
-  std::unordered_map<std::string_view, const jsonv::Value*> described;
+  std::unordered_map<std::string_view, const jsonv::Value*, platform::KeyedTextHash> described;
   if (kind == ParamKind::Input) {
     described.reserve(descriptions.size());
     for (const auto& [key, d] : descriptions.members()) described.emplace(key, &d);

@@ -8,6 +8,7 @@
 #include "codes/try.h"
 #include "output/text_form.h"
 #include "params/accessors.h"
+#include "platform/keyed_hash.h"
 #include "text/text_util.h"
 #include "wdl/params.h"
 #include "wdl/task_list.h"
@@ -67,13 +68,13 @@ tl::expected<void, std::string> CheckWdlTaskInputs(const jsonv::Object& record) 
 std::vector<TaskInput> ExtractWdlTaskInputs(const jsonv::Object& record) {
   std::vector<TaskInput> out;
   const jsonv::Object* req = TaskRequest(record);
-  const jsonv::Object* workflow = TaskWorkflow(record);
+  const jsonv::Object* workflow = req ? ObjectAt(*req, "wfWorkflow") : nullptr;
   const jsonv::Object* decls = workflow ? ObjectAt(*workflow, "inputs") : nullptr;
   if (decls == nullptr) return out;
   const jsonv::Object* param = ObjectAt(*req, "analyseParam");
   const jsonv::Object* values = param ? ObjectAt(*param, "inputs") : nullptr;
   // The values by name, looked up once for each declaration.
-  std::unordered_map<std::string_view, const jsonv::Value*> given;
+  std::unordered_map<std::string_view, const jsonv::Value*, platform::KeyedTextHash> given;
   if (values != nullptr) {
     given.reserve(values->size());
     for (const auto& [name, v] : values->members()) given.emplace(name, &v);
