@@ -16,23 +16,48 @@
 namespace fake {
 namespace {
 
-bool SendAll(int fd, std::string_view data) {
+// A connection's socket never blocks: a call that must wait waits in poll, a
+// slice at a time, and gives up once the server stops. Under Wine a send
+// blocked on a client that went away was never woken, not even by the
+// shutdown of the socket, and the server's end waited for it for good.
+bool WaitFor(int fd, short event, const std::atomic<bool>& stop) {
+  if (!testsupport::WouldBlock() || stop) return false;
+  pollfd p{};
+  p.fd = fd;
+  p.events = event;
+  testsupport::PollSockets(&p, 1, 20);
+  return true;
+}
+
+bool SendAll(int fd, std::string_view data, const std::atomic<bool>& stop) {
   while (!data.empty()) {
     ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
+    if (n > 0) {
+      data.remove_prefix(static_cast<size_t>(n));
+    } else if (n == 0 || !WaitFor(fd, POLLOUT, stop)) {
+      return false;
+    }
   }
   return true;
 }
 
+// Some bytes of the request; 0 when the peer goes away or the server stops.
+ssize_t RecvSome(int fd, char* buf, size_t size, const std::atomic<bool>& stop) {
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, size, 0);
+    if (n >= 0) return n;
+    if (!WaitFor(fd, POLLIN, stop)) return 0;
+  }
+}
+
 // Reads one request (head and a Content-Length body); false when the peer
 // goes away first.
-bool ReadRequest(int fd, LoggedRequest& out) {
+bool ReadRequest(int fd, LoggedRequest& out, const std::atomic<bool>& stop) {
   std::string buf;
   char chunk[4096];
   size_t head_end;
   while ((head_end = buf.find("\r\n\r\n")) == std::string::npos) {
-    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    ssize_t n = RecvSome(fd, chunk, sizeof chunk, stop);
     if (n <= 0) return false;
     buf.append(chunk, static_cast<size_t>(n));
   }
@@ -65,7 +90,7 @@ bool ReadRequest(int fd, LoggedRequest& out) {
     if (strcasecmp(name.c_str(), "Content-Length") == 0) content_length = std::stoul(value);
   }
   while (body.size() < content_length) {
-    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    ssize_t n = RecvSome(fd, chunk, sizeof chunk, stop);
     if (n <= 0) return false;
     body.append(chunk, static_cast<size_t>(n));
   }
@@ -74,13 +99,13 @@ bool ReadRequest(int fd, LoggedRequest& out) {
 }
 
 // A generated body, cut off where the answer says; true when it went out whole.
-bool SendGenerated(int fd, const Answer& a) {
+bool SendGenerated(int fd, const Answer& a, const std::atomic<bool>& stop) {
   const int64_t end = a.cut_after >= 0 ? std::min(a.cut_after, a.generated_bytes) : a.generated_bytes;
   for (int64_t sent = 0; sent < end;) {
     const bool held = a.hold && a.hold_at > sent;
     const int64_t upto = held ? std::min(end, a.hold_at) : end;
     std::string_view piece = PatternPiece(sent, static_cast<size_t>(upto - sent));
-    if (!SendAll(fd, piece)) return false;
+    if (!SendAll(fd, piece, stop)) return false;
     sent += static_cast<int64_t>(piece.size());
     if (held && sent == a.hold_at) a.hold();
   }
@@ -134,6 +159,7 @@ class RawServer : public FakePlatform::Server {
       if (testsupport::PollSockets(&p, 1, 20) <= 0) continue;
       int fd = ::accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) continue;
+      testsupport::SetNonBlocking(fd);
       // Each connection has a thread of its own, so a client may open a new
       // connection while an earlier one is kept alive.
       auto conn = std::make_unique<Conn>();
@@ -162,17 +188,17 @@ class RawServer : public FakePlatform::Server {
   // connection may carry another.
   bool Serve(int fd) {
     LoggedRequest req;
-    if (!ReadRequest(fd, req)) return false;
+    if (!ReadRequest(fd, req, stop_)) return false;
     Answer a = state_->Handle(std::move(req));
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
     if (a.misbehave == Misbehave::CloseBeforeAnswer) return false;
     const bool generated = a.generated_bytes >= 0;
     if (!a.raw_head.empty()) {
-      if (!SendAll(fd, a.raw_head)) return false;
+      if (!SendAll(fd, a.raw_head, stop_)) return false;
       if (generated) {
-        SendGenerated(fd, a);
+        SendGenerated(fd, a, stop_);
       } else {
-        SendAll(fd, a.body);
+        SendAll(fd, a.body, stop_);
       }
       return false;
     }
@@ -191,14 +217,14 @@ class RawServer : public FakePlatform::Server {
     head += "\r\n";
     if (a.misbehave == Misbehave::SlowAnswer) {
       for (char c : head + a.body) {
-        if (stop_ || !SendAll(fd, std::string_view(&c, 1))) return false;
+        if (stop_ || !SendAll(fd, std::string_view(&c, 1), stop_)) return false;
         std::this_thread::sleep_for(a.byte_interval);
       }
       return false;
     }
-    if (!SendAll(fd, head)) return false;
+    if (!SendAll(fd, head, stop_)) return false;
     if (a.misbehave == Misbehave::ResetAfterCut) {
-      SendGenerated(fd, a);
+      SendGenerated(fd, a, stop_);
       // Closed with a zero linger time, the connection ends with a reset.
       linger abort{};
       abort.l_onoff = 1;
@@ -206,22 +232,22 @@ class RawServer : public FakePlatform::Server {
       return false;
     }
     // A body without a length ends only where the connection closes.
-    if (generated) return SendGenerated(fd, a) && a.misbehave != Misbehave::CloseDelimited;
+    if (generated) return SendGenerated(fd, a, stop_) && a.misbehave != Misbehave::CloseDelimited;
     switch (a.misbehave) {
       case Misbehave::CloseDelimited:
-        SendAll(fd, a.body);
+        SendAll(fd, a.body, stop_);
         return false;
       case Misbehave::TruncatedBody:
-        SendAll(fd, std::string_view(a.body).substr(0, a.body.size() / 2));
+        SendAll(fd, std::string_view(a.body).substr(0, a.body.size() / 2), stop_);
         return false;
       case Misbehave::SlowBody:
         for (char c : a.body) {
-          if (stop_ || !SendAll(fd, std::string_view(&c, 1))) return false;
+          if (stop_ || !SendAll(fd, std::string_view(&c, 1), stop_)) return false;
           std::this_thread::sleep_for(a.byte_interval);
         }
         return false;
       default:
-        return SendAll(fd, a.body);
+        return SendAll(fd, a.body, stop_);
     }
   }
 

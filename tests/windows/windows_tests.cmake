@@ -177,12 +177,6 @@ set(VORN_WINDOWS_E2E_POSIX_ONLY_TESTS
   SealedToken.NotLoggedInSaysWhy SealedToken.ChineseHintAndTheRightKey
   ConfigEncrypt.NoKeyAvailableRefusesAndKeepsTheFile
   LargeAnswer.TinyRecordsAtTheSizeLimitUnderOneGibibyte)
-# Left out while it hangs under Wine: in the prefix of a whole run, the test
-# program stopped, idle, before its first case ended (twice in a row, each
-# to its 600 s limit, and once more started by hand in that prefix), while
-# alone in a fresh prefix it passes in 9 s. It runs in both Linux trees; on
-# Windows it waits to be understood.
-list(APPEND VORN_WINDOWS_E2E_POSIX_ONLY_TESTS DataDownloadWeb.AnswerWithoutALengthMustBeAsLongAsListed)
 list(JOIN VORN_WINDOWS_E2E_POSIX_ONLY_TESTS " " _e2e_posix_only)
 string(APPEND _e2e_posix_only " ${VORN_WINDOWS_SHARE_FILTERS}")
 file(APPEND ${CMAKE_BINARY_DIR}/CTestCustom.cmake
