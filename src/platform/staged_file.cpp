@@ -1,12 +1,13 @@
 #include "platform/staged_file.h"
 
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/error_text.h"
@@ -16,12 +17,13 @@
 #include "platform/paths.h"
 #include "platform/random.h"
 #include "platform/staged_file_guard.h"
+#include "platform/staged_file_posix.h"
 
 namespace platform {
 namespace {
 
-// Bytes copied at a time from the temporary file into the target.
-constexpr size_t kCopyBuffer = size_t{256} << 10;
+using staged::CopyFailure;
+using staged::SameFile;
 
 // Where a copy waits whose target's folder takes no new file:
 // ~/.cache/vorn; empty without a home folder.
@@ -30,39 +32,19 @@ std::string CacheFolder() {
   return home.empty() ? std::string() : JoinPath(JoinPath(home, ".cache"), "vorn");
 }
 
-// "<op> temporary copy of T: <cause>".
-std::string CopyFailure(const char* op, const std::string& target, int sys_errno) {
-  return std::string(op) + " temporary copy of " + target + ": " + SysErrorText(sys_errno);
-}
-
-// Writes `data` whole: 0, or the errno of the write that failed.
-int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    data.remove_prefix(static_cast<size_t>(n));
+// The POSIX access list of the open file as its attribute holds it, empty
+// where it has none; nothing where it cannot be read (the file is then
+// written into, which keeps whatever it has).
+std::optional<std::string> AccessListOf(int fd) {
+  // The most an attribute's value may hold.
+  std::string list(XATTR_SIZE_MAX, '\0');
+  const ssize_t n = ::fgetxattr(fd, staged::kAccessList, list.data(), list.size());
+  if (n >= 0) {
+    list.resize(static_cast<size_t>(n));
+    return list;
   }
-  return 0;
-}
-
-// Whether the folder open as `dir` lets this process rename another file
-// over `file`, the target as it stands: a sticky folder lets only the owner
-// of the file or of the folder (or the superuser).
-bool MayRenameOver(int dir, const struct stat& file) {
-  struct stat folder {};
-  if (::fstat(dir, &folder) != 0) return false;
-  if ((folder.st_mode & S_ISVTX) == 0) return true;
-  const uid_t me = ::geteuid();
-  return me == 0 || me == file.st_uid || me == folder.st_uid;
-}
-
-// Whether the open file carries a POSIX access list, which a rename would
-// lose (its mask would become the group's bits). A list that cannot be read
-// counts as one: the file is then written into, which keeps whatever it has.
-bool HasAccessList(int fd) {
-  if (::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0) return true;
-  return errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP;
+  if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP) return std::string();
+  return std::nullopt;
 }
 
 // Opens a folder to work in relative to it: searched, never read, so that
@@ -70,17 +52,6 @@ bool HasAccessList(int fd) {
 int OpenFolder(const std::string& dir) {
   return ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
-
-// Makes a rename in the folder open as `dir` durable, where the folder may
-// be read; failures are ignored (the files are complete either way).
-void SyncFolderAt(int dir) {
-  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -102,6 +73,39 @@ int StagedFile::MakeTemp(int dir, const std::string& near, unsigned bits) {
   return -1;
 }
 
+tl::expected<void, std::string> StagedFile::HoldTarget() {
+  // A file put in the place of the one opened, between the two opens below,
+  // is looked at again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto there = OpenOwnForWritingAt(folder_, name_, target_, O_WRONLY, 0);
+    if (!there) {
+      if (there.error().refusal.empty() && there.error().sys_errno == ENOENT) return {};
+      return tl::unexpected(there.error().Text(target_, SysErrorText));
+    }
+    struct stat opened {};
+    struct stat held {};
+    int err = ::fstat(*there, &opened) == 0 ? 0 : errno;
+    std::optional<std::string> list;
+    if (err == 0) list = AccessListOf(*there);
+    ::close(*there);
+    if (err == 0) {
+      // Held, but neither read nor written: the file may still be run.
+      held_ = ::openat(folder_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (held_ < 0 && errno == ENOENT) continue;
+      if (held_ < 0 || ::fstat(held_, &held) != 0) err = errno;
+    }
+    if (err != 0) return tl::unexpected(Failure("open", err));
+    if (SameFile(opened, held)) {
+      replaces_ = true;
+      in_place_ = !list.has_value();
+      access_list_ = list.value_or(std::string());
+      return {};
+    }
+    ::close(std::exchange(held_, -1));
+  }
+  return tl::unexpected("replace " + target_ + ": the file was replaced during the transfer");
+}
+
 tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& target, unsigned mode) {
   StagedFile f;
   f.target_ = target;
@@ -110,20 +114,7 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
   if (f.name_.empty()) f.name_ = ".";
   f.folder_ = OpenFolder(ParentFolder(target));
   if (f.folder_ < 0) return tl::unexpected(f.Failure("open", errno));
-  if (auto there = OpenOwnForWritingAt(f.folder_, f.name_, target, O_WRONLY, 0); there) {
-    struct stat st {};
-    const bool seen = ::fstat(*there, &st) == 0;
-    const int err = errno;
-    if (seen) f.in_place_ = HasAccessList(*there);
-    ::close(*there);
-    if (!seen) return tl::unexpected(f.Failure("open", err));
-    f.replaces_ = true;
-    f.bits_ = st.st_mode & 0777;
-    f.device_ = static_cast<uint64_t>(st.st_dev);
-    f.inode_ = static_cast<uint64_t>(st.st_ino);
-  } else if (!there.error().refusal.empty() || there.error().sys_errno != ENOENT) {
-    return tl::unexpected(there.error().Text(target, SysErrorText));
-  }
+  if (auto found = f.HoldTarget(); !found) return tl::unexpected(std::move(found.error()));
 
   // A signal that comes before the guard knows the file waits until it does.
   staged::SignalsHeld held;
@@ -155,7 +146,7 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
 }
 
 tl::expected<void, std::string> StagedFile::Write(std::string_view data) {
-  if (const int err = WriteAll(static_cast<int>(handle_), data); err != 0) {
+  if (const int err = staged::WriteAll(static_cast<int>(handle_), data); err != 0) {
     return tl::unexpected(CopyFailure("write", target_, err));
   }
   return {};
@@ -192,7 +183,7 @@ tl::expected<void, std::string> StagedFile::CommitNew() {
   // place meanwhile is not this process's to publish, nor to remove.
   if (!TempStillThere()) {
     temp_name_.clear();
-    failure = Failure("replace", ENOENT);
+    failure = "replace " + target_ + ": the temporary file was removed or replaced during the transfer";
   } else if (::close(static_cast<int>(std::exchange(handle_, -1))) != 0) {
     failure = CopyFailure("close", target_, errno);
   } else if (::renameat(folder_, temp_name_.c_str(), folder_, name_.c_str()) != 0) {
@@ -204,77 +195,6 @@ tl::expected<void, std::string> StagedFile::CommitNew() {
   return {};
 }
 
-// Renames the temporary file over the target where it can take the
-// target's place whole: it is beside the target, the target has no access
-// list, the folder lets this process replace the target, and it takes the
-// target's owner and group, then its permission bits. False, with the
-// target untouched, where it cannot.
-bool StagedFile::RenameOver() {
-  const int fd = static_cast<int>(handle_);
-  if (!beside_ || in_place_) return false;
-  struct stat now {};
-  const bool there = ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!there && errno != ENOENT) return false;
-  // Something else planted there meanwhile is refused by the copy's open.
-  if (there && (!S_ISREG(now.st_mode) || !MayRenameOver(folder_, now))) return false;
-  if (there) {
-    struct stat mine {};
-    if (::fstat(fd, &mine) != 0) return false;
-    const uid_t uid = mine.st_uid != now.st_uid ? now.st_uid : static_cast<uid_t>(-1);
-    const gid_t gid = mine.st_gid != now.st_gid ? now.st_gid : static_cast<gid_t>(-1);
-    if ((uid != static_cast<uid_t>(-1) || gid != static_cast<gid_t>(-1)) && ::fchown(fd, uid, gid) != 0) return false;
-  }
-  // A target gone meanwhile is made anew with the bits it had.
-  if (::fchmod(fd, there ? now.st_mode & 0777 : static_cast<mode_t>(bits_)) != 0) return false;
-  if (!TempStillThere()) {
-    temp_name_.clear();
-    return false;
-  }
-  if (::renameat(folder_, temp_name_.c_str(), folder_, name_.c_str()) != 0) return false;
-  temp_name_.clear();
-  SyncFolderAt(folder_);
-  return true;
-}
-
-// Copies the whole temporary file into the target, opened without being
-// created (a file another user owns in a sticky folder may be opened so),
-// then emptied and written: it keeps its owner, group, mode, extended
-// attributes and links. A failure on the way leaves it incomplete.
-tl::expected<void, std::string> StagedFile::CopyIntoTarget() {
-  // A signal that comes meanwhile waits until the target is whole.
-  staged::SignalsHeld held;
-  auto opened = OpenOwnForWritingAt(folder_, name_, target_, O_WRONLY, 0);
-  if (!opened) return tl::unexpected(opened.error().Text(target_, SysErrorText));
-  const int in = static_cast<int>(handle_);
-  const int out = *opened;
-  std::string failure;
-  struct stat st {};
-  if (::fstat(out, &st) != 0) {
-    failure = Failure("open", errno);
-  } else if (static_cast<uint64_t>(st.st_dev) != device_ || static_cast<uint64_t>(st.st_ino) != inode_) {
-    failure = "replace " + target_ + ": the file was replaced during the transfer";
-  } else if (::ftruncate(out, 0) != 0) {
-    failure = Failure("truncate", errno);
-  } else if (::lseek(in, 0, SEEK_SET) != 0) {
-    failure = CopyFailure("read", target_, errno);
-  } else {
-    const std::unique_ptr<char[]> buf(new char[kCopyBuffer]);
-    for (;;) {
-      const ssize_t got = ReadSome(in, buf.get(), kCopyBuffer);
-      if (got < 0) failure = CopyFailure("read", target_, errno);
-      if (got <= 0) break;
-      if (const int err = WriteAll(out, std::string_view(buf.get(), static_cast<size_t>(got))); err != 0) {
-        failure = Failure("write", err);
-        break;
-      }
-    }
-  }
-  if (failure.empty() && SyncFile(out) != 0) failure = Failure("sync", errno);
-  if (::close(out) != 0 && failure.empty()) failure = Failure("close", errno);
-  if (!failure.empty()) return tl::unexpected(std::move(failure));
-  return {};
-}
-
 void StagedFile::Discard() {
   Close();
   if (!temp_name_.empty()) (void)::unlinkat(TempFolder(), temp_name_.c_str(), 0);
@@ -282,6 +202,7 @@ void StagedFile::Discard() {
   temp_name_.clear();
   // The guard's slot names the folders' descriptors: freed before they close.
   staged::Unguard(std::exchange(guard_, -1));
+  if (held_ >= 0) ::close(std::exchange(held_, -1));
   if (folder_ >= 0) ::close(std::exchange(folder_, -1));
   if (cache_ >= 0) ::close(std::exchange(cache_, -1));
 }

@@ -12,18 +12,23 @@
 // cache folder (~/.cache/vorn). Begin opens the target's folder (and the
 // cache folder) once, and every later step works in the folders so opened:
 // a folder on the path moved or swapped for a link meanwhile changes
-// nothing elsewhere. The whole file replaces the target by rename where it
-// is beside it, the target carries no access list, the folder lets this
-// process rename over the target (a sticky folder: only the owner of the
-// file or of the folder) and it can take the target's owner and group; it
-// then has the target's permission bits (no set-id or sticky bits), owner
-// and group. Otherwise it is copied into the target, which keeps its owner,
-// group, mode, access list, extended attributes and other hard links; the
-// copy goes only into the very file Begin found there, and fails ("replace
-// T: the file was replaced during the transfer") when another file stands
-// there now. The target is emptied before the copy: a failure of that local
-// copy, a process killed outright meanwhile or a power cut leaves it
-// incomplete. Windows: beside the target, then renamed over it.
+// nothing elsewhere. Begin also keeps the file it found at the target open
+// (O_PATH) until the end, so no file made anew there can take its number.
+// The whole file replaces the target by rename where it is beside it, the
+// folder lets this process rename over what stands at the target (a sticky
+// folder: only the owner of the file or of the folder) and it can take the
+// owner, group, permission bits (no set-id or sticky bits) and access list
+// of the file Begin found. Otherwise it is copied into the target, which
+// keeps its owner, group, mode, access list, extended attributes and other
+// hard links; the copy goes only into the very file Begin found there, and
+// fails ("replace T: the file was replaced during the transfer") when
+// another file stands there now. Before the copy empties the target, the
+// disk must have room for what the file grows by ("write T: no space left
+// on device" otherwise, the target unchanged); a failure of the copy itself,
+// a process killed outright meanwhile or a power cut leaves it incomplete.
+// A guarded signal that comes during the copy, in whichever thread, ends
+// the process once the copy is done. Windows: beside the target, then
+// renamed over it.
 //
 //   auto file = platform::StagedFile::Begin(target, 0666);  // a target that cannot be written is refused
 //   if (!file) return file.error();
@@ -70,7 +75,11 @@ class StagedFile {
   // target ("truncate T", "read temporary copy of T", "write T", "sync T",
   // "close T": <cause>) leaves the target incomplete. (POSIX) "replace T:
   // the file was replaced during the transfer" where the file must be
-  // copied in and another file stands at T now, which is left as it is. The
+  // copied in and another file stands at T now, which is left as it is;
+  // "write T: no space left on device" where the disk has no room for what
+  // the target grows by, which is left as it is; "replace T: the temporary
+  // file was removed or replaced during the transfer" where no file stood
+  // at T and the temporary name no longer names the file written. The
   // temporary file is removed either way.
   tl::expected<void, std::string> Commit();
   // Removes the temporary file (once); the target stays as it was.
@@ -98,6 +107,9 @@ class StagedFile {
   int TempFolder() const { return beside_ ? folder_ : cache_; }
   // POSIX: whether the temporary name still names the open temporary file.
   bool TempStillThere() const;
+  // POSIX: opens what stands at the target as Begin describes, and holds it
+  // (held_, access_list_, in_place_, replaces_); nothing where it is missing.
+  tl::expected<void, std::string> HoldTarget();
   // POSIX: the steps of Commit.
   tl::expected<void, std::string> CommitNew();
   bool RenameOver();
@@ -108,7 +120,6 @@ class StagedFile {
   intptr_t handle_ = -1;   // the open temporary file: a descriptor (a HANDLE on Windows)
   bool replaces_ = false;  // a file stood at the target
   bool beside_ = true;     // POSIX: the temporary file is in the target's folder
-  unsigned bits_ = 0;      // POSIX: the permission bits of the file replaced, as Begin found them
   // POSIX: the slot that removes the file on a signal; Windows: 1 while the
   // file is marked for deletion.
   int guard_ = -1;
@@ -117,9 +128,11 @@ class StagedFile {
   std::string temp_name_;
   int folder_ = -1;        // POSIX: the target's folder, opened by Begin (O_PATH)
   int cache_ = -1;         // POSIX: the cache folder, where the temporary file is in it
-  uint64_t device_ = 0;    // POSIX: the file Begin found at the target
-  uint64_t inode_ = 0;
-  bool in_place_ = false;  // POSIX: the target is copied into, never renamed over (an access list)
+  int held_ = -1;          // POSIX: the file Begin found at the target (O_PATH)
+  // POSIX: that file's POSIX access list, as the attribute holds it (empty:
+  // none), which the file that replaces it by rename takes.
+  std::string access_list_;
+  bool in_place_ = false;  // POSIX: the target is copied into, never renamed over (its access list is unreadable)
 };
 
 }  // namespace platform

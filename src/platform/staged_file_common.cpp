@@ -15,14 +15,13 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       handle_(std::exchange(other.handle_, -1)),
       replaces_(other.replaces_),
       beside_(other.beside_),
-      bits_(other.bits_),
       guard_(std::exchange(other.guard_, -1)),
       name_(std::move(other.name_)),
       temp_name_(std::exchange(other.temp_name_, std::string())),
       folder_(std::exchange(other.folder_, -1)),
       cache_(std::exchange(other.cache_, -1)),
-      device_(other.device_),
-      inode_(other.inode_),
+      held_(std::exchange(other.held_, -1)),
+      access_list_(std::move(other.access_list_)),
       in_place_(other.in_place_) {}
 
 std::string StagedFile::TempNameFor(const std::string& target, const unsigned char (&random)[8]) {

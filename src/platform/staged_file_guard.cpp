@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -32,6 +33,15 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 struct sigaction g_previous[kSignalCount]{};
 bool g_installed[kSignalCount]{};
 int g_guarded = 0;      // slots in use; changed under g_guard_mu
+
+// The copies into a target under way (the low bits) and the first guarded
+// signal that came meanwhile (the high bits). One word, so that a signal
+// that comes while the last copy ends is either noted before the copy takes
+// the word back or finds no copy under way: never lost.
+std::atomic<uint32_t> g_copies{0};
+constexpr uint32_t kCopyCount = 0xffff;
+constexpr int kSignalShift = 16;
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
 std::mutex g_guard_mu;  // never taken by the handler
 
 size_t SignalIndex(int sig) {
@@ -41,11 +51,30 @@ size_t SignalIndex(int sig) {
   return 0;
 }
 
-extern "C" void RemoveStagedFilesAndResignal(int sig) {
-  const int saved = errno;
+void RemoveStagedFiles() {
   for (Slot& s : g_slots) {
     if (s.used.load()) (void)::unlinkat(s.dir, s.name, 0);
   }
+}
+
+// Notes `sig` for the copies under way: false when none is.
+bool NotedForCopies(int sig) {
+  uint32_t now = g_copies.load();
+  while ((now & kCopyCount) != 0) {
+    // A signal noted before ends the process first.
+    if ((now >> kSignalShift) != 0) return true;
+    if (g_copies.compare_exchange_weak(now, now | (static_cast<uint32_t>(sig) << kSignalShift))) return true;
+  }
+  return false;
+}
+
+extern "C" void RemoveStagedFilesAndResignal(int sig) {
+  const int saved = errno;
+  if (NotedForCopies(sig)) {
+    errno = saved;
+    return;
+  }
+  RemoveStagedFiles();
   // The signal is held while this handler runs: raised again, it comes once
   // the handler returns, to the disposition it had before the guard.
   (void)sigaction(sig, &g_previous[SignalIndex(sig)], nullptr);
@@ -75,6 +104,22 @@ SignalsHeld::SignalsHeld() {
 }
 
 SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+CopyUnderWay::CopyUnderWay() { g_copies.fetch_add(1); }
+
+CopyUnderWay::~CopyUnderWay() {
+  uint32_t was = g_copies.load();
+  uint32_t now = 0;
+  do {
+    // The last copy takes the noted signal with it.
+    now = (was & kCopyCount) == 1 ? 0 : was - 1;
+  } while (!g_copies.compare_exchange_weak(was, now));
+  const int sig = now == 0 ? static_cast<int>(was >> kSignalShift) : 0;
+  if (sig == 0) return;
+  RemoveStagedFiles();
+  // The handler, as the signal finds it now, ends the process.
+  (void)raise(sig);
+}
 
 int Guard(int dir, const std::string& name) {
   if (name.size() > NAME_MAX) return -1;

@@ -27,6 +27,20 @@ class SignalsHeld {
   sigset_t old_;
 };
 
+// Marks a copy into a target under way while it lives. A guarded signal
+// that comes meanwhile, to whichever thread of the process takes it (a
+// library's own threads do not hold it back), waits: once the last copy
+// under way has ended, the temporary files are removed and the first such
+// signal is raised again in this thread. Live it around a SignalsHeld, so
+// that the signal is raised after this thread takes signals again.
+class CopyUnderWay {
+ public:
+  CopyUnderWay();
+  ~CopyUnderWay();
+  CopyUnderWay(const CopyUnderWay&) = delete;
+  CopyUnderWay& operator=(const CopyUnderWay&) = delete;
+};
+
 // A slot that removes the file `name` in the folder open as `dir` (unlinkat,
 // so that it is the file of that folder even after the folder was moved)
 // when a guarded signal comes (the handlers installed with the first slot

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/session_fixture.h"
 #include "support/temp_dir.h"
 #include "support/vorn_process.h"
 
@@ -19,17 +20,23 @@ namespace nobodyrun {
 
 constexpr uid_t kNobody = 65534;
 
-// The copy of vorn that uid 65534 runs (the build tree may lie where that
-// user cannot reach), in a folder every user may pass through.
-inline const std::filesystem::path& NobodysVorn() {
+// A copy of `file` that every user may read and run, in a folder every
+// user may pass through (the build tree may lie where uid 65534 cannot
+// reach).
+inline std::filesystem::path ReachableCopyOf(const std::filesystem::path& file) {
   static const testsupport::TempDir dir;
-  static const std::filesystem::path vorn = [] {
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
-    const std::filesystem::path to = dir.path() / "vorn";
-    std::filesystem::copy_file(testsupport::VornBinary(), to);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  const std::filesystem::path to = dir.path() / file.filename();
+  if (!std::filesystem::exists(to)) {
+    std::filesystem::copy_file(file, to);
     std::filesystem::permissions(to, std::filesystem::perms(0755));
-    return to;
-  }();
+  }
+  return to;
+}
+
+// The copy of vorn that uid 65534 runs.
+inline const std::filesystem::path& NobodysVorn() {
+  static const std::filesystem::path vorn = ReachableCopyOf(testsupport::VornBinary());
   return vorn;
 }
 

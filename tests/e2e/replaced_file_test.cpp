@@ -24,6 +24,7 @@
 #include "container_fixture.h"
 #include "data_download_rig.h"
 #include "nobody_run.h"
+#include "replaced_file.h"
 #include "support/fake_platform.h"
 #include "support/file_owner.h"
 #include "support/session_fixture.h"
@@ -40,9 +41,14 @@ using testsupport::RunResult;
 using nobodyrun::HomeIn;
 using nobodyrun::kNobody;
 using nobodyrun::RunVorn;
-constexpr const char* kEarlier = "the earlier file, longer than nothing\n";
-// More than the web download gathers before its first write.
-constexpr int64_t kBytes = 300000;
+using replaced::AccessListAt;
+using replaced::EarlierFileIn;
+using replaced::kBytes;
+using replaced::kEarlier;
+using replaced::NamesIn;
+using replaced::TemporaryFilesUnder;
+using replaced::WebDownload;
+using replaced::Writer;
 
 // The envelope's data.<key> as text ("" when missing).
 std::string DataText(const RunResult& r, const char* key) {
@@ -51,63 +57,6 @@ std::string DataText(const RunResult& r, const char* key) {
   const jsonv::Value* v = d != nullptr ? d->get(key) : nullptr;
   return v != nullptr && v->is_string() ? v->as_string() : "";
 }
-
-// One of the writers, with the fake it talks to and the configuration of a
-// signed-in user.
-class Writer {
- public:
-  virtual ~Writer() = default;
-  virtual const testsupport::VornEnv& Env() const = 0;
-  // The command that writes `target`; its answers come whole, or break off
-  // half way when `broken`.
-  virtual std::vector<std::string> Command(const fs::path& target, bool broken) = 0;
-  virtual std::string NewContent() const = 0;
-  // What the run reported as failed; empty when the file was written.
-  virtual std::string Failure(const RunResult& r) const = 0;
-  // How the writer words `refusal`, the staged file's own.
-  virtual std::string Refused(const std::string& refusal) const = 0;
-  // Whether the file's bytes were asked for.
-  virtual bool Asked() const = 0;
-};
-
-class WebDownload : public Writer {
- public:
-  WebDownload() : rig_(fake::Options::Raw()) {}
-  const testsupport::VornEnv& Env() const override { return rig_.env; }
-  std::vector<std::string> Command(const fs::path& target, bool broken) override {
-    rig_.File("/Files/a.bin", "f1", "a.bin", kBytes);
-    rig_.Serve("f1", broken ? Answer::Generated(kBytes, kBytes / 2) : Answer::Generated(kBytes));
-    return Download(target);
-  }
-  // The command, its answer held half way until `hold` has run.
-  std::vector<std::string> Held(const fs::path& target, std::function<void()> hold) {
-    rig_.File("/Files/a.bin", "f1", "a.bin", kBytes);
-    Answer held = Answer::Generated(kBytes);
-    held.hold_at = kBytes / 2;
-    held.hold = std::move(hold);
-    rig_.Serve("f1", std::move(held));
-    return Download(target);
-  }
-  std::string NewContent() const override { return fake::PatternText(0, kBytes); }
-  std::string Failure(const RunResult& r) const override {
-    const jsonv::Value env = dltest::Json(r.out);
-    const jsonv::Value* files = env.get("data") != nullptr ? env.get("data")->get("files") : nullptr;
-    if (r.exit_code != 0 || files == nullptr || files->as_array().size() != 1) return "no result: " + r.out + r.err;
-    const jsonv::Value& file = files->as_array()[0];
-    if (file.get("status")->as_string() == "success") return "";
-    return file.get("message")->as_string();
-  }
-  std::string Refused(const std::string& refusal) const override { return refusal; }
-  bool Asked() const override { return rig_.Downloads() > 0; }
-
- private:
-  static std::vector<std::string> Download(const fs::path& target) {
-    return {"data", "download", "-T", "web", "-t", target.parent_path().string(), "-p", "/Files/a.bin",
-            "--output", "json"};
-  }
-
-  dltest::Rig rig_;
-};
 
 class TerminalDownload : public Writer {
  public:
@@ -183,28 +132,6 @@ std::unique_ptr<Writer> MakeWriter(Kind kind) {
   return std::make_unique<WorkflowExport>();
 }
 
-// The earlier file `out/a.bin` in `root`, of the owner, group and mode
-// given: the target's path.
-fs::path EarlierFileIn(const testsupport::TempDir& root, uid_t uid, gid_t gid, unsigned mode) {
-  const fs::path target = root.path() / "out" / "a.bin";
-  fs::create_directory(target.parent_path());
-  std::ofstream(target, std::ios::binary) << kEarlier;
-  EXPECT_EQ(::chown(target.c_str(), uid, gid), 0);
-  EXPECT_EQ(::chmod(target.c_str(), mode), 0);
-  return target;
-}
-
-// Every name below `dir` that a staged file would carry.
-std::vector<std::string> TemporaryFilesUnder(const fs::path& dir) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->path().filename().string().find(".vorn-") != std::string::npos) found.push_back(it->path().string());
-  }
-  return found;
-}
-
 struct Place {
   const char* name;
   bool as_nobody;  // vorn runs as uid 65534, else as root
@@ -277,9 +204,7 @@ TEST_P(ReplacedFile, KeepsWhatTheFileIs) {
   }
   ::chmod(dir.c_str(), 0755);
   EXPECT_EQ(TemporaryFilesUnder(root.path()), std::vector<std::string>{});
-  std::vector<std::string> beside;
-  for (const auto& e : fs::directory_iterator(dir)) beside.push_back(e.path().filename().string());
-  EXPECT_EQ(beside, std::vector<std::string>{"a.bin"});
+  EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"a.bin"});
 }
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
@@ -309,20 +234,20 @@ Snapshot SnapshotOf(const fs::path& dir) {
   return files;
 }
 
-std::string AccessListAt(const fs::path& p) {
-  char buf[256];
-  const ssize_t n = ::getxattr(p.c_str(), "system.posix_acl_access", buf, sizeof buf);
-  return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
-}
-
 // What is done while the download's bytes come: the fake sends half of
 // them, waits until the swap is made, then sends the rest.
 enum class Swap {
   kFolderForALink,      // the target's folder renamed, a link to another folder in its place
   kTargetForAHardLink,  // a hard link to a third file put at the target
   kTemporaryFileGone,   // the temporary file removed, and a hard link to a third file put at the target
+  kTargetMadeAnew,      // the target removed and a file of its owner, mode and name made in its place
+  kTargetMadeAnewByRoot,  // the same, the new file root's with mode 0600
+  kTemporaryFileGoneWhereNoFileStood,  // no target at the start; the temporary file removed
   kNone,
 };
+
+constexpr const char* kTargetReplaced = "the file was replaced during the transfer";
+constexpr const char* kTemporaryReplaced = "the temporary file was removed or replaced during the transfer";
 
 struct SwapCase {
   const char* name;
@@ -332,28 +257,37 @@ struct SwapCase {
   uid_t file_uid;
   unsigned file_mode;
   Swap swap;
-  bool access_list;  // the target carries one
-  bool fails;        // with "replace T: the file was replaced during the transfer"
+  bool access_list;   // the target carries one
+  const char* fails;  // why: "replace T: <fails>"; nullptr where the file is written
 };
 
 const SwapCase kSwaps[] = {
-    {"FolderSwappedForALink", false, 0755, kNobody, kNobody, 0644, Swap::kFolderForALink, false, false},
-    {"FolderSwappedForALinkOnTheCacheRoute", true, 0555, kNobody, kNobody, 0644, Swap::kFolderForALink, false, false},
-    {"TargetSwappedForAHardLinkInAStickyFolder", true, 01777, 0, 0, 0666, Swap::kTargetForAHardLink, false, true},
+    {"FolderSwappedForALink", false, 0755, kNobody, kNobody, 0644, Swap::kFolderForALink, false, nullptr},
+    {"FolderSwappedForALinkOnTheCacheRoute", true, 0555, kNobody, kNobody, 0644, Swap::kFolderForALink, false,
+     nullptr},
+    {"TargetSwappedForAHardLinkInAStickyFolder", true, 01777, 0, 0, 0666, Swap::kTargetForAHardLink, false,
+     kTargetReplaced},
     {"TemporaryFileGoneAndTargetSwappedForAHardLink", false, 0755, kNobody, kNobody, 0644, Swap::kTemporaryFileGone,
-     false, true},
-    {"AccessListKept", false, 0755, 0, 0, 0640, Swap::kNone, true, false},
+     false, kTargetReplaced},
+    {"TargetMadeAnewInAStickyFolder", true, 01777, 0, 0, 0666, Swap::kTargetMadeAnew, false, kTargetReplaced},
+    {"TargetMadeAnewOnTheRenameRoute", false, 0755, kNobody, kNobody, 0640, Swap::kTargetMadeAnewByRoot, false,
+     nullptr},
+    {"TemporaryFileGoneWhereNoFileStood", false, 0755, kNobody, kNobody, 0644,
+     Swap::kTemporaryFileGoneWhereNoFileStood, false, kTemporaryReplaced},
+    {"AccessListKept", false, 0755, 0, 0, 0640, Swap::kNone, true, nullptr},
 };
 
 class SwappedDuringTheTransfer : public ::testing::TestWithParam<SwapCase> {};
 
 // While the web download's bytes come, the target's folder is swapped for a
 // link to another folder, or the target for a hard link to a third file
-// that the user running vorn may write (the swap made as root). The file
-// goes into the folder that vorn checked, and only into the file that stood
-// there, else it fails; nothing outside that folder changes, the third file
-// keeps its bytes, and no temporary file is left anywhere. A target with an
-// access list is written into and keeps it.
+// that the user running vorn may write, or for a file made anew (the swap
+// made as root). The file goes into the folder that vorn checked, and only
+// into the file that stood there, else it fails; nothing outside that
+// folder changes, what was put at the target keeps its bytes, and no
+// temporary file is left anywhere. A file that replaces the target takes
+// the owner, group, mode and access list of the file that stood there when
+// the download began.
 TEST_P(SwappedDuringTheTransfer, NothingElseChanges) {
   const SwapCase& c = GetParam();
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the folders belong to other users";
@@ -362,6 +296,7 @@ TEST_P(SwappedDuringTheTransfer, NothingElseChanges) {
   const fs::path home = HomeIn(root, writer.Env(), c.as_nobody);
   const fs::path target = EarlierFileIn(root, c.file_uid, c.file_uid, c.file_mode);
   const fs::path dir = target.parent_path();
+  if (c.swap == Swap::kTemporaryFileGoneWhereNoFileStood) fs::remove(target);
   if (c.access_list) {
     const std::string list = testsupport::AccessListOf0640WithUser1000();
     if (::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
@@ -385,6 +320,9 @@ TEST_P(SwappedDuringTheTransfer, NothingElseChanges) {
 
   const fs::path checked = c.swap == Swap::kFolderForALink ? root.path() / "moved" : dir;
   std::vector<std::string> removed;
+  // What stands at the target once the swap is made, and its bytes.
+  testsupport::FileOwner standing;
+  std::string standing_bytes;
   const auto swap = [&] {
     std::error_code ec;
     switch (c.swap) {
@@ -393,45 +331,64 @@ TEST_P(SwappedDuringTheTransfer, NothingElseChanges) {
         if (!ec) fs::create_directory_symlink(elsewhere, dir, ec);
         break;
       case Swap::kTemporaryFileGone:
+      case Swap::kTemporaryFileGoneWhereNoFileStood:
         removed = TemporaryFilesUnder(dir);
         for (const auto& t : removed) fs::remove(t, ec);
+        if (c.swap == Swap::kTemporaryFileGoneWhereNoFileStood) break;
         [[fallthrough]];
       case Swap::kTargetForAHardLink:
         fs::create_hard_link(third, dir / "swap", ec);
         if (!ec) fs::rename(dir / "swap", target, ec);
         break;
+      case Swap::kTargetMadeAnew:
+      case Swap::kTargetMadeAnewByRoot: {
+        // Removed first: its number is free for the new file, as a file
+        // system may give it again.
+        fs::remove(target, ec);
+        const bool by_root = c.swap == Swap::kTargetMadeAnewByRoot;
+        std::ofstream(target, std::ios::binary) << "a file made anew\n";
+        EXPECT_EQ(::chown(target.c_str(), by_root ? 0 : c.file_uid, by_root ? 0 : c.file_uid), 0);
+        EXPECT_EQ(::chmod(target.c_str(), by_root ? 0600 : c.file_mode), 0);
+        break;
+      }
       case Swap::kNone: break;
     }
     EXPECT_FALSE(ec) << ec.message();
+    standing = testsupport::OwnerOf(target);
+    standing_bytes = testsupport::ReadFile(target);
   };
   const RunResult r = RunVorn(c.as_nobody, writer.Held(target, swap), writer.Env(), home, root);
   ASSERT_FALSE(r.timed_out);
 
-  if (c.swap == Swap::kTemporaryFileGone) {
+  if (c.swap == Swap::kTemporaryFileGone || c.swap == Swap::kTemporaryFileGoneWhereNoFileStood) {
     EXPECT_EQ(removed.size(), 1u);
   }
   const fs::path kept = checked / "a.bin";
   const testsupport::FileOwner after = testsupport::OwnerOf(kept);
-  if (c.fails) {
-    EXPECT_EQ(writer.Failure(r), "replace " + target.string() + ": the file was replaced during the transfer");
-    EXPECT_EQ(after, testsupport::OwnerOf(third));
+  if (c.fails != nullptr) {
+    EXPECT_EQ(writer.Failure(r), "replace " + target.string() + ": " + c.fails);
+    EXPECT_EQ(after, standing);
+    EXPECT_EQ(testsupport::ReadFile(kept), standing_bytes);
   } else {
     EXPECT_EQ(writer.Failure(r), "");
     EXPECT_TRUE(testsupport::ReadFile(kept) == writer.NewContent());
     EXPECT_EQ(after.uid, before.uid);
+    EXPECT_EQ(after.gid, before.gid);
     EXPECT_EQ(after.mode, before.mode);
-    // Written into, not renamed over, where a rename would lose what the file is.
-    if (c.as_nobody || c.access_list) {
+    // Written into where a rename is not this user's to make, else renamed
+    // over the target, its access list with it.
+    if (c.as_nobody) {
       EXPECT_EQ(after, before);
+    } else {
+      EXPECT_NE(after.inode, before.inode);
     }
     EXPECT_EQ(AccessListAt(kept), list_before);
   }
   EXPECT_EQ(SnapshotOf(elsewhere), outside);
   ::chmod(checked.c_str(), 0755);
   EXPECT_EQ(TemporaryFilesUnder(root.path()), std::vector<std::string>{});
-  std::vector<std::string> beside;
-  for (const auto& e : fs::directory_iterator(checked)) beside.push_back(e.path().filename().string());
-  EXPECT_EQ(beside, std::vector<std::string>{"a.bin"});
+  const bool file_left = c.swap != Swap::kTemporaryFileGoneWhereNoFileStood;
+  EXPECT_EQ(NamesIn(checked), file_left ? std::vector<std::string>{"a.bin"} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(WebDownload, SwappedDuringTheTransfer, ::testing::ValuesIn(kSwaps),

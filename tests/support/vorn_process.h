@@ -18,6 +18,7 @@ namespace testsupport {
 
 struct RunResult {
   int exit_code = -1;   // -1 when killed by a signal (a crash on Windows) or the time limit
+  int term_signal = 0;  // POSIX: the signal that ended the program, if one did
   bool timed_out = false;
   std::string out;
   std::string err;
@@ -96,5 +97,14 @@ const std::string& TestsDir();
 // line, to `log` and fail the look-up, without asking any name server
 // (numeric addresses still work).
 void TrapNameLookups(VornEnv& env, const std::filesystem::path& log);
+
+#ifndef _WIN32
+// Makes every later run of `env` load `library` before its own libraries.
+void PreloadLibrary(VornEnv& env, const std::string& library);
+// The library that, preloaded into vorn, starts a thread holding no signal
+// back and sends SIGINT to the process at the first ftruncate of the file
+// VORN_TEST_SIGNAL_FILE names (tests/preload/signal_thread.cpp).
+const std::string& SignalThreadLibrary();
+#endif
 
 }  // namespace testsupport

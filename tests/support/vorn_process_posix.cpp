@@ -112,6 +112,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::s
   wait4(pid, &status, 0, &usage);
   r.peak_rss_kib = usage.ru_maxrss;
   if (!r.timed_out && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  if (!r.timed_out && WIFSIGNALED(status)) r.term_signal = WTERMSIG(status);
   return r;
 }
 
@@ -125,13 +126,22 @@ const std::string& TestsDir() {
   return path;
 }
 
-void TrapNameLookups(VornEnv& env, const std::filesystem::path& log) {
-  env.SetEnv("LD_PRELOAD", VORN_LOOKUP_TRAP);
-  env.SetEnv("VORN_TEST_LOOKUP_LOG", log.string());
+const std::string& SignalThreadLibrary() {
+  static const std::string path = VORN_SIGNAL_THREAD;
+  return path;
+}
+
+void PreloadLibrary(VornEnv& env, const std::string& library) {
+  env.SetEnv("LD_PRELOAD", library);
   // The sanitizers' runtime would refuse to come after a preloaded library.
   const char* asan = std::getenv("ASAN_OPTIONS");
   env.SetEnv("ASAN_OPTIONS", std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
                                  "verify_asan_link_order=0");
+}
+
+void TrapNameLookups(VornEnv& env, const std::filesystem::path& log) {
+  PreloadLibrary(env, VORN_LOOKUP_TRAP);
+  env.SetEnv("VORN_TEST_LOOKUP_LOG", log.string());
 }
 
 std::map<std::string, std::string> SystemEnvironment(const fs::path& home) {

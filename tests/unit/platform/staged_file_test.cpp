@@ -467,38 +467,34 @@ TEST_F(StagedFiles, TheFolderMovedMeanwhileIsTheOneWritten) {
   }
 }
 
-// A file written into its target (here one with an access list, which a
-// rename would lose) goes only into the file that stood there when it
-// began: another file put in its place meanwhile is left as it is, and the
-// temporary file goes.
-TEST_F(StagedFiles, ACopyGoesOnlyIntoTheFileItFound) {
+// A file with an access list is renamed over, and the new file takes its
+// list after its owner, group and mode: those of the file that stood there
+// when it began, also where another file was put in its place meanwhile.
+TEST_F(StagedFiles, RenamedOverAFileWithAnAccessListTakingTheList) {
   const std::string list = testsupport::AccessListOf0640WithUser1000();
-  const auto with_list = [&](const std::string& path) {
-    return ::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
-  };
   for (const bool swapped : {false, true}) {
     SCOPED_TRACE(swapped ? "another file renamed over it" : "kept");
     const std::string target = Write("a.txt", "the earlier content", 0640);
-    if (!with_list(target)) GTEST_SKIP() << "the file system keeps no access lists: " << std::strerror(errno);
+    if (::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+      GTEST_SKIP() << "the file system keeps no access lists: " << std::strerror(errno);
+    }
     const struct stat before = [&] { struct stat st {}; ::stat(target.c_str(), &st); return st; }();
     auto file = StagedFile::Begin(target, 0666);
     ASSERT_TRUE(file) << file.error();
     ASSERT_TRUE(file->Write("new"));
-    if (swapped) fs::rename(Write("other", "another file"), target);
+    if (swapped) fs::rename(Write("other", "another file", 0600), target);
     auto done = file->Commit();
-    if (!swapped) {
-      ASSERT_TRUE(done) << done.error();
-      struct stat after {};
-      ASSERT_EQ(::stat(target.c_str(), &after), 0);
-      EXPECT_EQ(after.st_ino, before.st_ino);
-      EXPECT_EQ(after.st_mode, before.st_mode);
-      char got[64];
-      EXPECT_EQ(::getxattr(target.c_str(), "system.posix_acl_access", got, sizeof got), static_cast<ssize_t>(list.size()));
-      EXPECT_EQ(testsupport::ReadFile(target), "new");
-    } else {
-      EXPECT_EQ(done ? "done" : done.error(), "replace " + target + ": the file was replaced during the transfer");
-      EXPECT_EQ(testsupport::ReadFile(target), "another file");
-    }
+    ASSERT_TRUE(done) << done.error();
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    char got[64];
+    const ssize_t n = ::getxattr(target.c_str(), "system.posix_acl_access", got, sizeof got);
+    EXPECT_EQ(std::string(got, static_cast<size_t>(std::max<ssize_t>(n, 0))), list);
+    EXPECT_EQ(testsupport::ReadFile(target), "new");
     EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
     fs::remove(target);
   }
@@ -515,7 +511,8 @@ TEST_F(StagedFiles, AnotherFileAtTheTemporaryNameIsLeftAlone) {
   fs::remove(temp);
   Write(fs::path(temp).filename().string(), "someone else's");
   auto done = file->Commit();
-  EXPECT_EQ(done ? "done" : done.error(), "replace " + target + ": no such file or directory");
+  EXPECT_EQ(done ? "done" : done.error(),
+            "replace " + target + ": the temporary file was removed or replaced during the transfer");
   EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ(testsupport::ReadFile(temp), "someone else's");
 }
