@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -33,6 +33,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 struct sigaction g_previous[kSignalCount]{};
 bool g_installed[kSignalCount]{};
 int g_guarded = 0;      // slots in use; changed under g_guard_mu
+std::mutex g_guard_mu;  // never taken by the handler
 
 // The copies into a target under way (the low bits) and the first guarded
 // signal that came meanwhile (the high bits). One word, so that a signal
@@ -42,7 +43,6 @@ std::atomic<uint32_t> g_copies{0};
 constexpr uint32_t kCopyCount = 0xffff;
 constexpr int kSignalShift = 16;
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
-std::mutex g_guard_mu;  // never taken by the handler
 
 size_t SignalIndex(int sig) {
   for (size_t i = 0; i < kSignalCount; ++i) {
@@ -117,7 +117,8 @@ CopyUnderWay::~CopyUnderWay() {
   const int sig = now == 0 ? static_cast<int>(was >> kSignalShift) : 0;
   if (sig == 0) return;
   RemoveStagedFiles();
-  // The handler, as the signal finds it now, ends the process.
+  // This thread takes signals again: the handler ends the process the way
+  // the signal would have.
   (void)raise(sig);
 }
 
