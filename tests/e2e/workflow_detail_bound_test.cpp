@@ -76,15 +76,20 @@ struct Command {
   const char* error;  // the error's text, after the command's own words
 };
 
+const Command kInfo = {"workflow info", {"workflow", "info", "-n", "wf", "--output", "json"},
+                       "unmarshal workflow detail: "};
+const Command kCheckParameter = {"workflow check_parameter",
+                                 {"workflow", "check_parameter", "-n", "wf", "--output", "json"},
+                                 "unmarshal workflow detail: "};
+
 // The four readers of a workflow's inputs. The run is given a table of
 // one row; no run is submitted.
 std::vector<Command> Commands(const std::string& table) {
   return {
       {"workflow run", {"workflow", "run", "-n", "wf", "--table", table, "--output", "json"},
        "unmarshal workflow detail: "},
-      {"workflow info", {"workflow", "info", "-n", "wf", "--output", "json"}, "unmarshal workflow detail: "},
-      {"workflow check_parameter", {"workflow", "check_parameter", "-n", "wf", "--output", "json"},
-       "unmarshal workflow detail: "},
+      kInfo,
+      kCheckParameter,
       {"workflow task_info", {"workflow", "task_info", "T1", "--output", "json"}, "unmarshal task detail: "},
   };
 }
@@ -123,12 +128,8 @@ void ExpectRefused(const testsupport::RunResult& r, const Command& c, const fake
 
 // The three readers of a workflow's outputs, in JSON.
 std::vector<Command> OutputReaders() {
-  return {
-      {"workflow info", {"workflow", "info", "-n", "wf", "--output", "json"}, "unmarshal workflow detail: "},
-      {"workflow check_parameter", {"workflow", "check_parameter", "-n", "wf", "--output", "json"},
-       "unmarshal workflow detail: "},
-      {"workflow plan", {"workflow", "plan", "wf", "--output", "json"}, "unmarshal workflow detail: "},
-  };
+  return {kInfo, kCheckParameter,
+          {"workflow plan", {"workflow", "plan", "wf", "--output", "json"}, "unmarshal workflow detail: "}};
 }
 
 // Serves `detail` (the whole body) as the project's detail of wf, and the
