@@ -92,6 +92,7 @@ struct AnswerBounds {
   size_t values = jsonv::kMaxValues;
   size_t record_values = 0;
 };
+
 // Whether an error's text reports an answer refused by those bounds (its
 // bytes or its values past them), rather than one that failed otherwise.
 bool IsAnswerPastBounds(std::string_view error);

@@ -43,7 +43,8 @@ std::string GetWdlTypeStr(const WdlTypeParse& p);
 inline constexpr size_t kMaxWorkflowInputs = 100000;
 inline constexpr size_t kMaxWorkflowInputsText = size_t{16} << 20;
 // The same for its outputs (names and rules), which the info payload and
-// its table read: each output shown takes about a kilobyte beside its text.
+// its table read: each output shown takes a few hundred bytes beside its
+// text.
 inline constexpr size_t kMaxWorkflowOutputs = 100000;
 inline constexpr size_t kMaxWorkflowOutputsText = size_t{16} << 20;
 

@@ -117,7 +117,8 @@ tl::expected<InfoPayload, codes::CliError> FetchWdlPrivateInfo(client::Client& c
     // An answer refused for its size says so; any other failure sends the
     // user to the list.
     const std::string why = resp.error().Error();
-    return tl::unexpected(Fail(codes::kWdlInfoFailed, client::IsAnswerPastBounds(why) ? why : "请先使用 vorn workflow ls 查询"));
+    return tl::unexpected(
+        Fail(codes::kWdlInfoFailed, client::IsAnswerPastBounds(why) ? why : "请先使用 vorn workflow ls 查询"));
   }
 
   // The body as the client decoded it, its text let go.

@@ -214,7 +214,8 @@ TEST_F(WorkflowDetailBound, PastEachBoundRefusedByEachReader) {
     std::string parts;  // the detail's members
     std::string why;
   } cases[] = {
-      {"one output more", R"("outputs":)" + Members(wdl::kMaxWorkflowOutputs + 1, "main.o", R"("File")"), kTooManyOutputs},
+      {"one output more", R"("outputs":)" + Members(wdl::kMaxWorkflowOutputs + 1, "main.o", R"("File")"),
+       kTooManyOutputs},
       {"an output's rule", R"("outputs":{"main.o":")" + std::string(over, 'F') + "\"}", kOutputsTooLarge},
       {"an object rule", R"("inputs":{"main.i":)" + ObjectOf(over) + "}", kInputsTooLarge},
       {"an object description",
@@ -290,7 +291,8 @@ TEST_F(WorkflowDetailMemory, MillionsOfOutputsRefusedWithinBudget) {
 TEST_F(WorkflowDetailMemory, TextsThatAreObjectsRefusedWithinBudget) {
   const std::string object = ObjectOf(590);
   const std::string parts[] = {
-      R"("inputs":)" + Inputs(100000) + R"(,"input_desc":)" + Members(100000, "main.i", R"({"param_des":)" + object + "}"),
+      R"("inputs":)" + Inputs(100000) + R"(,"input_desc":)" +
+          Members(100000, "main.i", R"({"param_des":)" + object + "}"),
       R"("inputs":)" + Members(100000, "main.i", object)};
   for (const std::string& p : parts) {
     ServeDetail(fp, DetailOf(p));
