@@ -19,6 +19,7 @@ set(VORN_MEASURED_TESTS
   RecordPage.*
   TerminalExecFlood.*
   */WalkMemory.*
+  WorkflowDetailMemory.*
   WorkflowInputsMemory.*
   WorkflowRunTableCells.*
   WorkflowRunTableMemory.*

@@ -46,6 +46,11 @@ int ClampInt(int64_t v) {
 
 }  // namespace
 
+bool IsAnswerPastBounds(std::string_view error) {
+  return error.find("read response body: answer body exceeds the limit of ") != std::string_view::npos ||
+         error.find("unmarshal response JSON: too many values: more than ") != std::string_view::npos;
+}
+
 std::string DefaultRotatedExpiry(std::chrono::system_clock::time_point now) {
   return timefmt::FormatLocal(std::chrono::system_clock::to_time_t(now + std::chrono::hours(2)));
 }

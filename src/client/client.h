@@ -93,6 +93,10 @@ struct AnswerBounds {
   size_t record_values = 0;
 };
 
+// Whether an error's text reports an answer refused by those bounds (its
+// bytes or its values past them), rather than one that failed otherwise.
+bool IsAnswerPastBounds(std::string_view error);
+
 // The settings of one call; options change them in the order given.
 struct Request {
   std::optional<jsonv::Value> body;

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "jsonv/json.h"
 #include "output/text_form.h"
 #include "params/accessors.h"
 #include "params/text.h"
@@ -124,33 +125,64 @@ jsonv::Value WdlParam::ToJSON() const {
 
 namespace {
 
-constexpr std::string_view kTooManyInputs = "too many inputs: more than ";
-constexpr std::string_view kInputsTooLarge = "too large: the inputs of one workflow take more than ";
+constexpr std::string_view kTooMany = "too many ";
+constexpr std::string_view kTooLarge = "too large: the ";
+constexpr std::string_view kPastBounds[] = {"too many inputs: more than ", "too many outputs: more than ",
+                                            "too large: the inputs of one workflow take more than ",
+                                            "too large: the outputs of one workflow take more than "};
 
-size_t TextSize(const jsonv::Value* v) { return v != nullptr && v->is_string() ? v->as_string().size() : 0; }
+// The bytes `v` holds, counted up to `most` (more reads as most + 1): a
+// string's own, any other value's JSON text, written into `scratch` only as
+// far as that.
+size_t TextSize(const jsonv::Value* v, size_t most, std::string& scratch) {
+  if (v == nullptr) return 0;
+  if (v->is_string()) return v->as_string().size();
+  scratch.clear();
+  if (!jsonv::WriteTo(scratch, *v, {.max_size = most})) return most + 1;
+  return scratch.size();
+}
 
 const jsonv::Object* ObjectAt(const jsonv::Object& o, std::string_view key) {
   const jsonv::Value* v = o.find(key);
   return v != nullptr && v->is_object() ? &v->as_object() : nullptr;
 }
 
+// The parameters (full name → rule) and the descriptions of `kind`
+// ("inputs" or "outputs") within `most` of them and `most_text` bytes.
+tl::expected<void, std::string> CheckParams(const jsonv::Object& params, const jsonv::Object* descriptions,
+                                            std::string_view kind, size_t most, size_t most_text) {
+  if (params.size() > most) {
+    return tl::unexpected(std::string(kTooMany) + std::string(kind) + ": more than " + std::to_string(most) +
+                          " in one workflow");
+  }
+  size_t text = 0;
+  std::string scratch;
+  auto add = [&](size_t n, const jsonv::Value* v) {
+    text += n;
+    if (text <= most_text) text += TextSize(v, most_text - text, scratch);
+    return text <= most_text;
+  };
+  bool within = true;
+  for (const auto& [name, rule] : params.members()) {
+    if (!(within = add(name.size(), &rule))) break;
+  }
+  if (within && descriptions != nullptr) {
+    for (const auto& [name, d] : descriptions->members()) {
+      if (!d.is_object()) continue;
+      if (!(within = add(0, d.as_object().find("param_des")))) break;
+    }
+  }
+  if (!within) {
+    return tl::unexpected(std::string(kTooLarge) + std::string(kind) + " of one workflow take more than " +
+                          std::to_string(most_text >> 20) + " MiB");
+  }
+  return {};
+}
+
 }  // namespace
 
 tl::expected<void, std::string> CheckWorkflowInputs(const jsonv::Object& inputs, const jsonv::Object* descriptions) {
-  if (inputs.size() > kMaxWorkflowInputs) {
-    return tl::unexpected(std::string(kTooManyInputs) + std::to_string(kMaxWorkflowInputs) + " in one workflow");
-  }
-  size_t text = 0;
-  for (const auto& [name, rule] : inputs.members()) text += name.size() + TextSize(&rule);
-  if (descriptions != nullptr) {
-    for (const auto& [name, d] : descriptions->members()) {
-      if (d.is_object()) text += TextSize(d.as_object().find("param_des"));
-    }
-  }
-  if (text > kMaxWorkflowInputsText) {
-    return tl::unexpected(std::string(kInputsTooLarge) + std::to_string(kMaxWorkflowInputsText >> 20) + " MiB");
-  }
-  return {};
+  return CheckParams(inputs, descriptions, "inputs", kMaxWorkflowInputs, kMaxWorkflowInputsText);
 }
 
 tl::expected<void, std::string> CheckWorkflowInputs(const jsonv::Object& detail) {
@@ -159,23 +191,46 @@ tl::expected<void, std::string> CheckWorkflowInputs(const jsonv::Object& detail)
   return CheckWorkflowInputs(*inputs, ObjectAt(detail, "input_desc"));
 }
 
-bool IsTooManyInputs(std::string_view error) {
-  return error.find(kTooManyInputs) != std::string_view::npos || error.find(kInputsTooLarge) != std::string_view::npos;
+tl::expected<void, std::string> CheckWorkflowDetail(const jsonv::Object& detail) {
+  if (auto inputs = CheckWorkflowInputs(detail); !inputs) return inputs;
+  const jsonv::Object* outputs = ObjectAt(detail, "outputs");
+  if (outputs == nullptr) return {};
+  return CheckParams(*outputs, nullptr, "outputs", kMaxWorkflowOutputs, kMaxWorkflowOutputsText);
+}
+
+bool IsDetailPastBounds(std::string_view error) {
+  for (std::string_view words : kPastBounds) {
+    if (error.find(words) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::vector<const jsonv::Value*> ValuesByName(const jsonv::Object& declared, const jsonv::Object* given) {
+  std::vector<const jsonv::Value*> out(declared.size(), nullptr);
+  if (given == nullptr || given->empty()) return out;
+  // Each name at its first place; a name declared again takes that place's value.
+  std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> first;
+  first.reserve(declared.size());
+  const auto& members = declared.members();
+  for (size_t i = 0; i < members.size(); ++i) first.emplace(members[i].first, i);
+  for (const auto& [name, v] : given->members()) {
+    if (auto at = first.find(name); at != first.end() && out[at->second] == nullptr) out[at->second] = &v;
+  }
+  for (size_t i = 0; i < members.size(); ++i) out[i] = out[first.find(members[i].first)->second];
+  return out;
 }
 
 WdlParams BuildWdlParamsJson(const jsonv::Object& detail, std::string_view member, const jsonv::Object& descriptions,
                              ParamKind kind) {
   const jsonv::Value* v = detail.find(member);
   if (v == nullptr || !v->is_object() || v->as_object().empty()) return std::nullopt;
-  // The descriptions by name, looked up once for each input.
-  std::unordered_map<std::string_view, const jsonv::Value*, platform::KeyedTextHash> described;
-  if (kind == ParamKind::Input) {
-    described.reserve(descriptions.size());
-    for (const auto& [key, d] : descriptions.members()) described.emplace(key, &d);
-  }
+  const jsonv::Object& declared = v->as_object();
+  const std::vector<const jsonv::Value*> described =
+      ValuesByName(declared, kind == ParamKind::Input ? &descriptions : nullptr);
   std::vector<WdlParam> out;
-  out.reserve(v->as_object().size());
-  for (const auto& [key, value] : v->as_object().members()) {
+  out.reserve(declared.size());
+  for (size_t i = 0; i < declared.size(); ++i) {
+    const auto& [key, value] = declared.members()[i];
     const std::string type_text = value.is_string() ? value.as_string() : ValueText(value);
     const WdlTypeParse parsed = ParseWdlType(type_text, key);
     WdlParam param;
@@ -185,8 +240,8 @@ WdlParams BuildWdlParamsJson(const jsonv::Object& detail, std::string_view membe
     param.required = parsed.required;
     if (kind == ParamKind::Input) {
       if (!parsed.def.empty()) param.default_value = parsed.def;
-      if (auto d = described.find(key); d != described.end() && d->second->is_object()) {
-        param.description = params::StrFromMap(d->second->as_object(), "param_des");
+      if (const jsonv::Value* d = described[i]; d != nullptr && d->is_object()) {
+        param.description = params::StrFromMap(d->as_object(), "param_des");
       }
     }
     out.push_back(std::move(param));

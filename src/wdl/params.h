@@ -42,16 +42,33 @@ std::string GetWdlTypeStr(const WdlTypeParse& p);
 // more than its text, and the tables copy its text several times.
 inline constexpr size_t kMaxWorkflowInputs = 100000;
 inline constexpr size_t kMaxWorkflowInputsText = size_t{16} << 20;
+// The same for its outputs (names and rules), which the info payload and
+// its table read: each output shown takes a few hundred bytes beside its
+// text.
+inline constexpr size_t kMaxWorkflowOutputs = 100000;
+inline constexpr size_t kMaxWorkflowOutputsText = size_t{16} << 20;
 
 // The inputs (full name → rule) and their descriptions (full name →
 // {"param_des": text}; every entry counted), within both bounds: "too many
 // inputs: more than 100000 in one workflow", "too large: the inputs of one
-// workflow take more than 16 MiB".
+// workflow take more than 16 MiB". A rule or a description that is not a
+// string counts the bytes of its JSON text.
 tl::expected<void, std::string> CheckWorkflowInputs(const jsonv::Object& inputs, const jsonv::Object* descriptions);
 // The same for a detail's `inputs` and `input_desc` (either may be absent).
 tl::expected<void, std::string> CheckWorkflowInputs(const jsonv::Object& detail);
-// Whether an error text reports inputs past those bounds.
-bool IsTooManyInputs(std::string_view error);
+// A detail's inputs as above, then its `outputs` (full name → rule) within
+// theirs: "too many outputs: more than 100000 in one workflow", "too large:
+// the outputs of one workflow take more than 16 MiB".
+tl::expected<void, std::string> CheckWorkflowDetail(const jsonv::Object& detail);
+// Whether an error text reports inputs or outputs past those bounds.
+bool IsDetailPastBounds(std::string_view error);
+
+// For each member of `declared`, in its order, the value of the member of
+// the same name in `given` (null for none; all null without `given`). The
+// declared names are indexed and each member of `given` is looked up once,
+// so the work and the memory follow the declarations, however many members
+// `given` holds.
+std::vector<const jsonv::Value*> ValuesByName(const jsonv::Object& declared, const jsonv::Object* given);
 
 // One input or output.
 struct WdlParam {

@@ -28,6 +28,13 @@ codes::CliError VersionNotFound(int code, const std::string& name, const std::st
 
 bool Named(const InfoPayload& p) { return !text::TrimSpace(p.name).empty(); }
 
+// A look-up that failed on its bounds: a detail of too many parameters, or
+// an answer the client refused for its size.
+bool Refused(const codes::CliError& e) {
+  const std::string why = e.Error();
+  return IsDetailPastBounds(why) || client::IsAnswerPastBounds(why);
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether `s` is a JSON number literal.
@@ -90,7 +97,7 @@ tl::expected<PublicDetail, std::string> DecodePublicDetail(const client::Respons
     if (!v->is_object()) return tl::unexpected(Mismatch(*v, std::string("data.") + key, "object"));
     *slot = &v->as_object();
   }
-  if (d.raw != nullptr) VORN_TRY(CheckWorkflowInputs(*d.raw));
+  if (d.raw != nullptr) VORN_TRY(CheckWorkflowDetail(*d.raw));
   return d;
 }
 
@@ -106,7 +113,13 @@ tl::expected<InfoPayload, codes::CliError> FetchWdlPrivateInfo(client::Client& c
   if (!version.empty()) q["version"] = {version};
   auto resp = c.Do({}, "GET", "/workflow/api/v1/workflows/findWorkflowDetail/",
                    {client::WithQuery(std::move(q)), client::WithDomain(), client::WithIdempotent(true)});
-  if (!resp) return tl::unexpected(Fail(codes::kWdlInfoFailed, "请先使用 vorn workflow ls 查询"));
+  if (!resp) {
+    // An answer refused for its size says so; any other failure sends the
+    // user to the list.
+    const std::string why = resp.error().Error();
+    return tl::unexpected(
+        Fail(codes::kWdlInfoFailed, client::IsAnswerPastBounds(why) ? why : "请先使用 vorn workflow ls 查询"));
+  }
 
   // The body as the client decoded it, its text let go.
   static const jsonv::Object kEmpty;
@@ -128,7 +141,7 @@ tl::expected<InfoPayload, codes::CliError> FetchWdlPrivateInfo(client::Client& c
   const jsonv::Value* data = body.find("data");
   const bool in_data = data != nullptr && data->is_object() && !data->as_object().empty();
   const jsonv::Object& detail = in_data ? data->as_object() : body;
-  if (auto bounded = CheckWorkflowInputs(detail); !bounded) {
+  if (auto bounded = CheckWorkflowDetail(detail); !bounded) {
     return tl::unexpected(Fail(codes::kWdlInfoFailed, "unmarshal workflow detail: " + bounded.error()));
   }
   if (!detail.empty()) return BuildWdlPrivatePayload(c, scope.viewer, detail);
@@ -183,11 +196,11 @@ tl::expected<std::optional<InfoPayload>, codes::CliError> FetchWdlInfoResolved(c
                                                                                const std::string& version) {
   auto mine = FetchWdlPrivateInfo(c, scope, name, version);
   if (mine && Named(*mine)) return std::optional<InfoPayload>(std::move(*mine));
-  // A workflow of too many inputs is found, not missing.
-  if (!mine && IsTooManyInputs(mine.error().Error())) return tl::unexpected(std::move(mine.error()));
+  // A workflow whose detail or answer is past its bounds is found, not missing.
+  if (!mine && Refused(mine.error())) return tl::unexpected(std::move(mine.error()));
   auto pub = FetchWdlPublicInfo(c, scope, name, version);
   if (pub && Named(*pub)) return std::optional<InfoPayload>(std::move(*pub));
-  if (!pub && IsTooManyInputs(pub.error().Error())) return tl::unexpected(std::move(pub.error()));
+  if (!pub && Refused(pub.error())) return tl::unexpected(std::move(pub.error()));
   if (text::TrimSpace(version).empty()) return std::optional<InfoPayload>();
   return tl::unexpected(WdlLookupErrForVersion(c, scope.project, name, version, mine ? nullptr : &mine.error(),
                                                pub ? nullptr : &pub.error()));

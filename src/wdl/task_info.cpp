@@ -1,14 +1,12 @@
 #include "wdl/task_info.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "client/client.h"
 #include "codes/names.h"
 #include "codes/try.h"
 #include "output/text_form.h"
 #include "params/accessors.h"
-#include "platform/keyed_hash.h"
 #include "text/text_util.h"
 #include "wdl/params.h"
 #include "wdl/task_list.h"
@@ -72,15 +70,11 @@ std::vector<TaskInput> ExtractWdlTaskInputs(const jsonv::Object& record) {
   const jsonv::Object* decls = workflow ? ObjectAt(*workflow, "inputs") : nullptr;
   if (decls == nullptr) return out;
   const jsonv::Object* param = ObjectAt(*req, "analyseParam");
-  const jsonv::Object* values = param ? ObjectAt(*param, "inputs") : nullptr;
-  // The values by name, looked up once for each declaration.
-  std::unordered_map<std::string_view, const jsonv::Value*, platform::KeyedTextHash> given;
-  if (values != nullptr) {
-    given.reserve(values->size());
-    for (const auto& [name, v] : values->members()) given.emplace(name, &v);
-  }
+  // The given values found through the declarations, however many there are.
+  const std::vector<const jsonv::Value*> given = ValuesByName(*decls, param ? ObjectAt(*param, "inputs") : nullptr);
   out.reserve(decls->size());
-  for (const auto& [name, rule] : decls->members()) {
+  for (size_t i = 0; i < decls->size(); ++i) {
+    const auto& [name, rule] = decls->members()[i];
     TaskInput in;
     const size_t dot = name.find('.');
     in.variable = dot == std::string::npos ? name : name.substr(dot + 1);
@@ -89,8 +83,7 @@ std::vector<TaskInput> ExtractWdlTaskInputs(const jsonv::Object& record) {
       t.erase(std::remove(t.begin(), t.end(), '?'), t.end());
       in.type = std::string(text::TrimSpace(t.substr(0, t.find(' '))));
     }
-    auto v = given.find(name);
-    in.value = v == given.end() ? "-" : output::DefaultText(*v->second);
+    in.value = given[i] == nullptr ? "-" : output::DefaultText(*given[i]);
     out.push_back(std::move(in));
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.variable < b.variable; });

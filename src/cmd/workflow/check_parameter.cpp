@@ -65,18 +65,23 @@ RunResult RunWdlCheckParameter(const Run& run, const std::string& project, const
   if (!found) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "未找到工作流: " + name));
   std::vector<wdl::ParameterRow> rows = wdl::TranslateWdlParamsForAI(found->inputs);
   jsonv::Array records;
+  records.reserve(rows.size());
   for (const auto& r : rows) records.push_back(r.ToJSON());
+  // The NDJSON record mode writes the record lines and nothing of the
+  // payload, the other formats the payload and no record lines: the records
+  // go to the one the format writes, never copied.
+  const bool ndjson = run.ctx.format == output::Format::Ndjson;
   jsonv::Object payload = jsonv::Object::Record();
   payload.set("wdl_name", name);
-  payload.set("wdl_parameter", records);
+  payload.set("wdl_parameter", ndjson ? jsonv::Array() : std::move(records));
   payload.set("message", kCheckMessage);
   auto table = [rows = std::move(rows)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
     RenderWdlParameterTable(w, rows);
     return {};
   };
-  return Emit(run, payload,
-              {output::WithExitCode(0), output::WithTable(std::move(table)),
-               output::WithRecords(jsonv::Value(std::move(records)))});
+  std::vector<output::Option> opts = {output::WithExitCode(0), output::WithTable(std::move(table))};
+  if (ndjson) opts.push_back(output::WithRecords(jsonv::Value(std::move(records))));
+  return Emit(run, jsonv::Value(std::move(payload)), std::move(opts));
 }
 
 RunResult CheckParameter(const Run& run) {

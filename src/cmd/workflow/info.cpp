@@ -157,13 +157,21 @@ RunResult RunWdlInfo(const Run& run, const std::string& project) {
     if (!found) return tl::unexpected(Fail(codes::kPublicWdlDetailFailed, "未找到工作流: " + q.name));
     payload = std::move(*found);
   }
-  wdl::InfoPayload shown = payload;
-  shown.source_content = run.ctx.Shown(payload.source_content);
-  auto table = [shown = std::move(shown)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
+  // A detail may hold 100,000 inputs and as many outputs: each form keeps
+  // only what it writes. The JSON forms write the payload's JSON, the
+  // payload let go first; the table draws the payload itself, and no JSON
+  // of it is made.
+  if (run.ctx.format != output::Format::Table) {
+    jsonv::Value json = payload.ToJSON();
+    payload = wdl::InfoPayload();
+    return Emit(run, std::move(json), {output::WithExitCode(0)});
+  }
+  payload.source_content = run.ctx.Shown(payload.source_content);
+  auto table = [shown = std::move(payload)](std::ostream& w, const jsonv::Value&) -> output::EmitResult {
     RenderWdlInfoTable(w, shown);
     return {};
   };
-  return Emit(run, payload.ToJSON(), {output::WithExitCode(0), output::WithTable(std::move(table))});
+  return Emit(run, jsonv::Value(), {output::WithExitCode(0), output::WithTable(std::move(table))});
 }
 
 RunResult Info(const Run& run) {

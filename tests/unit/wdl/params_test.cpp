@@ -123,8 +123,75 @@ TEST(WdlParams, InputsBoundedByNumberAndText) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Result(wdl::CheckWorkflowInputs(c.detail)), c.want) << c.name;
-    EXPECT_EQ(wdl::IsTooManyInputs(c.want), c.want != "ok") << c.name;
+    EXPECT_EQ(wdl::IsDetailPastBounds(c.want), c.want != "ok") << c.name;
   }
+}
+
+// A detail of `n` parameters "m.<i>" with the rule `rule` (JSON text) under
+// `member`, and `extra` (members' JSON text) after them.
+jsonv::Object WithParams(const char* member, size_t n, const std::string& rule, const std::string& extra = "") {
+  std::string s = std::string("{\"") + member + "\":{";
+  for (size_t i = 0; i < n; ++i) s += (i ? ",\"m." : "\"m.") + std::to_string(i) + "\":" + rule;
+  s += "}" + extra + "}";
+  return jsonv::Parse(s)->as_object();
+}
+
+std::string Quoted(size_t n) { return "\"" + std::string(n, 'r') + "\""; }
+
+// The outputs are bounded apart from the inputs, by their number and by the
+// text of their names and rules; a rule or a description that is not a
+// string counts its JSON text ({"a":""} is 8 bytes) against the same bound
+// as the strings. The inputs are read first.
+TEST(WdlParams, OutputsAndTextsThatAreNoStringsBounded) {
+  const std::string too_many = "too many outputs: more than 100000 in one workflow";
+  const std::string too_large = "too large: the outputs of one workflow take more than 16 MiB";
+  const std::string inputs_too_large = "too large: the inputs of one workflow take more than 16 MiB";
+  const size_t most = wdl::kMaxWorkflowOutputs;
+  const size_t left = wdl::kMaxWorkflowOutputsText - 3;  // beside the name "m.0"
+  const std::string object_rule = R"({"a":)" + Quoted(left - 8) + "}";
+  const std::string object_desc = R"(,"input_desc":{"m.0":{"param_des":{"a":)";
+  struct Case {
+    const char* name;
+    jsonv::Object detail;
+    std::string want;
+  } cases[] = {
+      {"the most outputs", WithParams("outputs", most, "null"), "ok"},
+      {"one output more", WithParams("outputs", most + 1, "null"), too_many},
+      {"the most text, in an output's rule", WithParams("outputs", 1, Quoted(left)), "ok"},
+      {"a byte more", WithParams("outputs", 1, Quoted(left + 1)), too_large},
+      {"the most text, in an object rule", WithParams("outputs", 1, object_rule), "ok"},
+      {"a byte more, in an object rule", WithParams("outputs", 1, R"({"a":)" + Quoted(left - 7) + "}"), too_large},
+      {"an object rule of an input", WithParams("inputs", 1, R"({"a":)" + Quoted(left - 7) + "}"), inputs_too_large},
+      {"the most text, in an object description",
+       WithParams("inputs", 1, "null", object_desc + Quoted(left - 12) + "}}}"), "ok"},
+      {"a byte more, in an object description",
+       WithParams("inputs", 1, "null", object_desc + Quoted(left - 11) + "}}}"), inputs_too_large},
+      {"inputs and outputs of the most text each",
+       WithParams("outputs", 1, Quoted(left), R"(,"inputs":{"m.0":)" + Quoted(left) + "}"), "ok"},
+      {"inputs past theirs read first",
+       WithParams("outputs", most + 1, "null", R"(,"inputs":{"m.0":)" + Quoted(left + 1) + "}"), inputs_too_large},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Result(wdl::CheckWorkflowDetail(c.detail)), c.want) << c.name;
+    EXPECT_EQ(wdl::IsDetailPastBounds(c.want), c.want != "ok") << c.name;
+  }
+  // A run and a task read no outputs: the inputs alone are checked.
+  EXPECT_EQ(Result(wdl::CheckWorkflowInputs(WithParams("outputs", most + 1, "null"))), "ok");
+}
+
+// Each declared name takes the value of the same name, found once for each
+// given member: names not declared are passed over, and a name declared
+// twice (built, never decoded) takes the value at each place.
+TEST(WdlParams, ValuesFoundByDeclaredName) {
+  jsonv::Object declared = Obj(R"({"a":1,"b":2,"c":3})");
+  declared.members().emplace_back("a", jsonv::Value(4));
+  const jsonv::Object given = Obj(R"({"x":"-","c":"C","a":"A","y":"-"})");
+  std::vector<std::string> got;
+  for (const jsonv::Value* v : wdl::ValuesByName(declared, &given)) got.push_back(v ? v->as_string() : "none");
+  EXPECT_EQ(got, (std::vector<std::string>{"A", "none", "C", "A"}));
+  const auto none = wdl::ValuesByName(declared, nullptr);
+  EXPECT_EQ(none, std::vector<const jsonv::Value*>(4, nullptr));
+  EXPECT_TRUE(wdl::ValuesByName(jsonv::Object(), &given).empty());
 }
 
 }  // namespace
