@@ -3,7 +3,13 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/error_text.h"
 #include "platform/local_files.h"
@@ -59,7 +65,7 @@ void OnField(void* field, size_t n, void* data) {
     return r->WrongWidth("more than " + std::to_string(r->first_width));
   }
   if (t.cells() == kMaxTableCells) {
-    r->failure = "table too large: more than " + std::to_string(kMaxTableCells) + " cells";
+    r->failure = TooManyCells();
     return;
   }
   // A line end inside a quoted field reads as a line feed (outside quotes a
@@ -87,9 +93,19 @@ void OnRecord(int, void* data) {
 
 // The most cells a text can hold: one for each separator and line end, and
 // one more; room for them is made once, as no table grows past the bound.
+// Sixteen bytes at a time with SSE2 (the text is up to 64 MiB, most of it
+// seldom a separator), then one by one.
 size_t MostCells(std::string_view text, char separator) {
-  size_t n = 1;
-  for (const char c : text) n += c == separator || c == '\n' || c == '\r';
+  size_t n = 1, at = 0;
+#if defined(__SSE2__)
+  const __m128i sep = _mm_set1_epi8(separator), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, sep), _mm_cmpeq_epi8(w, lf)), _mm_cmpeq_epi8(w, cr));
+    n += static_cast<size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(hit))));
+  }
+#endif
+  for (const char c : text.substr(at)) n += c == separator || c == '\n' || c == '\r';
   return std::min(n, kMaxTableCells);
 }
 
@@ -109,6 +125,8 @@ tl::expected<InputTable, std::string> Checked(InputTable table) {
 }
 
 }  // namespace
+
+std::string TooManyCells() { return "table too large: more than " + std::to_string(kMaxTableCells) + " cells"; }
 
 InputTable::InputTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows) {
   for (const std::string& c : header) AddCell(c);
@@ -133,6 +151,13 @@ void InputTable::Reserve(size_t cells, size_t bytes) {
 void InputTable::AddCell(std::string_view text) {
   text_ += text;
   EndCell();
+}
+
+void InputTable::KeepRecords(size_t n) {
+  if (n >= records()) return;
+  record_ends_.resize(n);
+  cell_ends_.resize(n == 0 ? 0 : record_ends_.back());
+  text_.resize(CellStart());
 }
 
 tl::expected<InputTable, std::string> ReadDelimitedText(std::string_view text, char separator, size_t limit) {
@@ -170,15 +195,9 @@ tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, cha
 tl::expected<InputTable, std::string> ReadXLSX(const std::string& path) {
   auto content = platform::ReadRegularFile(path, kMaxTableBytes);
   if (!content) return tl::unexpected("打开 xlsx 失败: " + content.error().Text(path, platform::SysErrorText));
-  auto rows = ReadFirstSheetRows(*content);
-  if (!rows) return tl::unexpected((rows.error().opening ? "打开 xlsx 失败: " : "读取 xlsx 失败: ") + rows.error().text);
-  InputTable table;
-  for (auto& row : *rows) {
-    for (const std::string& c : row) table.AddCell(c);
-    table.EndRecord();
-    row = {};  // each row let go once it is in the table
-  }
-  return Checked(std::move(table));
+  auto table = ReadFirstSheetRows(*content);
+  if (!table) return tl::unexpected((table.error().opening ? "打开 xlsx 失败: " : "读取 xlsx 失败: ") + table.error().text);
+  return Checked(std::move(*table));
 }
 
 tl::expected<InputTable, std::string> ParseTableFile(const std::string& path) {
