@@ -141,9 +141,9 @@ size_t NestedValues(const jsonv::Value& v) {
   return n;
 }
 
-codes::CliError TooManyTableValues() {
-  return RunFailed("读取表格文件失败: too many JSON values: more than " + std::to_string(kMaxTableJSONValues) +
-                   " in the lists and objects of one table's cells");
+codes::CliError TooManyRowValues() {
+  return RunFailed("读取表格文件失败: too many JSON values: more than " + std::to_string(kMaxRowJSONValues) +
+                   " in the lists and objects of one row's cells");
 }
 
 // A batch input table as its rows are converted.
@@ -152,39 +152,39 @@ struct TableInputs {
   // By column: the first column of its name (the header's first cell, the
   // entity's, is never an input).
   std::vector<size_t> first_of_name;
+  size_t names = 0;            // the distinct names after the first column
   std::vector<size_t> source;  // by entity: the record of its last row
-  std::vector<bool> counted;   // by record: its values counted already
-  size_t values_left = kMaxTableJSONValues;
 
-  explicit TableInputs(InputTable t) : table(std::move(t)), counted(table.records(), false) {
+  explicit TableInputs(InputTable t) : table(std::move(t)) {
     std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> first;
     const size_t width = table.records() == 0 ? 0 : table.width(0);
     first_of_name.resize(width);
     for (size_t col = 1; col < width; ++col) {
       first_of_name[col] = first.try_emplace(table.cell(0, col), col).first->second;
+      names += first_of_name[col] == col;
     }
   }
 
   // A cell as an input value: "true" and "false" in any case are booleans;
-  // otherwise TryJSONValue, else the text itself. `left` is what lists and
-  // objects may still hold (none: the row was counted before).
-  tl::expected<jsonv::Value, codes::CliError> CellValue(std::string_view cell, size_t* left) const {
+  // otherwise TryJSONValue, else the text itself. `left` is what the lists
+  // and objects of the row may still hold.
+  static tl::expected<jsonv::Value, codes::CliError> CellValue(std::string_view cell, size_t& left) {
     if (cell.size() == 4 || cell.size() == 5) {
       const std::string lower = text::LowerASCII(cell);
       if (lower == "true" || lower == "false") return lower == "true";
     }
     if (!CanBeJSON(cell)) return jsonv::Value(std::string(cell));
-    const size_t most = left == nullptr ? jsonv::kMaxValues : std::min(jsonv::kMaxValues, *left + 1);
+    const size_t most = std::min(jsonv::kMaxValues, left + 1);
     auto v = jsonv::Parse(cell, {.max_values = most, .refuse_beyond_double = true});
     if (!v) {
-      // Past what is left of the table's count (not past a cell's own bound,
+      // Past what is left of the row's count (not past a cell's own bound,
       // which leaves the cell a text, as any text that is no JSON).
       if (most < jsonv::kMaxValues && v.error().starts_with("too many values")) {
-        return tl::unexpected(TooManyTableValues());
+        return tl::unexpected(TooManyRowValues());
       }
       return jsonv::Value(std::string(cell));
     }
-    if (left != nullptr) *left -= NestedValues(*v);
+    left -= NestedValues(*v);
     return std::move(*v);
   }
 
@@ -192,19 +192,44 @@ struct TableInputs {
   // cell of its column (of a name that heads several columns, where it
   // first stands with the cell of its last column); cells beyond the header
   // dropped.
-  tl::expected<jsonv::Object, codes::CliError> RowInputs(size_t record) {
+  tl::expected<jsonv::Object, codes::CliError> RowInputs(size_t record) const {
     const size_t width = std::min(table.width(record), first_of_name.size());
     std::vector<size_t> last(width, 0);  // by a name's first column
     for (size_t col = 1; col < width; ++col) last[first_of_name[col]] = col;
-    size_t* left = counted[record] ? nullptr : &values_left;
+    size_t left = kMaxRowJSONValues;
     jsonv::Object inputs = jsonv::Object::Map();
+    inputs.members().reserve(names);
     for (size_t col = 1; col < width; ++col) {
       if (first_of_name[col] != col) continue;
       VORN_TRY_ASSIGN(auto value, CellValue(table.cell(record, last[col]), left));
       inputs.members().emplace_back(std::string(table.cell(0, col)), std::move(value));
     }
-    counted[record] = true;
     return inputs;
+  }
+};
+
+// The parameter record of a run as the writer writes it, but for the
+// entity's id and its inputs: the members before the inputs and after them.
+struct ParamText {
+  std::string middle;  // from the member after entityId to the inputs' name
+  std::string tail;    // after the inputs, to the closing brace
+
+  ParamText(const WorkflowDetail& detail, const std::string& task_dir) {
+    jsonv::Object before = jsonv::Object::Record();
+    before.set("tableRowCount", 1);
+    before.set("wfName", detail.workflow_name);
+    before.set("wfVersion", detail.version);
+    before.set("wfTag", detail.official_tag);
+    before.set("wfType", "2");
+    middle = jsonv::Write(before);
+    middle.front() = ',';
+    middle.back() = ',';
+    middle += jsonv::Quote("inputs") + ":";
+    jsonv::Object after = jsonv::Object::Record();
+    after.set("outputDir", task_dir);
+    after.set("workflowTaskType", "workflow");
+    tail = jsonv::Write(after);
+    tail.front() = ',';
   }
 };
 
@@ -295,31 +320,33 @@ std::string BatchOutputDir(const std::string& user, const std::string& output_pa
 }
 
 tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                        const std::string& output_dir, const EachAnalyseParam& each) {
+                                                        const std::string& output_dir, const EachAnalyseParam& each,
+                                                        size_t max_bytes) {
   const InputRules rules = RulesOf(detail);
   std::string_view dir = output_dir;
   if (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
-  const std::string task_dir = std::string(dir) + "/[taskId]";
-  // One parameter serves every entity: only its id and inputs change.
-  jsonv::Object p = jsonv::Object::Record();
-  p.set("entityId", "");
-  p.set("tableRowCount", 1);
-  p.set("wfName", detail.workflow_name);
-  p.set("wfVersion", detail.version);
-  p.set("wfTag", detail.official_tag);
-  p.set("wfType", "2");
-  p.set("inputs", jsonv::Object::Map());
-  p.set("outputDir", task_dir);
-  p.set("workflowTaskType", "workflow");
-  jsonv::Value param(std::move(p));
-  jsonv::Value& entity_id = *param.as_object().find("entityId");
-  jsonv::Value& entity_inputs = *param.as_object().find("inputs");
+  const ParamText param(detail, std::string(dir) + "/[taskId]");
+  // Each entity's last run; the inputs' text of those with runs to come.
+  std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> last_run;
+  for (size_t i = 0; i < entities.order.size(); ++i) last_run[entities.order[i]] = i;
+  std::unordered_map<std::string_view, std::string, platform::KeyedTextHash> kept;
+  const std::string head = "{" + jsonv::Quote("entityId") + ":";
+  std::string inputs;
   for (size_t i = 0; i < entities.order.size(); ++i) {
-    entity_inputs = jsonv::Object::Map();  // the last entity's values let go first
-    VORN_TRY_ASSIGN(auto given, entities.inputs(i));
-    VORN_TRY_ASSIGN(entity_inputs, FullInputs(std::move(given), rules));
-    entity_id = entities.order[i];
-    VORN_TRY(each(param));
+    const std::string_view entity = entities.order[i];
+    const bool later = last_run.at(entity) > i;
+    auto it = kept.find(entity);
+    if (it == kept.end()) {
+      VORN_TRY_ASSIGN(auto given, entities.inputs(i));
+      VORN_TRY_ASSIGN(auto full, FullInputs(std::move(given), rules));
+      inputs.clear();
+      jsonv::WriteTo(inputs, jsonv::Value(std::move(full)), {.max_size = max_bytes});
+      if (later) it = kept.emplace(entity, std::move(inputs)).first;
+    }
+    const std::string id = jsonv::Quote(entity);
+    const std::string_view text[] = {head, id, param.middle, it == kept.end() ? inputs : it->second, param.tail};
+    VORN_TRY(each(text));
+    if (!later && it != kept.end()) kept.erase(it);
   }
   return {};
 }

@@ -103,13 +103,18 @@ EntityInputs One(const std::string& entity, const std::string& inputs_json) {
   return e;
 }
 
-// The analyse parameters collected in a list.
+// The analyse parameters collected in a list, read back from their text
+// (members in the order of the text).
 tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
                                                           const std::string& output_dir) {
   jsonv::Array out;
   auto done = ForEachAnalyseParam(entities, detail, output_dir,
-                                  [&](const jsonv::Value& p) -> tl::expected<void, codes::CliError> {
-                                    out.push_back(p);
+                                  [&](std::span<const std::string_view> pieces) -> tl::expected<void, codes::CliError> {
+                                    std::string p;
+                                    for (const std::string_view piece : pieces) p += piece;
+                                    auto v = jsonv::Parse(p, {.objects_as_records = true});
+                                    EXPECT_TRUE(v.has_value()) << p;
+                                    if (v) out.push_back(std::move(*v));
                                     return {};
                                   });
   if (!done) return tl::unexpected(done.error());
@@ -171,6 +176,36 @@ TEST(AnalyseParams, OneParameterPerListedEntity) {
             R"({"entityId":"S1","tableRowCount":1,"wfName":"echo_hello","wfVersion":"1.0","wfTag":"tag",)"
             R"("wfType":"2","inputs":{"call.name":"later"},"outputDir":"/work/alice//Files/V8test1/[taskId]",)"
             R"("workflowTaskType":"workflow"}])");
+}
+
+// An entity's inputs are asked for once, at its first run; its later runs
+// send them as they were written then.
+TEST(AnalyseParams, AnEntitysInputsMadeOnce) {
+  EntityInputs e;
+  e.order = {"S1", "S2", "S1", "S3", "S1", "S2"};
+  std::vector<size_t> asked;
+  e.inputs = [&](size_t i) {
+    asked.push_back(i);
+    return jsonv::Parse(R"({"name":")" + std::to_string(i) + R"("})")->as_object();
+  };
+  auto got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice");
+  ASSERT_TRUE(got.has_value()) << DetailOf(got.error());
+  EXPECT_EQ(asked, (std::vector<size_t>{0, 1, 3}));
+  std::string sent;
+  for (const jsonv::Value& p : *got) sent += p.get("entityId")->as_string() + "=" + Compact(*p.get("inputs")) + ";";
+  EXPECT_EQ(sent, R"(S1={"call.name":"0"};S2={"call.name":"1"};S1={"call.name":"0"};S3={"call.name":"3"};)"
+                  R"(S1={"call.name":"0"};S2={"call.name":"1"};)");
+
+  // An entity that fails fails at its first run.
+  asked.clear();
+  e.inputs = [&](size_t i) {
+    asked.push_back(i);
+    return jsonv::Parse(i == 1 ? R"({"other":1})" : R"({"name":"x"})")->as_object();
+  };
+  got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice");
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(DetailOf(got.error()), "必填参数 name");
+  EXPECT_EQ(asked, (std::vector<size_t>{0, 1}));
 }
 
 // The body is the record the platform takes, written as the JSON writer
