@@ -3,7 +3,6 @@
 #include <csv.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -94,15 +93,21 @@ void OnRecord(int, void* data) {
 // The most cells a text can hold: one for each separator and line end, and
 // one more; room for them is made once, as no table grows past the bound.
 // Sixteen bytes at a time with SSE2 (the text is up to 64 MiB, most of it
-// seldom a separator), then one by one.
+// seldom a separator): each byte's count is kept apart, up to 255 blocks,
+// and then added up; the last bytes one by one.
 size_t MostCells(std::string_view text, char separator) {
   size_t n = 1, at = 0;
 #if defined(__SSE2__)
   const __m128i sep = _mm_set1_epi8(separator), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; at + 16 <= text.size(); at += 16) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, sep), _mm_cmpeq_epi8(w, lf)), _mm_cmpeq_epi8(w, cr));
-    n += static_cast<size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(hit))));
+  while (at + 16 <= text.size()) {
+    __m128i counts = _mm_setzero_si128();  // by byte, each at most 255
+    for (int blocks = 0; blocks < 255 && at + 16 <= text.size(); ++blocks, at += 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, sep), _mm_cmpeq_epi8(w, lf)), _mm_cmpeq_epi8(w, cr));
+      counts = _mm_sub_epi8(counts, hit);  // a hit is -1
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());  // two sums of eight bytes
+    n += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
 #endif
   for (const char c : text.substr(at)) n += c == separator || c == '\n' || c == '\r';
@@ -135,12 +140,6 @@ InputTable::InputTable(const std::vector<std::string>& header, const std::vector
     for (const std::string& c : row) AddCell(c);
     EndRecord();
   }
-}
-
-std::string_view InputTable::cell(size_t record, size_t col) const {
-  const size_t i = FirstCell(record) + col;
-  const size_t start = i == 0 ? 0 : cell_ends_[i - 1];
-  return std::string_view(text_).substr(start, cell_ends_[i] - start);
 }
 
 void InputTable::Reserve(size_t cells, size_t bytes) {

@@ -26,7 +26,11 @@ class InputTable {
   size_t data_rows() const { return records() == 0 ? 0 : records() - 1; }
   size_t cells() const { return cell_ends_.size(); }
   size_t width(size_t record) const { return record_ends_[record] - FirstCell(record); }
-  std::string_view cell(size_t record, size_t col) const;
+  std::string_view cell(size_t record, size_t col) const {
+    const size_t i = FirstCell(record) + col;
+    const size_t start = i == 0 ? 0 : cell_ends_[i - 1];
+    return std::string_view(text_.data() + start, cell_ends_[i] - start);
+  }
 
   // Building: room for this many cells and bytes, then each cell's text
   // appended (CellText, then EndCell) and each record closed.

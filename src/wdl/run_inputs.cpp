@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "codes/names.h"
 #include "codes/try.h"
@@ -40,7 +39,7 @@ struct InputRules {
     std::vector<std::string> full_names;  // the full names that end in it (sorted)
     size_t required = kOptional;          // its place among the required
   };
-  std::map<std::string, Name> names;  // by short name
+  std::map<std::string, Name, std::less<>> names;  // by short name
   struct Required {
     std::string short_name;
     const std::vector<std::string>* full_names;
@@ -49,7 +48,7 @@ struct InputRules {
   std::vector<Required> required;  // in the order of the detail's inputs
 };
 
-tl::expected<void, codes::CliError> Unambiguous(const std::string& short_name, const std::vector<std::string>& fulls) {
+tl::expected<void, codes::CliError> Unambiguous(std::string_view short_name, const std::vector<std::string>& fulls) {
   if (fulls.size() < 2) return {};
   std::string names;
   for (const std::string& f : fulls) names += (names.empty() ? "" : ", ") + f;
@@ -71,11 +70,11 @@ InputRules RulesOf(const WorkflowDetail& d) {
 
 // One entity's inputs checked and put under the full names (the values
 // moved there). The given names are distinct; each is looked up once.
-tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, const InputRules& rules) {
+tl::expected<jsonv::Object, codes::CliError> FullInputs(GivenInputs given, const InputRules& rules) {
   std::vector<const InputRules::Name*> names(given.size(), nullptr);
   std::vector<jsonv::Value*> required(rules.required.size(), nullptr);
   for (size_t i = 0; i < given.size(); ++i) {
-    auto& [key, value] = given.members()[i];
+    auto& [key, value] = given[i];
     auto it = rules.names.find(key);
     if (it == rules.names.end()) continue;
     names[i] = &it->second;
@@ -91,7 +90,7 @@ tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, con
   jsonv::Object out = jsonv::Object::Map();
   out.members().reserve(given.size());
   for (size_t i = 0; i < given.size(); ++i) {
-    auto& [key, value] = given.members()[i];
+    auto& [key, value] = given[i];
     if (names[i] == nullptr) return tl::unexpected(RunFailed("参数非法 " + text::CapQuoted(key)));
     VORN_TRY(Unambiguous(key, names[i]->full_names));
     // Distinct keys are distinct short names, hence distinct full names.
@@ -109,7 +108,11 @@ struct KnownInputs {
     EntityInputs out;
     out.order = order;
     out.inputs = [order = std::move(order), inputs = std::move(inputs)](
-                     size_t i) -> tl::expected<jsonv::Object, codes::CliError> { return inputs.at(order[i]); };
+                     size_t i) -> tl::expected<GivenInputs, codes::CliError> {
+      GivenInputs given;
+      for (const auto& [name, value] : inputs.at(order[i]).members()) given.push_back({name, value});
+      return given;
+    };
     return out;
   }
 };
@@ -141,6 +144,26 @@ size_t NestedValues(const jsonv::Value& v) {
   return n;
 }
 
+// For each of `n` texts, the place of the first one equal to it. The
+// places are found by the texts' keyed hash in one table of slots at most
+// half full: a node of a hash map for each of 100,000 texts would cost more
+// than all else that is done with them.
+template <class Text>
+std::vector<uint32_t> FirstPlaces(size_t n, const Text& text) {
+  size_t size = 64;
+  while (size < 2 * n) size *= 2;
+  std::vector<uint32_t> slots(size, 0);  // a place and one; 0: free
+  std::vector<uint32_t> first(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view t = text(i);
+    size_t h = platform::KeyedHash(t) & (size - 1);
+    while (slots[h] != 0 && text(slots[h] - 1) != t) h = (h + 1) & (size - 1);
+    if (slots[h] == 0) slots[h] = static_cast<uint32_t>(i + 1);
+    first[i] = slots[h] - 1;
+  }
+  return first;
+}
+
 codes::CliError TooManyRowValues() {
   return RunFailed("读取表格文件失败: too many JSON values: more than " + std::to_string(kMaxRowJSONValues) +
                    " in the lists and objects of one row's cells");
@@ -156,11 +179,11 @@ struct TableInputs {
   std::vector<size_t> source;  // by entity: the record of its last row
 
   explicit TableInputs(InputTable t) : table(std::move(t)) {
-    std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> first;
     const size_t width = table.records() == 0 ? 0 : table.width(0);
+    const auto first = FirstPlaces(width == 0 ? 0 : width - 1, [&](size_t i) { return table.cell(0, i + 1); });
     first_of_name.resize(width);
     for (size_t col = 1; col < width; ++col) {
-      first_of_name[col] = first.try_emplace(table.cell(0, col), col).first->second;
+      first_of_name[col] = first[col - 1] + 1;
       names += first_of_name[col] == col;
     }
   }
@@ -192,17 +215,17 @@ struct TableInputs {
   // cell of its column (of a name that heads several columns, where it
   // first stands with the cell of its last column); cells beyond the header
   // dropped.
-  tl::expected<jsonv::Object, codes::CliError> RowInputs(size_t record) const {
+  tl::expected<GivenInputs, codes::CliError> RowInputs(size_t record) const {
     const size_t width = std::min(table.width(record), first_of_name.size());
     std::vector<size_t> last(width, 0);  // by a name's first column
     for (size_t col = 1; col < width; ++col) last[first_of_name[col]] = col;
     size_t left = kMaxRowJSONValues;
-    jsonv::Object inputs = jsonv::Object::Map();
-    inputs.members().reserve(names);
+    GivenInputs inputs;
+    inputs.reserve(names);
     for (size_t col = 1; col < width; ++col) {
       if (first_of_name[col] != col) continue;
       VORN_TRY_ASSIGN(auto value, CellValue(table.cell(record, last[col]), left));
-      inputs.members().emplace_back(std::string(table.cell(0, col)), std::move(value));
+      inputs.push_back({table.cell(0, col), std::move(value)});
     }
     return inputs;
   }
@@ -296,16 +319,20 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
 EntityInputs InputsFromTable(InputTable table) {
   auto kept = std::make_shared<TableInputs>(std::move(table));
   const InputTable& t = kept->table;
-  // Each entity's last row, whose inputs every row of the entity sends.
-  std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> last;
+  std::vector<size_t> rows;  // the records that name an entity
   for (size_t r = 1; r < t.records(); ++r) {
-    if (t.width(r) > 0 && !t.cell(r, 0).empty()) last[t.cell(r, 0)] = r;
+    if (t.width(r) > 0 && !t.cell(r, 0).empty()) rows.push_back(r);
   }
+  const auto first = FirstPlaces(rows.size(), [&](size_t i) { return t.cell(rows[i], 0); });
+  // Each entity's last row, whose inputs every row of the entity sends.
+  std::vector<size_t> last(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) last[first[i]] = rows[i];
   EntityInputs out;
-  for (size_t r = 1; r < t.records(); ++r) {
-    if (t.width(r) == 0 || t.cell(r, 0).empty()) continue;
-    out.order.emplace_back(t.cell(r, 0));
-    kept->source.push_back(last.at(t.cell(r, 0)));
+  out.order.reserve(rows.size());
+  kept->source.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    out.order.emplace_back(t.cell(rows[i], 0));
+    kept->source.push_back(last[first[i]]);
   }
   out.inputs = [kept](size_t i) { return kept->RowInputs(kept->source[i]); };
   return out;
@@ -326,27 +353,29 @@ tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& enti
   std::string_view dir = output_dir;
   if (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
   const ParamText param(detail, std::string(dir) + "/[taskId]");
-  // Each entity's last run; the inputs' text of those with runs to come.
-  std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> last_run;
-  for (size_t i = 0; i < entities.order.size(); ++i) last_run[entities.order[i]] = i;
-  std::unordered_map<std::string_view, std::string, platform::KeyedTextHash> kept;
+  // By an entity's first run: its runs still to come, and the text of its
+  // inputs while there are.
+  const size_t n = entities.order.size();
+  const auto first = FirstPlaces(n, [&](size_t i) { return std::string_view(entities.order[i]); });
+  std::vector<uint32_t> left(n, 0);
+  for (size_t i = 0; i < n; ++i) ++left[first[i]];
+  std::vector<std::string> kept(n);
   const std::string head = "{" + jsonv::Quote("entityId") + ":";
   std::string inputs;
-  for (size_t i = 0; i < entities.order.size(); ++i) {
-    const std::string_view entity = entities.order[i];
-    const bool later = last_run.at(entity) > i;
-    auto it = kept.find(entity);
-    if (it == kept.end()) {
+  for (size_t i = 0; i < n; ++i) {
+    const size_t f = first[i];
+    const bool later = --left[f] > 0;
+    if (f == i) {
       VORN_TRY_ASSIGN(auto given, entities.inputs(i));
       VORN_TRY_ASSIGN(auto full, FullInputs(std::move(given), rules));
       inputs.clear();
       jsonv::WriteTo(inputs, jsonv::Value(std::move(full)), {.max_size = max_bytes});
-      if (later) it = kept.emplace(entity, std::move(inputs)).first;
+      if (later) kept[f] = std::move(inputs);
     }
-    const std::string id = jsonv::Quote(entity);
-    const std::string_view text[] = {head, id, param.middle, it == kept.end() ? inputs : it->second, param.tail};
+    const std::string id = jsonv::Quote(entities.order[i]);
+    const std::string_view text[] = {head, id, param.middle, f == i && !later ? inputs : kept[f], param.tail};
     VORN_TRY(each(text));
-    if (!later && it != kept.end()) kept.erase(it);
+    if (!later) kept[f] = std::string();
   }
   return {};
 }

@@ -20,15 +20,23 @@
 
 namespace wdl {
 
+// One input an entity gives: its short name, a view of the text that the
+// EntityInputs hold (a table's header, say), and its value.
+struct GivenInput {
+  std::string_view name;
+  jsonv::Value value;
+};
+using GivenInputs = std::vector<GivenInput>;
+
 struct EntityInputs {
   // Entity ids in submission order; a table may name one entity twice.
   std::vector<std::string> order;
-  // The inputs of order[i], short input name → value. They are made when
+  // The inputs of order[i], by distinct short names. They are made when
   // asked for: a table's cells are converted one row at a time while the
   // request is written, and never held as values all at once. Every run of
   // an entity sends the same inputs: they are asked for once, at its first
-  // run.
-  std::function<tl::expected<jsonv::Object, codes::CliError>(size_t i)> inputs;
+  // run. The names stay valid while the EntityInputs do.
+  std::function<tl::expected<GivenInputs, codes::CliError>(size_t i)> inputs;
 };
 
 // The most values that JSON lists and objects in the cells of one row may

@@ -96,10 +96,31 @@ WorkflowDetail Detail(std::map<std::string, std::string> inputs) {
   return d;
 }
 
+// Inputs given as the members of JSON objects, one text for each run (the
+// objects kept by the function); each run asked for noted in `asked`.
+std::function<tl::expected<GivenInputs, codes::CliError>(size_t)> InputsOf(const std::vector<std::string>& texts,
+                                                                           std::vector<size_t>* asked = nullptr) {
+  auto objects = std::make_shared<std::vector<jsonv::Object>>();
+  for (const std::string& t : texts) objects->push_back(jsonv::Parse(t)->as_object());
+  return [objects, asked](size_t i) -> tl::expected<GivenInputs, codes::CliError> {
+    if (asked != nullptr) asked->push_back(i);
+    GivenInputs given;
+    for (const auto& [name, value] : (*objects)[i].members()) given.push_back({name, value});
+    return given;
+  };
+}
+
+// Given inputs as an object (names sorted when written).
+jsonv::Object ObjectOf(const GivenInputs& given) {
+  jsonv::Object o = jsonv::Object::Map();
+  for (const auto& [name, value] : given) o.members().emplace_back(std::string(name), value);
+  return o;
+}
+
 EntityInputs One(const std::string& entity, const std::string& inputs_json) {
   EntityInputs e;
   e.order = {entity};
-  e.inputs = [o = jsonv::Parse(inputs_json)->as_object()](size_t) { return o; };
+  e.inputs = InputsOf({inputs_json});
   return e;
 }
 
@@ -163,7 +184,7 @@ TEST(AnalyseParams, InputRules) {
 TEST(AnalyseParams, OneParameterPerListedEntity) {
   EntityInputs e;
   e.order = {"S1", "S2", "S1"};
-  e.inputs = [](size_t i) { return jsonv::Parse(i == 1 ? R"({"name":"b"})" : R"({"name":"later"})")->as_object(); };
+  e.inputs = InputsOf({R"({"name":"later"})", R"({"name":"b"})", R"({"name":"later"})"});
   auto got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice//Files/V8test1/");
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(Compact(*got),
@@ -184,10 +205,9 @@ TEST(AnalyseParams, AnEntitysInputsMadeOnce) {
   EntityInputs e;
   e.order = {"S1", "S2", "S1", "S3", "S1", "S2"};
   std::vector<size_t> asked;
-  e.inputs = [&](size_t i) {
-    asked.push_back(i);
-    return jsonv::Parse(R"({"name":")" + std::to_string(i) + R"("})")->as_object();
-  };
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < e.order.size(); ++i) texts.push_back(R"({"name":")" + std::to_string(i) + R"("})");
+  e.inputs = InputsOf(texts, &asked);
   auto got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice");
   ASSERT_TRUE(got.has_value()) << DetailOf(got.error());
   EXPECT_EQ(asked, (std::vector<size_t>{0, 1, 3}));
@@ -198,10 +218,9 @@ TEST(AnalyseParams, AnEntitysInputsMadeOnce) {
 
   // An entity that fails fails at its first run.
   asked.clear();
-  e.inputs = [&](size_t i) {
-    asked.push_back(i);
-    return jsonv::Parse(i == 1 ? R"({"other":1})" : R"({"name":"x"})")->as_object();
-  };
+  texts.assign(e.order.size(), R"({"name":"x"})");
+  texts[1] = R"({"other":1})";
+  e.inputs = InputsOf(texts, &asked);
   got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice");
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(DetailOf(got.error()), "必填参数 name");
@@ -214,10 +233,7 @@ TEST(RunSubmissionBody, IsTheWritersTextOfTheRecord) {
   const WorkflowDetail detail = Detail({{"call.name", "String"}, {"call.n", "Int (optional)"}});
   EntityInputs e;
   e.order = {"S<1>", "S2"};
-  e.inputs = [](size_t i) {
-    const char* inputs[] = {R"({"name":"a&b","n":1})", R"({"name":2e6})", "{}"};
-    return jsonv::Parse(inputs[i])->as_object();
-  };
+  e.inputs = InputsOf({R"({"name":"a&b","n":1})", R"({"name":2e6})", "{}"});
   auto params = AnalyseParams(e, detail, "/work/alice");
   ASSERT_TRUE(params.has_value());
   jsonv::Object whole = jsonv::Object::Record();
@@ -258,7 +274,7 @@ TEST(InputsFromFlags, SplitsAtTheFirstEqualSign) {
   auto got = InputsFromFlags({"k=v=w", "n= 5", "k2=", "=e", "n=6", "t=TRUE"}, "E");
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->order, std::vector<std::string>{"E"});
-  EXPECT_EQ(Compact(*got->inputs(0)), R"({"":"e","k":"v=w","k2":"","n":6,"t":"TRUE"})");
+  EXPECT_EQ(Compact(ObjectOf(*got->inputs(0))), R"({"":"e","k":"v=w","k2":"","n":6,"t":"TRUE"})");
   auto bad = InputsFromFlags({"a=1", "k"}, "E");
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(Compact(bad.error().data), R"({"error":"参数格式应为 key=value","input":"k"})");
@@ -269,9 +285,9 @@ TEST(InputsFromTable, RowsToEntities) {
                {{"S1", "TRUE", "007", "1"}, {"", "x", "y", "z"}, {}, {"S2", "False", "", "2", "extra"}, {"S1", "no"}});
   EntityInputs e = InputsFromTable(t);
   EXPECT_EQ(e.order, (std::vector<std::string>{"S1", "S2", "S1"}));
-  EXPECT_EQ(Compact(*e.inputs(0)), R"({"flag":"no"})");  // the later row wins
-  EXPECT_EQ(Compact(*e.inputs(1)), R"({"code":"","flag":false,"n":2})");
-  EXPECT_EQ(Compact(*e.inputs(2)), R"({"flag":"no"})");
+  EXPECT_EQ(Compact(ObjectOf(*e.inputs(0))), R"({"flag":"no"})");  // the later row wins
+  EXPECT_EQ(Compact(ObjectOf(*e.inputs(1))), R"({"code":"","flag":false,"n":2})");
+  EXPECT_EQ(Compact(ObjectOf(*e.inputs(2))), R"({"flag":"no"})");
 }
 
 // A name that heads several columns stands once, where it first stood, with
@@ -285,7 +301,7 @@ TEST(InputsFromTable, RepeatedHeaderNames) {
       row.push_back(std::to_string(col));
       if (col % 3 != 0) want.push_back(header.back());
     }
-    const jsonv::Object got = *InputsFromTable(InputTable(header, {row})).inputs(0);
+    const jsonv::Object got = ObjectOf(*InputsFromTable(InputTable(header, {row})).inputs(0));
     std::vector<std::string> names;
     for (const auto& [name, value] : got.members()) names.push_back(name);
     EXPECT_EQ(names, want) << width;
