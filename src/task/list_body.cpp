@@ -18,14 +18,10 @@ bool ListBody::Add(const jsonv::Value& item, size_t max_size) {
   return jsonv::WriteTo(text_, item, {.max_size = max_size});
 }
 
-bool ListBody::AddText(std::span<const std::string_view> item, size_t max_size) {
-  size_t size = text_.size() + 1;
-  for (const std::string_view piece : item) size += piece.size();
-  if (size > max_size) return false;
+std::string& ListBody::NextItem() {
   if (!empty_) text_ += ',';
   empty_ = false;
-  for (const std::string_view piece : item) text_ += piece;
-  return true;
+  return text_;
 }
 
 std::string ListBody::Finish(const jsonv::Object& tail) && {

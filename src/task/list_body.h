@@ -4,7 +4,6 @@
 // items are never held a second time as JSON values.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,10 +20,9 @@ class ListBody {
   // Appends one item to the list; false once the text passed `max_size`
   // bytes, cut short inside the item (the body is then no use).
   bool Add(const jsonv::Value& item, size_t max_size = SIZE_MAX);
-  // The same with the item's JSON text as the writer wrote it, in pieces
-  // one after another; false, and nothing appended, when the text would
-  // pass `max_size` bytes.
-  bool AddText(std::span<const std::string_view> item, size_t max_size = SIZE_MAX);
+  // The text, its separator written, for one more item's JSON text to be
+  // appended straight to it.
+  std::string& NextItem();
 
   // Closes the list, adds `tail`'s members and gives the whole object's text.
   // The text equals the writer's text of one object only when the members

@@ -91,26 +91,32 @@ void OnRecord(int, void* data) {
 }
 
 // The most cells a text can hold: one for each separator and line end, and
-// one more; room for them is made once, as no table grows past the bound.
-// Sixteen bytes at a time with SSE2 (the text is up to 64 MiB, most of it
-// seldom a separator): each byte's count is kept apart, up to 255 blocks,
-// and then added up; the last bytes one by one.
+// one more, up to the bound; room for them is made once, as no table grows
+// past it. Sixty-four bytes at a time with SSE2 (the text is up to 64 MiB,
+// most of it seldom a separator): each byte's count is kept apart for up to
+// 63 steps, then added up; the last bytes one by one. Counting stops at the
+// bound.
 size_t MostCells(std::string_view text, char separator) {
   size_t n = 1, at = 0;
 #if defined(__SSE2__)
   const __m128i sep = _mm_set1_epi8(separator), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  while (at + 16 <= text.size()) {
-    __m128i counts = _mm_setzero_si128();  // by byte, each at most 255
-    for (int blocks = 0; blocks < 255 && at + 16 <= text.size(); ++blocks, at += 16) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, sep), _mm_cmpeq_epi8(w, lf)), _mm_cmpeq_epi8(w, cr));
-      counts = _mm_sub_epi8(counts, hit);  // a hit is -1
+  auto hits = [&](size_t from) {  // -1 in each byte that is one
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, sep), _mm_cmpeq_epi8(w, lf)), _mm_cmpeq_epi8(w, cr));
+  };
+  while (at + 64 <= text.size() && n < kMaxTableCells) {
+    __m128i counts = _mm_setzero_si128();  // by byte, each at most 4 * 63
+    for (int steps = 0; steps < 63 && at + 64 <= text.size(); ++steps, at += 64) {
+      const __m128i four = _mm_add_epi8(_mm_add_epi8(hits(at), hits(at + 16)), _mm_add_epi8(hits(at + 32), hits(at + 48)));
+      counts = _mm_sub_epi8(counts, four);
     }
     const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());  // two sums of eight bytes
     n += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
 #endif
-  for (const char c : text.substr(at)) n += c == separator || c == '\n' || c == '\r';
+  for (; at < text.size() && n < kMaxTableCells; ++at) {
+    n += text[at] == separator || text[at] == '\n' || text[at] == '\r';
+  }
   return std::min(n, kMaxTableCells);
 }
 

@@ -8,6 +8,7 @@
 #include "codes/try.h"
 #include "platform/error_text.h"
 #include "platform/keyed_hash.h"
+#include "task/list_body.h"
 #include "task/run_failed.h"
 #include "jsonv/json.h"
 #include "jsonv/members.h"
@@ -346,36 +347,42 @@ std::string BatchOutputDir(const std::string& user, const std::string& output_pa
   return dir + "/" + std::string(o);
 }
 
-tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                        const std::string& output_dir, const EachAnalyseParam& each,
-                                                        size_t max_bytes) {
+tl::expected<void, codes::CliError> WriteAnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
+                                                       const std::string& output_dir, task::ListBody& body,
+                                                       size_t max_bytes) {
   const InputRules rules = RulesOf(detail);
   std::string_view dir = output_dir;
   if (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
   const ParamText param(detail, std::string(dir) + "/[taskId]");
-  // By an entity's first run: its runs still to come, and the text of its
-  // inputs while there are.
+  const std::string head = "{" + jsonv::Quote("entityId") + ":";
+  auto too_large = [&] {
+    return tl::unexpected(
+        RunFailed("request too large: the runs take more than " + std::to_string(max_bytes >> 20) + " MiB"));
+  };
+  // By an entity's first run: where the text of its inputs stands in the
+  // body, and its length.
   const size_t n = entities.order.size();
   const auto first = FirstPlaces(n, [&](size_t i) { return std::string_view(entities.order[i]); });
-  std::vector<uint32_t> left(n, 0);
-  for (size_t i = 0; i < n; ++i) ++left[first[i]];
-  std::vector<std::string> kept(n);
-  const std::string head = "{" + jsonv::Quote("entityId") + ":";
-  std::string inputs;
+  std::vector<std::pair<size_t, size_t>> written(n);
   for (size_t i = 0; i < n; ++i) {
-    const size_t f = first[i];
-    const bool later = --left[f] > 0;
-    if (f == i) {
+    std::string& text = body.NextItem();
+    text += head;
+    text += jsonv::Quote(entities.order[i]);
+    text += param.middle;
+    auto& [at, length] = written[first[i]];
+    if (first[i] == i) {
       VORN_TRY_ASSIGN(auto given, entities.inputs(i));
       VORN_TRY_ASSIGN(auto full, FullInputs(std::move(given), rules));
-      inputs.clear();
-      jsonv::WriteTo(inputs, jsonv::Value(std::move(full)), {.max_size = max_bytes});
-      if (later) kept[f] = std::move(inputs);
+      at = text.size();
+      if (!jsonv::WriteTo(text, jsonv::Value(std::move(full)), {.max_size = max_bytes})) return too_large();
+      length = text.size() - at;
+    } else {
+      // Room made first, so that the copy never reads from a text let go.
+      text.reserve(text.size() + length);
+      text.append(text, at, length);
     }
-    const std::string id = jsonv::Quote(entities.order[i]);
-    const std::string_view text[] = {head, id, param.middle, f == i && !later ? inputs : kept[f], param.tail};
-    VORN_TRY(each(text));
-    if (!later) kept[f] = std::string();
+    text += param.tail;
+    if (text.size() > max_bytes) return too_large();
   }
   return {};
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,10 @@
 #include "jsonv/value.h"
 #include "wdl/input_table.h"
 #include "wdl/run_lookups.h"
+
+namespace task {
+class ListBody;
+}
 
 namespace wdl {
 
@@ -78,23 +81,20 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
 // converted.
 EntityInputs InputsFromTable(InputTable table);
 
-// The analyse parameter of every entity in order, each handed to `each` as
-// soon as it is made, as the writer's JSON text of the record in pieces
-// (one after another they make the text): required inputs must be given, a
-// required input of base type "String" is sent in its default text form,
-// every key must be a short name of the workflow, and the values go under
-// the full names. A short name that two inputs share fails where it is
-// given or one of them is required. `output_dir` is the batch's directory
-// ("/work/<user>[/<-o>]"). An entity's inputs are made and written as text
-// once, at its first run, and that text kept for its later runs while they
-// are still to come. Inputs whose text passes `max_bytes` are written only
-// a few bytes past them, cut short: the pieces then pass `max_bytes`, for
-// `each` to refuse. The first failing entity ends it, and so does the first
-// failure `each` returns.
-using EachAnalyseParam = std::function<tl::expected<void, codes::CliError>(std::span<const std::string_view> text)>;
-tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                        const std::string& output_dir, const EachAnalyseParam& each,
-                                                        size_t max_bytes = SIZE_MAX);
+// Writes the analyse parameter of every entity, in order, into `body` as
+// soon as it is made (the writer's JSON text of the record): required
+// inputs must be given, a required input of base type "String" is sent in
+// its default text form, every key must be a short name of the workflow,
+// and the values go under the full names. A short name that two inputs
+// share fails where it is given or one of them is required. `output_dir`
+// is the batch's directory ("/work/<user>[/<-o>]"). An entity's inputs
+// are made and written once, at its first run; its later runs copy that
+// text from where it stands in the body. A body that passes `max_bytes`
+// fails as soon as it does, with 81201 "request too large: the runs take
+// more than <max_bytes in MiB> MiB". The first failing entity ends it.
+tl::expected<void, codes::CliError> WriteAnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
+                                                       const std::string& output_dir, task::ListBody& body,
+                                                       size_t max_bytes = SIZE_MAX);
 
 // "/work/<user>", then "/" and the -o value with one trailing "/" removed
 // when it is given; nothing else is checked or normalised.

@@ -32,14 +32,7 @@ tl::expected<std::string, codes::CliError> RunSubmissionBody(const std::string& 
   head.set("workflowTaskType", "workflow");
   head.set("batchType", 1);
   task::ListBody body(head, "analyseParams");
-  VORN_TRY(ForEachAnalyseParam(
-      entities, detail, output_dir,
-      [&](std::span<const std::string_view> p) -> tl::expected<void, codes::CliError> {
-        if (body.AddText(p, kMaxBatchBytes)) return {};
-        return tl::unexpected(
-            task::RunFailed("request too large: the runs take more than " + std::to_string(kMaxBatchBytes >> 20) + " MiB"));
-      },
-      kMaxBatchBytes));
+  VORN_TRY(WriteAnalyseParams(entities, detail, output_dir, body, kMaxBatchBytes));
   jsonv::Object tail = jsonv::Object::Record();
   tail.set("wfName", detail.workflow_name);
   tail.set("wfVersion", detail.version);

@@ -110,17 +110,20 @@ TEST_F(WorkflowRunTableCells, TheMostRowsOfFiftyColumns) {
   // Shared strings 0 to 99 are the numbers' texts, then the header's names
   // and the ids; rows and cells without references follow one another.
   testsupport::XlsxSpec book;
-  for (int n = 0; n < 100; ++n) book.shared.push_back("<t>" + std::to_string(n) + "</t>");
-  auto shared = [&](const std::string& text) {
+  std::vector<std::string> cells;  // the cell showing shared string i
+  auto shared = [&](const std::string& text) -> const std::string& {
     book.shared.push_back("<t>" + text + "</t>");
-    return "<c t=\"s\"><v>" + std::to_string(book.shared.size() - 1) + "</v></c>";
+    cells.push_back("<c t=\"s\"><v>" + std::to_string(book.shared.size() - 1) + "</v></c>");
+    return cells.back();
   };
+  for (int n = 0; n < 100; ++n) shared(std::to_string(n));
   std::string sheet = "<row>" + shared("id");
   for (int col = 1; col < 50; ++col) sheet += shared("c" + std::to_string(col));
   sheet += "</row>";
   for (int r = 0; r < 100000; ++r) {
-    sheet += "<row>" + shared("S" + std::to_string(r));
-    for (int col = 1; col < 50; ++col) sheet += "<c t=\"s\"><v>" + std::to_string(col * 7 % 100) + "</v></c>";
+    sheet += "<row>";
+    sheet += shared("S" + std::to_string(r));
+    for (int col = 1; col < 50; ++col) sheet += cells[col * 7 % 100];
     sheet += "</row>";
   }
   book.sheets = {{"in", std::move(sheet)}};

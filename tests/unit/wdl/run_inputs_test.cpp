@@ -5,6 +5,7 @@
 #include "jsonv/json.h"
 #include "output/text_form.h"
 #include "support/fake_platform.h"
+#include "task/list_body.h"
 #include "unit/data/data_rig.h"
 #include "wdl/run_inputs.h"
 #include "wdl/run_submit.h"
@@ -124,22 +125,17 @@ EntityInputs One(const std::string& entity, const std::string& inputs_json) {
   return e;
 }
 
-// The analyse parameters collected in a list, read back from their text
-// (members in the order of the text).
+// The analyse parameters as written, read back from their text (members in
+// the order of the text).
 tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
                                                           const std::string& output_dir) {
-  jsonv::Array out;
-  auto done = ForEachAnalyseParam(entities, detail, output_dir,
-                                  [&](std::span<const std::string_view> pieces) -> tl::expected<void, codes::CliError> {
-                                    std::string p;
-                                    for (const std::string_view piece : pieces) p += piece;
-                                    auto v = jsonv::Parse(p, {.objects_as_records = true});
-                                    EXPECT_TRUE(v.has_value()) << p;
-                                    if (v) out.push_back(std::move(*v));
-                                    return {};
-                                  });
+  task::ListBody body(jsonv::Object::Record(), "p");
+  auto done = WriteAnalyseParams(entities, detail, output_dir, body);
   if (!done) return tl::unexpected(done.error());
-  return out;
+  const std::string text = std::move(body).Finish(jsonv::Object::Record());
+  auto v = jsonv::Parse(text, {.objects_as_records = true});
+  EXPECT_TRUE(v.has_value()) << text;
+  return v ? v->get("p")->as_array() : jsonv::Array();
 }
 
 TEST(AnalyseParams, InputRules) {
