@@ -12,7 +12,11 @@
 # whose cells of "<" make a request six times their size, a workbook of
 # 20,000 entries, the widest table that goes (100,000 rows of 50 short
 # columns), seven JSON lists of a cell's own bound in one row of a 56 MiB
-# TSV and six cells of one such shared string in a workbook of 10 KB, and
+# TSV and six cells of one such shared string in a workbook of 10 KB,
+# 100,000 rows of one entity whose last row holds a cell each run sends (1
+# MiB of white space around a number; 1,000,000 values that a repeated
+# member name merges away, in a CSV and as a workbook's shared string), the
+# widest table as a workbook of shared strings, and
 # `vorn analysis run -p` with a command file of 16 MiB of one-character
 # lines. Prints wall time, peak memory (/usr/bin/time -v), callgrind
 # instruction counts and each run's outcome; no pass/fail. vorn runs with the
@@ -110,6 +114,10 @@ def table(rows):
             f.write(",".join(str(c) for c in cells(i)) + "\n")
     return path
 
+def column(k):
+    """The letters of the k-th column (0: A, 26: AA)."""
+    return column(k // 26 - 1) + chr(65 + k % 26) if k >= 26 else chr(65 + k)
+
 def write_xlsx(path, rows, formats=None, styles=None):
     """An XLSX workbook of one sheet (texts in shared strings, numbers as
     numbers, as Excel saves them). A cell is a value or (value, style index);
@@ -127,7 +135,7 @@ def write_xlsx(path, rows, formats=None, styles=None):
         return f'<c r="{ref}"{s} t="s"><v>{index[v]}</v></c>'
     sheet = []
     for r, values in enumerate(rows, start=1):
-        sheet.append(f'<row r="{r}">' + "".join(cell("ABCDEFGHIJ"[k] + str(r), v) for k, v in enumerate(values)) + "</row>")
+        sheet.append(f'<row r="{r}">' + "".join(cell(column(k) + str(r), v) for k, v in enumerate(values)) + "</row>")
     main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
     rels = "http://schemas.openxmlformats.org/package/2006/relationships"
     kind = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
@@ -327,6 +335,37 @@ for what, path in ((f"one row of 7 JSON lists ({os.path.getsize(lists_tsv) / 2**
                 [vorn, "workflow", "run", "-n", "lists", "--table", path, "--output", "json"], with_instructions=False)
     outcomes.append((what, rows_out[-1][4], error))
 
+# An entity's row is converted once, however many of its rows the table
+# holds: 100,000 rows of one entity, the last of which holds a cell that
+# every run sends, in a text table and in a workbook of a few kilobytes.
+spaces = write_big(f"{work}/spaces.csv", "id,name\n", "S1,x\n", 99999, "S1," + " " * ((1 << 20) - 1) + "0\n")
+merged = '{"a":[' + ",".join(["0"] * 1000000) + '],"a":0}'
+merged_csv = write_big(f"{work}/merged.csv", "id,name\n", "S1,x\n", 99999, 'S1,"' + merged.replace('"', '""') + '"\n')
+merged_book = write_xlsx(f"{work}/merged.xlsx", [["id", "name"]] + [["S1", "x"]] * 99999 + [["S1", merged]])
+for what, path in (("1 MiB of white space around a number", spaces),
+                   (f"1e6 values merged by a repeated name ({os.path.getsize(merged_csv) / 1e6:.0f} MB CSV)", merged_csv),
+                   (f"the same as a shared string ({os.path.getsize(merged_book) / 1e3:.0f} KB XLSX)", merged_book)):
+    error = row(f"vorn workflow run --table, 1e5 rows of one entity, {what}",
+                [vorn, "workflow", "run", "-n", "tiny", "--table", path, "--output", "json"], with_instructions=False)
+    outcomes.append((f"1e5 rows of one entity, {what}", rows_out[-1][4], error))
+fake.stop()
+
+# The widest table as a workbook, its texts in shared strings: the same
+# runs go out as from the CSV.
+with open(fifty) as f:
+    fifty_rows = [line.rstrip("\n").split(",") for line in f]
+fifty_book = write_xlsx(f"{work}/fifty.xlsx", fifty_rows)
+fifty_rows = None
+argv = [vorn, "workflow", "run", "-n", "wide", "--table", fifty, "--output", "json"]
+fifty_runs = json.loads(sent_body(argv, save))["analyseParams"]
+argv[argv.index(fifty)] = fifty_book
+fifty_same = json.loads(sent_body(argv, save))["analyseParams"] == fifty_runs
+fifty_runs = None
+fake = Fake()
+error = row(f"vorn workflow run --table, 1e5 rows of 50 columns, XLSX ({os.path.getsize(fifty_book) / 1e6:.1f} MB)",
+            argv, with_instructions=False)
+outcomes.append(("1e5 rows of 50 columns, XLSX", rows_out[-1][4], error))
+
 lines = f"{work}/lines.sh"
 with open(lines, "w") as f:
     f.write("a\n" * (8 << 20))
@@ -356,6 +395,8 @@ print("1e6-row table and 16 MiB lines file: goal within 128 MiB, or a clear erro
       "cells, the workbook of 20,000 entries and the JSON lists: goal within 512 MiB, or a clear error; "
       "1e5 rows of 50 columns: sent, within 512 MiB")
 print("1e5 columns, one name: goal within 1.1x of ea9f00f (124.4 M instructions, 23 MiB peak)")
+print("1e5 rows of one entity: goal within a few seconds (its row converted once); 1e5 rows of 50 columns, XLSX: "
+      f"sent, within 512 MiB; the same runs sent as from the CSV: {fifty_same}")
 for what, code, error in outcomes:
     print(f"  {what}: exit {code}" + (f", {error}" if error else ""))
 PY

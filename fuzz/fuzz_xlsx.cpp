@@ -9,14 +9,16 @@
 #include "wdl/xlsx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto rows = wdl::ReadFirstSheetRows(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!rows) {
-    if (rows.error().text.empty()) abort();
+  auto table = wdl::ReadFirstSheetRows(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!table) {
+    if (table.error().text.empty()) abort();
     return 0;
   }
-  if (!rows->empty() && rows->back().empty()) abort();
-  for (const auto& r : *rows) {
-    if (!r.empty() && r.back().empty()) abort();
+  const size_t records = table->records();
+  if (records > 0 && table->width(records - 1) == 0) abort();
+  for (size_t r = 0; r < records; ++r) {
+    const size_t width = table->width(r);
+    if (width > 0 && table->cell(r, width - 1).empty()) abort();
   }
   return 0;
 }

@@ -23,7 +23,8 @@ set(VORN_MEASURED_TESTS
   WorkflowInputsMemory.*
   WorkflowRunTableCells.*
   WorkflowRunTableMemory.*
-  WorkflowRunWorkbook.HugeSheetOfTinyElements)
+  WorkflowRunWorkbook.HugeSheetOfTinyElements
+  WorkflowRunWorkbook.SharedStringsPastTheirCount)
 
 # A gtest filter that leaves out the cases named in the lists given, in
 # variable `out`.

@@ -18,6 +18,12 @@ bool ListBody::Add(const jsonv::Value& item, size_t max_size) {
   return jsonv::WriteTo(text_, item, {.max_size = max_size});
 }
 
+std::string& ListBody::NextItem() {
+  if (!empty_) text_ += ',';
+  empty_ = false;
+  return text_;
+}
+
 std::string ListBody::Finish(const jsonv::Object& tail) && {
   text_ += ']';
   const std::string rest = jsonv::Write(tail);

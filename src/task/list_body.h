@@ -20,6 +20,9 @@ class ListBody {
   // Appends one item to the list; false once the text passed `max_size`
   // bytes, cut short inside the item (the body is then no use).
   bool Add(const jsonv::Value& item, size_t max_size = SIZE_MAX);
+  // The text, its separator written, for one more item's JSON text to be
+  // appended straight to it.
+  std::string& NextItem();
 
   // Closes the list, adds `tail`'s members and gives the whole object's text.
   // The text equals the writer's text of one object only when the members

@@ -3,7 +3,12 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/error_text.h"
 #include "platform/local_files.h"
@@ -59,7 +64,7 @@ void OnField(void* field, size_t n, void* data) {
     return r->WrongWidth("more than " + std::to_string(r->first_width));
   }
   if (t.cells() == kMaxTableCells) {
-    r->failure = "table too large: more than " + std::to_string(kMaxTableCells) + " cells";
+    r->failure = TooManyCells();
     return;
   }
   // A line end inside a quoted field reads as a line feed (outside quotes a
@@ -86,10 +91,32 @@ void OnRecord(int, void* data) {
 }
 
 // The most cells a text can hold: one for each separator and line end, and
-// one more; room for them is made once, as no table grows past the bound.
+// one more, up to the bound; room for them is made once, as no table grows
+// past it. Sixty-four bytes at a time with SSE2 (the text is up to 64 MiB,
+// most of it seldom a separator): each byte's count is kept apart for up to
+// 63 steps, then added up; the last bytes one by one. Counting stops at the
+// bound.
 size_t MostCells(std::string_view text, char separator) {
-  size_t n = 1;
-  for (const char c : text) n += c == separator || c == '\n' || c == '\r';
+  size_t n = 1, at = 0;
+#if defined(__SSE2__)
+  const __m128i sep = _mm_set1_epi8(separator), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  auto hits = [&](size_t from) {  // -1 in each byte that is one
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, sep), _mm_cmpeq_epi8(w, lf)), _mm_cmpeq_epi8(w, cr));
+  };
+  while (at + 64 <= text.size() && n < kMaxTableCells) {
+    __m128i counts = _mm_setzero_si128();  // by byte, each at most 4 * 63
+    for (int steps = 0; steps < 63 && at + 64 <= text.size(); ++steps, at += 64) {
+      const __m128i four = _mm_add_epi8(_mm_add_epi8(hits(at), hits(at + 16)), _mm_add_epi8(hits(at + 32), hits(at + 48)));
+      counts = _mm_sub_epi8(counts, four);
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());  // two sums of eight bytes
+    n += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; at < text.size() && n < kMaxTableCells; ++at) {
+    n += text[at] == separator || text[at] == '\n' || text[at] == '\r';
+  }
   return std::min(n, kMaxTableCells);
 }
 
@@ -110,6 +137,8 @@ tl::expected<InputTable, std::string> Checked(InputTable table) {
 
 }  // namespace
 
+std::string TooManyCells() { return "table too large: more than " + std::to_string(kMaxTableCells) + " cells"; }
+
 InputTable::InputTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows) {
   for (const std::string& c : header) AddCell(c);
   EndRecord();
@@ -117,12 +146,6 @@ InputTable::InputTable(const std::vector<std::string>& header, const std::vector
     for (const std::string& c : row) AddCell(c);
     EndRecord();
   }
-}
-
-std::string_view InputTable::cell(size_t record, size_t col) const {
-  const size_t i = FirstCell(record) + col;
-  const size_t start = i == 0 ? 0 : cell_ends_[i - 1];
-  return std::string_view(text_).substr(start, cell_ends_[i] - start);
 }
 
 void InputTable::Reserve(size_t cells, size_t bytes) {
@@ -133,6 +156,13 @@ void InputTable::Reserve(size_t cells, size_t bytes) {
 void InputTable::AddCell(std::string_view text) {
   text_ += text;
   EndCell();
+}
+
+void InputTable::KeepRecords(size_t n) {
+  if (n >= records()) return;
+  record_ends_.resize(n);
+  cell_ends_.resize(n == 0 ? 0 : record_ends_.back());
+  text_.resize(CellStart());
 }
 
 tl::expected<InputTable, std::string> ReadDelimitedText(std::string_view text, char separator, size_t limit) {
@@ -170,15 +200,9 @@ tl::expected<InputTable, std::string> ReadDelimited(const std::string& path, cha
 tl::expected<InputTable, std::string> ReadXLSX(const std::string& path) {
   auto content = platform::ReadRegularFile(path, kMaxTableBytes);
   if (!content) return tl::unexpected("打开 xlsx 失败: " + content.error().Text(path, platform::SysErrorText));
-  auto rows = ReadFirstSheetRows(*content);
-  if (!rows) return tl::unexpected((rows.error().opening ? "打开 xlsx 失败: " : "读取 xlsx 失败: ") + rows.error().text);
-  InputTable table;
-  for (auto& row : *rows) {
-    for (const std::string& c : row) table.AddCell(c);
-    table.EndRecord();
-    row = {};  // each row let go once it is in the table
-  }
-  return Checked(std::move(table));
+  auto table = ReadFirstSheetRows(*content);
+  if (!table) return tl::unexpected((table.error().opening ? "打开 xlsx 失败: " : "读取 xlsx 失败: ") + table.error().text);
+  return Checked(std::move(*table));
 }
 
 tl::expected<InputTable, std::string> ParseTableFile(const std::string& path) {

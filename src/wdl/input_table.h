@@ -19,14 +19,18 @@ namespace wdl {
 class InputTable {
  public:
   InputTable() = default;
-  // From a header and data rows (tests and the XLSX reader).
+  // From a header and data rows (tests).
   InputTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
 
   size_t records() const { return record_ends_.size(); }
   size_t data_rows() const { return records() == 0 ? 0 : records() - 1; }
   size_t cells() const { return cell_ends_.size(); }
   size_t width(size_t record) const { return record_ends_[record] - FirstCell(record); }
-  std::string_view cell(size_t record, size_t col) const;
+  std::string_view cell(size_t record, size_t col) const {
+    const size_t i = FirstCell(record) + col;
+    const size_t start = i == 0 ? 0 : cell_ends_[i - 1];
+    return std::string_view(text_.data() + start, cell_ends_[i] - start);
+  }
 
   // Building: room for this many cells and bytes, then each cell's text
   // appended (CellText, then EndCell) and each record closed.
@@ -35,14 +39,17 @@ class InputTable {
   size_t CellStart() const { return cell_ends_.empty() ? 0 : cell_ends_.back(); }
   void EndCell() { cell_ends_.push_back(static_cast<uint32_t>(text_.size())); }
   void AddCell(std::string_view text);
+  void AddEmptyCells(size_t n) { cell_ends_.insert(cell_ends_.end(), n, static_cast<uint32_t>(text_.size())); }
   size_t OpenWidth() const { return cells() - (records() == 0 ? 0 : record_ends_.back()); }
   void EndRecord() { record_ends_.push_back(static_cast<uint32_t>(cells())); }
+  // The first `n` records kept, with their cells; those after them dropped.
+  void KeepRecords(size_t n);
 
  private:
   size_t FirstCell(size_t record) const { return record == 0 ? 0 : record_ends_[record - 1]; }
 
-  // Within the file bounds, offsets fit 32 bits: the texts of a table stay
-  // under 64 MiB, and so does the count of its cells.
+  // Within the readers' bounds, offsets fit 32 bits: the texts of a table
+  // stay under 64 MiB, and so does the count of its cells.
   std::string text_;
   std::vector<uint32_t> cell_ends_;    // where each cell's text ends in text_
   std::vector<uint32_t> record_ends_;  // where each record's cells end in cell_ends_
@@ -56,12 +63,16 @@ inline constexpr const char* kTableEmpty = "表格文件为空";
 // hundreds of megabytes. More rows fail with "表格数据行数超过上限 100000".
 inline constexpr size_t kMaxTableRows = 100000;
 
-// The most cells a delimited table may hold, its header's included: 100,000
-// rows of 100 columns. Each costs its offset of four bytes beside its text,
-// and a 64 MiB file of separators alone holds 64 million empty ones. More
-// fail with "table too large: more than 10000000 cells" as soon as the
-// reader comes to the first cell past the bound.
+// The most cells a table may hold, its header's included: 99,999 data rows
+// of 100 columns with their header, or 100,000 of 99 (100,000 of 100 are
+// 10,000,100 cells with the header, one row too many). Each costs its offset
+// of four bytes beside its text, and a 64 MiB file of separators alone holds
+// 64 million empty ones. More fail with TooManyCells() as soon as the reader
+// comes to the first cell past the bound.
 inline constexpr size_t kMaxTableCells = 10000000;
+
+// "table too large: more than 10000000 cells".
+std::string TooManyCells();
 
 // Picks the reader by the extension (after the last "." of the last path
 // element, case ignored): .csv, .tsv or .xlsx; anything else fails with

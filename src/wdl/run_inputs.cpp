@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "codes/names.h"
 #include "codes/try.h"
 #include "platform/error_text.h"
 #include "platform/keyed_hash.h"
+#include "task/list_body.h"
 #include "task/run_failed.h"
 #include "jsonv/json.h"
 #include "jsonv/members.h"
@@ -40,7 +40,7 @@ struct InputRules {
     std::vector<std::string> full_names;  // the full names that end in it (sorted)
     size_t required = kOptional;          // its place among the required
   };
-  std::map<std::string, Name> names;  // by short name
+  std::map<std::string, Name, std::less<>> names;  // by short name
   struct Required {
     std::string short_name;
     const std::vector<std::string>* full_names;
@@ -49,7 +49,7 @@ struct InputRules {
   std::vector<Required> required;  // in the order of the detail's inputs
 };
 
-tl::expected<void, codes::CliError> Unambiguous(const std::string& short_name, const std::vector<std::string>& fulls) {
+tl::expected<void, codes::CliError> Unambiguous(std::string_view short_name, const std::vector<std::string>& fulls) {
   if (fulls.size() < 2) return {};
   std::string names;
   for (const std::string& f : fulls) names += (names.empty() ? "" : ", ") + f;
@@ -71,11 +71,11 @@ InputRules RulesOf(const WorkflowDetail& d) {
 
 // One entity's inputs checked and put under the full names (the values
 // moved there). The given names are distinct; each is looked up once.
-tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, const InputRules& rules) {
+tl::expected<jsonv::Object, codes::CliError> FullInputs(GivenInputs given, const InputRules& rules) {
   std::vector<const InputRules::Name*> names(given.size(), nullptr);
   std::vector<jsonv::Value*> required(rules.required.size(), nullptr);
   for (size_t i = 0; i < given.size(); ++i) {
-    auto& [key, value] = given.members()[i];
+    auto& [key, value] = given[i];
     auto it = rules.names.find(key);
     if (it == rules.names.end()) continue;
     names[i] = &it->second;
@@ -91,7 +91,7 @@ tl::expected<jsonv::Object, codes::CliError> FullInputs(jsonv::Object given, con
   jsonv::Object out = jsonv::Object::Map();
   out.members().reserve(given.size());
   for (size_t i = 0; i < given.size(); ++i) {
-    auto& [key, value] = given.members()[i];
+    auto& [key, value] = given[i];
     if (names[i] == nullptr) return tl::unexpected(RunFailed("参数非法 " + text::CapQuoted(key)));
     VORN_TRY(Unambiguous(key, names[i]->full_names));
     // Distinct keys are distinct short names, hence distinct full names.
@@ -109,7 +109,11 @@ struct KnownInputs {
     EntityInputs out;
     out.order = order;
     out.inputs = [order = std::move(order), inputs = std::move(inputs)](
-                     size_t i) -> tl::expected<jsonv::Object, codes::CliError> { return inputs.at(order[i]); };
+                     size_t i) -> tl::expected<GivenInputs, codes::CliError> {
+      GivenInputs given;
+      for (const auto& [name, value] : inputs.at(order[i]).members()) given.push_back({name, value});
+      return given;
+    };
     return out;
   }
 };
@@ -141,9 +145,29 @@ size_t NestedValues(const jsonv::Value& v) {
   return n;
 }
 
-codes::CliError TooManyTableValues() {
-  return RunFailed("读取表格文件失败: too many JSON values: more than " + std::to_string(kMaxTableJSONValues) +
-                   " in the lists and objects of one table's cells");
+// For each of `n` texts, the place of the first one equal to it. The
+// places are found by the texts' keyed hash in one table of slots at most
+// half full: a node of a hash map for each of 100,000 texts would cost more
+// than all else that is done with them.
+template <class Text>
+std::vector<uint32_t> FirstPlaces(size_t n, const Text& text) {
+  size_t size = 64;
+  while (size < 2 * n) size *= 2;
+  std::vector<uint32_t> slots(size, 0);  // a place and one; 0: free
+  std::vector<uint32_t> first(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view t = text(i);
+    size_t h = platform::KeyedHash(t) & (size - 1);
+    while (slots[h] != 0 && text(slots[h] - 1) != t) h = (h + 1) & (size - 1);
+    if (slots[h] == 0) slots[h] = static_cast<uint32_t>(i + 1);
+    first[i] = slots[h] - 1;
+  }
+  return first;
+}
+
+codes::CliError TooManyRowValues() {
+  return RunFailed("读取表格文件失败: too many JSON values: more than " + std::to_string(kMaxRowJSONValues) +
+                   " in the lists and objects of one row's cells");
 }
 
 // A batch input table as its rows are converted.
@@ -152,39 +176,39 @@ struct TableInputs {
   // By column: the first column of its name (the header's first cell, the
   // entity's, is never an input).
   std::vector<size_t> first_of_name;
+  size_t names = 0;            // the distinct names after the first column
   std::vector<size_t> source;  // by entity: the record of its last row
-  std::vector<bool> counted;   // by record: its values counted already
-  size_t values_left = kMaxTableJSONValues;
 
-  explicit TableInputs(InputTable t) : table(std::move(t)), counted(table.records(), false) {
-    std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> first;
+  explicit TableInputs(InputTable t) : table(std::move(t)) {
     const size_t width = table.records() == 0 ? 0 : table.width(0);
+    const auto first = FirstPlaces(width == 0 ? 0 : width - 1, [&](size_t i) { return table.cell(0, i + 1); });
     first_of_name.resize(width);
     for (size_t col = 1; col < width; ++col) {
-      first_of_name[col] = first.try_emplace(table.cell(0, col), col).first->second;
+      first_of_name[col] = first[col - 1] + 1;
+      names += first_of_name[col] == col;
     }
   }
 
   // A cell as an input value: "true" and "false" in any case are booleans;
-  // otherwise TryJSONValue, else the text itself. `left` is what lists and
-  // objects may still hold (none: the row was counted before).
-  tl::expected<jsonv::Value, codes::CliError> CellValue(std::string_view cell, size_t* left) const {
+  // otherwise TryJSONValue, else the text itself. `left` is what the lists
+  // and objects of the row may still hold.
+  static tl::expected<jsonv::Value, codes::CliError> CellValue(std::string_view cell, size_t& left) {
     if (cell.size() == 4 || cell.size() == 5) {
       const std::string lower = text::LowerASCII(cell);
       if (lower == "true" || lower == "false") return lower == "true";
     }
     if (!CanBeJSON(cell)) return jsonv::Value(std::string(cell));
-    const size_t most = left == nullptr ? jsonv::kMaxValues : std::min(jsonv::kMaxValues, *left + 1);
+    const size_t most = std::min(jsonv::kMaxValues, left + 1);
     auto v = jsonv::Parse(cell, {.max_values = most, .refuse_beyond_double = true});
     if (!v) {
-      // Past what is left of the table's count (not past a cell's own bound,
+      // Past what is left of the row's count (not past a cell's own bound,
       // which leaves the cell a text, as any text that is no JSON).
       if (most < jsonv::kMaxValues && v.error().starts_with("too many values")) {
-        return tl::unexpected(TooManyTableValues());
+        return tl::unexpected(TooManyRowValues());
       }
       return jsonv::Value(std::string(cell));
     }
-    if (left != nullptr) *left -= NestedValues(*v);
+    left -= NestedValues(*v);
     return std::move(*v);
   }
 
@@ -192,19 +216,44 @@ struct TableInputs {
   // cell of its column (of a name that heads several columns, where it
   // first stands with the cell of its last column); cells beyond the header
   // dropped.
-  tl::expected<jsonv::Object, codes::CliError> RowInputs(size_t record) {
+  tl::expected<GivenInputs, codes::CliError> RowInputs(size_t record) const {
     const size_t width = std::min(table.width(record), first_of_name.size());
     std::vector<size_t> last(width, 0);  // by a name's first column
     for (size_t col = 1; col < width; ++col) last[first_of_name[col]] = col;
-    size_t* left = counted[record] ? nullptr : &values_left;
-    jsonv::Object inputs = jsonv::Object::Map();
+    size_t left = kMaxRowJSONValues;
+    GivenInputs inputs;
+    inputs.reserve(names);
     for (size_t col = 1; col < width; ++col) {
       if (first_of_name[col] != col) continue;
       VORN_TRY_ASSIGN(auto value, CellValue(table.cell(record, last[col]), left));
-      inputs.members().emplace_back(std::string(table.cell(0, col)), std::move(value));
+      inputs.push_back({table.cell(0, col), std::move(value)});
     }
-    counted[record] = true;
     return inputs;
+  }
+};
+
+// The parameter record of a run as the writer writes it, but for the
+// entity's id and its inputs: the members before the inputs and after them.
+struct ParamText {
+  std::string middle;  // from the member after entityId to the inputs' name
+  std::string tail;    // after the inputs, to the closing brace
+
+  ParamText(const WorkflowDetail& detail, const std::string& task_dir) {
+    jsonv::Object before = jsonv::Object::Record();
+    before.set("tableRowCount", 1);
+    before.set("wfName", detail.workflow_name);
+    before.set("wfVersion", detail.version);
+    before.set("wfTag", detail.official_tag);
+    before.set("wfType", "2");
+    middle = jsonv::Write(before);
+    middle.front() = ',';
+    middle.back() = ',';
+    middle += jsonv::Quote("inputs") + ":";
+    jsonv::Object after = jsonv::Object::Record();
+    after.set("outputDir", task_dir);
+    after.set("workflowTaskType", "workflow");
+    tail = jsonv::Write(after);
+    tail.front() = ',';
   }
 };
 
@@ -271,16 +320,20 @@ tl::expected<EntityInputs, codes::CliError> InputsFromJSONFile(const std::string
 EntityInputs InputsFromTable(InputTable table) {
   auto kept = std::make_shared<TableInputs>(std::move(table));
   const InputTable& t = kept->table;
-  // Each entity's last row, whose inputs every row of the entity sends.
-  std::unordered_map<std::string_view, size_t, platform::KeyedTextHash> last;
+  std::vector<size_t> rows;  // the records that name an entity
   for (size_t r = 1; r < t.records(); ++r) {
-    if (t.width(r) > 0 && !t.cell(r, 0).empty()) last[t.cell(r, 0)] = r;
+    if (t.width(r) > 0 && !t.cell(r, 0).empty()) rows.push_back(r);
   }
+  const auto first = FirstPlaces(rows.size(), [&](size_t i) { return t.cell(rows[i], 0); });
+  // Each entity's last row, whose inputs every row of the entity sends.
+  std::vector<size_t> last(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) last[first[i]] = rows[i];
   EntityInputs out;
-  for (size_t r = 1; r < t.records(); ++r) {
-    if (t.width(r) == 0 || t.cell(r, 0).empty()) continue;
-    out.order.emplace_back(t.cell(r, 0));
-    kept->source.push_back(last.at(t.cell(r, 0)));
+  out.order.reserve(rows.size());
+  kept->source.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    out.order.emplace_back(t.cell(rows[i], 0));
+    kept->source.push_back(last[first[i]]);
   }
   out.inputs = [kept](size_t i) { return kept->RowInputs(kept->source[i]); };
   return out;
@@ -294,32 +347,42 @@ std::string BatchOutputDir(const std::string& user, const std::string& output_pa
   return dir + "/" + std::string(o);
 }
 
-tl::expected<void, codes::CliError> ForEachAnalyseParam(const EntityInputs& entities, const WorkflowDetail& detail,
-                                                        const std::string& output_dir, const EachAnalyseParam& each) {
+tl::expected<void, codes::CliError> WriteAnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
+                                                       const std::string& output_dir, task::ListBody& body,
+                                                       size_t max_bytes) {
   const InputRules rules = RulesOf(detail);
   std::string_view dir = output_dir;
   if (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
-  const std::string task_dir = std::string(dir) + "/[taskId]";
-  // One parameter serves every entity: only its id and inputs change.
-  jsonv::Object p = jsonv::Object::Record();
-  p.set("entityId", "");
-  p.set("tableRowCount", 1);
-  p.set("wfName", detail.workflow_name);
-  p.set("wfVersion", detail.version);
-  p.set("wfTag", detail.official_tag);
-  p.set("wfType", "2");
-  p.set("inputs", jsonv::Object::Map());
-  p.set("outputDir", task_dir);
-  p.set("workflowTaskType", "workflow");
-  jsonv::Value param(std::move(p));
-  jsonv::Value& entity_id = *param.as_object().find("entityId");
-  jsonv::Value& entity_inputs = *param.as_object().find("inputs");
-  for (size_t i = 0; i < entities.order.size(); ++i) {
-    entity_inputs = jsonv::Object::Map();  // the last entity's values let go first
-    VORN_TRY_ASSIGN(auto given, entities.inputs(i));
-    VORN_TRY_ASSIGN(entity_inputs, FullInputs(std::move(given), rules));
-    entity_id = entities.order[i];
-    VORN_TRY(each(param));
+  const ParamText param(detail, std::string(dir) + "/[taskId]");
+  const std::string head = "{" + jsonv::Quote("entityId") + ":";
+  auto too_large = [&] {
+    return tl::unexpected(
+        RunFailed("request too large: the runs take more than " + std::to_string(max_bytes >> 20) + " MiB"));
+  };
+  // By an entity's first run: where the text of its inputs stands in the
+  // body, and its length.
+  const size_t n = entities.order.size();
+  const auto first = FirstPlaces(n, [&](size_t i) { return std::string_view(entities.order[i]); });
+  std::vector<std::pair<size_t, size_t>> written(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::string& text = body.NextItem();
+    text += head;
+    text += jsonv::Quote(entities.order[i]);
+    text += param.middle;
+    auto& [at, length] = written[first[i]];
+    if (first[i] == i) {
+      VORN_TRY_ASSIGN(auto given, entities.inputs(i));
+      VORN_TRY_ASSIGN(auto full, FullInputs(std::move(given), rules));
+      at = text.size();
+      if (!jsonv::WriteTo(text, jsonv::Value(std::move(full)), {.max_size = max_bytes})) return too_large();
+      length = text.size() - at;
+    } else {
+      // Room made first, so that the copy never reads from a text let go.
+      text.reserve(text.size() + length);
+      text.append(text, at, length);
+    }
+    text += param.tail;
+    if (text.size() > max_bytes) return too_large();
   }
   return {};
 }

@@ -32,12 +32,7 @@ tl::expected<std::string, codes::CliError> RunSubmissionBody(const std::string& 
   head.set("workflowTaskType", "workflow");
   head.set("batchType", 1);
   task::ListBody body(head, "analyseParams");
-  VORN_TRY(ForEachAnalyseParam(entities, detail, output_dir,
-                               [&](const jsonv::Value& p) -> tl::expected<void, codes::CliError> {
-                                 if (body.Add(p, kMaxBatchBytes)) return {};
-                                 return tl::unexpected(task::RunFailed("request too large: the runs take more than " +
-                                                                       std::to_string(kMaxBatchBytes >> 20) + " MiB"));
-                               }));
+  VORN_TRY(WriteAnalyseParams(entities, detail, output_dir, body, kMaxBatchBytes));
   jsonv::Object tail = jsonv::Object::Record();
   tail.set("wfName", detail.workflow_name);
   tail.set("wfVersion", detail.version);

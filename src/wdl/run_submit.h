@@ -24,7 +24,7 @@ inline constexpr const char* kSubmitBatchPath = "/api/task/vornTask/saveBatchWor
 inline constexpr const char* kBatchTasksPath = "/api/task/vornTask/userPageTasks";
 
 // The submission body's JSON text, with the analyse parameters of the
-// entities (ForEachAnalyseParam) written one by one as they are made. A
+// entities (WriteAnalyseParams) written one by one as they are made. A
 // body that passes 128 MiB fails as it is written (81201 "request too
 // large: the runs take more than 128 MiB").
 tl::expected<std::string, codes::CliError> RunSubmissionBody(const std::string& project, const WorkflowDetail& detail,

@@ -74,7 +74,7 @@ class Workbook {
     };
     auto parsed = xlsxml::Parse(source, handler);
     if (!parsed) {
-      if (parsed.error() == xlsxparts::kTooLarge) return tl::unexpected(parsed.error());
+      if (xlsxparts::PastABound(parsed.error())) return tl::unexpected(parsed.error());
       return tl::unexpected(text::CapQuoted(name) + ": " + parsed.error());
     }
     return true;
@@ -171,7 +171,7 @@ std::string XlsxNumberText(const std::string& stored) {
   return d ? XlsxGeneralText(*d) : stored;
 }
 
-tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workbook) {
+tl::expected<InputTable, XlsxFailure> ReadFirstSheetRows(std::string_view workbook) {
   auto opening = [](std::string text) { return tl::unexpected(XlsxFailure{true, std::move(text)}); };
   auto reading = [](std::string text) { return tl::unexpected(XlsxFailure{false, std::move(text)}); };
 
@@ -220,16 +220,15 @@ tl::expected<SheetRows, XlsxFailure> ReadFirstSheetRows(std::string_view workboo
     return opening(text::CapQuoted(book) + ": sheet " + text::CapQuoted(first.sheet_name) + " has no part");
   }
 
-  xlsxparts::Budget budget;
-  xlsxparts::SharedStrings shared(budget);
+  xlsxparts::SharedStrings shared;
   if (!shared_part.empty() && !(read = wb.Read(shared_part, shared, false))) return reading(read.error());
   xlsxparts::Formats formats;
   formats.date1904 = first.date1904;
-  xlsxparts::Styles styles(budget, formats);
+  xlsxparts::Styles styles(formats);
   if (!styles_part.empty() && !(read = wb.Read(styles_part, styles, false))) return reading(read.error());
-  xlsxparts::Sheet sheet(budget, shared.strings(), formats);
+  xlsxparts::Sheet sheet(shared, formats);
   if (!(read = wb.Read(sheet_part, sheet, true))) return reading(read.error());
-  return sheet.Rows();
+  return std::move(sheet).Table();
 }
 
 }  // namespace wdl

@@ -20,6 +20,14 @@ long Number(const char* text, long fallback) {
 
 }  // namespace
 
+std::string TooManySharedStrings() {
+  return "too many shared strings: more than " + std::to_string(kMaxSharedStrings);
+}
+
+bool PastABound(const std::string& failure) {
+  return failure == kTooLarge || failure == TooManyCells() || failure == TooManySharedStrings();
+}
+
 void Formats::Resolve() {
   std::stable_sort(custom.begin(), custom.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   styles.clear();
@@ -70,8 +78,9 @@ void SharedStrings::End(std::string_view name, int depth) {
   if (!in_item_) return;
   if (depth > 1) return item_.End(name, depth);
   in_item_ = false;
-  if (!budget_.Take(sizeof(std::string) + item_.text().size())) return Fail(kTooLarge);
-  strings_.push_back(std::move(item_.text()));
+  if (size() == kMaxSharedStrings) return Fail(TooManySharedStrings());
+  if (!budget_.Take(item_.text().size())) return Fail(kTooLarge);
+  strings_.AddCell(item_.text());
 }
 
 void SharedStrings::Text(std::string_view piece) {

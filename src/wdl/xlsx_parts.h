@@ -1,24 +1,37 @@
 #pragma once
 // The readers of a workbook's parts (shared strings, styles, the sheet) for
 // xlsx.cpp: each an XML event handler that keeps only what the table needs,
-// within one memory budget for the whole table.
+// each within a budget of its own.
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "wdl/input_table.h"
 #include "wdl/xlsx.h"
 #include "wdl/xlsx_numfmt.h"
 #include "wdl/xlsx_xml.h"
 
 namespace wdl::xlsxparts {
 
-// What the table may take in all: the texts of its cells with their string
-// records, its rows, the shared strings and the styles. Past it the read
-// stops (a workbook of a few kilobytes can name a long text in every cell).
+// What each of a workbook's parts may take as read: the texts of the shared
+// strings, the styles, and the texts of the table's cells, each shared
+// string counted in every cell that shows it. Past it the read stops (a
+// workbook of a few kilobytes can name a long text in every cell): a
+// workbook stands for no more text than a CSV file may hold.
 inline constexpr size_t kMaxTableBytes = size_t{64} << 20;
 inline constexpr const char* kTooLarge = "table larger than 64 MiB";
+
+// The most shared strings a workbook may list: as many as the cells of a
+// table, each of which could show a string of its own. Each costs the
+// offset of four bytes beside its text.
+inline constexpr size_t kMaxSharedStrings = kMaxTableCells;
+std::string TooManySharedStrings();
+
+// Whether a part's failure is one of the bounds above (or TooManyCells()),
+// which names no part.
+bool PastABound(const std::string& failure);
 
 class Budget {
  public:
@@ -82,17 +95,20 @@ class ItemText {
   std::string text_;
 };
 
+// The shared strings, held compactly as the cells of one record of a table
+// (their texts one after another, an offset each): at most kMaxTableBytes
+// of text and kMaxSharedStrings strings.
 class SharedStrings : public xlsxml::Handler {
  public:
-  explicit SharedStrings(Budget& budget) : budget_(budget) {}
   void Start(std::string_view name, int depth, const xlsxml::Attributes& attrs) override;
   void End(std::string_view name, int depth) override;
   void Text(std::string_view piece) override;
-  std::vector<std::string>& strings() { return strings_; }
+  size_t size() const { return strings_.cells(); }
+  std::string_view at(size_t i) const { return strings_.cell(0, i); }
 
  private:
-  Budget& budget_;
-  std::vector<std::string> strings_;
+  Budget budget_;
+  InputTable strings_;
   ItemText item_;
   bool in_item_ = false;
   int open_ = 0;
@@ -100,30 +116,31 @@ class SharedStrings : public xlsxml::Handler {
 
 class Styles : public xlsxml::Handler {
  public:
-  Styles(Budget& budget, Formats& formats) : budget_(budget), formats_(formats) {}
+  explicit Styles(Formats& formats) : formats_(formats) {}
   void Start(std::string_view name, int depth, const xlsxml::Attributes& attrs) override;
   void End(std::string_view name, int depth) override;
   void Text(std::string_view) override {}
 
  private:
-  Budget& budget_;
+  Budget budget_;  // of the codes and the styles as held
   Formats& formats_;
   enum class List { kNone, kNumFmts, kCellXfs };
   List list_ = List::kNone;  // the open list of depth 1
 };
 
-// The rows of a worksheet: a gap in the row numbers gives empty rows, a gap
-// between cells empty texts; trailing empty cells and rows are left out, and
-// so are the cells of later rows that would need empty cells past the first
-// row's width (the table has no column for them).
+// The rows of a worksheet, read straight into a table: a gap in the row
+// numbers gives empty rows, a gap between cells empty texts; trailing empty
+// cells and rows are left out, and so are the cells of later rows that
+// would need empty cells past the first row's width (the table has no
+// column for them). The cells' texts take at most kMaxTableBytes, and the
+// table at most kMaxTableCells cells (TooManyCells()).
 class Sheet : public xlsxml::Handler {
  public:
-  Sheet(Budget& budget, const std::vector<std::string>& shared, const Formats& formats)
-      : budget_(budget), shared_(shared), formats_(formats) {}
+  Sheet(const SharedStrings& shared, const Formats& formats) : shared_(shared), formats_(formats) {}
   void Start(std::string_view name, int depth, const xlsxml::Attributes& attrs) override;
   void End(std::string_view name, int depth) override;
   void Text(std::string_view piece) override;
-  SheetRows Rows();
+  InputTable Table() &&;
 
  private:
   void StartRow(const xlsxml::Attributes& attrs);
@@ -131,11 +148,11 @@ class Sheet : public xlsxml::Handler {
   void EndCell();
   std::string Shown(const std::string& stored) const;
 
-  Budget& budget_;
-  const std::vector<std::string>& shared_;
+  Budget budget_;  // of the cells' texts
+  const SharedStrings& shared_;
   const Formats& formats_;
-  SheetRows rows_;
-  size_t filled_ = 0;  // rows up to the last one with a text
+  InputTable table_;
+  size_t filled_ = 0;  // records up to the last one with a cell
   bool in_data_ = false, in_row_ = false, in_cell_ = false;
   int open_ = 0;
   long column_ = 0, next_column_ = 0;

@@ -56,7 +56,9 @@ void Sheet::End(std::string_view name, int depth) {
   if (depth == 1) {
     in_data_ = false;
   } else if (depth == 2) {
-    if (in_row_ && !rows_.back().empty()) filled_ = rows_.size();
+    if (!in_row_) return;
+    if (table_.OpenWidth() > 0) filled_ = table_.records() + 1;
+    table_.EndRecord();
     in_row_ = false;
   } else if (depth == 3 && in_cell_) {
     EndCell();
@@ -79,13 +81,13 @@ void Sheet::Text(std::string_view piece) {
 
 void Sheet::StartRow(const xlsxml::Attributes& attrs) {
   const char* r = attrs.Get("r");
-  const long last = static_cast<long>(rows_.size());
+  const long last = static_cast<long>(table_.records());
   const long number = r == nullptr ? last + 1 : RowNumber(r);
   const std::string shown = r == nullptr ? std::to_string(number) : text::CapQuoted(r);
   if (number > kMaxRows) return Fail("row " + shown + " beyond the sheet's last row");
   if (number <= last) return Fail("row " + shown + " out of order");
-  if (!budget_.Take(static_cast<size_t>(number - last) * sizeof(std::vector<std::string>))) return Fail(kTooLarge);
-  rows_.resize(static_cast<size_t>(number));
+  // The rows of a gap, empty (their offsets are bounded by the sheet's rows).
+  for (long n = last + 1; n < number; ++n) table_.EndRecord();
   in_row_ = true;
   next_column_ = 0;
 }
@@ -133,37 +135,42 @@ std::string Sheet::Shown(const std::string& stored) const {
 
 void Sheet::EndCell() {
   std::string own;
-  const std::string* text = &own;
+  std::string_view text;
   if (type_ == "s") {
     const long i = Index(value_);
     if (i < 0 || static_cast<size_t>(i) >= shared_.size()) {
       return Fail("cell " + text::CapQuoted(ref_) + ": no shared string " + text::CapQuoted(value_));
     }
-    text = &shared_[static_cast<size_t>(i)];
-  } else if (type_ == "inlineStr") {
-    own = std::move(inline_.text());
-  } else if (type_ == "b") {
-    own = value_ == "1" ? "TRUE" : "FALSE";
-  } else if (type_ == "str" || type_ == "e" || type_ == "d") {
-    own = std::move(value_);
+    text = shared_.at(static_cast<size_t>(i));
   } else {
-    own = Shown(value_);
+    if (type_ == "inlineStr") {
+      own = std::move(inline_.text());
+    } else if (type_ == "b") {
+      own = value_ == "1" ? "TRUE" : "FALSE";
+    } else if (type_ == "str" || type_ == "e" || type_ == "d") {
+      own = std::move(value_);
+    } else {
+      own = Shown(value_);
+    }
+    text = own;
   }
-  std::vector<std::string>& cells = rows_.back();
   // Past the header's width (the first row's) a later row gets no empty
   // cells: a cell there that would need them is left out, as the table has
   // no column for it anyway.
-  const size_t width = rows_.size() == 1 ? static_cast<size_t>(kMaxColumns) : rows_.front().size();
+  const size_t width = table_.records() == 0 ? static_cast<size_t>(kMaxColumns) : table_.width(0);
   const size_t column = static_cast<size_t>(column_);
-  if (text->empty() || (column > width && column > cells.size())) return;
-  if (!budget_.Take((column + 1 - cells.size()) * sizeof(std::string) + text->size())) return Fail(kTooLarge);
-  cells.resize(column);
-  cells.push_back(*text);
+  const size_t open = table_.OpenWidth();
+  if (text.empty() || (column > width && column > open)) return;
+  // The empty cells before it, then the cell.
+  if (table_.cells() + (column + 1 - open) > kMaxTableCells) return Fail(TooManyCells());
+  if (!budget_.Take(text.size())) return Fail(kTooLarge);
+  table_.AddEmptyCells(column - open);
+  table_.AddCell(text);
 }
 
-SheetRows Sheet::Rows() {
-  rows_.resize(filled_);
-  return std::move(rows_);
+InputTable Sheet::Table() && {
+  table_.KeepRecords(filled_);
+  return std::move(table_);
 }
 
 }  // namespace wdl::xlsxparts

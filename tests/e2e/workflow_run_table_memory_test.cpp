@@ -87,6 +87,15 @@ TEST_F(WorkflowRunTableMemory, ManyCellsAndManyEntries) {
          for (int r = 0; r < 100000; ++r) out << "S" << r << "," << cell << "\n";
        },
        "request too large: the runs take more than 128 MiB"},
+      // Each run sends its entity's last row, written once and copied for
+      // every later run: the copies count toward the request's bound.
+      {"100,000 rows of one entity, the last of 2,000 \"<\"", "entity.csv",
+       [](std::ostream& out) {
+         out << "id,name\n";
+         for (int r = 1; r < 100000; ++r) out << "S1,a\n";
+         out << "S1," << std::string(2000, '<') << "\n";
+       },
+       "request too large: the runs take more than 128 MiB"},
       {"one cell of 60 MiB of \"<\"", "cell.csv",
        [](std::ostream& out) {
          out << "id,name\nS1,";

@@ -62,7 +62,8 @@ TEST_F(WorkflowRunWorkbook, OneLongSharedStringInEveryCell) {
 }
 
 // Rows whose last cell lies in column XFD: past a narrow header they are
-// cut to its width; under a header as wide, the table is too large.
+// cut to its width; under a header as wide, the table holds too many
+// cells (16,384 a row).
 TEST_F(WorkflowRunWorkbook, CellsInTheLastColumn) {
   std::string narrow = Row(1, Inline("A1", "id") + Inline("B1", "name"));
   std::string wide = Row(1, Inline("A1", "id") + Inline("XFD1", "name"));
@@ -75,7 +76,26 @@ TEST_F(WorkflowRunWorkbook, CellsInTheLastColumn) {
   const std::string sent = rig.SentInputs();
   EXPECT_EQ(sent.rfind(R"(S2={"call.name":"v2"};S3={"call.name":"v3"};)", 0), 0u) << sent.substr(0, 200);
   EXPECT_THAT(sent, HasSubstr(R"(;S2001={"call.name":"v2001"};)"));
-  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", wide}}})), "读取 xlsx 失败: table larger than 64 MiB");
+  EXPECT_EQ(Run(testsupport::BuildXlsx({.sheets = {{"in", wide}}})),
+            "读取 xlsx 失败: table too large: more than 10000000 cells");
+}
+
+// Ten million and one empty shared strings (a workbook of a few hundred
+// kilobytes): one more than the cells of a table.
+TEST_F(WorkflowRunWorkbook, SharedStringsPastTheirCount) {
+  std::string shared = "<sst>";
+  for (size_t i = 0; i <= 10000000; ++i) shared += "<si/>";
+  shared += "</sst>";
+  const std::string workbook = testsupport::BuildZip(
+      {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+       {"xl/_rels/workbook.xml.rels",
+        R"(<Relationships><Relationship Id="rId1" Type="t/worksheet" Target="s.xml"/>)"
+        R"(<Relationship Id="rId2" Type="t/sharedStrings" Target="ss.xml"/></Relationships>)"},
+       {"xl/ss.xml", shared},
+       {"xl/s.xml", R"(<worksheet><sheetData><row><c t="s"><v>0</v></c></row></sheetData></worksheet>)"}});
+  shared = std::string();
+  EXPECT_EQ(Run(workbook), "读取 xlsx 失败: too many shared strings: more than 10000000");
+  EXPECT_FALSE(rig.Last(kSave).has_value());
 }
 
 // Nearly 256 MiB of tiny elements around a small table.

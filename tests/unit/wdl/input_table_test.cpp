@@ -4,20 +4,14 @@
 
 #include "support/temp_dir.h"
 #include "support/xlsx_builder.h"
+#include "table_rows.h"
 #include "wdl/xlsx.h"
 
 namespace wdl {
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows RowsOf(const InputTable& t) {
-  Rows rows(t.records());
-  for (size_t r = 0; r < t.records(); ++r) {
-    for (size_t c = 0; c < t.width(r); ++c) rows[r].emplace_back(t.cell(r, c));
-  }
-  return rows;
-}
+using wdltest::Rows;
+using wdltest::RowsOf;
 
 TEST(ReadDelimitedText, Table) {
   struct Case {
@@ -210,7 +204,7 @@ TEST(ReadFirstSheetRows, Cells) {
       {.sheets = {{"First", data}, {"Second", R"(<row r="1"><c r="A1"><v>2</v></c></row>)"}},
        .shared = {"<t>plain</t>", R"(<r><rPr><b/></rPr><t>rich</t></r><r><t xml:space="preserve"> text</t></r>)"}}));
   ASSERT_TRUE(got.has_value()) << got.error().text;
-  EXPECT_EQ(*got, (Rows{{"plain", "rich text", "in line"},
+  EXPECT_EQ(RowsOf(*got), (Rows{{"plain", "rich text", "in line"},
                         {"TRUE", "FALSE", "#DIV/0!"},
                         {},  // a gap in the row numbers
                         {"42", "", "0.3", "45000.5", "0.001"},
@@ -232,14 +226,14 @@ TEST(ReadFirstSheetRows, NumberFormats) {
                              .cell_formats = {0, 164, 165, 10, 2, 3, 49, 166, 14, 167, 22}};
   auto got = ReadFirstSheetRows(testsupport::BuildXlsx(spec));
   ASSERT_TRUE(got.has_value()) << got.error().text;
-  EXPECT_EQ(*got, (Rows{{"2024-05-01", "2024-05-01 12:00:00", "12.50%", "3.14", "1,234,567", "42", "45413", "45413",
+  EXPECT_EQ(RowsOf(*got), (Rows{{"2024-05-01", "2024-05-01 12:00:00", "12.50%", "3.14", "1,234,567", "42", "45413", "45413",
                          "05-01-24", "on Wednesday", "45413", "45413", "5/1/24 18:00", "2024-05-01"}}));
 
   spec.date1904 = true;
   spec.sheets = {{"S", R"(<row r="1"><c r="A1" s="1"><v>43951</v></c><c r="B1" s="8"><v>0</v></c></row>)"}};
   got = ReadFirstSheetRows(testsupport::BuildXlsx(spec));
   ASSERT_TRUE(got.has_value()) << got.error().text;
-  EXPECT_EQ(*got, (Rows{{"2024-05-01", "01-01-04"}}));
+  EXPECT_EQ(RowsOf(*got), (Rows{{"2024-05-01", "01-01-04"}}));
 }
 
 // Format ids are the workbook's own: any number, listed in any order, a
@@ -256,7 +250,7 @@ TEST(ReadFirstSheetRows, FormatIdsAsTheWorkbookChoseThem) {
                     {-5, "0.00000"}},
        .cell_formats = {0, 42043, 84086, 126129, 200, 2, 999999, -5}}));
   ASSERT_TRUE(got.has_value()) << got.error().text;
-  EXPECT_EQ(*got, (Rows{{"2.5", "2.50", "2.500", "2.5000", "3", "2.5", "2.50000"}}));
+  EXPECT_EQ(RowsOf(*got), (Rows{{"2.5", "2.50", "2.500", "2.5000", "3", "2.5", "2.50000"}}));
 }
 
 // A cell whose value is no number keeps its text, formatted or not; fixed
@@ -271,7 +265,7 @@ TEST(ReadFirstSheetRows, NoNumberAndFractions) {
        .num_fmts = {{164, "yyyy-mm-dd"}, {165, "# ?/10"}, {166, "0/100"}},
        .cell_formats = {0, 164, 4, 165, 166}}));
   ASSERT_TRUE(got.has_value()) << got.error().text;
-  EXPECT_EQ(*got, (Rows{{"NaN", "INF", "Infinity", "-inf", "1 3/10", "25/100", "nan"}}));
+  EXPECT_EQ(RowsOf(*got), (Rows{{"NaN", "INF", "Infinity", "-inf", "1 3/10", "25/100", "nan"}}));
 }
 
 TEST(ReadFirstSheetRows, Failures) {

@@ -5,6 +5,7 @@
 #include "jsonv/json.h"
 #include "output/text_form.h"
 #include "support/fake_platform.h"
+#include "task/list_body.h"
 #include "unit/data/data_rig.h"
 #include "wdl/run_inputs.h"
 #include "wdl/run_submit.h"
@@ -96,24 +97,45 @@ WorkflowDetail Detail(std::map<std::string, std::string> inputs) {
   return d;
 }
 
+// Inputs given as the members of JSON objects, one text for each run (the
+// objects kept by the function); each run asked for noted in `asked`.
+std::function<tl::expected<GivenInputs, codes::CliError>(size_t)> InputsOf(const std::vector<std::string>& texts,
+                                                                           std::vector<size_t>* asked = nullptr) {
+  auto objects = std::make_shared<std::vector<jsonv::Object>>();
+  for (const std::string& t : texts) objects->push_back(jsonv::Parse(t)->as_object());
+  return [objects, asked](size_t i) -> tl::expected<GivenInputs, codes::CliError> {
+    if (asked != nullptr) asked->push_back(i);
+    GivenInputs given;
+    for (const auto& [name, value] : (*objects)[i].members()) given.push_back({name, value});
+    return given;
+  };
+}
+
+// Given inputs as an object (names sorted when written).
+jsonv::Object ObjectOf(const GivenInputs& given) {
+  jsonv::Object o = jsonv::Object::Map();
+  for (const auto& [name, value] : given) o.members().emplace_back(std::string(name), value);
+  return o;
+}
+
 EntityInputs One(const std::string& entity, const std::string& inputs_json) {
   EntityInputs e;
   e.order = {entity};
-  e.inputs = [o = jsonv::Parse(inputs_json)->as_object()](size_t) { return o; };
+  e.inputs = InputsOf({inputs_json});
   return e;
 }
 
-// The analyse parameters collected in a list.
+// The analyse parameters as written, read back from their text (members in
+// the order of the text).
 tl::expected<jsonv::Array, codes::CliError> AnalyseParams(const EntityInputs& entities, const WorkflowDetail& detail,
                                                           const std::string& output_dir) {
-  jsonv::Array out;
-  auto done = ForEachAnalyseParam(entities, detail, output_dir,
-                                  [&](const jsonv::Value& p) -> tl::expected<void, codes::CliError> {
-                                    out.push_back(p);
-                                    return {};
-                                  });
+  task::ListBody body(jsonv::Object::Record(), "p");
+  auto done = WriteAnalyseParams(entities, detail, output_dir, body);
   if (!done) return tl::unexpected(done.error());
-  return out;
+  const std::string text = std::move(body).Finish(jsonv::Object::Record());
+  auto v = jsonv::Parse(text, {.objects_as_records = true});
+  EXPECT_TRUE(v.has_value()) << text;
+  return v ? v->get("p")->as_array() : jsonv::Array();
 }
 
 TEST(AnalyseParams, InputRules) {
@@ -158,7 +180,7 @@ TEST(AnalyseParams, InputRules) {
 TEST(AnalyseParams, OneParameterPerListedEntity) {
   EntityInputs e;
   e.order = {"S1", "S2", "S1"};
-  e.inputs = [](size_t i) { return jsonv::Parse(i == 1 ? R"({"name":"b"})" : R"({"name":"later"})")->as_object(); };
+  e.inputs = InputsOf({R"({"name":"later"})", R"({"name":"b"})", R"({"name":"later"})"});
   auto got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice//Files/V8test1/");
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(Compact(*got),
@@ -173,16 +195,41 @@ TEST(AnalyseParams, OneParameterPerListedEntity) {
             R"("workflowTaskType":"workflow"}])");
 }
 
+// An entity's inputs are asked for once, at its first run; its later runs
+// send them as they were written then.
+TEST(AnalyseParams, AnEntitysInputsMadeOnce) {
+  EntityInputs e;
+  e.order = {"S1", "S2", "S1", "S3", "S1", "S2"};
+  std::vector<size_t> asked;
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < e.order.size(); ++i) texts.push_back(R"({"name":")" + std::to_string(i) + R"("})");
+  e.inputs = InputsOf(texts, &asked);
+  auto got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice");
+  ASSERT_TRUE(got.has_value()) << DetailOf(got.error());
+  EXPECT_EQ(asked, (std::vector<size_t>{0, 1, 3}));
+  std::string sent;
+  for (const jsonv::Value& p : *got) sent += p.get("entityId")->as_string() + "=" + Compact(*p.get("inputs")) + ";";
+  EXPECT_EQ(sent, R"(S1={"call.name":"0"};S2={"call.name":"1"};S1={"call.name":"0"};S3={"call.name":"3"};)"
+                  R"(S1={"call.name":"0"};S2={"call.name":"1"};)");
+
+  // An entity that fails fails at its first run.
+  asked.clear();
+  texts.assign(e.order.size(), R"({"name":"x"})");
+  texts[1] = R"({"other":1})";
+  e.inputs = InputsOf(texts, &asked);
+  got = AnalyseParams(e, Detail({{"call.name", "String"}}), "/work/alice");
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(DetailOf(got.error()), "必填参数 name");
+  EXPECT_EQ(asked, (std::vector<size_t>{0, 1}));
+}
+
 // The body is the record the platform takes, written as the JSON writer
 // writes it, with the parameters of every entity in order.
 TEST(RunSubmissionBody, IsTheWritersTextOfTheRecord) {
   const WorkflowDetail detail = Detail({{"call.name", "String"}, {"call.n", "Int (optional)"}});
   EntityInputs e;
   e.order = {"S<1>", "S2"};
-  e.inputs = [](size_t i) {
-    const char* inputs[] = {R"({"name":"a&b","n":1})", R"({"name":2e6})", "{}"};
-    return jsonv::Parse(inputs[i])->as_object();
-  };
+  e.inputs = InputsOf({R"({"name":"a&b","n":1})", R"({"name":2e6})", "{}"});
   auto params = AnalyseParams(e, detail, "/work/alice");
   ASSERT_TRUE(params.has_value());
   jsonv::Object whole = jsonv::Object::Record();
@@ -223,7 +270,7 @@ TEST(InputsFromFlags, SplitsAtTheFirstEqualSign) {
   auto got = InputsFromFlags({"k=v=w", "n= 5", "k2=", "=e", "n=6", "t=TRUE"}, "E");
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->order, std::vector<std::string>{"E"});
-  EXPECT_EQ(Compact(*got->inputs(0)), R"({"":"e","k":"v=w","k2":"","n":6,"t":"TRUE"})");
+  EXPECT_EQ(Compact(ObjectOf(*got->inputs(0))), R"({"":"e","k":"v=w","k2":"","n":6,"t":"TRUE"})");
   auto bad = InputsFromFlags({"a=1", "k"}, "E");
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(Compact(bad.error().data), R"({"error":"参数格式应为 key=value","input":"k"})");
@@ -234,9 +281,9 @@ TEST(InputsFromTable, RowsToEntities) {
                {{"S1", "TRUE", "007", "1"}, {"", "x", "y", "z"}, {}, {"S2", "False", "", "2", "extra"}, {"S1", "no"}});
   EntityInputs e = InputsFromTable(t);
   EXPECT_EQ(e.order, (std::vector<std::string>{"S1", "S2", "S1"}));
-  EXPECT_EQ(Compact(*e.inputs(0)), R"({"flag":"no"})");  // the later row wins
-  EXPECT_EQ(Compact(*e.inputs(1)), R"({"code":"","flag":false,"n":2})");
-  EXPECT_EQ(Compact(*e.inputs(2)), R"({"flag":"no"})");
+  EXPECT_EQ(Compact(ObjectOf(*e.inputs(0))), R"({"flag":"no"})");  // the later row wins
+  EXPECT_EQ(Compact(ObjectOf(*e.inputs(1))), R"({"code":"","flag":false,"n":2})");
+  EXPECT_EQ(Compact(ObjectOf(*e.inputs(2))), R"({"flag":"no"})");
 }
 
 // A name that heads several columns stands once, where it first stood, with
@@ -250,7 +297,7 @@ TEST(InputsFromTable, RepeatedHeaderNames) {
       row.push_back(std::to_string(col));
       if (col % 3 != 0) want.push_back(header.back());
     }
-    const jsonv::Object got = *InputsFromTable(InputTable(header, {row})).inputs(0);
+    const jsonv::Object got = ObjectOf(*InputsFromTable(InputTable(header, {row})).inputs(0));
     std::vector<std::string> names;
     for (const auto& [name, value] : got.members()) names.push_back(name);
     EXPECT_EQ(names, want) << width;

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "support/xlsx_builder.h"
+#include "table_rows.h"
 #include "wdl/xlsx.h"
+#include "wdl/xlsx_parts.h"
+#include "wdl/xlsx_xml.h"
 
 namespace wdl {
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using wdltest::Rows;
+using wdltest::RowsOf;
 using ::testing::HasSubstr;
 
 std::string Inline(const std::string& ref, const std::string& text) {
@@ -21,7 +25,7 @@ std::string Inline(const std::string& ref, const std::string& text) {
 
 std::string ReadError(const std::string& workbook) {
   auto got = ReadFirstSheetRows(workbook);
-  if (got.has_value()) return "<read " + std::to_string(got->size()) + " rows>";
+  if (got.has_value()) return "<read " + std::to_string(got->records()) + " rows>";
   return (got.error().opening ? "opening: " : "") + got.error().text;
 }
 
@@ -94,18 +98,18 @@ TEST(XlsxLimits, RowsCutToTheHeader) {
   data += "<row r=\"5\">" + Inline("A5", "S3") + Inline("B5", "b") + Inline("C5", "c") + "</row>";
   auto got = ReadFirstSheetRows(testsupport::BuildXlsx({.sheets = {{"S", data}}}));
   ASSERT_TRUE(got.has_value()) << got.error().text;
-  EXPECT_EQ(*got, (Rows{{"id", "x"}, {"S1"}, {}, {"S2", "", "5"}, {"S3", "b", "c"}}));
+  EXPECT_EQ(RowsOf(*got), (Rows{{"id", "x"}, {"S1"}, {}, {"S2", "", "5"}, {"S3", "b", "c"}}));
 
   // Under an empty first row, rows keep their cells from the first on.
   got = ReadFirstSheetRows(testsupport::BuildXlsx(
       {.sheets = {{"S", "<row r=\"2\">" + Inline("A2", "S1") + Inline("B2", "v") + "</row>"}}}));
   ASSERT_TRUE(got.has_value()) << got.error().text;
-  EXPECT_EQ(*got, (Rows{{}, {"S1", "v"}}));
+  EXPECT_EQ(RowsOf(*got), (Rows{{}, {"S1", "v"}}));
 
   got = ReadFirstSheetRows(testsupport::BuildXlsx(
       {.sheets = {{"S", "<row><c><v>1</v></c><c/><c><v>3</v></c></row>"}}}));
   ASSERT_TRUE(got.has_value()) << got.error().text;
-  EXPECT_EQ(*got, (Rows{{"1", "", "3"}}));
+  EXPECT_EQ(RowsOf(*got), (Rows{{"1", "", "3"}}));
 }
 
 TEST(XlsxLimits, TableLargerThanTheBound) {
@@ -119,9 +123,65 @@ TEST(XlsxLimits, TableLargerThanTheBound) {
   EXPECT_EQ(ReadError(testsupport::BuildXlsx({.sheets = {{"S", data}}, .shared = {big}})), "table larger than 64 MiB");
 }
 
-TEST(XlsxLimits, ManyEmptySharedStrings) {
-  std::vector<std::string> many(3000000, "");
-  EXPECT_EQ(ReadError(testsupport::BuildXlsx({.sheets = {{"S", ""}}, .shared = many})), "table larger than 64 MiB");
+// A shared-strings part as the reader streams it: `head`, `count` copies
+// of `item`, then `tail`, made as it is read (never held whole).
+tl::expected<void, std::string> ReadSharedStrings(xlsxparts::SharedStrings& shared, const std::string& item,
+                                                  size_t count) {
+  const std::string head = "<sst>", tail = "</sst>";
+  const size_t total = head.size() + count * item.size() + tail.size();
+  size_t at = 0;  // bytes given so far
+  return xlsxml::Parse(
+      [&](char* buffer, size_t size) -> tl::expected<size_t, std::string> {
+        size_t n = 0;
+        while (n < size && at < total) {
+          // The piece `at` lies in, and where in it.
+          std::string_view piece = head;
+          size_t in = at;
+          if (at >= head.size() && at < total - tail.size()) {
+            piece = item;
+            in = (at - head.size()) % item.size();
+          } else if (at >= head.size()) {
+            piece = tail;
+            in = at - (total - tail.size());
+          }
+          const size_t take = std::min(size - n, piece.size() - in);
+          std::copy_n(piece.data() + in, take, buffer + n);
+          n += take;
+          at += take;
+        }
+        return n;
+      },
+      shared);
+}
+
+// The shared strings hold what a table's cells may: their texts within 64
+// MiB, and millions of short ones, as a table of distinct texts makes,
+// each at the cost of its text and an offset. (The count's own bound is
+// read by vorn in WorkflowRunWorkbook.SharedStringsPastTheirCount.)
+TEST(XlsxLimits, SharedStringsBounded) {
+  const std::string mib_item = "<si><t>" + std::string(size_t{1} << 20, 'x') + "</t></si>";
+  struct Case {
+    const char* name;
+    std::string item;
+    size_t count;
+    std::string error;  // none: read
+  } cases[] = {
+      {"three million empty ones", "<si/>", 3000000, ""},
+      {"64 MiB of text", mib_item, 64, ""},
+      {"one MiB more", mib_item, 65, "table larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    xlsxparts::SharedStrings shared;
+    auto read = ReadSharedStrings(shared, c.item, c.count);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(read.has_value()) << c.name;
+      EXPECT_EQ(read.error(), c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(read.has_value()) << c.name << ": " << read.error();
+    EXPECT_EQ(shared.size(), c.count) << c.name;
+    EXPECT_EQ(shared.at(c.count - 1).size(), c.item.size() < 10 ? 0 : size_t{1} << 20) << c.name;
+  }
 }
 
 // A text longer than the bound stops while it is read.
@@ -145,7 +205,7 @@ TEST(XlsxLimits, FormatCodesBeyondAnyWorkbook) {
                     {166, "0" + std::string(254, '%')}},
        .cell_formats = {0, 164, 165, 166}}));
   ASSERT_TRUE(got.has_value()) << got.error().text;
-  EXPECT_EQ(*got, (Rows{{"2.5"}, {"2.5"}, {"2.5"}}));
+  EXPECT_EQ(RowsOf(*got), (Rows{{"2.5"}, {"2.5"}, {"2.5"}}));
 
   std::vector<std::pair<int, std::string>> many;
   for (int id = 164; id < 164 + 6000; ++id) many.emplace_back(id, std::string(255, '0'));
@@ -202,7 +262,7 @@ TEST(XlsxLimits, LongPiecesOneAfterAnother) {
       ADD_FAILURE() << c.name << ": " << got.error().text;
       continue;
     }
-    EXPECT_EQ(*got, (Rows{{"id"}})) << c.name;
+    EXPECT_EQ(RowsOf(*got), (Rows{{"id"}})) << c.name;
   }
 }
 
