@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ const DiskCase kDiskCases[] = {
     // new file, but room enough once the file is emptied.
     {"RoomOnceTheFileIsEmptied", true, 400 * kKiB, 500 * kKiB, false, true},
 };
+
+// Shown by its name where a case is listed.
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplacedOnASmallDisk : public ::testing::TestWithParam<DiskCase> {};
 

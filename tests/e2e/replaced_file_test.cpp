@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,9 @@ const SwapCase kSwaps[] = {
      Swap::kTemporaryFileGoneWhereNoFileStood, false, kTemporaryReplaced},
     {"AccessListKept", false, 0755, 0, 0, 0640, Swap::kNone, true, nullptr},
 };
+
+// Shown by its name where a case is listed.
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 class SwappedDuringTheTransfer : public ::testing::TestWithParam<SwapCase> {};
 
