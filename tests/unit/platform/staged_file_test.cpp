@@ -500,6 +500,69 @@ TEST_F(StagedFiles, RenamedOverAFileWithAnAccessListTakingTheList) {
   }
 }
 
+// A file copied into its target (here uid 65534's file in a folder it
+// cannot write, the copy waiting in its cache folder) goes only into the
+// file that stood there when it began: another file renamed over it, or a
+// file made anew in its place (which might get its number, were the first
+// not held), is left as it is, and the temporary file goes.
+TEST_F(StagedFiles, ACopyGoesOnlyIntoTheFileItFound) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root: runs as uid 65534 in a folder it cannot write";
+  }
+  const std::string home = NobodysHome();
+  enum class Swap { kNone, kRenamedOver, kMadeAnew };
+  const struct {
+    const char* name;
+    Swap swap;
+    const char* left;  // what the target then holds
+  } cases[] = {
+      {"kept", Swap::kNone, "new"},
+      {"another file renamed over it", Swap::kRenamedOver, "another file"},
+      {"a file made anew in its place", Swap::kMadeAnew, "a file made anew"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = Path("ro" + std::to_string(n++));
+    fs::create_directory(dir);
+    const std::string target = dir + "/a.txt";
+    std::ofstream(target) << "the earlier content";
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    const testsupport::FileOwner before = testsupport::OwnerOf(target);
+    const std::string said = InChild(true, [&]() -> std::string {
+      ::setenv("HOME", home.c_str(), 1);
+      auto file = StagedFile::Begin(target, 0666);
+      if (!file) return file.error();
+      if (auto wrote = file->Write("new"); !wrote) return wrote.error();
+      if (c.swap != Swap::kNone) {
+        if (::chmod(dir.c_str(), 0755) != 0) return "chmod";
+        if (c.swap == Swap::kRenamedOver) {
+          std::ofstream(dir + "/other") << "another file";
+          if (::rename((dir + "/other").c_str(), target.c_str()) != 0) return "rename";
+        } else {
+          if (::unlink(target.c_str()) != 0) return "unlink";
+          std::ofstream(target) << "a file made anew";
+        }
+        if (::chmod(dir.c_str(), 0555) != 0) return "chmod";
+      }
+      auto done = file->Commit();
+      return done ? "done" : done.error();
+    });
+    EXPECT_EQ(said, c.swap == Swap::kNone
+                        ? std::string("done")
+                        : "replace " + target + ": the file was replaced during the transfer");
+    EXPECT_EQ(testsupport::ReadFile(target), c.left);
+    if (c.swap == Swap::kNone) {
+      EXPECT_EQ(testsupport::OwnerOf(target), before);
+    }
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(fs::is_empty(home + "/.cache/vorn"));
+  }
+}
+
 // The temporary file's name is looked at before it is renamed: a file put
 // in its place meanwhile is neither published nor removed.
 TEST_F(StagedFiles, AnotherFileAtTheTemporaryNameIsLeftAlone) {
