@@ -26,6 +26,15 @@ set(VORN_MEASURED_TESTS
   WorkflowRunWorkbook.HugeSheetOfTinyElements
   WorkflowRunWorkbook.SharedStringsPastTheirCount)
 
+# A run of vorn in those cases may take VORN_HEAVY_RUN_LIMIT seconds: a guard
+# against a hang, which a machine ten times slower than a loaded CI machine
+# still passes, no check of speed (bench/ measures that). One case runs vorn
+# at most VORN_MEASURED_MOST_RUNS times, and its own limit is the sum of its
+# runs' limits.
+set(VORN_HEAVY_RUN_LIMIT 600)
+set(VORN_MEASURED_MOST_RUNS 8)
+math(EXPR VORN_MEASURED_TIMEOUT "${VORN_HEAVY_RUN_LIMIT} * ${VORN_MEASURED_MOST_RUNS}")
+
 # A gtest filter that leaves out the cases named in the lists given, in
 # variable `out`.
 function(vorn_filter_out out)

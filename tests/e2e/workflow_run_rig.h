@@ -2,6 +2,7 @@
 // vorn workflow run against the fake platform: a signed-in session in
 // project P1234 of user alice, the platform's answers for a run of the
 // workflow echo_hello, and the submitted inputs.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -52,9 +53,9 @@ struct Rig {
     fp.On("POST", kTasks, Answer::Json(R"({"code":0,"data":{"records":[{"taskId":"T1"},{"taskId":"T2"}]}})"));
   }
 
-  testsupport::RunResult Run(Strings args) {
+  testsupport::RunResult Run(Strings args, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     args.insert(args.begin(), {"workflow", "run"});
-    return env.Run(args);
+    return env.Run(args, "", limit);
   }
 
   std::optional<fake::LoggedRequest> Last(const std::string& path) const {

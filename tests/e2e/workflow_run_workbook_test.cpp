@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "e2e/heavy_run.h"
 #include "jsonv/json.h"
 #include "support/xlsx_builder.h"
 #include "workflow_run_rig.h"
@@ -37,7 +38,8 @@ class WorkflowRunWorkbook : public ::testing::Test {
   // Runs the command on the workbook; the failure's text, or "" after a
   // submission. The run's peak memory goes to `peak_kib`.
   std::string Run(const std::string& workbook, long* peak_kib = nullptr) {
-    auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", workbook), "--output", "json"});
+    auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", workbook), "--output", "json"},
+                     testsupport::kHeavyRunLimit);
     if (peak_kib != nullptr) *peak_kib = r.peak_rss_kib;
     auto envelope = jsonv::Parse(r.out);
     if (!envelope.has_value()) return "exit " + std::to_string(r.exit_code) + ": " + r.out + r.err;

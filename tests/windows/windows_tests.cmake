@@ -133,6 +133,7 @@ add_executable(e2e_tests ${VORN_E2E_SOURCES})
 add_dependencies(e2e_tests vorn)
 target_link_libraries(e2e_tests PRIVATE vorn_testsupport PkgConfig::SQLITE GTest::gtest_main GTest::gmock)
 target_compile_options(e2e_tests PRIVATE ${VORN_TEST_PROGRAM_OPTIONS})
+target_compile_definitions(e2e_tests PRIVATE VORN_HEAVY_RUN_LIMIT=${VORN_HEAVY_RUN_LIMIT})
 vorn_test_prelude(e2e_tests windows/posix_shim.h ${VORN_TEST_PRECOMPILED})
 vorn_windows_program(e2e_tests)
 # The cases that measure memory run in the Linux Release tree alone (trees.cmake).
