@@ -8,7 +8,9 @@
 //   then waits a moment before it truncates, so that a signal taken at once
 //   would end vorn before the file changes;
 // - "made": SIGINT is sent to the second thread right after the temporary
-//   file of that file is made (".NAME.vorn-...", created exclusively);
+//   file of that file is made (".NAME.vorn-...", created exclusively), and
+//   the open returns once the handler has begun to remove files (or after
+//   2 s);
 // - "unlinkat" or "raise": SIGINT is sent to the second thread at the first
 //   write into that temporary file, and the handler is held there, at its
 //   first call of that function, until the copy into the file has begun
@@ -45,6 +47,7 @@ char g_temp_prefix[NAME_MAX + 1];
 pthread_t g_idle;
 std::atomic<int> g_temp_fd{-1};
 std::atomic<bool> g_sent{false};
+std::atomic<bool> g_handling{false};
 std::atomic<bool> g_held_once{false};
 std::atomic<bool> g_holding{false};
 std::atomic<bool> g_copy_begun{false};
@@ -88,7 +91,9 @@ void WaitFor(const std::atomic<bool>& flag) {
 // The second thread, in the function `at`, is held (once) until the copy
 // has begun.
 void HoldIfHandler(At at) {
-  if (g_at != at || !pthread_equal(pthread_self(), g_idle) || g_held_once.exchange(true)) return;
+  if (!pthread_equal(pthread_self(), g_idle)) return;
+  g_handling.store(true);
+  if (g_at != at || g_held_once.exchange(true)) return;
   g_holding.store(true);
   WaitFor(g_copy_begun);
 }
@@ -169,7 +174,10 @@ extern "C" int openat(int dir, const char* path, int flags, ...) {
   }
   const int err = errno;
   g_temp_fd.store(fd);
-  if (g_at == At::kMade && !g_sent.exchange(true)) (void)pthread_kill(g_idle, SIGINT);
+  if (g_at == At::kMade && !g_sent.exchange(true)) {
+    (void)pthread_kill(g_idle, SIGINT);
+    WaitFor(g_handling);
+  }
   errno = err;
   return fd;
 }
