@@ -56,12 +56,22 @@ int OpenFolder(const std::string& dir) {
 }  // namespace
 
 int StagedFile::MakeTemp(int dir, const std::string& near, unsigned bits) {
+  // A guarded signal that comes while names are tried, to whichever thread,
+  // waits until the file is made (and then removes it) or its name is let
+  // go: a handler never reads half a name, removes no file of another's,
+  // and never ends the process between looking for the file and its making.
+  const staged::CopyUnderWay making;
+  const staged::SignalsHeld held;
+  if (!making.started()) {
+    errno = EINTR;
+    return -1;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[8];
     RandomBytes(random, sizeof random);
     temp_ = TempNameFor(near, random);
     temp_name_ = FileNameOf(temp_);
-    // Guarded before the file is made: a signal that comes once it is there
+    // Guarded before the file is made, so that a signal that waited for it
     // removes it.
     if (!staged::GuardName(guard_, dir, temp_name_)) {
       errno = ENAMETOOLONG;

@@ -27,7 +27,8 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// Marks a copy into a target under way while it lives, where one may start.
+// Marks a copy into a target (or the making of a temporary file) under way
+// while it lives, where one may start.
 // A guarded signal that comes meanwhile, to whichever thread of the process
 // takes it (a library's own threads do not hold it back), waits: once the
 // last copy under way has ended, the first such signal is raised again in

@@ -40,8 +40,10 @@ using testsupport::RunResult;
 struct RaceCase {
   const char* name;
   // When SIGINT comes (VORN_TEST_SIGNAL_AT of the preloaded library): right
-  // after the temporary file is made ("made"), or during the download, its
-  // handler then held at its unlinkat or raise until the copy has begun.
+  // after the temporary file is made ("made"), right before it is made, its
+  // handler held at its raise until it is there ("named"), or during the
+  // download, its handler then held at its unlinkat or raise until the copy
+  // has begun.
   const char* at;
   bool cache_route;  // the folder takes no new file: the copy waits in the cache folder
 };
@@ -49,6 +51,7 @@ struct RaceCase {
 const RaceCase kRaces[] = {
     {"MadeBesideTheTarget", "made", false},
     {"MadeInTheCacheFolder", "made", true},
+    {"HandlerEndingAsTheFileIsMade", "named", false},
     {"HandlerHeldAtUnlinkat", "unlinkat", false},
     {"HandlerHeldAtRaise", "raise", false},
     {"HandlerHeldAtUnlinkatOnTheCacheRoute", "unlinkat", true},

@@ -9,8 +9,13 @@
 //   would end vorn before the file changes;
 // - "made": SIGINT is sent to the second thread right after the temporary
 //   file of that file is made (".NAME.vorn-...", created exclusively), and
-//   the open returns once the handler has begun to remove files (or after
-//   2 s);
+//   the open returns once the handler has begun to remove files or has
+//   returned (or after 2 s);
+// - "named": SIGINT is sent to the second thread right before that
+//   temporary file is made, the file is made once the handler is at its
+//   raise or has returned (or after 2 s), and the handler is held at its
+//   raise until the file is there (or 2 s), so that a handler which looked
+//   for the file before it was made would end vorn with the file left;
 // - "unlinkat" or "raise": SIGINT is sent to the second thread at the first
 //   write into that temporary file, and the handler is held there, at its
 //   first call of that function, until the copy into the file has begun
@@ -37,7 +42,7 @@
 
 namespace {
 
-enum class At { kTruncate, kMade, kUnlinkat, kRaise };
+enum class At { kTruncate, kMade, kNamed, kUnlinkat, kRaise };
 
 bool g_in_vorn = false;
 At g_at = At::kTruncate;
@@ -51,6 +56,7 @@ std::atomic<bool> g_handling{false};
 std::atomic<bool> g_held_once{false};
 std::atomic<bool> g_holding{false};
 std::atomic<bool> g_copy_begun{false};
+std::atomic<bool> g_made{false};
 
 template <typename F>
 F Real(const char* name) {
@@ -71,7 +77,12 @@ void* Idle(void*) {
   sigset_t none;
   sigemptyset(&none);
   pthread_sigmask(SIG_SETMASK, &none, nullptr);
-  for (;;) pause();
+  for (;;) {
+    // Returns once a handler has run in this thread: one that only noted
+    // its signal calls nothing that is watched here.
+    pause();
+    g_handling.store(true);
+  }
   return nullptr;
 }
 
@@ -92,6 +103,12 @@ void WaitFor(const std::atomic<bool>& flag) {
 // has begun.
 void HoldIfHandler(At at) {
   if (!pthread_equal(pthread_self(), g_idle)) return;
+  if (g_at == At::kNamed) {
+    if (at != At::kRaise) return;
+    g_handling.store(true);
+    WaitFor(g_made);
+    return;
+  }
   g_handling.store(true);
   if (g_at != at || g_held_once.exchange(true)) return;
   g_holding.store(true);
@@ -110,7 +127,11 @@ __attribute__((constructor)) void StartIdleThread() {
   if (std::strcmp(program_invocation_short_name, "vorn") != 0) return;
   const char* at = std::getenv("VORN_TEST_SIGNAL_AT");
   const auto is = [at](const char* word) { return at != nullptr && std::strcmp(at, word) == 0; };
-  g_at = is("made") ? At::kMade : is("unlinkat") ? At::kUnlinkat : is("raise") ? At::kRaise : At::kTruncate;
+  g_at = is("made")       ? At::kMade
+         : is("named")    ? At::kNamed
+         : is("unlinkat") ? At::kUnlinkat
+         : is("raise")    ? At::kRaise
+                          : At::kTruncate;
   if (const char* path = std::getenv("VORN_TEST_SIGNAL_FILE")) {
     const char* slash = std::strrchr(path, '/');
     (void)std::snprintf(g_temp_prefix, sizeof g_temp_prefix, ".%s.vorn-", slash != nullptr ? slash + 1 : path);
@@ -168,12 +189,16 @@ extern "C" int openat(int dir, const char* path, int flags, ...) {
     va_end(args);
   }
   if (g_openat == nullptr) return -1;
-  const int fd = g_openat(dir, path, flags, mode);
-  if (!g_in_vorn || fd < 0 || (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL) || !IsTemporaryName(path)) {
-    return fd;
+  const bool temporary = g_in_vorn && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && IsTemporaryName(path);
+  if (temporary && g_at == At::kNamed && !g_sent.exchange(true)) {
+    (void)pthread_kill(g_idle, SIGINT);
+    WaitFor(g_handling);
   }
+  const int fd = g_openat(dir, path, flags, mode);
+  if (!temporary || fd < 0) return fd;
   const int err = errno;
   g_temp_fd.store(fd);
+  g_made.store(true);
   if (g_at == At::kMade && !g_sent.exchange(true)) {
     (void)pthread_kill(g_idle, SIGINT);
     WaitFor(g_handling);
