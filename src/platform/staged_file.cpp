@@ -56,14 +56,34 @@ int OpenFolder(const std::string& dir) {
 }  // namespace
 
 int StagedFile::MakeTemp(int dir, const std::string& near, unsigned bits) {
+  // A guarded signal that comes while names are tried, to whichever thread,
+  // waits until the file is made (and then removes it) or its name is let
+  // go: a handler never reads half a name, removes no file of another's,
+  // and never ends the process between looking for the file and its making.
+  const staged::CopyUnderWay making;
+  const staged::SignalsHeld held;
+  if (!making.started()) {
+    errno = EINTR;
+    return -1;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[8];
     RandomBytes(random, sizeof random);
     temp_ = TempNameFor(near, random);
     temp_name_ = FileNameOf(temp_);
+    // Guarded before the file is made, so that a signal that waited for it
+    // removes it.
+    if (!staged::GuardName(guard_, dir, temp_name_)) {
+      errno = ENAMETOOLONG;
+      break;
+    }
     const int fd = ::openat(dir, temp_name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             static_cast<mode_t>(bits));
     if (fd >= 0) return fd;
+    // No file of this process's under the name: let go before the next one.
+    const int err = errno;
+    staged::LetGo(guard_);
+    errno = err;
     if (errno != EEXIST && errno != EINTR) break;
   }
   const int err = errno;
@@ -116,8 +136,9 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
   if (f.folder_ < 0) return tl::unexpected(f.Failure("open", errno));
   if (auto found = f.HoldTarget(); !found) return tl::unexpected(std::move(found.error()));
 
-  // A signal that comes before the guard knows the file waits until it does.
-  staged::SignalsHeld held;
+  // The handlers are installed before any file is made.
+  f.guard_ = staged::Guard();
+  if (f.guard_ < 0) return tl::unexpected(f.CreateFailure(EMFILE));
   // A file that will replace another stays private until it is whole (no
   // one else may write into it meanwhile); a new one is made with `mode`
   // less the umask.
@@ -140,8 +161,6 @@ tl::expected<StagedFile, std::string> StagedFile::Begin(const std::string& targe
   }
   if (fd < 0) return tl::unexpected(f.CreateFailure(errno));
   f.handle_ = fd;
-  f.guard_ = staged::Guard(f.TempFolder(), f.temp_name_);
-  if (f.guard_ < 0) return tl::unexpected(f.CreateFailure(EMFILE));
   return f;
 }
 

@@ -18,16 +18,20 @@
 // folder lets this process rename over what stands at the target (a sticky
 // folder: only the owner of the file or of the folder) and it can take the
 // owner, group, permission bits (no set-id or sticky bits) and access list
-// of the file Begin found. Otherwise it is copied into the target, which
-// keeps its owner, group, mode, access list, extended attributes and other
-// hard links; the copy goes only into the very file Begin found there, and
-// fails ("replace T: the file was replaced during the transfer") when
-// another file stands there now. Before the copy empties the target, the
-// disk must have room for what the file grows by ("write T: no space left
-// on device" otherwise, the target unchanged); a failure of the copy itself,
-// a process killed outright meanwhile or a power cut leaves it incomplete.
+// of the file Begin found (none where it had none, whatever list the
+// folder's default list gave the temporary file). Otherwise it is copied
+// into the target, which keeps its owner, group, mode, access list,
+// extended attributes and other hard links; the copy goes only into the
+// very file Begin found there, and fails ("replace T: the file was
+// replaced during the transfer") when another file stands there now.
+// Before the copy empties the target, the disk must have room for what the
+// file grows by, in the blocks free to any user ("write T: no space left
+// on device" otherwise, the target unchanged); a failure of the copy
+// itself, a process killed outright meanwhile or a power cut leaves it
+// incomplete.
 // A guarded signal that comes during the copy, in whichever thread, ends
-// the process once the copy is done. Windows: beside the target, then
+// the process once the copy is done; one that ends the process before the
+// copy begins leaves the target as it is. Windows: beside the target, then
 // renamed over it.
 //
 //   auto file = platform::StagedFile::Begin(target, 0666);  // a target that cannot be written is refused
@@ -79,8 +83,10 @@ class StagedFile {
   // "write T: no space left on device" where the disk has no room for what
   // the target grows by, which is left as it is; "replace T: the temporary
   // file was removed or replaced during the transfer" where no file stood
-  // at T and the temporary name no longer names the file written. The
-  // temporary file is removed either way.
+  // at T and the temporary name no longer names the file written; "write
+  // T: interrupted system call" where a signal is ending the process before
+  // the copy begins, the target left as it is. The temporary file is
+  // removed either way.
   tl::expected<void, std::string> Commit();
   // Removes the temporary file (once); the target stays as it was.
   void Discard();
@@ -100,7 +106,8 @@ class StagedFile {
   std::string CreateFailure(int sys_errno) const;
   void Close();
   // POSIX: makes the temporary file in the folder open as `dir`, named
-  // from `near` (TempNameFor), with `bits`, and sets temp_ and temp_name_:
+  // from `near` (TempNameFor), with `bits`, each name tried given to the
+  // guard's slot before the file is made, and sets temp_ and temp_name_:
   // the descriptor, or -1 with errno.
   int MakeTemp(int dir, const std::string& near, unsigned bits);
   // POSIX: the folder the temporary file is in.

@@ -63,9 +63,10 @@ bool RoomToGrow(int out, const struct stat& now, uint64_t bytes) {
   const uint64_t freed = std::min(BlocksFor(length, block), BlocksFor(held, block));
   const uint64_t wanted = BlocksFor(bytes, block);
   if (wanted <= freed) return true;
-  // The blocks kept for the superuser are the superuser's to use.
-  const uint64_t free = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
-  return wanted - freed <= free;
+  // The blocks free to any user, for the superuser too: the free blocks
+  // beside them may hold some that no one can use (ext4 keeps some for
+  // itself), which statvfs does not tell apart from the superuser's own.
+  return wanted - freed <= vfs.f_bavail;
 }
 
 }  // namespace
@@ -74,7 +75,9 @@ bool RoomToGrow(int out, const struct stat& now, uint64_t bytes) {
 // of the file Begin found there whole: it is beside the target, the folder
 // lets this process replace what stands at the target now, and it takes
 // the found file's owner and group, then its permission bits, then its
-// access list (last: a change of mode would rewrite the list's mask).
+// access list (last: a change of mode would rewrite the list's mask). Where
+// the found file had no access list, the temporary file has none either:
+// the list a folder's default list gave it goes before its mode is set.
 // False, with the target untouched, where it cannot.
 bool StagedFile::RenameOver() {
   const int fd = static_cast<int>(handle_);
@@ -90,6 +93,10 @@ bool StagedFile::RenameOver() {
   const uid_t uid = mine.st_uid != found.st_uid ? found.st_uid : static_cast<uid_t>(-1);
   const gid_t gid = mine.st_gid != found.st_gid ? found.st_gid : static_cast<gid_t>(-1);
   if ((uid != static_cast<uid_t>(-1) || gid != static_cast<gid_t>(-1)) && ::fchown(fd, uid, gid) != 0) return false;
+  if (access_list_.empty() && ::fremovexattr(fd, staged::kAccessList) != 0 && errno != ENODATA &&
+      errno != ENOTSUP && errno != EOPNOTSUPP) {
+    return false;
+  }
   if (::fchmod(fd, found.st_mode & 0777) != 0) return false;
   if (!access_list_.empty() &&
       ::fsetxattr(fd, staged::kAccessList, access_list_.data(), access_list_.size(), 0) != 0) {
@@ -116,6 +123,8 @@ tl::expected<void, std::string> StagedFile::CopyIntoTarget() {
   // the target is whole.
   const staged::CopyUnderWay copying;
   const staged::SignalsHeld held;
+  // A signal is ending the process: the target is left as it is.
+  if (!copying.started()) return tl::unexpected(Failure("write", EINTR));
   auto opened = OpenOwnForWritingAt(folder_, name_, target_, O_WRONLY, 0);
   if (!opened) return tl::unexpected(opened.error().Text(target_, SysErrorText));
   const int in = static_cast<int>(handle_);

@@ -260,22 +260,26 @@ struct SwapCase {
   Swap swap;
   bool access_list;   // the target carries one
   const char* fails;  // why: "replace T: <fails>"; nullptr where the file is written
+  bool default_list;  // the folder gives a file made in it a list naming uid 1000
 };
 
 const SwapCase kSwaps[] = {
-    {"FolderSwappedForALink", false, 0755, kNobody, kNobody, 0644, Swap::kFolderForALink, false, nullptr},
+    {"FolderSwappedForALink", false, 0755, kNobody, kNobody, 0644, Swap::kFolderForALink, false, nullptr, false},
     {"FolderSwappedForALinkOnTheCacheRoute", true, 0555, kNobody, kNobody, 0644, Swap::kFolderForALink, false,
-     nullptr},
+     nullptr, false},
     {"TargetSwappedForAHardLinkInAStickyFolder", true, 01777, 0, 0, 0666, Swap::kTargetForAHardLink, false,
-     kTargetReplaced},
+     kTargetReplaced, false},
     {"TemporaryFileGoneAndTargetSwappedForAHardLink", false, 0755, kNobody, kNobody, 0644, Swap::kTemporaryFileGone,
-     false, kTargetReplaced},
-    {"TargetMadeAnewInAStickyFolder", true, 01777, 0, 0, 0666, Swap::kTargetMadeAnew, false, kTargetReplaced},
+     false, kTargetReplaced, false},
+    {"TargetMadeAnewInAStickyFolder", true, 01777, 0, 0, 0666, Swap::kTargetMadeAnew, false, kTargetReplaced, false},
     {"TargetMadeAnewOnTheRenameRoute", false, 0755, kNobody, kNobody, 0640, Swap::kTargetMadeAnewByRoot, false,
-     nullptr},
+     nullptr, false},
     {"TemporaryFileGoneWhereNoFileStood", false, 0755, kNobody, kNobody, 0644,
-     Swap::kTemporaryFileGoneWhereNoFileStood, false, kTemporaryReplaced},
-    {"AccessListKept", false, 0755, 0, 0, 0640, Swap::kNone, true, nullptr},
+     Swap::kTemporaryFileGoneWhereNoFileStood, false, kTemporaryReplaced, false},
+    {"AccessListKept", false, 0755, 0, 0, 0640, Swap::kNone, true, nullptr, false},
+    // Root's file without a list, in a folder whose default list would give
+    // the new file one that lets uid 1000 read it.
+    {"NoListWhereTheFileHadNone", false, 0755, 0, 0, 0640, Swap::kNone, false, nullptr, true},
 };
 
 // Shown by its name where a case is listed.
@@ -291,7 +295,8 @@ class SwappedDuringTheTransfer : public ::testing::TestWithParam<SwapCase> {};
 // folder changes, what was put at the target keeps its bytes, and no
 // temporary file is left anywhere. A file that replaces the target takes
 // the owner, group, mode and access list of the file that stood there when
-// the download began.
+// the download began (no list where it had none, whatever the folder's
+// default list gives a file made in it).
 TEST_P(SwappedDuringTheTransfer, NothingElseChanges) {
   const SwapCase& c = GetParam();
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the folders belong to other users";
@@ -309,6 +314,12 @@ TEST_P(SwappedDuringTheTransfer, NothingElseChanges) {
   }
   ASSERT_EQ(::chown(dir.c_str(), c.folder_uid, c.folder_uid), 0);
   ASSERT_EQ(::chmod(dir.c_str(), c.folder_mode), 0);
+  if (c.default_list) {
+    const std::string list = testsupport::DefaultListWithUser1000Reading();
+    if (::setxattr(dir.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0) {
+      GTEST_SKIP() << "the file system keeps no access lists: " << std::strerror(errno);
+    }
+  }
   // Another folder, with a file of the target's name and a third file, both
   // root's and writable by everyone (had uid 65534 owned the third file, it
   // could rename over it as the owner of what stands at the target).

@@ -38,6 +38,20 @@ inline std::string AccessListOf0640WithUser1000() {
       44);
 }
 
+// A folder's default access list that a file made in it takes: mode 0640
+// plus `user:1000:r--` and its mask r--, as the kernel keeps it in the
+// attribute system.posix_acl_default.
+inline std::string DefaultListWithUser1000Reading() {
+  return std::string(
+      "\x02\0\0\0"
+      "\x01\0\x06\0\xff\xff\xff\xff"   // the owner: rw-
+      "\x02\0\x04\0\xe8\x03\0\0"       // user 1000: r--
+      "\x04\0\x04\0\xff\xff\xff\xff"   // the group: r--
+      "\x10\0\x04\0\xff\xff\xff\xff"   // the mask: r--
+      "\x20\0\0\0\xff\xff\xff\xff",    // others: ---
+      44);
+}
+
 inline std::ostream& operator<<(std::ostream& os, const FileOwner& o) {
   return os << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec << " inode " << o.inode;
 }

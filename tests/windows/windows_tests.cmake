@@ -117,13 +117,16 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../support/vorn_process_wi
 # checked against the openssl program (analysis_run); processes killed by a
 # signal mid-write (crash_safety, download_signal); file owners and uid
 # 65534 (replaced_file), also on a tmpfs of its own with a preloaded thread
-# (replaced_file_disk); FIFOs and file modes (local_files, local_input);
+# (replaced_file_disk), with a preloaded thread that holds a signal's
+# handler (replaced_file_race) and on an ext4 disk of its own
+# (replaced_file_reserve); FIFOs and file modes (local_files, local_input);
 # libraries hidden through LD_LIBRARY_PATH (missing_library); peaks of
 # walks over a million records read by /usr/bin/time through /bin/sh
 # (walk_memory).
 set(VORN_WINDOWS_E2E_EXCLUDED
   hidden_prompt_test auth_login_test config_keyring_test analysis_run_test
-  crash_safety_test download_signal_test replaced_file_test replaced_file_disk_test local_files_test local_input_test
+  crash_safety_test download_signal_test replaced_file_test replaced_file_disk_test replaced_file_race_test
+  replaced_file_reserve_test local_files_test local_input_test
   missing_library_test walk_memory_test)
 file(GLOB_RECURSE VORN_E2E_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../e2e/*.cpp)
 foreach(name ${VORN_WINDOWS_E2E_EXCLUDED})
