@@ -181,7 +181,8 @@ class WorkflowDetailBound : public WorkflowInputsBound {};
 
 // The readers of the outputs refuse a detail past the outputs' bounds, and
 // each reader of the inputs counts a rule or a description that is not a
-// string by its JSON text; a public workflow's detail alike.
+// string by its JSON text (a number beyond the largest double by its
+// digits); a public workflow's detail alike.
 TEST_F(WorkflowDetailBound, PastEachBoundRefusedByEachReader) {
   const size_t over = wdl::kMaxWorkflowOutputsText;
   struct Case {
@@ -195,6 +196,10 @@ TEST_F(WorkflowDetailBound, PastEachBoundRefusedByEachReader) {
       {"an object rule", R"("inputs":{"main.i":)" + ObjectOf(over) + "}", kInputsTooLarge},
       {"an object description",
        R"("inputs":{"main.i":"String"},"input_desc":{"main.i":{"param_des":)" + ObjectOf(over) + "}}",
+       kInputsTooLarge},
+      // Counted by the digits the output writes, not as the 4 bytes of null.
+      {"a description beyond the largest double",
+       R"("inputs":{"main.i":"String"},"input_desc":{"main.i":{"param_des":1)" + std::string(over, '0') + "}}",
        kInputsTooLarge},
   };
   for (const Case& k : cases) {
