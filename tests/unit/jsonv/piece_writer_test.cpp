@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t kPiece = jsonv::PieceWriter::kPieceSize;
+constexpr size_t kPiece = size_t{64} << 10;
 
 // What a writer handed on, and the pieces it came in.
 struct Sunk {

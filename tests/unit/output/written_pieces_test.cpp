@@ -87,7 +87,7 @@ TEST(WrittenPieces, EachWriteWithin64KiBAndAFailedOneNamedByItsPart) {
     const auto [writes, error] = Written(forms[f], SIZE_MAX);
     ASSERT_EQ(error, "");
     ASSERT_GE(writes.size(), 10u);
-    for (size_t n : writes) EXPECT_LE(n, jsonv::PieceWriter::kPieceSize);
+    for (size_t n : writes) EXPECT_LE(n, size_t{64} << 10);
     const size_t takes[] = {0, 4, writes.size() - 2, writes.size() - 1};
     for (size_t t = 0; t < std::size(takes); ++t) {
       SCOPED_TRACE(takes[t]);
