@@ -16,6 +16,7 @@ set(VORN_MEASURED_TESTS
   HostileServer.FiftyMegabyteAnswerIsReadWithBoundedMemory
   LargeAnswer.*
   ListWalk.*
+  LongTextOutput.*
   RecordPage.*
   TerminalExecFlood.*
   */WalkMemory.*

@@ -115,6 +115,46 @@ bool WriteTo(std::string& out, const Value& v, WriteOptions opts = {});
 
 // A JSON string literal of the text, with the writer's escaping rules.
 std::string Quote(std::string_view s, bool escape_html = true);
+// Appends that literal to `out`; false once `out` passed `max_size` bytes
+// (the literal then cut short a few bytes past them). Room is made only up
+// to a few bytes past the bound, however long the text.
+bool AppendQuoted(std::string& out, std::string_view s, size_t max_size = SIZE_MAX, bool escape_html = true);
+
+namespace detail {
+class ToPieces;
+}
+
+// The writer's text handed to a sink in pieces of at most kPieceSize bytes
+// as it is made, a long text escaped as it goes: no text, however long, is
+// held whole. Values that cannot be written (see Write) are for the caller
+// to refuse before it writes any.
+class PieceWriter {
+ public:
+  static constexpr size_t kPieceSize = size_t{64} << 10;
+
+  // `sink` gets each piece; false from it stops the writer: what follows
+  // is dropped and every call returns false.
+  explicit PieceWriter(std::function<bool(std::string_view)> sink);
+
+  // The value's text as Write makes it (opts.max_size aside); indented, as
+  // it stands at `depth` of a document: each of its line breaks followed by
+  // two blanks a level.
+  bool Write(const Value& v, const WriteOptions& opts, int depth = 0);
+  // Text as it is.
+  bool Append(std::string_view text);
+  // A JSON string literal, as Quote makes it.
+  bool Quoted(std::string_view s, bool escape_html = true);
+  // Hands on what is held.
+  bool Flush();
+
+ private:
+  friend class detail::ToPieces;
+  void Pass();
+
+  std::function<bool(std::string_view)> sink_;
+  std::string piece_;
+  bool failed_ = false;
+};
 
 // The shortest text of a floating number as the writer puts it.
 std::string FormatFloat(double d);

@@ -1,141 +1,64 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "jsonv/json.h"
-#include "jsonv/utf8.h"
+#include "jsonv/write_text.h"
 
 namespace jsonv {
 
 namespace {
 
-const char kHex[] = "0123456789abcdef";
+// The most bytes the writer puts past a bound before it stops: an escape,
+// or a separator, a line's indent and a literal of a few bytes.
+constexpr size_t kPastTheBound = 64;
 
-// A printable ASCII byte that is written as it is.
-bool NeedsNoEscape(unsigned char c, bool escape_html) {
-  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && !(escape_html && (c == '<' || c == '>' || c == '&'));
+// Makes room for `n` bytes in all, no more: std::string::reserve would
+// double a capacity asked to grow by less than that.
+void ReserveExactly(std::string& s, size_t n) {
+  if (n <= s.capacity()) return;
+  std::string grown;
+  grown.reserve(n);
+  grown.append(s);
+  s = std::move(grown);
 }
 
-// A text this long makes room for itself at once (with some to spare for
-// escapes and what follows) rather than by doubling, which would hold the old
-// and the new buffer together: twice the memory of a large document.
-constexpr size_t kLongText = size_t{1} << 20;
+// The writer's text appended to a string, which is over once it passed
+// `max` bytes.
+class ToString {
+ public:
+  ToString(std::string& s, size_t max)
+      : s_(s), max_(max), most_room_(max > SIZE_MAX - kPastTheBound ? SIZE_MAX : max + kPastTheBound) {}
 
-// Appends the text quoted; false once `out` passed `max` bytes (the text
-// then cut short).
-bool AppendQuoted(std::string& out, std::string_view s, bool escape_html, size_t max = SIZE_MAX) {
-  if (s.size() >= kLongText) out.reserve(std::min(out.size() + s.size() + s.size() / 8 + 4096, max));
-  out.push_back('"');
-  size_t i = 0;
-  while (i < s.size()) {
-    if (out.size() > max) return false;
-    // A run of bytes that need no escape goes in at once.
-    size_t plain = i;
-    while (plain < s.size() && NeedsNoEscape(static_cast<unsigned char>(s[plain]), escape_html)) ++plain;
-    if (plain - i > max - out.size()) {
-      out.append(s.data() + i, max - out.size() + 1);
-      return false;
-    }
-    out.append(s.data() + i, plain - i);
-    if (plain == s.size()) break;
-    i = plain;
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20 || (escape_html && (c == '<' || c == '>' || c == '&'))) {
-            out += "\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-          } else {
-            out.push_back(static_cast<char>(c));
-          }
-      }
-      ++i;
-      continue;
-    }
-    // A byte that begins no well-formed sequence is written as U+FFFD, as the
-    // platform's own encoder does (and as the readers read it).
-    const size_t n = detail::UTF8Length(s.data() + i, s.data() + s.size());
-    if (n == 0) {
-      out += "\\ufffd";
-      ++i;
-      continue;
-    }
-    // U+2028 and U+2029 are escaped so the text is safe inside script code.
-    if (n == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
-      out += (static_cast<unsigned char>(s[i + 2]) == 0xA8) ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(s.substr(i, n));
-    }
-    i += n;
+  void put(char c) {
+    Grow(1);
+    s_.push_back(c);
   }
-  out.push_back('"');
-  return out.size() <= max;
-}
-
-void Newline(std::string& out, int depth) {
-  out.push_back('\n');
-  out.append(static_cast<size_t>(depth) * 2, ' ');
-}
-
-// False once `out` passed opts.max_size (the rest left out).
-bool WriteValue(std::string& out, const Value& v, const WriteOptions& opts, int depth) {
-  switch (v.kind()) {
-    case Kind::Null: out += "null"; break;
-    case Kind::Bool: out += v.as_bool() ? "true" : "false"; break;
-    case Kind::Int: {
-      char buf[32];
-      auto r = std::to_chars(buf, buf + sizeof buf, v.as_int());
-      out.append(buf, r.ptr);
-      break;
-    }
-    case Kind::Double:
-      if (opts.beyond_double_as_received && std::isinf(v.as_double()) && !v.literal().empty()) {
-        out += v.literal();
-      } else {
-        out += FormatFloat(v.as_double());
-      }
-      break;
-    case Kind::String: return AppendQuoted(out, v.as_string(), opts.escape_html, opts.max_size);
-    case Kind::Array: {
-      const Array& a = v.as_array();
-      out.push_back('[');
-      for (size_t i = 0; i < a.size(); ++i) {
-        if (i > 0) out.push_back(',');
-        if (opts.indent) Newline(out, depth + 1);
-        if (!WriteValue(out, a[i], opts, depth + 1)) return false;
-      }
-      if (opts.indent && !a.empty()) Newline(out, depth);
-      out.push_back(']');
-      break;
-    }
-    case Kind::Object: {
-      const Object& o = v.as_object();
-      out.push_back('{');
-      bool first = true;
-      for (const Object::Member* m : o.ordered()) {
-        if (!first) out.push_back(',');
-        first = false;
-        if (opts.indent) Newline(out, depth + 1);
-        if (!AppendQuoted(out, m->first, opts.escape_html, opts.max_size)) return false;
-        out += opts.indent ? ": " : ":";
-        if (!WriteValue(out, m->second, opts, depth + 1)) return false;
-      }
-      if (opts.indent && !o.empty()) Newline(out, depth);
-      out.push_back('}');
-      break;
-    }
+  void append(const char* p, size_t n) {
+    Grow(n);
+    s_.append(p, n);
   }
-  return out.size() <= opts.max_size;
-}
+  void fill(size_t n, char c) {
+    Grow(n);
+    s_.append(n, c);
+  }
+  void expect(size_t n) { ReserveExactly(s_, std::min(s_.size() + n, max_)); }
+  size_t room() const { return max_ - s_.size(); }
+  bool over() const { return s_.size() > max_; }
+
+ private:
+  // A string doubles its capacity as it grows; a bounded one never gets
+  // room far past its bound that way, so that a text cut short there holds
+  // no more than the bound and the few bytes the writer passes it by.
+  void Grow(size_t n) {
+    if (n <= s_.capacity() - s_.size() || most_room_ == SIZE_MAX || 2 * s_.capacity() <= most_room_) return;
+    ReserveExactly(s_, std::max(s_.size() + n, most_room_));
+  }
+
+  std::string& s_;
+  const size_t max_;
+  const size_t most_room_;
+};
 
 }  // namespace
 
@@ -160,17 +83,25 @@ std::string FormatFloat(double d) {
   return std::string(buf, r.ptr);
 }
 
+bool AppendQuoted(std::string& out, std::string_view s, size_t max_size, bool escape_html) {
+  ToString to(out, max_size);
+  return detail::AppendQuoted(to, s, escape_html);
+}
+
 std::string Quote(std::string_view s, bool escape_html) {
   std::string out;
-  AppendQuoted(out, s, escape_html);
+  AppendQuoted(out, s, SIZE_MAX, escape_html);
   return out;
 }
 
-bool WriteTo(std::string& out, const Value& v, WriteOptions opts) { return WriteValue(out, v, opts, 0); }
+bool WriteTo(std::string& out, const Value& v, WriteOptions opts) {
+  ToString to(out, opts.max_size);
+  return detail::WriteValue(to, v, opts, 0);
+}
 
 std::string Write(const Value& v, WriteOptions opts) {
   std::string out;
-  WriteValue(out, v, opts, 0);
+  WriteTo(out, v, opts);
   return out;
 }
 

@@ -156,9 +156,6 @@ EmitResult RenderNDJSONStream(std::ostream& w, const Envelope& env, const ValueS
 // the command's renderer, else the generic tables; then the page line.
 EmitResult RenderTable(std::ostream& w, const Envelope& env, const TableFunc& table_fn);
 
-// The envelope as its indented JSON document (without the final line feed);
-// fails with the writer's reason for values JSON cannot hold.
-tl::expected<std::string, std::string> RenderEnvelopeJSON(Envelope env);
 // The reason a value cannot be written as JSON (a non-finite number), if any.
 // A decoded number beyond the largest double keeps the text it came as: the
 // envelopes write that text (AsReceived); elsewhere it is refused, named so.

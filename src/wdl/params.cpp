@@ -132,13 +132,14 @@ constexpr std::string_view kPastBounds[] = {"too many inputs: more than ", "too 
                                             "too large: the outputs of one workflow take more than "};
 
 // The bytes `v` holds, counted up to `most` (more reads as most + 1): a
-// string's own, any other value's JSON text, written into `scratch` only as
-// far as that.
+// string's own, any other value's JSON text as the output writes it (a
+// number beyond the largest double as the text it came as), written into
+// `scratch` only as far as that.
 size_t TextSize(const jsonv::Value* v, size_t most, std::string& scratch) {
   if (v == nullptr) return 0;
   if (v->is_string()) return v->as_string().size();
   scratch.clear();
-  if (!jsonv::WriteTo(scratch, *v, {.max_size = most})) return most + 1;
+  if (!jsonv::WriteTo(scratch, *v, {.beyond_double_as_received = true, .max_size = most})) return most + 1;
   return scratch.size();
 }
 

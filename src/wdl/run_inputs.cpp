@@ -367,7 +367,9 @@ tl::expected<void, codes::CliError> WriteAnalyseParams(const EntityInputs& entit
   for (size_t i = 0; i < n; ++i) {
     std::string& text = body.NextItem();
     text += head;
-    text += jsonv::Quote(entities.order[i]);
+    // The id quoted straight into the body: an id of tens of megabytes
+    // that escapes six-fold stops at the bound.
+    if (!jsonv::AppendQuoted(text, entities.order[i], max_bytes)) return too_large();
     text += param.middle;
     auto& [at, length] = written[first[i]];
     if (first[i] == i) {
@@ -377,7 +379,9 @@ tl::expected<void, codes::CliError> WriteAnalyseParams(const EntityInputs& entit
       if (!jsonv::WriteTo(text, jsonv::Value(std::move(full)), {.max_size = max_bytes})) return too_large();
       length = text.size() - at;
     } else {
-      // Room made first, so that the copy never reads from a text let go.
+      // A copy that would pass the bound is not made at all; room is made
+      // first, so that the copy never reads from a text let go.
+      if (text.size() + length + param.tail.size() > max_bytes) return too_large();
       text.reserve(text.size() + length);
       text.append(text, at, length);
     }

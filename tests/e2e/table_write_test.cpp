@@ -1,7 +1,8 @@
 // Output that cannot be written (standard output on /dev/full): a table
 // fails as the JSON forms do, with exit 1 and the failed write named on
 // standard error, whether it is drawn whole or a row at a time after a walk
-// over every page; help and the version print stay as they are.
+// over every page, and a JSON text however long as it goes; help and the
+// version print stay as they are.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "data_session.h"
 #include "e2e/project_fixture.h"
+#include "e2e/workflow_detail_fixture.h"
 #include "e2e/walk_pages.h"
 #include "support/fake_platform.h"
 #include "support/vorn_process.h"
@@ -59,6 +61,26 @@ TEST_F(UnwritableOutput, TablesFailAsJSONDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     auto r = RunToFull(env, c.args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.want);
+  }
+}
+
+// A document or a line holding a text far longer than one write (a
+// workflow's description of a megabyte of "<", 6 MB as JSON) fails with
+// the text of its own part as it goes.
+TEST_F(UnwritableOutput, LongTextsFailAsTheyGo) {
+  wdltest::ServeDetail(fp, wdltest::DetailOf(R"("description":")" + std::string(size_t{1} << 20, '<') + "\""));
+  struct Case {
+    const char* form;
+    const char* want;
+  } cases[] = {
+      {"json", "Error: write json: write failed\n"},
+      {"ndjson", "Error: ndjson: write data line: write failed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    auto r = RunToFull(env, {"workflow", "info", "-n", "wf", "--output", c.form});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, c.want);
   }

@@ -26,23 +26,12 @@
 
 namespace {
 
+using wdltest::DetailOf;
+using wdltest::Members;
+using wdltest::ServeDetail;
+
 constexpr const char* kTask = "/api/task/vornTask/getUserTaskById";
 const char* const kTooMany = "too many inputs: more than 100000 in one workflow";
-
-// An object of `n` members "<prefix><i in seven digits>", each `value`
-// (JSON text).
-std::string Members(size_t n, const std::string& prefix, const std::string& value) {
-  std::string s = "{";
-  s.reserve(n * (prefix.size() + value.size() + 11));
-  for (size_t i = 0; i < n; ++i) {
-    const std::string number = std::to_string(i);
-    s += i ? ",\"" : "\"";
-    s += prefix;
-    s.append(7 - std::min<size_t>(7, number.size()), '0');
-    s += number + "\":" + value;
-  }
-  return s + "}";
-}
 
 // The inputs object of `n` inputs "main.i0000000": `rule` and on.
 std::string Inputs(size_t n, const char* rule = "String?") {
@@ -58,11 +47,6 @@ const std::string& MillionsOfInputs() {
 // A project workflow's detail as the whole body: what run and info read.
 std::string Detail(const std::string& inputs) {
   return R"({"workflowid":"WF1","workflowname":"wf","name":"wf","version":"1","inputs":)" + inputs + "}";
-}
-
-// The same with the members `parts` (JSON text) in place of the inputs.
-std::string DetailOf(const std::string& parts) {
-  return R"({"workflowid":"WF1","workflowname":"wf","name":"wf","version":"1",)" + parts + "}";
 }
 
 // A task whose workflow declares the inputs.
@@ -132,15 +116,6 @@ std::vector<Command> OutputReaders() {
           {"workflow plan", {"workflow", "plan", "wf", "--output", "json"}, "unmarshal workflow detail: "}};
 }
 
-// Serves `detail` (the whole body) as the project's detail of wf, and the
-// public library as holding no workflow of that name.
-void ServeDetail(fake::FakePlatform& fp, const std::string& detail) {
-  fp.Reset();
-  fp.On("GET", wdltest::kPerm, fake::Answer::Json(wdltest::kGranted));
-  fp.On("GET", wdltest::kDetail, fake::Answer::Json(detail));
-  fp.On("GET", wdltest::kSearch, fake::Answer::Json(R"({"code":0,"data":{"total":0,"records":[]}})"));
-}
-
 // Serves wf as missing from the project and as the public library's, its
 // raw detail holding the members `parts` (JSON text).
 void ServePublic(fake::FakePlatform& fp, const std::string& parts) {
@@ -206,7 +181,8 @@ class WorkflowDetailBound : public WorkflowInputsBound {};
 
 // The readers of the outputs refuse a detail past the outputs' bounds, and
 // each reader of the inputs counts a rule or a description that is not a
-// string by its JSON text; a public workflow's detail alike.
+// string by its JSON text (a number beyond the largest double by its
+// digits); a public workflow's detail alike.
 TEST_F(WorkflowDetailBound, PastEachBoundRefusedByEachReader) {
   const size_t over = wdl::kMaxWorkflowOutputsText;
   struct Case {
@@ -220,6 +196,10 @@ TEST_F(WorkflowDetailBound, PastEachBoundRefusedByEachReader) {
       {"an object rule", R"("inputs":{"main.i":)" + ObjectOf(over) + "}", kInputsTooLarge},
       {"an object description",
        R"("inputs":{"main.i":"String"},"input_desc":{"main.i":{"param_des":)" + ObjectOf(over) + "}}",
+       kInputsTooLarge},
+      // Counted by the digits the output writes, not as the 4 bytes of null.
+      {"a description beyond the largest double",
+       R"("inputs":{"main.i":"String"},"input_desc":{"main.i":{"param_des":1)" + std::string(over, '0') + "}}",
        kInputsTooLarge},
   };
   for (const Case& k : cases) {

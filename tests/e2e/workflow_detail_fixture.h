@@ -3,6 +3,7 @@
 // the look-ups of workflow info, plan and check_parameter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,36 @@ inline constexpr const char* kHelloDetail = R"js({"code":0,"data":{
   "workflow_tag":"demo","description":"says hello",
   "inputs":{"main.n":"Int (optional, default = 3)"},"input_desc":{"main.n":{"param_des":"count"}},
   "outputs":{"main.out":"File"},"source_content":"workflow main {}"}})js";
+
+// An object of `n` members "<prefix><i in seven digits>", each `value`
+// (JSON text).
+inline std::string Members(size_t n, const std::string& prefix, const std::string& value) {
+  std::string s = "{";
+  s.reserve(n * (prefix.size() + value.size() + 11));
+  for (size_t i = 0; i < n; ++i) {
+    const std::string number = std::to_string(i);
+    s += i ? ",\"" : "\"";
+    s += prefix;
+    s.append(7 - std::min<size_t>(7, number.size()), '0');
+    s += number + "\":" + value;
+  }
+  return s + "}";
+}
+
+// A project workflow's detail as the whole body, holding the members
+// `parts` (JSON text).
+inline std::string DetailOf(const std::string& parts) {
+  return R"({"workflowid":"WF1","workflowname":"wf","name":"wf","version":"1",)" + parts + "}";
+}
+
+// Serves `detail` (the whole body) as the project's detail of wf, and the
+// public library as holding no workflow of that name.
+inline void ServeDetail(fake::FakePlatform& fp, const std::string& detail) {
+  fp.Reset();
+  fp.On("GET", kPerm, fake::Answer::Json(kGranted));
+  fp.On("GET", kDetail, fake::Answer::Json(detail));
+  fp.On("GET", kSearch, fake::Answer::Json(R"({"code":0,"data":{"total":0,"records":[]}})"));
+}
 
 class WorkflowDetail : public ::testing::Test {
  protected:

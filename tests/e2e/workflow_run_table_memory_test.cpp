@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/memory_budget.h"
+#include "support/temp_dir.h"
 #include "workflow_run_rig.h"
 
 namespace {
@@ -25,6 +26,15 @@ using namespace wfruntest;
 void Repeat(std::ostream& out, size_t n, char c) {
   const std::string piece(size_t{1} << 20, c);
   for (; n > 0; n -= std::min(n, piece.size())) out.write(piece.data(), static_cast<std::streamsize>(std::min(n, piece.size())));
+}
+
+// The file of `head`, `n` bytes "<" and `tail`.
+std::function<void(std::ostream&)> Lts(std::string head, size_t n, std::string tail) {
+  return [=](std::ostream& out) {
+    out << head;
+    Repeat(out, n, '<');
+    out << tail;
+  };
 }
 
 // A workbook of one sheet (id, name; S1, a) and as many entries in all.
@@ -129,6 +139,46 @@ TEST_F(WorkflowRunTableMemory, ManyCellsAndManyEntries) {
     }
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_EQ(envelope->get("data")->get("error")->as_string(), c.error);
+    EXPECT_TRUE(fp.Requests(kSave).empty());
+  }
+}
+
+// Rows whose request would pass its bound by far are refused as the
+// request is written, each within the peak it had when every run was
+// written as a value of its own (345, 330 and 194 MiB), and 10 % more: an
+// entity id of tens of megabytes of "<" (six bytes each as JSON text; 870
+// and 590 MiB with the id quoted apart before it went into the request),
+// and an entity of two rows whose inputs take more than half the bound, not
+// copied for its second run (239 MiB with the copy made before its check).
+TEST_F(WorkflowRunTableMemory, RequestsPastTheBoundRefusedAsWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(std::ostream&)> write;
+    long peak_mib;  // the most the run may hold
+  } cases[] = {
+      {"an entity id of 60 MiB of \"<\"", Lts("id,name\n", size_t{60} << 20, ",a\n"), 380},
+      {"an entity id of 40 MiB of \"<\"", Lts("id,name\n", size_t{40} << 20, ",a\n"), 363},
+      {"a later run's copy of 90 MiB of inputs", Lts("id,name\nS1,a\nS1,", size_t{15} << 20, "\n"), 213},
+  };
+  const std::filesystem::path file = env.home() / "in.csv";
+  const std::filesystem::path output = env.home() / "out.json";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(file, std::ios::binary);
+      c.write(out);
+      ASSERT_TRUE(out.good());
+    }
+    auto r = RunWithinBudgetTo({"workflow", "run", "-n", "echo_hello", "--table", file.string(), "--output", "json"},
+                               output);
+    EXPECT_LT(r.peak_rss_kib, c.peak_mib * 1024) << "peak of " << r.peak_rss_kib / 1024 << " MiB";
+    EXPECT_EQ(r.exit_code, 1);
+    const jsonv::Value* error = nullptr;
+    auto envelope = jsonv::Parse(testsupport::ReadFile(output));
+    if (envelope && envelope->get("data") != nullptr) error = envelope->get("data")->get("error");
+    EXPECT_TRUE(error != nullptr && error->is_string() &&
+                error->as_string() == "request too large: the runs take more than 128 MiB")
+        << r.err.substr(0, 300);
     EXPECT_TRUE(fp.Requests(kSave).empty());
   }
 }

@@ -137,11 +137,14 @@ jsonv::Object WithParams(const char* member, size_t n, const std::string& rule, 
 }
 
 std::string Quoted(size_t n) { return "\"" + std::string(n, 'r') + "\""; }
+// A number of `n` digits, beyond the largest double from 310 on.
+std::string Digits(size_t n) { return "1" + std::string(n - 1, '0'); }
 
 // The outputs are bounded apart from the inputs, by their number and by the
 // text of their names and rules; a rule or a description that is not a
 // string counts its JSON text ({"a":""} is 8 bytes) against the same bound
-// as the strings. The inputs are read first.
+// as the strings, a number beyond the largest double the text it came as,
+// which the output writes. The inputs are read first.
 TEST(WdlParams, OutputsAndTextsThatAreNoStringsBounded) {
   const std::string too_many = "too many outputs: more than 100000 in one workflow";
   const std::string too_large = "too large: the outputs of one workflow take more than 16 MiB";
@@ -166,6 +169,14 @@ TEST(WdlParams, OutputsAndTextsThatAreNoStringsBounded) {
        WithParams("inputs", 1, "null", object_desc + Quoted(left - 12) + "}}}"), "ok"},
       {"a byte more, in an object description",
        WithParams("inputs", 1, "null", object_desc + Quoted(left - 11) + "}}}"), inputs_too_large},
+      {"the most text, in a rule beyond the largest double", WithParams("outputs", 1, Digits(left)), "ok"},
+      {"a digit more", WithParams("outputs", 1, Digits(left + 1)), too_large},
+      {"an input's rule beyond the largest double", WithParams("inputs", 1, Digits(left + 1)), inputs_too_large},
+      {"the most text, in a description beyond the largest double",
+       WithParams("inputs", 1, "null", R"(,"input_desc":{"m.0":{"param_des":)" + Digits(left - 4) + "}}"), "ok"},
+      {"a digit more, in a description",
+       WithParams("inputs", 1, "null", R"(,"input_desc":{"m.0":{"param_des":)" + Digits(left - 3) + "}}"),
+       inputs_too_large},
       {"inputs and outputs of the most text each",
        WithParams("outputs", 1, Quoted(left), R"(,"inputs":{"m.0":)" + Quoted(left) + "}"), "ok"},
       {"inputs past theirs read first",
