@@ -169,6 +169,10 @@ TEST_F(StagedFiles, ASignalRemovesTheTemporaryFile) {
     if (pid == 0) {
       const struct rlimit no_core {0, old_core.rlim_max};
       (void)setrlimit(RLIMIT_CORE, &no_core);
+      // As a new process finds them, whatever an earlier test in this one
+      // left (a broken pipe ignored, say).
+      ::signal(c.sig, SIG_DFL);
+      ::signal(SIGTERM, SIG_DFL);
       if (c.before == Before::kOwnHandler) ::signal(c.sig, [](int) { _exit(7); });
       if (c.before == Before::kIgnored) ::signal(c.sig, SIG_IGN);
       auto file = StagedFile::Begin(target, 0666);
