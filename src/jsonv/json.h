@@ -121,20 +121,20 @@ std::string Quote(std::string_view s, bool escape_html = true);
 bool AppendQuoted(std::string& out, std::string_view s, size_t max_size = SIZE_MAX, bool escape_html = true);
 
 namespace detail {
-class ToPieces;
+class ToChunks;
 }
 
-// The writer's text handed to a sink in pieces of at most kPieceSize bytes
+// The writer's text handed to a sink in chunks of at most kChunkSize bytes
 // as it is made, a long text escaped as it goes: no text, however long, is
 // held whole. Values that cannot be written (see Write) are for the caller
 // to refuse before it writes any.
-class PieceWriter {
+class ChunkWriter {
  public:
-  static constexpr size_t kPieceSize = size_t{64} << 10;
+  static constexpr size_t kChunkSize = size_t{64} << 10;
 
-  // `sink` gets each piece; false from it stops the writer: what follows
+  // `sink` gets each chunk; false from it stops the writer: what follows
   // is dropped and every call returns false.
-  explicit PieceWriter(std::function<bool(std::string_view)> sink);
+  explicit ChunkWriter(std::function<bool(std::string_view)> sink);
 
   // The value's text as Write makes it (opts.max_size aside); indented, as
   // it stands at `depth` of a document: each of its line breaks followed by
@@ -148,11 +148,11 @@ class PieceWriter {
   bool Flush();
 
  private:
-  friend class detail::ToPieces;
+  friend class detail::ToChunks;
   void Pass();
 
   std::function<bool(std::string_view)> sink_;
-  std::string piece_;
+  std::string chunk_;
   bool failed_ = false;
 };
 

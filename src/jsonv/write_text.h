@@ -1,11 +1,11 @@
 #pragma once
-// The writer's text, made by one piece of code for every place it goes: a
-// string that may not pass a size (write.cpp) or pieces handed on as they
-// fill (pieces.cpp). `Out` is either of those; it has
+// The writer's text, made by the same code for every place it goes: a
+// string that may not pass a size (write.cpp) or chunks handed on as they
+// fill (chunk_writer.cpp). `Out` is either of those; it has
 //   put(c), append(p, n), fill(n, c)  the text, in order;
 //   expect(n)   room for about n more bytes may be made at once;
 //   room()      the bytes it takes before it is over (SIZE_MAX: no bound);
-//   over()      past its bound, or its sink refused a piece: the writer
+//   over()      past its bound, or its sink refused a chunk: the writer
 //               stops where it stands.
 // Internal to jsonv.
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 // What the JSON document and the NDJSON lines share: the writer's options,
-// the check for values JSON cannot hold, and the stream the writer's pieces
+// the check for values JSON cannot hold, and the stream the writer's chunks
 // go to. Internal to output.
 #include <optional>
 #include <ostream>
@@ -33,10 +33,10 @@ inline bool WriteAll(std::ostream& w, std::string_view text) {
   return static_cast<bool>(w);
 }
 
-// The JSON writer's pieces going out to `w` as they fill, each checked as
+// The JSON writer's chunks going out to `w` as they fill, each checked as
 // it goes: a long text never stands whole in memory, escaped or not.
-inline jsonv::PieceWriter To(std::ostream& w) {
-  return jsonv::PieceWriter([&w](std::string_view piece) { return WriteAll(w, piece); });
+inline jsonv::ChunkWriter To(std::ostream& w) {
+  return jsonv::ChunkWriter([&w](std::string_view chunk) { return WriteAll(w, chunk); });
 }
 
 inline jsonv::Value ErrorJSON(const std::optional<ErrorInfo>& e) { return e ? e->ToJSON() : jsonv::Value(); }

@@ -31,7 +31,7 @@ jsonv::Value EnvelopeDocument(Envelope env) {
 codes::Error DocumentWriteFailed() { return Plain(std::string("write json: ") + kWriteFailed); }
 
 // The writer's line break at `depth`: two blanks a level.
-void Newline(jsonv::PieceWriter& out, int depth) {
+void Newline(jsonv::ChunkWriter& out, int depth) {
   out.Append("\n");
   out.Append(std::string(static_cast<size_t>(depth) * 2, ' '));
 }
@@ -39,9 +39,9 @@ void Newline(jsonv::PieceWriter& out, int depth) {
 // The document `v` at `depth` with the stream's list in place of the member
 // that `path` names (objects all the way), framed as the writer frames
 // objects and lists: the members in their written order, "key": value.
-// Once the stream refused a piece, what follows is dropped: the caller's
+// Once the stream refused a chunk, what follows is dropped: the caller's
 // last flush tells.
-EmitResult WriteAround(jsonv::PieceWriter& out, const jsonv::Value& v, int depth,
+EmitResult WriteAround(jsonv::ChunkWriter& out, const jsonv::Value& v, int depth,
                        std::span<const std::string_view> path, const ValueStream& stream) {
   if (path.empty()) {
     out.Append("[");
@@ -109,7 +109,7 @@ std::optional<std::string> UnsupportedJSONValue(const jsonv::Value& v, BeyondDou
 EmitResult RenderJSON(std::ostream& w, Envelope env) {
   const jsonv::Value doc = EnvelopeDocument(std::move(env));
   if (auto why = Unwritable(doc)) return tl::unexpected(Plain("render json: " + *why));
-  jsonv::PieceWriter out = To(w);
+  jsonv::ChunkWriter out = To(w);
   if (!out.Write(doc, kIndented) || !out.Flush()) return tl::unexpected(DocumentWriteFailed());
   if (!WriteAll(w, "\n")) return tl::unexpected(Plain(kWriteFailed));
   return {};
@@ -124,7 +124,7 @@ EmitResult RenderJSONStream(std::ostream& w, Envelope env, std::string_view key,
     return tl::unexpected(Plain("render json: no empty list " + std::string(key) + " in the payload"));
   }
   if (auto why = Unwritable(doc)) return tl::unexpected(Plain("render json: " + *why));
-  jsonv::PieceWriter out = To(w);
+  jsonv::ChunkWriter out = To(w);
   const std::string_view path[] = {"data", key};
   VORN_TRY(WriteAround(out, doc, 0, path, stream));
   if (!out.Append("\n") || !out.Flush()) return tl::unexpected(DocumentWriteFailed());

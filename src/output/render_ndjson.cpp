@@ -13,12 +13,12 @@ namespace {
 using namespace json_out;
 
 // `v` as one compact line; false when the stream refused any of it.
-bool WriteLine(jsonv::PieceWriter& out, const jsonv::Value& v) {
+bool WriteLine(jsonv::ChunkWriter& out, const jsonv::Value& v) {
   return out.Write(v, kCompact) && out.Append("\n") && out.Flush();
 }
 
 // The end line: {"status":"end","summary":{"failed":F,"success":S,"total":T}}.
-EmitResult WriteEndLine(jsonv::PieceWriter& out, int64_t total, int64_t success, int64_t failed,
+EmitResult WriteEndLine(jsonv::ChunkWriter& out, int64_t total, int64_t success, int64_t failed,
                         const jsonv::Array* failed_items) {
   auto summary = jsonv::Object::Map();
   summary.set("failed", failed);
@@ -35,7 +35,7 @@ EmitResult WriteEndLine(jsonv::PieceWriter& out, int64_t total, int64_t success,
 }
 
 // One line of the NDJSON record mode.
-EmitResult WriteRecordLine(jsonv::PieceWriter& out, const Envelope& env, const jsonv::Value& data,
+EmitResult WriteRecordLine(jsonv::ChunkWriter& out, const Envelope& env, const jsonv::Value& data,
                            const std::optional<ErrorInfo>& error, int64_t exit_code, const std::string& message) {
   auto line = jsonv::Object::Map();
   line.set("data", data);
@@ -52,7 +52,7 @@ EmitResult WriteRecordLine(jsonv::PieceWriter& out, const Envelope& env, const j
 }
 
 // The plain NDJSON form: the data line, then the end line.
-EmitResult WritePlainLines(jsonv::PieceWriter& out, const Envelope& env) {
+EmitResult WritePlainLines(jsonv::ChunkWriter& out, const Envelope& env) {
   if (const auto& data = env.GetData()) {
     if (auto why = Unwritable(*data)) return tl::unexpected(Plain("ndjson: marshal data: " + *why));
     if (!WriteLine(out, *data)) return tl::unexpected(Plain(std::string("ndjson: write data line: ") + kWriteFailed));
@@ -64,13 +64,13 @@ EmitResult WritePlainLines(jsonv::PieceWriter& out, const Envelope& env) {
 }  // namespace
 
 EmitResult RenderNDJSON(std::ostream& w, const Envelope& env) {
-  jsonv::PieceWriter out = To(w);
+  jsonv::ChunkWriter out = To(w);
   return WritePlainLines(out, env);
 }
 
 EmitResult RenderNDJSONRecords(std::ostream& w, const Envelope& env, const Records& records,
                                const std::optional<SummaryCounts>& summary) {
-  jsonv::PieceWriter out = To(w);
+  jsonv::ChunkWriter out = To(w);
   if (!records.is_list) return WritePlainLines(out, env);
   int64_t success = 0;
   int64_t failed = 0;
@@ -91,7 +91,7 @@ EmitResult RenderNDJSONRecords(std::ostream& w, const Envelope& env, const Recor
 
 EmitResult RenderNDJSONStream(std::ostream& w, const Envelope& env, const ValueStream& stream,
                               const std::optional<SummaryCounts>& summary) {
-  jsonv::PieceWriter out = To(w);
+  jsonv::ChunkWriter out = To(w);
   const bool ok = env.GetExitCode() == 0 && !env.GetError();
   for (size_t i = 0; i < stream.count; ++i) {
     VORN_TRY(WriteRecordLine(out, env, stream.element(i), env.GetError(), env.GetExitCode(), env.GetMessage()));

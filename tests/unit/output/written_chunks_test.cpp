@@ -1,5 +1,5 @@
 // JSON and NDJSON go to the stream in writes of at most 64 KiB, a long text
-// of the payload among them, and a write that fails is named by the part it
+// of the payload among them, and a write that fails is named by what it
 // belongs to: the document, its last line feed, or an NDJSON line.
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ std::pair<std::vector<size_t>, std::string> Written(const Form& form, size_t tak
   return {buf.writes, r ? "" : r.error().Text()};
 }
 
-TEST(WrittenPieces, EachWriteWithin64KiBAndAFailedOneNamedByItsPart) {
+TEST(WrittenChunks, EachWriteWithin64KiBAndAFailedOneNamedByWhatItWrote) {
   const jsonv::Value long_record = J(R"({"r":")" + std::string(100000, '<') + R"("})");
   const ValueStream stream{2, [&](size_t i) { return i == 0 ? long_record : jsonv::Value("x"); }};
   const Form forms[] = {

@@ -1,6 +1,6 @@
-// The writer's text handed on in pieces (PieceWriter) is the text Write
-// makes, byte for byte, in pieces of at most 64 KiB however long one text
-// of it is; a sink that refuses a piece stops it. A text quoted into a
+// The writer's text handed on in chunks (ChunkWriter) is the text Write
+// makes, byte for byte, in chunks of at most 64 KiB however long one text
+// of it is; a sink that refuses a chunk stops it. A text quoted into a
 // bounded string stops at the bound without room made far past it.
 #include <gtest/gtest.h>
 
@@ -11,25 +11,25 @@
 
 namespace {
 
-constexpr size_t kPiece = size_t{64} << 10;
+constexpr size_t kChunk = size_t{64} << 10;
 
-// What a writer handed on, and the pieces it came in.
+// What a writer handed on, and the chunks it came in.
 struct Sunk {
   std::string text;
-  std::vector<size_t> pieces;
-  size_t refuse_from = SIZE_MAX;  // the first piece refused (counted from 0)
+  std::vector<size_t> chunks;
+  size_t refuse_from = SIZE_MAX;  // the first chunk refused (counted from 0)
 
-  jsonv::PieceWriter Writer() {
-    return jsonv::PieceWriter([this](std::string_view piece) {
-      if (pieces.size() >= refuse_from) return false;
-      pieces.push_back(piece.size());
-      text += piece;
+  jsonv::ChunkWriter Writer() {
+    return jsonv::ChunkWriter([this](std::string_view chunk) {
+      if (chunks.size() >= refuse_from) return false;
+      chunks.push_back(chunk.size());
+      text += chunk;
       return true;
     });
   }
   bool AllWithin() const {
-    for (size_t n : pieces) {
-      if (n == 0 || n > kPiece) return false;
+    for (size_t n : chunks) {
+      if (n == 0 || n > kChunk) return false;
     }
     return true;
   }
@@ -47,7 +47,7 @@ std::string AtDepth(const std::string& text, int depth) {
   return out;
 }
 
-TEST(PieceWriter, WritesWhatWriteWritesInPiecesWithin64KiB) {
+TEST(ChunkWriter, WritesWhatWriteWritesInChunksWithin64KiB) {
   jsonv::Object record = jsonv::Object::Record();
   record.set("z", "<a&b>\"\\\n\r\t\x01\x1f\x7f").set("a", jsonv::Array{1, 2.5, -0.0, 1e21, 1e-7, nullptr, false});
   record.set("utf8", "中\xE2\x80\xA8\xE2\x80\xA9\xF0\x9F\x98\x80 \xff\xC0\x80\xED\xA0\x80\xE2\x82");
@@ -78,12 +78,12 @@ TEST(PieceWriter, WritesWhatWriteWritesInPiecesWithin64KiB) {
           const std::string want = jsonv::Write(c.value, opts);
           for (const int depth : {0, 3}) {
             Sunk sunk;
-            jsonv::PieceWriter w = sunk.Writer();
+            jsonv::ChunkWriter w = sunk.Writer();
             ASSERT_TRUE(w.Write(c.value, opts, depth));
             ASSERT_TRUE(w.Flush());
             EXPECT_EQ(sunk.text, indent ? AtDepth(want, depth) : want);
             EXPECT_TRUE(sunk.AllWithin());
-            EXPECT_GE(sunk.pieces.size(), (sunk.text.size() + kPiece - 1) / kPiece);
+            EXPECT_GE(sunk.chunks.size(), (sunk.text.size() + kChunk - 1) / kChunk);
           }
         }
       }
@@ -92,10 +92,10 @@ TEST(PieceWriter, WritesWhatWriteWritesInPiecesWithin64KiB) {
 }
 
 // Text, quoted texts and values one after another come out in their order,
-// the pieces filled across them.
-TEST(PieceWriter, PartsFollowEachOther) {
+// the chunks filled across them.
+TEST(ChunkWriter, TextsAndValuesFollowEachOther) {
   Sunk sunk;
-  jsonv::PieceWriter w = sunk.Writer();
+  jsonv::ChunkWriter w = sunk.Writer();
   const std::string tail(70000, '&');
   ASSERT_TRUE(w.Append("{"));
   ASSERT_TRUE(w.Quoted("k<"));
@@ -105,31 +105,31 @@ TEST(PieceWriter, PartsFollowEachOther) {
   ASSERT_TRUE(w.Append("}\n"));
   ASSERT_TRUE(w.Flush());
   EXPECT_EQ(sunk.text, "{" + jsonv::Quote("k<") + ": " + jsonv::Quote(tail) + "\"<\"}\n");
-  EXPECT_EQ(sunk.pieces.size(), (sunk.text.size() + kPiece - 1) / kPiece);
+  EXPECT_EQ(sunk.chunks.size(), (sunk.text.size() + kChunk - 1) / kChunk);
   EXPECT_TRUE(sunk.AllWithin());
 }
 
-// A sink that refuses a piece gets no other, and the writer stops there,
+// A sink that refuses a chunk gets no other, and the writer stops there,
 // inside one long text too.
-TEST(PieceWriter, ARefusedPieceStopsTheWriter) {
+TEST(ChunkWriter, ARefusedChunkStopsTheWriter) {
   const jsonv::Value long_text(std::string(size_t{4} << 20, '<'));
   for (const size_t refused : {size_t{0}, size_t{1}, size_t{5}}) {
     SCOPED_TRACE(refused);
     Sunk sunk;
     sunk.refuse_from = refused;
-    jsonv::PieceWriter w = sunk.Writer();
+    jsonv::ChunkWriter w = sunk.Writer();
     EXPECT_FALSE(w.Write(long_text, {}));
-    EXPECT_EQ(sunk.pieces.size(), refused);
-    EXPECT_EQ(sunk.text, jsonv::Write(long_text).substr(0, refused * kPiece));
+    EXPECT_EQ(sunk.chunks.size(), refused);
+    EXPECT_EQ(sunk.text, jsonv::Write(long_text).substr(0, refused * kChunk));
     EXPECT_FALSE(w.Append("x"));
     EXPECT_FALSE(w.Quoted("x"));
     EXPECT_FALSE(w.Flush());
-    EXPECT_EQ(sunk.pieces.size(), refused);
+    EXPECT_EQ(sunk.chunks.size(), refused);
   }
-  // A refusal of the last piece shows at the flush.
+  // A refusal of the last chunk shows at the flush.
   Sunk sunk;
   sunk.refuse_from = 0;
-  jsonv::PieceWriter w = sunk.Writer();
+  jsonv::ChunkWriter w = sunk.Writer();
   EXPECT_TRUE(w.Write(jsonv::Value("short"), {}));
   EXPECT_FALSE(w.Flush());
 }
