@@ -1,8 +1,8 @@
 // A signal that ends vorn at the moment a staged file is made, or one taken
 // by another thread whose handler is slow (held in the preloaded library)
 // while the copy into the replaced file would begin: the file stays as it
-// was, never emptied or half written, and no temporary file is left
-// anywhere. vorn runs as uid 65534 (the file copied
+// was or takes the download whole, never emptied or half written, and no
+// temporary file is left anywhere. vorn runs as uid 65534 (the file copied
 // into: another user's file in a sticky folder, or its own in a folder it
 // cannot write, the copy waiting in its cache folder), which only the
 // superuser can arrange.
@@ -46,15 +46,18 @@ struct RaceCase {
   // has begun.
   const char* at;
   bool cache_route;  // the folder takes no new file: the copy waits in the cache folder
+  // Only the earlier file may be left: the signal came before any copy
+  // could begin (else the download, whole, is as good).
+  bool earlier_only;
 };
 
 const RaceCase kRaces[] = {
-    {"MadeBesideTheTarget", "made", false},
-    {"MadeInTheCacheFolder", "made", true},
-    {"HandlerEndingAsTheFileIsMade", "named", false},
-    {"HandlerHeldAtUnlinkat", "unlinkat", false},
-    {"HandlerHeldAtRaise", "raise", false},
-    {"HandlerHeldAtUnlinkatOnTheCacheRoute", "unlinkat", true},
+    {"MadeBesideTheTarget", "made", false, false},
+    {"MadeInTheCacheFolder", "made", true, false},
+    {"HandlerEndingAsTheFileIsMade", "named", false, false},
+    {"HandlerHeldAtUnlinkat", "unlinkat", false, true},
+    {"HandlerHeldAtRaise", "raise", false, true},
+    {"HandlerHeldAtUnlinkatOnTheCacheRoute", "unlinkat", true, true},
 };
 
 // Shown by its name where a case is listed.
@@ -84,13 +87,15 @@ TEST_P(ReplacedFileSignalRace, LeavesTheFileWholeAndNoTemporaryFile) {
   const RunResult r = RunVorn(true, writer.Command(target, false), writer.Env(), home, root);
   ASSERT_FALSE(r.timed_out);
 
-  // Ended by the signal; or, where vorn ended first while the handler was
-  // held, with the copy refused as interrupted.
-  if (r.term_signal != SIGINT) {
-    EXPECT_EQ(writer.Failure(r), "write " + target.string() + ": interrupted system call");
-  }
   const std::string now = testsupport::ReadFile(target);
-  EXPECT_TRUE(now == kEarlier) << now.size() << " bytes";
+  const bool earlier = now == kEarlier;
+  EXPECT_TRUE(earlier || (!c.earlier_only && now == writer.NewContent())) << now.size() << " bytes";
+  // Ended by the signal; or, where vorn ended first while the handler was
+  // held, with the copy refused as interrupted (or, the signal sent as the
+  // file was made still on its way, with the download written).
+  if (r.term_signal != SIGINT) {
+    EXPECT_EQ(writer.Failure(r), earlier ? "write " + target.string() + ": interrupted system call" : "");
+  }
   EXPECT_EQ(OwnerOf(target), before);
   ::chmod(dir.c_str(), 0755);
   EXPECT_EQ(TemporaryFilesUnder(root.path()), std::vector<std::string>{});

@@ -181,8 +181,7 @@ class WorkflowDetailBound : public WorkflowInputsBound {};
 
 // The readers of the outputs refuse a detail past the outputs' bounds, and
 // each reader of the inputs counts a rule or a description that is not a
-// string by its JSON text (a number beyond the largest double by its
-// digits); a public workflow's detail alike.
+// string by its JSON text; a public workflow's detail alike.
 TEST_F(WorkflowDetailBound, PastEachBoundRefusedByEachReader) {
   const size_t over = wdl::kMaxWorkflowOutputsText;
   struct Case {

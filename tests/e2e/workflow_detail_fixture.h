@@ -58,9 +58,9 @@ inline std::string DetailOf(const std::string& parts) {
 // public library as holding no workflow of that name.
 inline void ServeDetail(fake::FakePlatform& fp, const std::string& detail) {
   fp.Reset();
-  fp.On("GET", kPerm, fake::Answer::Json(kGranted));
-  fp.On("GET", kDetail, fake::Answer::Json(detail));
-  fp.On("GET", kSearch, fake::Answer::Json(R"({"code":0,"data":{"total":0,"records":[]}})"));
+  fp.On("GET", wdltest::kPerm, fake::Answer::Json(wdltest::kGranted));
+  fp.On("GET", wdltest::kDetail, fake::Answer::Json(detail));
+  fp.On("GET", wdltest::kSearch, fake::Answer::Json(R"({"code":0,"data":{"total":0,"records":[]}})"));
 }
 
 class WorkflowDetail : public ::testing::Test {
