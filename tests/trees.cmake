@@ -27,22 +27,91 @@ set(VORN_MEASURED_TESTS
   WorkflowRunWorkbook.HugeSheetOfTinyElements
   WorkflowRunWorkbook.SharedStringsPastTheirCount)
 
-# A run of vorn in those cases may take VORN_HEAVY_RUN_LIMIT seconds: a guard
-# against a hang, which a machine ten times slower than a loaded CI machine
-# still passes, no check of speed (bench/ measures that). One case runs vorn
-# at most VORN_MEASURED_MOST_RUNS times, and its own limit is the sum of its
-# runs' limits.
-set(VORN_HEAVY_RUN_LIMIT 600)
-set(VORN_MEASURED_MOST_RUNS 8)
-math(EXPR VORN_MEASURED_TIMEOUT "${VORN_HEAVY_RUN_LIMIT} * ${VORN_MEASURED_MOST_RUNS}")
+# Every program a test starts (vorn, or a helper such as openssl) may run
+# VORN_TEST_RUN_LIMIT seconds (tests/support/run_limit.h), in every tree: a
+# guard against a hang, which a busy machine still passes, no check of speed
+# (bench/ measures that). A case's ctest limit is at least ten times what it
+# takes on a quiet machine of the kind CI runs on, in each tree where it runs,
+# and at least the sum of the limits of the runs it makes: a case may start
+# (its limit / VORN_TEST_RUN_LIMIT) programs, it is told so
+# (VORN_TEST_MOST_RUNS), and it fails at a run past that. Cases that start
+# more, or take longer, are named below with their limit.
+set(VORN_TEST_RUN_LIMIT 600)
 
-# A gtest filter that leaves out the cases named in the lists given, in
-# variable `out`.
-function(vorn_filter_out out)
-  set(names)
-  foreach(list_name ${ARGN})
-    list(APPEND names ${${list_name}})
+# The unit tests take 300 s each; those that start programs take the sum of
+# their runs' limits.
+set(VORN_UNIT_RUNNING_TESTS EncryptShell.OpenSSLDeciphersEveryLength)
+set(VORN_UNIT_RUNNING_TIMEOUT 60000)
+
+# The end-to-end cases: most start up to 10 programs.
+set(VORN_E2E_TIMEOUT 6000)
+set(VORN_MANY_RUNS_TESTS)
+set(VORN_MANY_RUNS_TIMEOUT 60000)
+set(VORN_MOST_RUNS_TESTS)
+set(VORN_MOST_RUNS_TIMEOUT 600000)
+# The measured cases start at most 8 runs each.
+math(EXPR VORN_MEASURED_TIMEOUT "${VORN_TEST_RUN_LIMIT} * 8")
+
+# Lists the cases of the test program `target` with ctest, each with its
+# limit and the runs that limit covers:
+#   vorn_discover_tests(target TIMEOUT t [TIER list_var t]... [LEAVE_OUT list_var...]
+#                       [DISCOVERY_MODE mode] [LABELS label...])
+# The cases a TIER's list names get its limit, the others TIMEOUT; the cases
+# the LEAVE_OUT lists name are not listed at all. Listing the cases may take
+# a run's limit.
+function(vorn_discover_tests target)
+  cmake_parse_arguments(arg "" "TIMEOUT;DISCOVERY_MODE" "TIER;LEAVE_OUT;LABELS" ${ARGN})
+  set(left_out)
+  foreach(list_name ${arg_LEAVE_OUT})
+    list(APPEND left_out ${${list_name}})
   endforeach()
-  list(JOIN names ":" joined)
-  set(${out} "-${joined}" PARENT_SCOPE)
+  set(tiered)
+  set(tiers)
+  set(tier_args ${arg_TIER})
+  while(tier_args)
+    list(POP_FRONT tier_args list_name timeout)
+    if(NOT ${list_name})
+      continue()
+    endif()
+    list(APPEND tiered ${${list_name}})
+    list(JOIN ${list_name} ":" names)
+    list(APPEND tiers "${names}|${timeout}")
+  endwhile()
+  set(rest ${tiered} ${left_out})
+  list(JOIN rest ":" rest)
+  list(JOIN left_out ":" left_out)
+  set(filters "-${rest}|${arg_TIMEOUT}")
+  foreach(tier ${tiers})
+    string(REPLACE "|" ";" tier "${tier}")
+    list(GET tier 0 names)
+    list(GET tier 1 timeout)
+    if(left_out)
+      list(APPEND filters "${names}-${left_out}|${timeout}")
+    else()
+      list(APPEND filters "${names}|${timeout}")
+    endif()
+  endforeach()
+  set(options DISCOVERY_TIMEOUT ${VORN_TEST_RUN_LIMIT})
+  if(arg_DISCOVERY_MODE)
+    list(APPEND options DISCOVERY_MODE ${arg_DISCOVERY_MODE})
+  endif()
+  foreach(entry ${filters})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 filter)
+    list(GET entry 1 timeout)
+    math(EXPR most_runs "${timeout} / ${VORN_TEST_RUN_LIMIT}")
+    set(properties TIMEOUT ${timeout} ENVIRONMENT VORN_TEST_MOST_RUNS=${most_runs})
+    if(arg_LABELS)
+      list(APPEND properties LABELS ${arg_LABELS})
+    endif()
+    gtest_discover_tests(${target} TEST_FILTER "${filter}" ${options} PROPERTIES ${properties})
+  endforeach()
+endfunction()
+
+# Gives the ctest case `name` (one added with add_test) the limit `timeout`,
+# and tells it the runs that limit covers.
+function(vorn_test_limit name timeout)
+  math(EXPR most_runs "${timeout} / ${VORN_TEST_RUN_LIMIT}")
+  set_property(TEST ${name} PROPERTY TIMEOUT ${timeout})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT VORN_TEST_MOST_RUNS=${most_runs})
 endfunction()

@@ -172,7 +172,7 @@ TEST_F(AnalysisE2E, OwnOutputFlagIsTheFormatAndWritesNoFile) {
                        Strings{"analysis", "log", "9", "-o", "out.txt"}, Strings{"analysis", "log", "9", "-o", "json"}}) {
     auto argv = args;
     argv.insert(argv.begin(), testsupport::VornBinary());
-    auto r = testsupport::RunProgram(argv, env.Environment(), "", std::chrono::seconds(60), cwd.path());
+    auto r = testsupport::RunProgram(argv, env.Environment(), "", testsupport::kRunLimit, cwd.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(r.out.starts_with("{\n  \"data\": {")) << r.out;
   }

@@ -189,7 +189,7 @@ TEST(AnalysisRun, HugeCommandFileInABoundedAddressSpace) {
   }
   auto r = rig.env.Run({"analysis", "run", "-p", path, "-l", "vf=32g,num_proc=8", "--image", "img:1", "--output",
                         "json"},
-                       "", std::chrono::seconds(120), {}, {.address_space_limit = uint64_t{1} << 30});
+                       "", testsupport::kRunLimit, {}, {.address_space_limit = uint64_t{1} << 30});
   ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
   auto envelope = jsonv::Parse(r.out);
   ASSERT_TRUE(envelope.has_value()) << r.out;

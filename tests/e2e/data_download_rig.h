@@ -62,7 +62,7 @@ struct Rig {
   testsupport::RunResult Run(std::vector<std::string> args, const std::string& format = "json") const {
     args.insert(args.begin(), {"data", "download"});
     if (!format.empty()) args.insert(args.end(), {"--output", format});
-    return env.Run(args, "", std::chrono::seconds(60), work.path());
+    return env.Run(args, "", testsupport::kRunLimit, work.path());
   }
 
   size_t Downloads() const { return fp.Count("GET", kDownloadFile); }

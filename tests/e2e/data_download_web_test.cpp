@@ -365,7 +365,7 @@ TEST(DataDownloadWeb, PlantedLocalFileIsRefused) {
     const fs::path victim = rig.work.Path("victim");
     plantedtest::PlantAt(c.plant, at, victim);
     auto r = rig.env.Run({"data", "download", "-T", "web", "-t", "dl", "-p", "/Files/a.txt", "--output", "json"}, "",
-                         std::chrono::seconds(20), rig.work.path());
+                         testsupport::kRunLimit, rig.work.path());
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto env = Json(r.out);

@@ -313,7 +313,7 @@ TEST(DataDownloadWeb, InterruptedTransferKeepsTheEarlierFile) {
     testsupport::PtyRun run(rig.env, {"data", "download", "-T", "web", "-t", "dl", "-p", "/Files/a.txt"});
     ASSERT_TRUE(run.started());
     // The transfer is under way once a file beside the earlier one holds bytes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wine ? 120 : 30);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kRunLimit;
     bool under_way = false;
     while (!under_way && std::chrono::steady_clock::now() < deadline) {
       for (const auto& e : fs::directory_iterator(earlier.path.parent_path())) {

@@ -175,7 +175,7 @@ TEST(DataUploadOss, LargeFilesGoInParts) {
     OssRig rig;
     rig.Serve(rig.Token());
     auto r = rig.Run("upload", {"--type", "oss", "--path", rig.Sparse("m.bin", c.size), "--target", "/Files/R/"},
-                     "json", transfertest::kLargeTransferLimit);
+                     "json", testsupport::kRunLimit);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(rig.store.Count(StoreOp::PutObject), c.parts == 0 ? 1u : 0u);
     EXPECT_EQ(rig.store.Count(StoreOp::UploadPart), c.parts);
@@ -214,7 +214,7 @@ TEST(DataUploadOss, NonAsciiProfileFolder) {
   const std::vector<std::string> upload = {"--type", "oss", "--path", file, "--target", "/Files/R/"};
   // The last of the three parts fails until the store takes it again.
   rig.store.AddFault({.op = StoreOp::UploadPart, .part = 3, .nth = 0, .status = 500});
-  auto broken = rig.Run("upload", upload, "json", transfertest::kLargeTransferLimit);
+  auto broken = rig.Run("upload", upload, "json", testsupport::kRunLimit);
   EXPECT_EQ(broken.exit_code, 0) << broken.out;
   EXPECT_EQ(broken.err.find("history"), std::string::npos) << broken.err;
   std::vector<std::string> checkpoints;
@@ -228,7 +228,7 @@ TEST(DataUploadOss, NonAsciiProfileFolder) {
   EXPECT_NE(checkpoint.find(R"("file_mtime_ns": 1714979289000000000,)"), std::string::npos) << checkpoint;
 
   rig.store.ClearFaults();
-  auto resumed = rig.Run("upload", upload, "json", transfertest::kLargeTransferLimit);
+  auto resumed = rig.Run("upload", upload, "json", testsupport::kRunLimit);
   ASSERT_EQ(resumed.exit_code, 0) << resumed.out << resumed.err;
   EXPECT_EQ(Json(resumed.out).get("message")->as_string(), "本地文件上传成功");
   EXPECT_EQ(rig.store.Count(StoreOp::UploadPart, 1), 1u) << "part 1 was sent again";
@@ -265,7 +265,7 @@ TEST(DataUploadOss, SourceOfThreeHundredCharactersResumes) {
   std::filesystem::resize_file(platform::Utf8Path(full), int64_t{50} << 20);
   auto upload = [&](const std::string& typed) {
     return rig.env.Run({"data", "upload", "--type", "oss", "--path", typed, "--target", "/Files/R/", "--output", "json"},
-                       "", transfertest::kLargeTransferLimit, rig.local.path());
+                       "", testsupport::kRunLimit, rig.local.path());
   };
   rig.store.AddFault({.op = StoreOp::UploadPart, .part = 3, .nth = 0, .status = 500});
   auto broken = upload(rel);

@@ -179,7 +179,7 @@ TEST(DataUploadWeb, SourceOfThreeHundredCharacters) {
     ASSERT_GE(rel.size(), 300u);
     auto r = rig.env.Run({"data", "upload", "--type", "web", "-p", absolute ? full : rel, "-t", "/Files/RawData/",
                           "--output", "json"},
-                         "", std::chrono::seconds(60), rig.local.path());
+                         "", testsupport::kRunLimit, rig.local.path());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     auto sent = rig.Sent(transfer::kWebUploadPath);
     ASSERT_EQ(sent.size(), 1u);
@@ -274,7 +274,7 @@ TEST(DataUploadWeb, EarlyAnswerEndsTheWriter) {
     std::ofstream(big).close();
     std::filesystem::resize_file(big, 64 << 20);
     auto r = env.Run({"data", "upload", "--type", "web", "-p", big, "-t", "/Files/RawData", "--output", "json"}, "",
-                     std::chrono::seconds(30));
+                     testsupport::kRunLimit);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
     EXPECT_EQ(Code(Json(r.out)), 10017);
@@ -300,7 +300,7 @@ TEST(DataUploadWeb, LargeSparseFileStreamsWhole) {
   constexpr int64_t kSize = int64_t{100} << 20;
   const std::string big = BigFileRig(rig, kSize);
   auto r = rig.Run("upload", {"--type", "web", "-p", big, "-t", "/Files/RawData"}, "json",
-                   transfertest::kLargeTransferLimit);
+                   testsupport::kRunLimit);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   fake::Sha256 zeros;
   const std::string block(1 << 20, '\0');

@@ -45,6 +45,7 @@ pid_t StartVorn(const testsupport::VornEnv& env, const std::vector<std::string>&
   for (auto& v : vars) envp.push_back(v.data());
   argp.push_back(nullptr);
   envp.push_back(nullptr);
+  testsupport::CountRun();
   const pid_t pid = ::fork();
   if (pid == 0) {
     for (const auto& s : testsupport::kEndingSignals) ::signal(s.sig, s.sig == ignored ? SIG_IGN : SIG_DFL);
@@ -88,7 +89,7 @@ TEST(DownloadSignal, EachSignalKeepsTheEarlierFile) {
     const pid_t pid = StartVorn(rig.env, {"data", "download", "-T", "web", "-t", "dl", "-p", "/Files/a.txt"}, c.ignored);
     ASSERT_GT(pid, 0);
     // The transfer is under way once a file beside the earlier one holds bytes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kRunLimit;
     bool under_way = false;
     while (!under_way && std::chrono::steady_clock::now() < deadline) {
       for (const auto& e : fs::directory_iterator(earlier.parent_path())) {

@@ -111,7 +111,7 @@ TEST(Frame, BashCompletionCompletesCommandNames) {
       "COMP_WORDS=(vorn con); COMP_CWORD=1; __vorn_complete; printf '%s\\n' \"${COMPREPLY[@]}\"\n";
   auto r = testsupport::RunProgram({"/bin/bash", "--norc", "--noprofile", "-c", script},
                                    {{"HOME", env.home().string()}, {"PATH", dir + ":/usr/bin:/bin"}}, "",
-                                   std::chrono::seconds(30));
+                                   testsupport::kRunLimit);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "config\n");
 }

@@ -40,7 +40,7 @@ TEST(HiddenPrompt, EchoComesBackWhenASignalEndsTheLogin) {
     env.WriteConfig("lang: en\n");
     PtyRun run(env, {"auth", "login"});
     ASSERT_TRUE(run.started());
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const auto deadline = Clock::now() + testsupport::kRunLimit;
     ASSERT_TRUE(run.WaitForText("Paste your Personal Access Token: ", deadline));
     // Echo goes off right after the prompt.
     ASSERT_TRUE(run.WaitForEchoOff(deadline)) << "echo never turned off";
@@ -69,7 +69,7 @@ TEST(HiddenPrompt, TypedTextStaysHiddenAndCtrlCEndsTheLogin) {
   env.WriteConfig("lang: en\n");
   PtyRun run(env, {"auth", "login"}, {.echo_after = true});
   ASSERT_TRUE(run.started());
-  const auto deadline = Clock::now() + std::chrono::seconds(wine ? 120 : 30);
+  const auto deadline = Clock::now() + testsupport::kRunLimit;
   ASSERT_TRUE(run.WaitForVisible(kPrompt, deadline)) << run.seen();
   // The terminal's own echo goes off: vorn turns it off on Linux; a Wine
   // console makes the terminal raw once a program reads, and echoes by

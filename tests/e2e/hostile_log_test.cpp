@@ -157,9 +157,12 @@ TEST_F(HostileLog, ATerminalShowsTheTextHarmless) {
     c.platform(fp);
     testsupport::PtyRun run(env, c.args);
     ASSERT_TRUE(run.started());
-    // Under Wine the wait outlasts ctest's limit: a run that does not end
-    // becomes a timeout, which scripts/test-windows runs once more.
-    ASSERT_TRUE(run.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(wine ? 600 : 30)))
+    // Under Wine the wait has no end of its own, so that ctest's limit ends a
+    // run that does not end: a timeout, which scripts/test-windows runs once
+    // more.
+    const auto deadline = wine ? testsupport::PtyRun::Clock::time_point::max()
+                               : testsupport::PtyRun::Clock::now() + testsupport::kRunLimit;
+    ASSERT_TRUE(run.WaitForEnd(deadline))
         << testing::PrintToString(run.seen());
     const int status = run.Reap();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << run.seen();

@@ -300,7 +300,7 @@ TEST_F(ImageLs, ExportToAPlantedPathIsRefused) {
     const auto at = env.home() / "out.tsv";
     const auto victim = env.home() / "victim";
     plantedtest::PlantAt(c.plant, at, victim);
-    auto r = env.Run({"image", "ls", "--file", "out.tsv"}, "", std::chrono::seconds(20));
+    auto r = env.Run({"image", "ls", "--file", "out.tsv"}, "", testsupport::kRunLimit);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");

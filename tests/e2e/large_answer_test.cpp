@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "e2e/heavy_run.h"
+#include "support/run_limit.h"
 #include "image_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -64,7 +64,7 @@ TEST_F(LargeAnswer, TinyRecordsAtTheSizeLimitUnderOneGibibyte) {
   // The shell sets the limit on itself (RLIMIT_AS, in KiB) and becomes vorn.
   auto r = testsupport::RunProgram(
       {"/bin/sh", "-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", testsupport::VornBinary(), "image", "ls"},
-      env.Environment(), "", testsupport::kHeavyRunLimit);
+      env.Environment(), "", testsupport::kRunLimit);
   ASSERT_FALSE(r.timed_out);
   ASSERT_NE(r.exit_code, -1) << "killed by a signal: " << r.err.substr(0, 500);
   // The list's own failure, wrapping the decoder's.

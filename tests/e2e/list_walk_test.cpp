@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data_session.h"
-#include "e2e/heavy_run.h"
+#include "support/run_limit.h"
 #include "e2e/project_fixture.h"
 #include "e2e/walk_pages.h"
 #include "support/fake_platform.h"
@@ -56,7 +56,7 @@ class ListWalk : public ::testing::Test {
     SCOPED_TRACE(w.name);
     fp.Reset();
     fp.On("GET", w.path, fake::Answer::Json(w.answer));
-    auto r = env.Run(w.args, "", testsupport::kHeavyRunLimit);
+    auto r = env.Run(w.args, "", testsupport::kRunLimit);
     EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 300);
     EXPECT_THAT(r.err, HasSubstr(w.want)) << r.err.substr(0, 300);
     EXPECT_EQ(r.out, "");
@@ -120,7 +120,7 @@ TEST_F(ListWalk, RowsTooLargeFail) {
   const std::string numbers = Repeat("0", 900);
   fp.On("GET", kWorkflows,
         fake::Answer::Json(WorkflowPage(20000, Repeat(R"({"name":"w","a":[)" + numbers + "]}", 1000))));
-  auto r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", testsupport::kHeavyRunLimit);
+  auto r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", testsupport::kRunLimit);
   EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
   EXPECT_EQ(fp.Requests(kWorkflows).size(), 20u);
   EXPECT_EQ(testsupport::OutputLines(r.out).size(), 20001u);
@@ -142,7 +142,7 @@ TEST_F(ListWalk, LookedUpTextsCountWithTheRows) {
   fp.On("GET", kWorkflows, fake::Answer::Json(WorkflowPage(5000, records)));
   const std::string price(60000, '9');
   fp.On("GET", kSpec, fake::Answer::Json(R"({"code":0,"data":[{"price":")" + price + R"("}]})"));
-  auto r = env.Run({"workflow", "ls", "-a"}, "", testsupport::kHeavyRunLimit);
+  auto r = env.Run({"workflow", "ls", "-a"}, "", testsupport::kRunLimit);
   EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 300);
   EXPECT_THAT(r.err, HasSubstr("Workflow list query failed: too large: the records of one listing take more than "
                                "160 MiB"))
@@ -155,7 +155,7 @@ TEST_F(ListWalk, LookedUpTextsCountWithTheRows) {
   const std::string record = R"({"id":"w1","name":"n","version_list":[{"billing_type":"2"}]})";
   fp.On("GET", kWorkflows, fake::Answer::Json(WorkflowPage(1, record)));
   fp.On("GET", kSpec, fake::Answer::Json(R"({"code":0,"data":[{"price":")" + std::string(64 << 10, '9') + R"("}]})"));
-  r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", testsupport::kHeavyRunLimit);
+  r = env.Run({"workflow", "ls", "-a", "--output", "ndjson"}, "", testsupport::kRunLimit);
   ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
   EXPECT_THAT(r.out, HasSubstr(R"("price":"")"));
   EXPECT_EQ(fp.Requests(kSpec).size(), 1u);

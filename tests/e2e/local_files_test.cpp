@@ -64,7 +64,7 @@ TEST(LocalFiles, HistoryFilesAreNeverFollowed) {
       fs::create_symlink(victim, planted);
     }
 
-    auto r = env.Run({"config", "get", "lang"}, "", std::chrono::seconds(30));
+    auto r = env.Run({"config", "get", "lang"}, "", testsupport::kRunLimit);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr("warning: failed to open history database: history: "));
@@ -104,7 +104,7 @@ TEST(LocalFiles, ConfigLockIsNeverFollowed) {
     } else {
       fs::create_symlink(victim, lock);
     }
-    auto r = env.Run({"config", "set", "lang", "en", "--output", "json", "--no-history"}, "", std::chrono::seconds(30));
+    auto r = env.Run({"config", "set", "lang", "en", "--output", "json", "--no-history"}, "", testsupport::kRunLimit);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 7) << r.out << r.err;
     EXPECT_EQ(configtest::ErrorText(r), "save config: config: open error: " + lock.string() + " " + c.why);

@@ -99,7 +99,7 @@ TEST(LocalInput, EndlessOrSpecialInputEndsInAClearError) {
     std::vector<std::string> args;
     for (const auto& a : c.args) args.push_back(Expand(a, env.home()));
     args.insert(args.end(), {"--output", "json"});
-    auto r = env.Run(args, c.stdin_text, std::chrono::seconds(30));
+    auto r = env.Run(args, c.stdin_text, testsupport::kRunLimit);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     const std::string want = Expand(c.error, env.home());
@@ -116,7 +116,7 @@ TEST(LocalInput, LegacyTokenFIFOIsPassedOver) {
   env.WriteConfig("lang: en\n");
   const fs::path token = env.home() / ".vorn" / "token.json";
   ASSERT_EQ(::mkfifo(token.c_str(), 0600), 0);
-  auto r = env.Run({"auth", "logout", "--output", "json"}, "", std::chrono::seconds(30));
+  auto r = env.Run({"auth", "logout", "--output", "json"}, "", testsupport::kRunLimit);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(configtest::Text(configtest::Member(configtest::Envelope(r), "message")), "Not logged in; no logout needed");

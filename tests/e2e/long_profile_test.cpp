@@ -36,7 +36,7 @@ TEST(LongProfileFolder, LeftoversGoAndTheLegacyTokenMoves) {
   Write(kept, "mine");
   Write(legacy, R"({"access_token":"old-acc","refresh_token":"old-ref","expires_at":"2031-05-06T07:08:09Z"})");
 
-  auto r = env.Run({"config", "set", "lang", "en"}, "", std::chrono::seconds(60), env.outer().path());
+  auto r = env.Run({"config", "set", "lang", "en"}, "", testsupport::kRunLimit, env.outer().path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(fs::exists(leftover));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/data_session.h"
-#include "e2e/heavy_run.h"
+#include "support/run_limit.h"
 #include "support/fake_platform.h"
 #include "support/vorn_process.h"
 
@@ -34,7 +34,7 @@ class MemoryBudget : public ::testing::Test {
 
   // Runs vorn against the rules set; the run, its peak checked.
   RunResult RunWithinBudget(const std::vector<std::string>& args) {
-    auto r = env.Run(args, "", kHeavyRunLimit);
+    auto r = env.Run(args, "", kRunLimit);
     EXPECT_FALSE(r.timed_out);
     EXPECT_NE(r.exit_code, -1) << "killed: " << r.err.substr(0, 300);
     EXPECT_LT(r.peak_rss_kib, kBudgetKiB) << "peak of " << r.peak_rss_kib / 1024 << " MiB";
@@ -52,7 +52,7 @@ class MemoryBudget : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     auto vars = env.Environment();
     vars["VORN_TEST_OUT"] = out.string();
-    auto r = RunProgram(argv, vars, "", kHeavyRunLimit, env.home(),
+    auto r = RunProgram(argv, vars, "", kRunLimit, env.home(),
                         {.address_space_limit = kAddressSpace});
     std::ifstream in(peak);
     r.peak_rss_kib = 0;

@@ -69,7 +69,7 @@ inline testsupport::RunResult RunVorn(bool as_nobody, const std::vector<std::str
   argv.insert(argv.end(), command.begin(), command.end());
   auto env = vorn_env.Environment();
   env["HOME"] = home.string();
-  return testsupport::RunProgram(argv, env, "", std::chrono::seconds(60), root.path());
+  return testsupport::RunProgram(argv, env, "", testsupport::kRunLimit, root.path());
 }
 
 }  // namespace nobodyrun

@@ -142,8 +142,8 @@ TEST(QuotedError, AHugeValueIsQuotedByItsStart) {
     c.setup(fp, env);
     std::vector<std::string> json_args = c.args;
     json_args.insert(json_args.end(), {"--output", "json"});
-    auto j = env.Run(json_args, "", std::chrono::seconds(60), env.home());
-    auto t = env.Run(c.args, "", std::chrono::seconds(60), env.home());
+    auto j = env.Run(json_args, "", testsupport::kRunLimit, env.home());
+    auto t = env.Run(c.args, "", testsupport::kRunLimit, env.home());
     ExpectQuotedByItsStart(j, t, c.exit_code, c.business_code, c.error);
   }
 }

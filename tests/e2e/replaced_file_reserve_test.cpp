@@ -48,7 +48,7 @@ using testsupport::RunResult;
 // ended well.
 std::string RunSystemProgram(const std::vector<std::string>& argv) {
   const RunResult r = testsupport::RunProgram(argv, {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}}, "",
-                                              std::chrono::seconds(120), {});
+                                              testsupport::kRunLimit, {});
   return r.exit_code == 0 ? "" : argv[0] + " ended with " + std::to_string(r.exit_code) + ": " + r.out + r.err;
 }
 

@@ -28,7 +28,7 @@ using namespace walktest;
 testsupport::RunResult RunToFull(const testsupport::VornEnv& env, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"/bin/sh", "-c", R"(exec "$0" "$@" >/dev/full)", testsupport::VornBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return testsupport::RunProgram(argv, env.Environment(), "", std::chrono::seconds(60), env.home());
+  return testsupport::RunProgram(argv, env.Environment(), "", testsupport::kRunLimit, env.home());
 }
 
 class UnwritableOutput : public ::testing::Test {

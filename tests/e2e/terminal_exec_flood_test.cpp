@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "container_fixture.h"
-#include "e2e/heavy_run.h"
+#include "support/run_limit.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(TerminalExecFlood, OutputStopsAt64MiBInBoundedMemory) {
     // A run that kept reading would outlast the test's limit (the daemon's
     // time-out is ten minutes).
     auto r = k.s.env.Run({"terminal", "exec", "--timeout", "600", "--output", c.format, "yes"}, "",
-                         testsupport::kHeavyRunLimit, {}, {.address_space_limit = uint64_t{1} << 30});
+                         testsupport::kRunLimit, {}, {.address_space_limit = uint64_t{1} << 30});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 2000);
     // Includes what the test process held when it forked: an upper bound.

@@ -287,7 +287,7 @@ TEST(TerminalDownload, PlantedTargetIsRefused) {
     const auto victim = k.s.env.home() / "victim";
     plantedtest::PlantAt(c.plant, target, victim);
     auto r = k.s.env.Run({"terminal", "download", "-p", "/work/r.csv", "-t", "r.csv", "--output", "json"}, "",
-                         std::chrono::seconds(20));
+                         testsupport::kRunLimit);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(BusinessCode(r), 83008);

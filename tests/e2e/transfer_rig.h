@@ -14,16 +14,6 @@ namespace transfertest {
 
 using fake::Answer;
 
-// The time limit of a run that moves 50 MiB or more over loopback: a minute,
-// four under Wine, where each socket call of vorn.exe and of the fakes is a
-// round trip to the one Wine server that all the tests running at once share
-// (100 MiB took over a minute beside seven other tests).
-#ifdef _WIN32
-inline constexpr std::chrono::seconds kLargeTransferLimit{240};
-#else
-inline constexpr std::chrono::seconds kLargeTransferLimit{60};
-#endif
-
 // A folder record and a file record.
 inline std::string Dir(const std::string& id, const std::string& name, const std::string& extra = "") {
   return R"({"id":")" + id + R"(","menuName":")" + name + R"(","dataType":1,"menuPath":"/Files/)" + name +
@@ -67,7 +57,7 @@ struct Rig {
 
   testsupport::RunResult Run(const std::string& command, std::vector<std::string> args,
                              const std::string& format = "json",
-                             std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+                             std::chrono::milliseconds limit = testsupport::kRunLimit) {
     args.insert(args.begin(), {"data", command});
     if (!format.empty()) args.insert(args.end(), {"--output", format});
     return env.Run(args, "", limit);

@@ -115,7 +115,7 @@ TEST(ShareOutputs, TerminalDownload) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     auto r = k.s.env.Run({"terminal", "download", "-p", "/work/r.csv", "-t", c.target, "--output", "json"}, "",
-                         std::chrono::seconds(60), share->work());
+                         testsupport::kRunLimit, share->work());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const jsonv::Value env = terminaltest::Envelope(r);
     const jsonv::Value* data = env.get("data");
@@ -147,7 +147,7 @@ TEST(ShareOutputs, WebDownload) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     auto r = rig.env.Run({"data", "download", "-T", "web", "-p", "/Files/d/a.txt", "-t", c.target, "--output", "json"},
-                         "", std::chrono::seconds(60), share->work());
+                         "", testsupport::kRunLimit, share->work());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const jsonv::Value env = dltest::Json(r.out);
     const jsonv::Value* data = env.get("data");
@@ -184,7 +184,7 @@ TEST_F(ShareExports, ImageLs) {
   std::vector<std::string> tree = {"work"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    auto r = env.Run({"image", "ls", "--file", c.file, "--output", "json"}, "", std::chrono::seconds(60),
+    auto r = env.Run({"image", "ls", "--file", c.file, "--output", "json"}, "", testsupport::kRunLimit,
                      share->work());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const jsonv::Value env = Json(r);

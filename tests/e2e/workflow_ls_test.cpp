@@ -522,7 +522,7 @@ TEST_F(WorkflowLs, ExportToAPlantedPathIsRefused) {
     const auto at = env.home() / "list.tsv";
     const auto victim = env.home() / "victim";
     plantedtest::PlantAt(c.plant, at, victim);
-    auto r = env.Run({"workflow", "ls", "--file", at.string()}, "", std::chrono::seconds(20));
+    auto r = env.Run({"workflow", "ls", "--file", at.string()}, "", testsupport::kRunLimit);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");

@@ -53,7 +53,7 @@ struct Rig {
     fp.On("POST", kTasks, Answer::Json(R"({"code":0,"data":{"records":[{"taskId":"T1"},{"taskId":"T2"}]}})"));
   }
 
-  testsupport::RunResult Run(Strings args, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  testsupport::RunResult Run(Strings args, std::chrono::milliseconds limit = testsupport::kRunLimit) {
     args.insert(args.begin(), {"workflow", "run"});
     return env.Run(args, "", limit);
   }

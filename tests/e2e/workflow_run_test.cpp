@@ -358,7 +358,7 @@ TEST(WorkflowRun, LargeTablesInABoundedAddressSpace) {
   const Strings args = {"workflow", "run", "-n", "echo_hello", "--output", "json", "--table"};
   Strings run = args;
   run.push_back(rig.File("million.csv", csv));
-  auto r = rig.env.Run(run, "", std::chrono::seconds(120), {}, bounded);
+  auto r = rig.env.Run(run, "", testsupport::kRunLimit, {}, bounded);
   ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
   auto envelope = jsonv::Parse(r.out);
   ASSERT_TRUE(envelope.has_value()) << r.out;
@@ -369,7 +369,7 @@ TEST(WorkflowRun, LargeTablesInABoundedAddressSpace) {
   for (int i = 0; i < 10000; ++i) csv += "S" + std::to_string(i) + ",sample " + std::to_string(i) + ",7\n";
   run = args;
   run.push_back(rig.File("ten-thousand.csv", csv));
-  r = rig.env.Run(run, "", std::chrono::seconds(120), {}, bounded);
+  r = rig.env.Run(run, "", testsupport::kRunLimit, {}, bounded);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   auto save = rig.Last(kSave);
   ASSERT_TRUE(save.has_value());

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "e2e/heavy_run.h"
+#include "support/run_limit.h"
 #include "jsonv/json.h"
 #include "support/xlsx_builder.h"
 #include "workflow_run_rig.h"
@@ -39,7 +39,7 @@ class WorkflowRunWorkbook : public ::testing::Test {
   // submission. The run's peak memory goes to `peak_kib`.
   std::string Run(const std::string& workbook, long* peak_kib = nullptr) {
     auto r = rig.Run({"-n", "echo_hello", "--table", rig.File("in.xlsx", workbook), "--output", "json"},
-                     testsupport::kHeavyRunLimit);
+                     testsupport::kRunLimit);
     if (peak_kib != nullptr) *peak_kib = r.peak_rss_kib;
     auto envelope = jsonv::Parse(r.out);
     if (!envelope.has_value()) return "exit " + std::to_string(r.exit_code) + ": " + r.out + r.err;

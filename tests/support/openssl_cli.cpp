@@ -13,7 +13,7 @@ constexpr const char* kOpenSSL = "/usr/bin/openssl";
 
 std::string OpenSSLDecipher(const std::string& passphrase, const std::string& base64) {
   auto r = RunProgram({kOpenSSL, "enc", "-d", "-aes-256-cbc", "-md", "md5", "-a", "-A", "-pass", "env:SHELL_PASS"},
-                      {{"SHELL_PASS", passphrase}}, base64 + "\n", std::chrono::seconds(20));
+                      {{"SHELL_PASS", passphrase}}, base64 + "\n", kRunLimit);
   return r.exit_code == 0 ? r.out : "<openssl failed: " + r.err + ">";
 }
 

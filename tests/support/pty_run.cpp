@@ -70,6 +70,7 @@ bool ConsoleUnderWine() {
 }
 
 PtyRun::PtyRun(const VornEnv& env, const std::vector<std::string>& args, const PtyOptions& options) {
+  CountRun();
   Command command = CommandFor(env, args, options);
   std::vector<std::string> env_strings;
   for (const auto& [k, v] : command.env) env_strings.push_back(k + "=" + v);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/run_limit.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
@@ -36,7 +37,8 @@ struct RunOptions {
 };
 
 // Runs any program with an exact environment, under the given limits (a run
-// that would take more address space than allowed fails instead).
+// that would take more address space than allowed fails instead). Each run
+// counts towards the case's runs (CountRun).
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& stdin_text, std::chrono::milliseconds limit,
                      const std::filesystem::path& cwd = {}, const RunOptions& options = {});
@@ -67,7 +69,7 @@ class VornEnv {
 
   // Runs vorn in `cwd` (HOME when empty).
   RunResult Run(const std::vector<std::string>& args, const std::string& stdin_text = "",
-                std::chrono::milliseconds limit = std::chrono::seconds(60),
+                std::chrono::milliseconds limit = kRunLimit,
                 const std::filesystem::path& cwd = {}, const RunOptions& options = {}) const;
 
   // The environment every run gets (for tests that start vorn themselves).

@@ -85,6 +85,7 @@ std::string Variable(const wchar_t* name) {
 RunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& stdin_text, std::chrono::milliseconds limit, const fs::path& cwd,
                      const RunOptions& options) {
+  CountRun();
   Handle in_read, in_write, out_read, out_write, err_read, err_write;
   Pipe(in_read, in_write);
   Pipe(out_read, out_write);

@@ -20,7 +20,7 @@ target_sources(with_env PRIVATE ${VORN_WINDOWS_RESOURCE})
 target_link_libraries(with_env PRIVATE vorn_lib)
 
 # Listed when ctest runs (under Wine), not when the program is linked.
-gtest_discover_tests(windows_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+vorn_discover_tests(windows_tests TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
 
 # The DLLs the README tells a user to copy are those the build put beside
 # vorn.exe (run on the Linux side, no Wine).
@@ -41,8 +41,9 @@ if(VORN_HOST_BUILD_DIR)
     list(GET console_case 0 case_name)
     list(GET console_case 1 case_filter)
     add_test(NAME WineConsole.${case_name} COMMAND ${VORN_HOST_BUILD_DIR}/tests/e2e_tests --gtest_filter=${case_filter})
-    set_tests_properties(WineConsole.${case_name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+    set_tests_properties(WineConsole.${case_name} PROPERTIES ENVIRONMENT
       "VORN_TEST_WINE_VORN=$<TARGET_FILE:vorn>;VORN_TEST_WINE_LAUNCHER=$<TARGET_FILE:with_env>")
+    vorn_test_limit(WineConsole.${case_name} ${VORN_E2E_TIMEOUT})
   endforeach()
 endif()
 
@@ -65,6 +66,7 @@ target_include_directories(vorn_testsupport SYSTEM PUBLIC ${VORN_HTTPLIB_DIR})
 target_compile_definitions(vorn_testsupport PUBLIC CPPHTTPLIB_OPENSSL_SUPPORT "CPPHTTPLIB_RECV_BUFSIZ=size_t(65536u)")
 target_link_libraries(vorn_testsupport PUBLIC vorn_lib PkgConfig::LIBZIP PkgConfig::OPENSSL
   /usr/${VORN_MINGW_TRIPLET}/lib/libz.a GTest::gtest ws2_32 psapi)
+target_compile_definitions(vorn_testsupport PUBLIC VORN_TEST_RUN_LIMIT=${VORN_TEST_RUN_LIMIT})
 
 # Whole files left out: POSIX-only behaviour (processes forked or run through
 # a shell, file size limits and their signal, FIFOs and file modes, the
@@ -87,7 +89,7 @@ target_compile_options(unit_tests PRIVATE ${VORN_TEST_PROGRAM_OPTIONS})
 # The POSIX shim comes first into every test file, with the precompiled ones.
 vorn_test_prelude(unit_tests windows/posix_shim.h ${VORN_TEST_PRECOMPILED})
 vorn_windows_program(unit_tests)
-gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+vorn_discover_tests(unit_tests TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
 
 # Single unit tests left out by name (ctest reads CTestCustom.cmake from the
 # build folder). POSIX-only: a FIFO; programs run as shell scripts with file
@@ -136,12 +138,12 @@ add_executable(e2e_tests ${VORN_E2E_SOURCES})
 add_dependencies(e2e_tests vorn)
 target_link_libraries(e2e_tests PRIVATE vorn_testsupport PkgConfig::SQLITE GTest::gtest_main GTest::gmock)
 target_compile_options(e2e_tests PRIVATE ${VORN_TEST_PROGRAM_OPTIONS})
-target_compile_definitions(e2e_tests PRIVATE VORN_HEAVY_RUN_LIMIT=${VORN_HEAVY_RUN_LIMIT})
 vorn_test_prelude(e2e_tests windows/posix_shim.h ${VORN_TEST_PRECOMPILED})
 vorn_windows_program(e2e_tests)
 # The cases that measure memory run in the Linux Release tree alone (trees.cmake).
-vorn_filter_out(e2e_filter VORN_MEASURED_TESTS)
-gtest_discover_tests(e2e_tests TEST_FILTER "${e2e_filter}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS e2e)
+vorn_discover_tests(e2e_tests TIMEOUT ${VORN_E2E_TIMEOUT} TIER VORN_MANY_RUNS_TESTS ${VORN_MANY_RUNS_TIMEOUT}
+  TIER VORN_MOST_RUNS_TESTS ${VORN_MOST_RUNS_TIMEOUT} LEAVE_OUT VORN_MEASURED_TESTS
+  DISCOVERY_MODE PRE_TEST LABELS e2e)
 
 # Outputs on a network share and in the "\\?\" form (tests/e2e/windows_share_test.cpp), each test
 # with a folder of its own on the share that scripts/test-windows maps and a
@@ -157,7 +159,8 @@ foreach(share_case ${VORN_WINDOWS_SHARE_TESTS})
   add_test(NAME WineShare.${case_name}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/share_run.sh ${case_drive} ${case_name}
       ${CMAKE_CURRENT_LIST_DIR}/wine-run ${VORN_WINE} $<TARGET_FILE:e2e_tests> --gtest_filter=${case_filter})
-  set_tests_properties(WineShare.${case_name} PROPERTIES TIMEOUT 300 LABELS e2e)
+  set_tests_properties(WineShare.${case_name} PROPERTIES LABELS e2e)
+  vorn_test_limit(WineShare.${case_name} ${VORN_E2E_TIMEOUT})
   list(APPEND VORN_WINDOWS_SHARE_FILTERS ${case_filter})
 endforeach()
 
