@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -35,7 +36,9 @@ void CountRun() {
   }
   if (const char* log = std::getenv("VORN_TEST_RUN_LOG"); log != nullptr && *log != '\0') {
     if (FILE* f = std::fopen(log, "a")) {
-      std::fprintf(f, "%s\n", CaseName(info).c_str());
+      std::error_code ec;
+      const std::string where = std::filesystem::current_path(ec).string();
+      std::fprintf(f, "%s\t%s\n", CaseName(info).c_str(), where.c_str());
       std::fclose(f);
     }
   }
