@@ -38,19 +38,50 @@ set(VORN_MEASURED_TESTS
 # more, or take longer, are named below with their limit.
 set(VORN_TEST_RUN_LIMIT 600)
 
-# The unit tests take 300 s each; those that start programs take the sum of
-# their runs' limits.
-set(VORN_UNIT_RUNNING_TESTS EncryptShell.OpenSSLDeciphersEveryLength)
-set(VORN_UNIT_RUNNING_TIMEOUT 60000)
+# A unit test may take 300 s and start no program. These take longer
+# (XlsxLimits.EntriesCounted: 65 s in the sanitizer tree) or start programs
+# (openssl, five times): 3,000 s, five runs.
+set(VORN_UNIT_LONG_TESTS
+  EncryptShell.OpenSSLDeciphersEveryLength
+  XlsxLimits.EntriesCounted)
+set(VORN_UNIT_LONG_TIMEOUT 3000)
 
-# The end-to-end cases: most start up to 10 programs.
-set(VORN_E2E_TIMEOUT 6000)
-set(VORN_MANY_RUNS_TESTS)
-set(VORN_MANY_RUNS_TIMEOUT 60000)
-set(VORN_MOST_RUNS_TESTS)
-set(VORN_MOST_RUNS_TIMEOUT 600000)
-# The measured cases start at most 8 runs each.
-math(EXPR VORN_MEASURED_TIMEOUT "${VORN_TEST_RUN_LIMIT} * 8")
+# An end-to-end case may start up to 10 programs: 6,000 s (the measured
+# cases start up to 8; the longest of these cases takes 55 s, under Wine).
+math(EXPR VORN_E2E_TIMEOUT "${VORN_TEST_RUN_LIMIT} * 10")
+# These start up to 30 (counted with VORN_TEST_RUN_LOG in every tree).
+set(VORN_MANY_RUNS_TESTS
+  AnalysisE2E.BatchRequestsAndMessages
+  AnalysisRun.Failures
+  ClientThroughCommand.AnswersBecomeErrors
+  ConfigGet.Table
+  ConfigLanguage.Forms
+  DataCopy.Answers
+  DataDownloadOssutil.RefusedLinesStartNothing
+  DataDownloadWeb.AnswerWithoutALengthMustBeAsLongAsListed
+  DataFind.CriteriaBodiesAndEcho
+  DataLs.PathsResolveAgainstDataCwd
+  DataRm.RefusedDeletionIsAFailure
+  DownloadSignal.EachSignalKeepsTheEarlierFile
+  HistoryCommands.ListJSON
+  HistoryRecording.ParallelRunsLeaveOneRowEach
+  Hostile.ServerTextCannotDriveTheTerminal
+  QuotedError.AHugeValueIsQuotedByItsStart
+  Region.Errors
+  SealedToken.NotLoggedInSaysWhy
+  TableE2E.InfoNameRules
+  TableInfoE2E.DecodingFailures
+  TerminalDownload.NoPartialFileIsEverUsed
+  TerminalGate.NoSavedTokenStopsEveryCommandBeforeAnyRequest
+  WorkflowDetailBound.PastEachBoundRefusedByEachReader
+  WorkflowEdit.InputErrors)
+math(EXPR VORN_MANY_RUNS_TIMEOUT "${VORN_TEST_RUN_LIMIT} * 30")
+# And these up to 400: a run for each command's help, schema and errors,
+# and for each setting's checks.
+set(VORN_MOST_RUNS_TESTS
+  ConfigSet.ValidationTable
+  FrozenOutput.HelpSchemasAndErrorsAreUnchanged)
+math(EXPR VORN_MOST_RUNS_TIMEOUT "${VORN_TEST_RUN_LIMIT} * 400")
 
 # Lists the cases of the test program `target` with ctest, each with its
 # limit and the runs that limit covers:

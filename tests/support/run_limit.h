@@ -13,8 +13,8 @@ inline constexpr std::chrono::seconds kRunLimit{VORN_TEST_RUN_LIMIT};
 
 // Counts one program started by the running case. With VORN_TEST_MOST_RUNS
 // set (ctest sets it from the case's limit), a run past that many fails the
-// case; with VORN_TEST_RUN_LOG naming a file, the case's name is appended to
-// it, a line a run.
+// case; with VORN_TEST_RUN_LOG naming a file, a line a run is appended to it:
+// the case's name and the folder it runs in (which tells the tree).
 void CountRun();
 
 }  // namespace testsupport

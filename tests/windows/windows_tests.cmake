@@ -89,7 +89,7 @@ target_compile_options(unit_tests PRIVATE ${VORN_TEST_PROGRAM_OPTIONS})
 # The POSIX shim comes first into every test file, with the precompiled ones.
 vorn_test_prelude(unit_tests windows/posix_shim.h ${VORN_TEST_PRECOMPILED})
 vorn_windows_program(unit_tests)
-vorn_discover_tests(unit_tests TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
+vorn_discover_tests(unit_tests TIMEOUT 300 TIER VORN_UNIT_LONG_TESTS ${VORN_UNIT_LONG_TIMEOUT} DISCOVERY_MODE PRE_TEST)
 
 # Single unit tests left out by name (ctest reads CTestCustom.cmake from the
 # build folder). POSIX-only: a FIFO; programs run as shell scripts with file
