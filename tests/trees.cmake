@@ -47,7 +47,8 @@ set(VORN_UNIT_LONG_TESTS
 set(VORN_UNIT_LONG_TIMEOUT 3000)
 
 # An end-to-end case may start up to 10 programs: 6,000 s (the measured
-# cases start up to 8; the longest of these cases takes 55 s, under Wine).
+# cases start up to 8; the longest of these cases takes 36 s on a quiet
+# machine).
 math(EXPR VORN_E2E_TIMEOUT "${VORN_TEST_RUN_LIMIT} * 10")
 # These start up to 30 (counted with VORN_TEST_RUN_LOG in every tree).
 set(VORN_MANY_RUNS_TESTS
